@@ -1,0 +1,24 @@
+# Top-level entry points. Each target runs scripts/setup first.
+JOBS ?= $(shell nproc)
+ASAN_DIR := build/asan
+RELEASE_DIR := build/release
+
+.PHONY: setup test bench clean
+
+setup:
+	@scripts/setup
+
+# Sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer), then every test through CTest.
+test: setup
+	@cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPARVOLO_SANITIZE=ON >/dev/null
+	@cmake --build $(ASAN_DIR) -j $(JOBS)
+	@cd $(ASAN_DIR) && ctest -j $(JOBS) --output-on-failure --timeout 300
+
+# Release build, then every benchmark.
+bench: setup
+	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DPARVOLO_BENCH=ON >/dev/null
+	@cmake --build $(RELEASE_DIR) -j $(JOBS)
+	@bench/run_all $(RELEASE_DIR)
+
+clean:
+	rm -rf build
