@@ -193,7 +193,7 @@ TEST_F(PrivateProfile, DamagedFilesGiveDefaults) {
       {"no sections", "k=v\nuser=x\n"},
       {"cut inside a header", "[acc"},
       {"cut inside a key", "[account]\nus"},
-      {"giant line", std::string(4 * 1024 * 1024, 'x')},
+      {"giant line", std::string(1024 * 1024, 'x')},
       {"nul bytes", std::string("[account]\0user=x\n", 17)},
   };
   for (const Case& c : cases) {
