@@ -3,6 +3,7 @@
 #include <crypto++/base64.h>
 #include <crypto++/filters.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 

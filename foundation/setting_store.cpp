@@ -3,6 +3,7 @@
 #include <climits>
 #include <cwctype>
 #include <filesystem>
+#include <initializer_list>
 #include <system_error>
 
 #include "foundation/protected_text.h"
