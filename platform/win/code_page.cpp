@@ -2,13 +2,20 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cstddef>
 #include <cerrno>
 #include <map>
 #include <memory>
 
 namespace win {
 namespace {
+
+// wchar_t is UTF-32 in the host's byte order.
+constexpr const char* kWideName =
+    std::endian::native == std::endian::little ? "UTF-32LE" : "UTF-32BE";
 
 std::atomic<unsigned> g_ansi_code_page{kCodePageGbk};
 std::atomic<bool> g_file_apis_ansi{true};
@@ -17,9 +24,9 @@ std::string IconvName(unsigned code_page) {
   switch (code_page) {
     case kCodePageUtf8: return "UTF-8";
     case 936: return "CP936";
-    case 950: return "BIG5";
     case 54936: return "GB18030";
     case 20127: return "ASCII";
+    case 50220: return "ISO-2022-JP";
     case 28591: return "ISO-8859-1";
     default: return "CP" + std::to_string(code_page);
   }
@@ -57,10 +64,39 @@ Converter* ConverterFor(unsigned code_page, bool to_wide) {
   auto& slot = cache[{code_page, to_wide}];
   if (!slot) {
     const std::string name = IconvName(code_page);
-    slot = to_wide ? std::make_unique<Converter>("UTF-32LE", name)
-                   : std::make_unique<Converter>(name, "UTF-32LE");
+    slot = to_wide ? std::make_unique<Converter>(kWideName, name)
+                   : std::make_unique<Converter>(name, kWideName);
   }
   return slot->valid() ? slot.get() : nullptr;
+}
+
+// The thread's buffer that iconv writes into, 64 KiB at most: iconv's cost per call is
+// high, so large texts go in large chunks, and a result grows only by what it holds.
+struct Chunk {
+  wchar_t* data;
+  std::size_t units;  // wide characters, or bytes / sizeof(wchar_t)
+};
+
+Chunk ScratchBuffer(std::size_t wanted_units) {
+  constexpr std::size_t kMaxUnits = 16 * 1024;
+  constexpr std::size_t kMinUnits = 64;
+  thread_local std::unique_ptr<wchar_t[]> buffer;
+  thread_local std::size_t size = 0;
+  const std::size_t units = std::clamp(wanted_units, kMinUnits, kMaxUnits);
+  if (size < units) {
+    buffer = std::make_unique_for_overwrite<wchar_t[]>(units);
+    size = units;
+  }
+  return {buffer.get(), size};
+}
+
+// Appends what returns a stateful code page to its initial shift state (nothing for the
+// others).
+void AppendShiftReset(iconv_t cd, Chunk chunk, std::string& out) {
+  char* dst = reinterpret_cast<char*>(chunk.data);
+  std::size_t dst_left = chunk.units * sizeof(wchar_t);
+  iconv(cd, nullptr, nullptr, &dst, &dst_left);
+  out.append(reinterpret_cast<const char*>(chunk.data), chunk.units * sizeof(wchar_t) - dst_left);
 }
 
 }  // namespace
@@ -70,7 +106,7 @@ unsigned GetOEMCP() { return g_ansi_code_page.load(); }
 
 bool SetAnsiCodePage(unsigned code_page) {
   if (code_page == kCodePageAnsi || code_page == kCodePageOem) return false;
-  Converter probe("UTF-32LE", IconvName(code_page));
+  Converter probe(kWideName, IconvName(code_page));
   if (!probe.valid()) return false;
   g_ansi_code_page = code_page;
   return true;
@@ -86,21 +122,20 @@ std::wstring DecodeCodePage(unsigned code_page, std::string_view bytes) {
   Converter* conv = ConverterFor(Resolve(code_page), true);
   if (conv == nullptr) return out;
   iconv_t cd = conv->get();
-  out.reserve(bytes.size());
+  out.reserve(bytes.size());  // a byte gives at most one character in the usual code pages
+  const Chunk chunk = ScratchBuffer(bytes.size());
   char* in = const_cast<char*>(bytes.data());
-  size_t in_left = bytes.size();
-  char32_t buffer[1024];
+  std::size_t in_left = bytes.size();
   while (in_left > 0) {
-    char* dst = reinterpret_cast<char*>(buffer);
-    size_t dst_left = sizeof(buffer);
-    const size_t rc = iconv(cd, &in, &in_left, &dst, &dst_left);
-    const size_t produced = (sizeof(buffer) - dst_left) / sizeof(char32_t);
-    out.append(reinterpret_cast<const wchar_t*>(buffer), produced);
-    if (rc != static_cast<size_t>(-1)) break;
+    char* dst = reinterpret_cast<char*>(chunk.data);
+    std::size_t dst_left = chunk.units * sizeof(wchar_t);
+    const std::size_t rc = iconv(cd, &in, &in_left, &dst, &dst_left);
+    out.append(chunk.data, chunk.units - dst_left / sizeof(wchar_t));
+    if (rc != static_cast<std::size_t>(-1)) break;
     if (errno == E2BIG) continue;
-    // EILSEQ or EINVAL (truncated sequence): one replacement character for the bad byte.
     out.push_back(L'\uFFFD');
-    ++in;
+    if (errno == EINVAL) break;  // a sequence cut off by the end: one replacement for it
+    ++in;                        // EILSEQ: one replacement for the bad byte
     --in_left;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
   }
@@ -116,24 +151,27 @@ std::string EncodeCodePage(unsigned code_page, std::wstring_view text, char defa
   if (conv == nullptr) return out;
   iconv_t cd = conv->get();
   out.reserve(text.size() * 2);
+  const Chunk chunk = ScratchBuffer(text.size());
   char* in = reinterpret_cast<char*>(const_cast<wchar_t*>(text.data()));
-  size_t in_left = text.size() * sizeof(wchar_t);
-  char buffer[4096];
+  std::size_t in_left = text.size() * sizeof(wchar_t);
   while (in_left > 0) {
-    char* dst = buffer;
-    size_t dst_left = sizeof(buffer);
-    const size_t rc = iconv(cd, &in, &in_left, &dst, &dst_left);
-    out.append(buffer, sizeof(buffer) - dst_left);
-    if (rc != static_cast<size_t>(-1)) break;
+    char* dst = reinterpret_cast<char*>(chunk.data);
+    std::size_t dst_left = chunk.units * sizeof(wchar_t);
+    const std::size_t rc = iconv(cd, &in, &in_left, &dst, &dst_left);
+    out.append(reinterpret_cast<const char*>(chunk.data),
+               chunk.units * sizeof(wchar_t) - dst_left);
+    if (rc != static_cast<std::size_t>(-1)) break;
     if (errno == E2BIG) continue;
-    // A character the code page lacks (or an invalid code point): the default character.
+    // A character the code page lacks (or an invalid code point): the default character,
+    // written in the initial shift state.
+    AppendShiftReset(cd, chunk, out);
     out.push_back(default_char);
     if (used_default != nullptr) *used_default = true;
-    const size_t skip = in_left < sizeof(wchar_t) ? in_left : sizeof(wchar_t);
+    const std::size_t skip = in_left < sizeof(wchar_t) ? in_left : sizeof(wchar_t);
     in += skip;
     in_left -= skip;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
   }
+  AppendShiftReset(cd, chunk, out);
   return out;
 }
 

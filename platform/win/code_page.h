@@ -26,11 +26,13 @@ void SetFileApisToOEM();
 void SetFileApisToANSI();
 
 // Decodes bytes of a code page (kCodePageAnsi, kCodePageOem, kCodePageUtf8 or a number).
-// Bytes that are not valid in the code page become U+FFFD.
+// Bytes that are not valid in the code page become U+FFFD: one for each bad byte, one for a
+// sequence cut off by the end of the text.
 std::wstring DecodeCodePage(unsigned code_page, std::string_view bytes);
 
 // Encodes wide text into a code page. Characters the code page cannot represent become
-// `default_char` ("?"); a non-null `used_default` reports whether that happened.
+// `default_char` ("?"); a non-null `used_default` reports whether that happened. A stateful
+// code page (ISO-2022) ends in its initial shift state.
 std::string EncodeCodePage(unsigned code_page, std::wstring_view text,
                            char default_char = '?', bool* used_default = nullptr);
 

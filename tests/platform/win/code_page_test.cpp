@@ -43,3 +43,34 @@ TEST(CodePage, LongTextCrossesBufferBoundaries) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CodePage, CutOffSequenceAtTheEndIsOneReplacement) {
+  EXPECT_EQ(win::DecodeCodePage(win::kCodePageUtf8, "a\xE4\xB8"), L"a\uFFFD");
+  EXPECT_EQ(win::DecodeCodePage(win::kCodePageUtf8, "\xE4\xB8" "b"), L"\uFFFD\uFFFD" L"b");
+}
+
+TEST(CodePage, ResultsLongerThanTheFirstGuessGrow) {
+  // Every character needs three UTF-8 bytes (more than the first guess for a wide text).
+  std::wstring text(100000, L'\u4E2D');
+  const std::string utf8 = win::EncodeCodePage(win::kCodePageUtf8, text);
+  EXPECT_EQ(utf8.size(), 300000u);
+  EXPECT_EQ(win::DecodeCodePage(win::kCodePageUtf8, utf8), text);
+  std::wstring emoji;
+  for (int i = 0; i < 1000; ++i) emoji += L"\U0001F600x";
+  EXPECT_EQ(win::DecodeCodePage(54936, win::EncodeCodePage(54936, emoji)), emoji);
+}
+
+TEST(CodePage, StatefulCodePageEndsInItsInitialState) {
+  // ISO-2022-JP (50220) shifts into JIS X 0208 for kanji and must shift back at the end
+  // and before a default character.
+  bool used_default = false;
+  const std::string bytes = win::EncodeCodePage(50220, L"日\U0001F600本", '?', &used_default);
+  if (bytes.empty()) GTEST_SKIP() << "iconv lacks ISO-2022-JP";
+  EXPECT_TRUE(used_default);
+  EXPECT_EQ(bytes, "\x1B$BF|\x1B(B?\x1B$BK\\\x1B(B");
+  EXPECT_EQ(win::DecodeCodePage(50220, bytes), L"日?本");
+}
+
+}  // namespace
