@@ -1,11 +1,15 @@
 #include "platform/win/shared_memory.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <boost/interprocess/containers/string.hpp>
 #include <boost/interprocess/managed_shared_memory.hpp>
 #include <boost/interprocess/permissions.hpp>
+#include <cctype>
+#include <cerrno>
 #include <cstdint>
 
 #include "platform/win/named_mutex.h"
@@ -41,9 +45,49 @@ bool OwnedByUs(const std::string& system_name) {
   return info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
 }
 
+// Letters, digits and "-_.{}", as the names of the system's segments.
+bool IsValidName(const std::string& name) {
+  if (name.empty() || name.size() > 200 || name[0] == '.') return false;
+  for (unsigned char c : name) {
+    if (!std::isalnum(c) && c != '-' && c != '_' && c != '.' && c != '{' && c != '}') return false;
+  }
+  return true;
+}
+
+// Serialises opening and closing a segment among all processes of the user.
+class OpenCloseLock {
+ public:
+  explicit OpenCloseLock(const std::string& name)
+      : fd_(::open((NamedObjectsFolder() / ("shm." + name + ".open")).c_str(),
+                   O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)) {
+    if (fd_ >= 0) {
+      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+      }
+    }
+  }
+  ~OpenCloseLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OpenCloseLock(const OpenCloseLock&) = delete;
+  OpenCloseLock& operator=(const OpenCloseLock&) = delete;
+  bool locked() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+// Every handle to a segment also holds this named mutex, so that a segment lives, as on
+// Windows, only while some process has it open: a segment left by a process that died is
+// stale, and the last handle to close removes the segment.
+std::wstring PresenceName(const std::string& name) {
+  return L"shm." + std::wstring(name.begin(), name.end());
+}
+
 }  // namespace
 
 struct SharedMemorySegment::Impl {
+  std::string name;
+  NamedMutex presence;
   Segment segment;
 };
 
@@ -54,11 +98,18 @@ std::string SharedMemorySegment::SystemName(const std::string& name) {
 
 std::unique_ptr<SharedMemorySegment> SharedMemorySegment::Open(const std::string& name, Mode mode,
                                                                std::size_t size) {
-  if (name.empty() || name.find('/') != std::string::npos) return nullptr;
+  if (!IsValidName(name)) return nullptr;
   const std::string system_name = SystemName(name);
+  OpenCloseLock lock(name);
+  if (!lock.locked()) return nullptr;
   try {
-    bip::permissions owner_only(0600);
     auto impl = std::make_unique<Impl>();
+    impl->name = name;
+    impl->presence = NamedMutex(PresenceName(name));
+    if (!impl->presence.valid()) return nullptr;
+    if (impl->presence.last_error() == ERROR_SUCCESS)
+      bip::shared_memory_object::remove(system_name.c_str());  // no one has it open: stale
+    bip::permissions owner_only(0600);
     switch (mode) {
       case Mode::kCreateOnly:
         impl->segment = Segment(bip::create_only, system_name.c_str(), size, nullptr, owner_only);
@@ -86,7 +137,13 @@ bool SharedMemorySegment::Remove(const std::string& name) {
 }
 
 SharedMemorySegment::SharedMemorySegment(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-SharedMemorySegment::~SharedMemorySegment() = default;
+SharedMemorySegment::~SharedMemorySegment() {
+  OpenCloseLock lock(impl_->name);
+  const std::string name = impl_->name;
+  impl_.reset();
+  if (lock.locked() && NamedMutex(PresenceName(name)).last_error() == ERROR_SUCCESS)
+    Remove(name);  // the last handle
+}
 
 bool SharedMemorySegment::ConstructString(const std::string& object_name) {
   try {

@@ -1,6 +1,8 @@
 // Named shared memory of the same user: a Boost.Interprocess managed segment (mode 0600)
 // holding named strings. Segment names are scoped to the user's run folder, as named objects
-// are to a logon session, so that two sessions (or two test runs) never meet.
+// are to a logon session, so that two sessions (or two test runs) never meet. As on Windows,
+// a segment lives while some process has it open: the last handle to close removes it, and
+// one left behind by a process that died counts as absent.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +19,8 @@ class SharedMemorySegment {
   enum class Mode { kCreateOnly, kOpenOrCreate, kOpenOnly };
 
   // Null when the segment cannot be had (kCreateOnly: it exists; kOpenOnly: it does not; or
-  // it belongs to another user). `size` is used when the segment is created.
+  // it belongs to another user). `size` is used when the segment is created. Names are made
+  // of letters, digits and "-_.{}".
   static std::unique_ptr<SharedMemorySegment> Open(const std::string& name, Mode mode,
                                                    std::size_t size);
   // Removes the name; the memory goes when the last mapping closes. False when it did not exist.

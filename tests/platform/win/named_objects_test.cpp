@@ -48,7 +48,7 @@ bool WaitForFile(const fs::path& path) {
 class NamedObjects : public testing::Test {
  protected:
   void TearDown() override {
-    for (const char* name : {"seg", "strings", "full", "cross"}) SharedMemorySegment::Remove(name);
+    for (const char* name : {"seg", "strings", "full", "cross", "life", "left"}) SharedMemorySegment::Remove(name);
   }
   test_support::ScopedRoot root_;
 };
@@ -114,7 +114,8 @@ TEST_F(NamedObjects, SegmentModesAndRemoval) {
   EXPECT_TRUE(SharedMemorySegment::Remove("seg"));
   EXPECT_FALSE(SharedMemorySegment::Remove("seg"));
   EXPECT_EQ(SharedMemorySegment::Open("seg", Mode::kOpenOnly, 0), nullptr);
-  EXPECT_EQ(SharedMemorySegment::Open("a/b", Mode::kOpenOrCreate, 1024), nullptr);
+  for (const char* bad : {"a/b", "", "..", "a b", "a%b"})
+    EXPECT_EQ(SharedMemorySegment::Open(bad, Mode::kOpenOrCreate, 1024), nullptr) << bad;
 }
 
 TEST_F(NamedObjects, SegmentNamesAreScopedToTheRunFolder) {
@@ -145,6 +146,36 @@ TEST_F(NamedObjects, TextsThatDoNotFitChangeNothing) {
   ASSERT_TRUE(segment->WriteStrings({{"a", "old a"}, {"b", "old b"}}));
   EXPECT_FALSE(segment->WriteStrings({{"a", "new a"}, {"b", std::string(2000, 'x')}}));
   EXPECT_EQ(segment->ReadStrings({"a", "b"}), (std::vector<std::string>{"old a", "old b"}));
+}
+
+// Creates a segment and ends without closing it.
+[[maybe_unused]] const bool kAbandonSegment = test_support::RegisterChildRole("segment-abandon", [](const std::string&) {
+  auto segment = SharedMemorySegment::Open("left", Mode::kCreateOnly, 1024);
+  if (segment == nullptr || !segment->ConstructString("text")) return 2;
+  segment.release();
+  return 0;
+});
+
+TEST_F(NamedObjects, SegmentGoesWithItsLastHandle) {
+  auto first = SharedMemorySegment::Open("life", Mode::kCreateOnly, 1024);
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(first->ConstructString("text"));
+  auto second = SharedMemorySegment::Open("life", Mode::kOpenOnly, 0);
+  ASSERT_NE(second, nullptr);
+  first.reset();
+  EXPECT_EQ(second->ReadStrings({"text"}), std::vector<std::string>{""});
+  EXPECT_NE(SharedMemorySegment::Open("life", Mode::kOpenOnly, 0), nullptr);
+  second.reset();
+  EXPECT_EQ(SharedMemorySegment::Open("life", Mode::kOpenOnly, 0), nullptr);
+  EXPECT_FALSE(fs::exists("/dev/shm/" + SharedMemorySegment::SystemName("life")));
+}
+
+TEST_F(NamedObjects, SegmentOfADeadProcessIsAbsent) {
+  ASSERT_EQ(test_support::ChildProcess("segment-abandon").Wait(), 0);
+  EXPECT_EQ(SharedMemorySegment::Open("left", Mode::kOpenOnly, 0), nullptr);
+  auto fresh = SharedMemorySegment::Open("left", Mode::kCreateOnly, 1024);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_TRUE(fresh->ConstructString("text"));  // a new, empty segment
 }
 
 [[maybe_unused]] const bool kReadSegment = test_support::RegisterChildRole("segment-read", [](const std::string& expected) {
