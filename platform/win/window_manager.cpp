@@ -81,6 +81,7 @@ HWND CreateWindowExW(DWORD ex_style, const wchar_t* class_name, const wchar_t* w
     DestroyWindow(hwnd);
     return nullptr;
   }
+  if (!registry.FindWindowRecord(hwnd)) return nullptr;  // destroyed while being created
   if (publish) {
     auto publisher = detail::RemotePublisher::Start(hwnd, window->class_name);
     std::lock_guard lock(registry.mutex);
