@@ -15,7 +15,6 @@ namespace win {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr LONG ERROR_PATH_NOT_FOUND = 3;
 
 // A file name for an object name: bytes outside a safe set are written as %XX.
 std::string FileNameOf(const std::wstring& name) {

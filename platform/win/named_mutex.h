@@ -11,8 +11,6 @@
 
 namespace win {
 
-inline constexpr LONG ERROR_ALREADY_EXISTS = 183;
-
 // $XDG_RUNTIME_DIR/parvolo, else <root>/run; created (mode 0700) when missing.
 std::filesystem::path NamedObjectsFolder();
 

@@ -16,18 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/error_codes.h"
 #include "platform/win/show_window.h"
 
 namespace win {
-
-// Windows error codes that a failed start reports.
-inline constexpr int ERROR_SUCCESS = 0;
-inline constexpr int ERROR_FILE_NOT_FOUND = 2;
-inline constexpr int ERROR_PATH_NOT_FOUND = 3;
-inline constexpr int ERROR_ACCESS_DENIED = 5;
-inline constexpr int ERROR_BAD_FORMAT = 11;
-inline constexpr int ERROR_DIRECTORY = 267;
-inline constexpr int ERROR_NO_ASSOCIATION = 1155;
 
 // A started process. Move-only; a handle that goes away before the process has been waited
 // for leaves the reaping to a background thread, so the process runs on and never stays a

@@ -10,10 +10,10 @@
 #include <chrono>
 #include <cstdint>
 
+#include "platform/win/error_codes.h"
+
 namespace win {
 
-using DWORD = std::uint32_t;
-using LONG = std::int32_t;
 using BYTE = unsigned char;
 using REGSAM = DWORD;
 
@@ -25,20 +25,6 @@ inline const HKEY HKEY_CLASSES_ROOT = PredefinedKey(0x80000000u);
 inline const HKEY HKEY_CURRENT_USER = PredefinedKey(0x80000001u);
 inline const HKEY HKEY_LOCAL_MACHINE = PredefinedKey(0x80000002u);
 inline const HKEY HKEY_USERS = PredefinedKey(0x80000003u);
-
-// Result codes.
-inline constexpr LONG ERROR_SUCCESS = 0;
-inline constexpr LONG ERROR_FILE_NOT_FOUND = 2;
-inline constexpr LONG ERROR_ACCESS_DENIED = 5;
-inline constexpr LONG ERROR_INVALID_HANDLE = 6;
-inline constexpr LONG ERROR_DISK_FULL = 112;
-inline constexpr LONG ERROR_INVALID_PARAMETER = 87;
-inline constexpr LONG ERROR_BUSY = 170;
-inline constexpr LONG ERROR_MORE_DATA = 234;
-inline constexpr LONG ERROR_NO_MORE_ITEMS = 259;
-inline constexpr LONG ERROR_BADDB = 1009;
-inline constexpr LONG ERROR_REGISTRY_IO_FAILED = 1016;
-inline constexpr LONG ERROR_KEY_DELETED = 1018;
 
 // Value types.
 inline constexpr DWORD REG_NONE = 0;
