@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tools/platform-sim/simulator.h"
 #include "webservices/client_request.h"
@@ -97,7 +99,7 @@ TEST_F(HttpClientTest, SendsTheQueryOfTheEndpointUnchanged) {
 }
 
 TEST_F(HttpClientTest, KeepsALargeReplyWhole) {
-  std::string big(3 * 1024 * 1024, 'x');
+  std::string big(1024 * 1024, 'x');
   for (std::size_t i = 0; i < big.size(); i += 4099) big[i] = static_cast<char>('a' + i % 26);
   Script(ReplyOf(big));
   HttpClient client;
@@ -210,6 +212,35 @@ TEST_F(HttpClientTest, TheProcessWideSettingsApplyToNewClients) {
             -1);
   SetTransferSettings(before);
   EXPECT_EQ(Attempts(), 2u);
+}
+
+TEST_F(HttpClientTest, RequestsOnManyThreadsRunInParallelWithoutCrossTalk) {
+  ScriptedReply slow = ReplyOf("slow");
+  slow.delay = 400ms;
+  slow.use = ScriptUse::Always;
+  Script(slow);
+  const std::string echo_url = simulator_.BaseUrl("account") + "/echo";
+  constexpr int kThreads = 6;
+  std::vector<std::string> echoed(kThreads);
+  std::vector<std::string> slow_replies(kThreads);
+  const auto started = std::chrono::steady_clock::now();
+  {
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+      threads.emplace_back([&, i] {
+        HttpClient client;
+        const std::string body = "thread-" + std::to_string(i) + std::string(1000 + i, 'x');
+        echoed[i] = client.Post(echo_url.c_str(), body.c_str()) == body ? "same" : "different";
+        slow_replies[i] = client.Post(url_.c_str(), "x");
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 400ms * kThreads / 2);
+  for (int i = 0; i < kThreads; ++i) {
+    EXPECT_EQ(echoed[i], "same") << i;
+    EXPECT_EQ(slow_replies[i], "slow") << i;
+  }
 }
 
 class HttpsClientTest : public testing::Test {

@@ -13,7 +13,8 @@ struct RecordedRequest {
   std::string method;
   std::string target;   // the request target as sent (path and query, never URL-decoded)
   std::string version;
-  std::vector<std::pair<std::string, std::string>> headers;  // grouped by name
+  // Sorted by name without case (the HTTP library keeps no order); repeats kept.
+  std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
 
   // The target up to its '?'.

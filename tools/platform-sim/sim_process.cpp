@@ -49,6 +49,7 @@ bool SimProcess::Start(const SimProcessOptions& options) {
     arguments.push_back(options.settings_file.string());
   }
   if (options.tls) arguments.push_back("--tls");
+  arguments.insert(arguments.end(), options.extra_arguments.begin(), options.extra_arguments.end());
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);

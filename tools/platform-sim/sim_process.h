@@ -22,6 +22,8 @@ struct SimProcessOptions {
   // Empty: the program's default, <root>/services.json.
   std::filesystem::path settings_file;
   bool tls = false;
+  // More command-line arguments for the program (e.g. "--record-file", path).
+  std::vector<std::string> extra_arguments;
   std::chrono::milliseconds ready_timeout{20000};
 };
 

@@ -1,6 +1,7 @@
 // The platform-sim program as a child process, driven through its admin listener, with
 // the client reaching it through the settings file it wrote.
 #include "tools/platform-sim/sim_process.h"
+#include "tools/platform-sim/wire_format.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -100,6 +101,33 @@ TEST_F(SimProcessTest, ServesHttpsToAClientThatTrustsItsCertificate) {
   webservices::HttpClient client(settings);
   EXPECT_EQ(client.Post(endpoints->Url(webservices::kShopServiceUrl).c_str(), "type=002&param=7"),
             "secure");
+}
+
+TEST_F(SimProcessTest, AppendsEveryRequestToTheRecordFile) {
+  const std::filesystem::path record_file =
+      std::filesystem::path(std::getenv("PARVOLO_ROOT")) / "requests.jsonl";
+  SimProcess process;
+  SimProcessOptions options;
+  options.extra_arguments = {"--record-file", record_file.string()};
+  ASSERT_TRUE(process.Start(options));
+  const auto endpoints = webservices::LoadServiceEndpoints(process.settings_file());
+  ASSERT_TRUE(endpoints.has_value());
+  webservices::HttpClient client;
+  client.Post(endpoints->Url(webservices::kStatisticsServiceUrl).c_str(), "action=start&JsonData={}");
+  client.Post(endpoints->Url(webservices::kPointsServiceUrl).c_str(), "type=001&param=42");
+  EXPECT_EQ(process.Stop(), 0);
+
+  std::ifstream file(record_file);
+  std::vector<std::string> bodies;
+  for (std::string line; std::getline(file, line);) {
+    Json::Value value;
+    ASSERT_TRUE(webservices::ParseReply(line, value));
+    const auto record = RecordFromJson(value);
+    ASSERT_TRUE(record.has_value());
+    bodies.push_back(record->service + " " + record->body);
+  }
+  EXPECT_EQ(bodies, (std::vector<std::string>{"statistics action=start&JsonData={}",
+                                              "points type=001&param=42"}));
 }
 
 TEST_F(SimProcessTest, StopEndsTheProgram) {
