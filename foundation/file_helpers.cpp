@@ -74,7 +74,7 @@ bool WriteStringToFile(const std::string& ansi_path, const std::string& text) {
   if (!host || host->filename().empty()) return false;
   struct stat st {};
   if (::stat(host->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
-  std::string temp = (host->parent_path() / ("." + host->filename().string() + ".XXXXXX")).string();
+  std::string temp = (host->parent_path() / ".write-XXXXXX").string();
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return false;
   ::fchmod(fd, 0644);

@@ -42,8 +42,8 @@ struct CurlDeleter {
 // Removes the temporary file unless it was moved into place.
 class TemporaryFile {
  public:
-  explicit TemporaryFile(const fs::path& folder, const std::string& name) {
-    path_ = (folder / ("." + name + ".part-XXXXXX")).string();
+  explicit TemporaryFile(const fs::path& folder) {
+    path_ = (folder / ".download-XXXXXX").string();
     fd_ = ::mkstemp(path_.data());
     if (fd_ >= 0) ::fchmod(fd_, 0644);
   }
@@ -92,7 +92,7 @@ std::wstring DownloadUrlToFile(const std::wstring& url, const std::wstring& fold
   struct stat st {};
   if (::stat(target->parent_path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return L"";
 
-  TemporaryFile temp(target->parent_path(), target->filename().string());
+  TemporaryFile temp(target->parent_path());
   if (!temp.ok()) return L"";
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
   if (!curl) return L"";
