@@ -9,19 +9,29 @@
 
 namespace platform_sim {
 
+namespace {
+
+bool StartsJson(std::string_view value) {
+  return !value.empty() && (value.front() == '{' || value.front() == '[');
+}
+
+}  // namespace
+
 std::optional<std::string> FormField(std::string_view body, std::string_view name) {
-  const std::string key = std::string(name) + "=";
   std::size_t at = 0;
   for (;;) {
-    if (body.compare(at, key.size(), key) == 0) break;
-    const std::size_t next = body.find('&', at);
-    if (next == std::string_view::npos) return std::nullopt;
-    at = next + 1;
+    const std::size_t equals = body.find('=', at);
+    const std::size_t amp = body.find('&', at);
+    if (equals != std::string_view::npos && (amp == std::string_view::npos || equals < amp)) {
+      const std::string_view value = body.substr(equals + 1);
+      const bool json = StartsJson(value);
+      if (body.substr(at, equals - at) == name)
+        return std::string(json ? value : value.substr(0, value.find('&')));
+      if (json) return std::nullopt;  // the rest of the body is this field's document
+    }
+    if (amp == std::string_view::npos) return std::nullopt;
+    at = amp + 1;
   }
-  const std::string_view value = body.substr(at + key.size());
-  if (!value.empty() && (value.front() == '{' || value.front() == '['))
-    return std::string(value);
-  return std::string(value.substr(0, value.find('&')));
 }
 
 Json::Value JsonField(std::string_view body, std::string_view name) {
