@@ -1,12 +1,18 @@
 #include "tools/platform-sim/families/family_list.h"
 
+#include "tools/platform-sim/families/account_family.h"
+#include "tools/platform-sim/families/client_version_family.h"
 #include "tools/platform-sim/families/echo_family.h"
+#include "tools/platform-sim/families/ip_location_family.h"
 
 namespace platform_sim {
 
 std::vector<std::unique_ptr<ServiceFamily>> MakeServiceFamilies() {
   std::vector<std::unique_ptr<ServiceFamily>> families;
   families.push_back(std::make_unique<EchoFamily>());
+  families.push_back(std::make_unique<AccountFamily>());
+  families.push_back(std::make_unique<ClientVersionFamily>());
+  families.push_back(std::make_unique<IpLocationFamily>());
   return families;
 }
 
