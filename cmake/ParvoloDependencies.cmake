@@ -9,3 +9,12 @@ find_package(Boost 1.74 REQUIRED COMPONENTS program_options)
 pkg_check_modules(JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)
 pkg_check_modules(CRYPTOPP REQUIRED IMPORTED_TARGET libcrypto++)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
+find_package(LibtorrentRasterbar 2.0 REQUIRED)
+# Debian's library is built without TORRENT_USE_ASSERTS, which changes class layouts: never
+# let a Debug build of ours define it.
+get_target_property(_parvolo_lt_defs LibtorrentRasterbar::torrent-rasterbar INTERFACE_COMPILE_DEFINITIONS)
+list(FILTER _parvolo_lt_defs EXCLUDE REGEX "TORRENT_USE_ASSERTS")
+set_target_properties(LibtorrentRasterbar::torrent-rasterbar PROPERTIES
+  INTERFACE_COMPILE_DEFINITIONS "${_parvolo_lt_defs}")
+# Header-only HTTP server for the download tests.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
