@@ -35,8 +35,9 @@ HttpFileServer::HttpFileServer() : server_(std::make_unique<httplib::Server>()) 
         });
   });
   port_ = server_->bind_to_any_port("127.0.0.1");
-  // The socket listens from bind on, so requests queue until the loop runs.
   thread_ = std::thread([this] { server_->listen_after_bind(); });
+  // stop() before the loop runs would be lost and leave the loop running for ever.
+  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 HttpFileServer::~HttpFileServer() {
