@@ -114,7 +114,7 @@ TEST_F(DownloadersTest, ABitTorrentDownloadFinishesAndIsReleasedKeepingItsFile) 
   EXPECT_GE(reports_[0].lowSpeedTime, 1);
   EXPECT_FALSE(downloader->IsStarted());
   EXPECT_EQ(downloader->Poll(true), games::kPollNotStarted);
-  EXPECT_EQ(ReadBytes(save_ / "game.bin"), data_);
+  EXPECT_TRUE(ReadBytes(save_ / "game.bin") == data_);
   EXPECT_FALSE(fs::is_empty(StatusHost()));  // resume data for the next start
 }
 
@@ -210,7 +210,7 @@ TEST_F(DownloadersTest, AWebSeedAloneCarriesTheDownload) {
   ASSERT_TRUE(downloader->AddHttpDownload(url));
   EXPECT_EQ(downloader->ListHttpConnections(), std::vector<std::wstring>{url});
   ASSERT_TRUE(PollUntil(*downloader, games::kPollFinished));
-  EXPECT_EQ(ReadBytes(save_ / "game.bin"), data_);
+  EXPECT_TRUE(ReadBytes(save_ / "game.bin") == data_);
 }
 
 TEST_F(DownloadersTest, SizesAbove4GiBDoNotWrap) {
@@ -256,13 +256,14 @@ TEST_F(HttpDownloadersTest, AFinishedDownloadKeepsItsFileWhenPollReleasesIt) {
   downloader->SetSource(win::DecodeCodePage(win::kCodePageAnsi, url));
   ASSERT_TRUE(downloader->Start(Win(save_), games::StatusFolderOf(key_)));
   EXPECT_TRUE(fs::exists(StatusHost() / games::ResumeFileName(url)));
-  ASSERT_TRUE(WaitUntil([&] { return downloader->Percent() == 100.0f; }));
+  ASSERT_TRUE(WaitUntil([&] { return downloader->Poll(false) == games::kPollFinished; }));
+  EXPECT_FLOAT_EQ(downloader->Percent(), 100.0f);
   EXPECT_EQ(downloader->TotalSize(), kSize);
   EXPECT_EQ(downloader->DownloadedSize(), kSize);
   EXPECT_EQ(downloader->Poll(true), games::kPollFinished);
   EXPECT_FALSE(downloader->IsStarted());
   EXPECT_EQ(downloader->Poll(true), games::kPollError);  // no transfer any more
-  EXPECT_EQ(ReadBytes(save_ / "setup.exe"), data_);
+  EXPECT_TRUE(ReadBytes(save_ / "setup.exe") == data_);
 }
 
 TEST_F(HttpDownloadersTest, PauseReleaseAndALaterStartContinueThePartialFile) {
@@ -289,7 +290,7 @@ TEST_F(HttpDownloadersTest, PauseReleaseAndALaterStartContinueThePartialFile) {
   ASSERT_TRUE(second->Start(Win(save_), games::StatusFolderOf(key_)));
   ASSERT_TRUE(WaitUntil([&] { return second->Poll(false) == games::kPollFinished; }));
   EXPECT_EQ(server_.RangeHeaders().back(), "bytes=98304-");
-  EXPECT_EQ(ReadBytes(save_ / "setup.exe"), data_);
+  EXPECT_TRUE(ReadBytes(save_ / "setup.exe") == data_);
 }
 
 TEST_F(HttpDownloadersTest, AMissingFileIsAnError) {
@@ -313,8 +314,8 @@ TEST_F(HttpDownloadersTest, TheMultiDownloaderFetchesItsPartsAndDeletesOnlyThem)
   ASSERT_TRUE(multi.Start(Win(save_), games::StatusFolderOf(key_)));
   ASSERT_TRUE(WaitUntil([&] { return multi.Poll(true) == games::kPollFinished; }));
   EXPECT_FLOAT_EQ(multi.Percent(), 100.0f);
-  EXPECT_EQ(ReadBytes(save_ / "a.bin"), a);
-  EXPECT_EQ(ReadBytes(save_ / "b.bin"), b);
+  EXPECT_TRUE(ReadBytes(save_ / "a.bin") == a);
+  EXPECT_TRUE(ReadBytes(save_ / "b.bin") == b);
 
   multi.Release(2);
   EXPECT_FALSE(fs::exists(save_ / "a.bin"));

@@ -74,7 +74,7 @@ TEST_F(BtSessionTest, DownloadsEverythingFromAPeer) {
   ASSERT_TRUE(leecher.ConnectPeer(handle, "127.0.0.2", seed->ListenPort()));
 
   ASSERT_TRUE(WaitForState(leecher, handle, bt::kStateSeeding));
-  EXPECT_EQ(ReadBytes(DownloadedFile()), data_);
+  EXPECT_TRUE(ReadBytes(DownloadedFile()) == data_);
   bt::DownloaderInfo info;
   ASSERT_TRUE(leecher.GetInfo(handle, info));
   EXPECT_EQ(info.state, bt::kStateSeeding);
@@ -101,7 +101,7 @@ TEST_F(BtSessionTest, DownloadsEverythingFromAWebSeedAlone) {
   EXPECT_EQ(leecher.HttpConnections(handle), std::vector<std::string>{server.Url("/game.bin")});
 
   ASSERT_TRUE(WaitForState(leecher, handle, bt::kStateSeeding));
-  EXPECT_EQ(ReadBytes(DownloadedFile()), data_);
+  EXPECT_TRUE(ReadBytes(DownloadedFile()) == data_);
   bool ranged = false;
   for (const auto& range : server.RangeHeaders()) ranged = ranged || range.rfind("bytes=", 0) == 0;
   EXPECT_TRUE(ranged);
@@ -134,7 +134,7 @@ TEST_F(BtSessionTest, APieceThatFailsItsHashIsFetchedAgainFromAGoodSource) {
   auto seed = StartSeed("127.0.0.2", data_);
   ASSERT_TRUE(leecher.ConnectPeer(handle, "127.0.0.2", seed->ListenPort()));
   ASSERT_TRUE(WaitForState(leecher, handle, bt::kStateSeeding));
-  EXPECT_EQ(ReadBytes(DownloadedFile()), data_);
+  EXPECT_TRUE(ReadBytes(DownloadedFile()) == data_);
 }
 
 TEST_F(BtSessionTest, PausedDownloadsTakeNothingUntilResumed) {
@@ -185,7 +185,7 @@ TEST_F(BtSessionTest, ReleaseKeepsOrDeletesTheDataAndTheTorrentCanBeAddedAgainAt
   ASSERT_TRUE(WaitForState(leecher, handle, bt::kStateSeeding));
 
   ASSERT_TRUE(leecher.Release(handle, bt::kReleaseKeepFiles));
-  EXPECT_EQ(ReadBytes(DownloadedFile()), data_);
+  EXPECT_TRUE(ReadBytes(DownloadedFile()) == data_);
   EXPECT_FALSE(fs::is_empty(status_folder_));
   // Every call on the released handle fails quietly.
   bt::DownloaderInfo info;
@@ -276,7 +276,7 @@ TEST_F(BtSessionTest, APartialDownloadContinuesAfterARestart) {
   EXPECT_GE(info.done_pieces, info.total_pieces / 2);
   ASSERT_TRUE(second.ConnectPeer(handle, "127.0.0.5", seed->ListenPort()));
   ASSERT_TRUE(WaitForState(second, handle, bt::kStateSeeding));
-  EXPECT_EQ(ReadBytes(DownloadedFile()), data_);
+  EXPECT_TRUE(ReadBytes(DownloadedFile()) == data_);
   ASSERT_TRUE(second.GetInfo(handle, info));
   EXPECT_LE(info.downloaded_bytes, kSize / 2 + 4 * kPiece);  // only the missing half came again
 }

@@ -64,7 +64,7 @@ TEST_F(HttpDownloaderTest, DownloadsTheWholeFile) {
   auto downloader = httpdl::Downloader::Initialize(RequestFor("/files/setup.exe"));
   ASSERT_NE(downloader, nullptr);
   ASSERT_TRUE(WaitForState(*downloader, httpdl::kStateFinished));
-  EXPECT_EQ(ReadBytes(Target()), data_);
+  EXPECT_TRUE(ReadBytes(Target()) == data_);
   EXPECT_FALSE(fs::exists(Partial()));
   EXPECT_EQ(downloader->FilePath(), Target());
   EXPECT_EQ(downloader->GetFileSize(), static_cast<std::int64_t>(kSize));
@@ -87,7 +87,7 @@ TEST_F(HttpDownloaderTest, StopAndResumeContinueWithARangeRequest) {
   server_.Serve("/setup.exe", data_);
   ASSERT_TRUE(downloader->Resume());
   ASSERT_TRUE(WaitForState(*downloader, httpdl::kStateFinished));
-  EXPECT_EQ(ReadBytes(Target()), data_);
+  EXPECT_TRUE(ReadBytes(Target()) == data_);
   EXPECT_EQ(server_.RangeHeaders().back(), "bytes=102400-");
 }
 
@@ -102,7 +102,7 @@ TEST_F(HttpDownloaderTest, ALaterRunContinuesFromTheResumeFile) {
   auto second = httpdl::Downloader::Load(resume_file_);
   ASSERT_NE(second, nullptr);
   ASSERT_TRUE(WaitForState(*second, httpdl::kStateFinished));
-  EXPECT_EQ(ReadBytes(Target()), data_);
+  EXPECT_TRUE(ReadBytes(Target()) == data_);
   EXPECT_EQ(server_.RangeHeaders().back(), "bytes=65536-");
 
   // A finished download loaded again is finished at once, without a request.
@@ -123,7 +123,7 @@ TEST_F(HttpDownloaderTest, AServerThatIgnoresRangesGivesTheWholeFileAgain) {
   ASSERT_NE(downloader, nullptr);
   ASSERT_TRUE(WaitForState(*downloader, httpdl::kStateFinished));
   EXPECT_EQ(server_.RangeHeaders().front(), "bytes=51200-");
-  EXPECT_EQ(ReadBytes(Target()), data_);
+  EXPECT_TRUE(ReadBytes(Target()) == data_);
 }
 
 TEST_F(HttpDownloaderTest, FailuresEndInTheErrorState) {
