@@ -33,10 +33,12 @@ std::string ReadBytes(const fs::path& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-void MakeTorrent(const fs::path& data_file, const fs::path& torrent_file, int piece_size) {
+void MakeTorrent(const fs::path& data_file, const fs::path& torrent_file, int piece_size,
+                 const std::string& tracker) {
   lt::file_storage files;
   lt::add_files(files, data_file.string());
   lt::create_torrent torrent(files, piece_size, lt::create_torrent::v1_only);
+  if (!tracker.empty()) torrent.add_tracker(tracker);
   lt::set_piece_hashes(torrent, data_file.parent_path().string());
   std::vector<char> encoded;
   lt::bencode(std::back_inserter(encoded), torrent.generate());

@@ -14,9 +14,10 @@ std::string RandomBytes(std::size_t size, std::uint32_t seed);
 void WriteBytes(const std::filesystem::path& path, const std::string& bytes);
 std::string ReadBytes(const std::filesystem::path& path);
 
-// A single-file v1 torrent of `data_file` (named after it) written to `torrent_file`.
+// A single-file v1 torrent of `data_file` (named after it) written to `torrent_file`, with
+// an announce URL when one is given.
 void MakeTorrent(const std::filesystem::path& data_file, const std::filesystem::path& torrent_file,
-                 int piece_size = 16 * 1024);
+                 int piece_size = 16 * 1024, const std::string& tracker = {});
 
 // Polls `done` every 20 ms until it holds or `timeout` passes; returns its last value.
 bool WaitUntil(const std::function<bool()>& done,

@@ -15,6 +15,7 @@
 #include "platform/bt/torrent_file.h"
 #include "tests/support/download_fixtures.h"
 #include "tests/support/http_file_server.h"
+#include "tests/support/open_tracker.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -105,6 +106,27 @@ TEST_F(BtSessionTest, DownloadsEverythingFromAWebSeedAlone) {
   bool ranged = false;
   for (const auto& range : server.RangeHeaders()) ranged = ranged || range.rfind("bytes=", 0) == 0;
   EXPECT_TRUE(ranged);
+}
+
+TEST_F(BtSessionTest, PeersFindEachOtherThroughATracker) {
+  // The same torrent announcing to a whitelisting tracker on loopback (the announce URL lies
+  // outside the info dictionary, so the info hash is the same).
+  auto hash = [&](const fs::path& torrent) { return bt::OpenTorrentFile(torrent)->info_hash; };
+  const std::string info_hash = hash(torrent_);
+  const fs::path announced = root_ / "announced.torrent";
+  test_support::OpenTracker tracker({info_hash});
+  if (!tracker.running()) GTEST_SKIP() << "opentracker cannot run here";
+  test_support::MakeTorrent(seed_folder_ / "game.bin", announced, kPiece, tracker.AnnounceUrl());
+  ASSERT_EQ(hash(announced), info_hash);
+  torrent_ = announced;
+
+  auto seed = StartSeed("127.0.0.2", data_);
+  ASSERT_TRUE(WaitUntil([&] { return tracker.Seeders(info_hash) >= 1; }));
+  bt::Session leecher(bt::LoopbackSettings("127.0.0.3"));
+  const bt::Handle handle = leecher.AddDownloader(torrent_, save_folder_, status_folder_);
+  ASSERT_NE(handle, 0u);
+  ASSERT_TRUE(WaitForState(leecher, handle, bt::kStateSeeding));
+  EXPECT_TRUE(ReadBytes(DownloadedFile()) == data_);
 }
 
 TEST_F(BtSessionTest, WebSeedsMustBeHttp) {
