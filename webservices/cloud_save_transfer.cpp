@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,18 +39,31 @@ std::optional<std::filesystem::path> HostPathOf(const std::string& ansi_path) {
 enum class Direction { Upload, Download };
 
 struct ProgressContext {
+  ProgressContext(const TransferProgress* progress, Direction direction,
+                  const CloudTransferLimits& limits)
+      : progress(progress), direction(direction), limits(limits) {}
+
   const TransferProgress* progress;
   Direction direction;
-  std::uint64_t max_download_bytes;
+  const CloudTransferLimits& limits;
+  curl_off_t moved = -1;  // bytes moved either way at the last change
+  std::chrono::steady_clock::time_point last_change = std::chrono::steady_clock::now();
 };
 
 int ReportProgress(void* data, curl_off_t download_total, curl_off_t downloaded,
                    curl_off_t upload_total, curl_off_t uploaded) {
-  const auto* context = static_cast<const ProgressContext*>(data);
+  auto* context = static_cast<ProgressContext*>(data);
   const bool upload = context->direction == Direction::Upload;
   if (!upload && download_total > 0 &&
-      static_cast<std::uint64_t>(download_total) > context->max_download_bytes)
+      static_cast<std::uint64_t>(download_total) > context->limits.max_download_bytes)
     return 1;  // the announced size is too large
+  const auto now = std::chrono::steady_clock::now();
+  if (downloaded + uploaded != context->moved) {
+    context->moved = downloaded + uploaded;
+    context->last_change = now;
+  } else if (now - context->last_change >= context->limits.stall_timeout) {
+    return 1;  // the server stopped moving
+  }
   const curl_off_t total = upload ? upload_total : download_total;
   const curl_off_t done = upload ? uploaded : downloaded;
   const float fraction =
@@ -75,8 +89,6 @@ void SetCommonOptions(CURL* curl, const CloudTransferLimits& limits, ProgressCon
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
                    static_cast<long>(limits.connect_timeout.count()));
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, limits.low_speed_bytes);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.low_speed_time.count()));
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total_timeout.count()));
   if (!limits.trusted_ca_file.empty())
     curl_easy_setopt(curl, CURLOPT_CAINFO, limits.trusted_ca_file.c_str());
@@ -160,7 +172,7 @@ std::string PostMultipartFile(const std::string& url, const std::string& zip_pat
   if (reply.data == nullptr) return {};
 
   char error[CURL_ERROR_SIZE] = {};
-  ProgressContext context{&progress, Direction::Upload, limits.max_download_bytes};
+  ProgressContext context(&progress, Direction::Upload, limits);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_MIMEPOST, form.get());
@@ -183,7 +195,7 @@ bool DownloadToFile(const TransferProgress& progress, const std::string& url,
 
   DownloadBuffer body{{}, limits.max_download_bytes};
   char error[CURL_ERROR_SIZE] = {};
-  ProgressContext context{&progress, Direction::Download, limits.max_download_bytes};
+  ProgressContext context(&progress, Direction::Download, limits);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);

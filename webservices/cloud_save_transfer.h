@@ -17,9 +17,9 @@ inline constexpr std::uint64_t kCloudSaveSizeLimit = 31457280;
 
 struct CloudTransferLimits {
   std::chrono::milliseconds connect_timeout{10000};
-  // A transfer that moves fewer than low_speed_bytes a second for low_speed_time ends.
-  long low_speed_bytes = 1;
-  std::chrono::seconds low_speed_time{30};
+  // A transfer during which no byte moves for this long ends (also while it waits for
+  // the reply).
+  std::chrono::milliseconds stall_timeout{30000};
   // Whatever the speed, a transfer ends after this long.
   std::chrono::milliseconds total_timeout{std::chrono::minutes(15)};
   // The largest download accepted, checked against Content-Length and while receiving.

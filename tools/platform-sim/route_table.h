@@ -21,6 +21,10 @@ class RouteTable {
            Handler handler);
   // At the listener and path of an endpoint setting; false for an unknown setting.
   bool AddForSetting(std::string_view setting, std::string_view method, Handler handler);
+  // At every path of the listener that begins with prefix (when no exact route matches;
+  // the longest prefix wins).
+  void AddPrefix(std::string_view service, std::string_view method, std::string_view prefix,
+                 Handler handler);
   // At the same path of every listener.
   void AddOnEveryService(std::string_view method, std::string_view path, Handler handler);
 
@@ -31,6 +35,7 @@ class RouteTable {
  private:
   using Key = std::tuple<std::string, std::string, std::string>;
   std::map<Key, Handler, std::less<>> handlers_;
+  std::map<Key, Handler, std::less<>> prefix_handlers_;
 };
 
 }  // namespace platform_sim

@@ -199,6 +199,19 @@ void Simulator::Impl::Deliver(const ScriptedReply& script, const httplib::Reques
           });
       return;
     }
+    case Delivery::ChunkedThenStall: {
+      auto partial = std::make_shared<std::string>(script.body.substr(0, script.partial_bytes));
+      const std::chrono::milliseconds stall = script.stall;
+      response.status = script.status;
+      response.set_chunked_content_provider(
+          script.content_type.c_str(),
+          [this, partial, stall](std::size_t, httplib::DataSink& sink) {
+            if (!partial->empty()) sink.write(partial->data(), partial->size());
+            WaitUnlessStopping(stall);
+            return false;  // closes the connection
+          });
+      return;
+    }
   }
 }
 
