@@ -1,0 +1,27 @@
+#include "foundation/run_process.h"
+
+#include <thread>
+#include <utility>
+
+#include "platform/win/process.h"
+
+namespace foundation {
+
+bool RunProcessAsync(const std::wstring& file, const std::wstring& parameters, const std::wstring& folder,
+                     bool elevate, std::function<void()> on_exit) {
+  win::ShellExecuteInfo info;
+  info.mask = win::SEE_MASK_NOCLOSEPROCESS;
+  info.verb = elevate ? L"runas" : L"open";
+  info.file = file;
+  info.parameters = parameters;
+  info.directory = folder;
+  info.show = win::SW_SHOWDEFAULT;
+  if (!win::ShellExecuteEx(info)) return false;
+  std::thread([process = std::move(info.process), on_exit = std::move(on_exit)]() mutable {
+    if (process.Valid()) process.Wait();
+    if (on_exit) on_exit();
+  }).detach();
+  return true;
+}
+
+}  // namespace foundation

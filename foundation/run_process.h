@@ -1,0 +1,17 @@
+// Starting another program through the shell and hearing when it has ended.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace foundation {
+
+// Starts `file` (a Windows path or program name) with `parameters` (one command-line string)
+// in `folder`, with the verb "runas" when `elevate` is set and "open" otherwise. False when the
+// start fails; `on_exit` is then never called. Otherwise `on_exit` runs on a thread of its own
+// once the process has ended (at once when the shell opened the target without a process of
+// ours). The exit code is not passed on.
+bool RunProcessAsync(const std::wstring& file, const std::wstring& parameters, const std::wstring& folder,
+                     bool elevate, std::function<void()> on_exit);
+
+}  // namespace foundation

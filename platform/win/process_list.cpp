@@ -1,0 +1,78 @@
+#include "platform/win/process_list.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/win/code_page.h"
+
+namespace win {
+namespace fs = std::filesystem;
+namespace {
+
+std::string LastComponent(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsWineLoader(const std::string& name) {
+  return name == "wine" || name == "wine64" || name == "wine-preloader" || name == "wine64-preloader";
+}
+
+bool EndsWithExe(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string tail = name.substr(name.size() - 4);
+  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return tail == ".exe";
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The parent pid from /proc/<pid>/stat ("pid (comm) state ppid ..."; comm may hold blanks).
+pid_t ParentOf(const fs::path& folder) {
+  const std::string stat = ReadFile(folder / "stat");
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos || close + 4 > stat.size()) return 0;
+  return static_cast<pid_t>(std::strtol(stat.c_str() + close + 4, nullptr, 10));
+}
+
+}  // namespace
+
+std::wstring ProcessFileName(const std::string& exe_target, const std::string& argv0) {
+  std::string exe = exe_target;
+  const std::string deleted = " (deleted)";
+  if (exe.size() > deleted.size() && exe.compare(exe.size() - deleted.size(), deleted.size(), deleted) == 0)
+    exe.resize(exe.size() - deleted.size());
+  std::string name = LastComponent(exe);
+  const std::string argv0_name = LastComponent(argv0);
+  if (name.empty() || (IsWineLoader(name) && EndsWithExe(argv0_name))) name = argv0_name;
+  return DecodeCodePage(kCodePageUtf8, name);
+}
+
+std::vector<ProcessEntry> ListProcesses() {
+  std::vector<ProcessEntry> processes;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    const std::string pid_text = entry.path().filename().string();
+    if (pid_text.empty() || pid_text.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code link_error;
+    const std::string exe = fs::read_symlink(entry.path() / "exe", link_error).string();
+    const std::string cmdline = ReadFile(entry.path() / "cmdline");
+    const std::string argv0 = cmdline.substr(0, cmdline.find('\0'));
+    const std::wstring name = ProcessFileName(exe, argv0);
+    if (name.empty()) continue;  // gone, or a kernel thread
+    ProcessEntry process;
+    process.pid = static_cast<pid_t>(std::strtol(pid_text.c_str(), nullptr, 10));
+    process.parent_pid = ParentOf(entry.path());
+    process.exe_file = name;
+    processes.push_back(std::move(process));
+  }
+  return processes;
+}
+
+}  // namespace win

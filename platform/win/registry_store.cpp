@@ -1,0 +1,393 @@
+#include "platform/win/registry_store.h"
+
+#include <locale.h>
+#include <sqlite3.h>
+#include <wctype.h>
+
+#include <array>
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "platform/win/code_page.h"
+#include "platform/win/paths.h"
+
+namespace win::registry_store {
+namespace fs = std::filesystem;
+namespace {
+
+std::atomic<int> g_busy_timeout_ms{5000};
+
+std::string ToUtf8(const std::wstring& text) { return EncodeCodePage(kCodePageUtf8, text); }
+std::wstring FromUtf8(std::string_view text) { return DecodeCodePage(kCodePageUtf8, text); }
+
+LONG ErrorFromSqlite(int rc) {
+  switch (rc & 0xff) {
+    case SQLITE_OK:
+    case SQLITE_ROW:
+    case SQLITE_DONE: return ERROR_SUCCESS;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return ERROR_BUSY;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return ERROR_BADDB;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH: return ERROR_ACCESS_DENIED;
+    case SQLITE_FULL: return ERROR_DISK_FULL;
+    default: return ERROR_REGISTRY_IO_FAILED;
+  }
+}
+
+struct StatementDeleter {
+  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+
+// One prepared statement with its parameters bound in order.
+class Query {
+ public:
+  Query(sqlite3* db, const char* sql) {
+    sqlite3_stmt* statement = nullptr;
+    rc_ = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    statement_.reset(statement);
+  }
+  Query& Bind(std::int64_t value) {
+    if (rc_ == SQLITE_OK) rc_ = sqlite3_bind_int64(statement_.get(), ++index_, value);
+    return *this;
+  }
+  Query& BindText(const std::string& text) {
+    if (rc_ == SQLITE_OK)
+      rc_ = sqlite3_bind_text(statement_.get(), ++index_, text.data(),
+                              static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Query& BindBlob(const std::string& bytes) {
+    // A null pointer would bind SQL NULL, so an empty blob gets a valid one.
+    if (rc_ == SQLITE_OK)
+      rc_ = sqlite3_bind_blob(statement_.get(), ++index_, bytes.empty() ? "" : bytes.data(),
+                              static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  // SQLITE_ROW, SQLITE_DONE or an error.
+  int Step() {
+    if (rc_ != SQLITE_OK && rc_ != SQLITE_ROW) return rc_;
+    rc_ = sqlite3_step(statement_.get());
+    return rc_;
+  }
+  std::int64_t Int(int column) const { return sqlite3_column_int64(statement_.get(), column); }
+  std::string Bytes(int column) const {
+    const void* data = sqlite3_column_blob(statement_.get(), column);
+    const int size = sqlite3_column_bytes(statement_.get(), column);
+    return data == nullptr ? std::string() : std::string(static_cast<const char*>(data), size);
+  }
+
+ private:
+  std::unique_ptr<sqlite3_stmt, StatementDeleter> statement_;
+  int rc_ = SQLITE_OK;
+  int index_ = 0;
+};
+
+int Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS keys(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  parent INTEGER REFERENCES keys(id) ON DELETE CASCADE,
+  name TEXT NOT NULL,
+  fold TEXT NOT NULL,
+  UNIQUE(parent, fold));
+INSERT OR IGNORE INTO keys(id, parent, name, fold) VALUES(1, NULL, '', '');
+CREATE TABLE IF NOT EXISTS key_values(
+  key INTEGER NOT NULL REFERENCES keys(id) ON DELETE CASCADE,
+  name TEXT NOT NULL,
+  fold TEXT NOT NULL,
+  type INTEGER NOT NULL,
+  data BLOB NOT NULL,
+  PRIMARY KEY(key, fold));
+PRAGMA user_version = 1;
+)sql";
+
+// Work done inside one transaction; returns a Win32 code.
+using Work = std::function<LONG(sqlite3* db)>;
+
+// A hive's database connection, opened on first use and reopened when the root changes or
+// after the file was found damaged (the file itself is never replaced).
+class Database {
+ public:
+  explicit Database(const char* file_name) : file_name_(file_name) {}
+  ~Database() { Close(); }
+
+  LONG Run(bool write, const Work& work) {
+    std::lock_guard lock(mutex_);
+    if (LONG error = Open(); error != ERROR_SUCCESS) return error;
+    sqlite3_busy_timeout(db_, g_busy_timeout_ms.load());
+    if (int rc = Exec(db_, write ? "BEGIN IMMEDIATE" : "BEGIN"); rc != SQLITE_OK)
+      return Failed(rc);
+    const LONG result = work(db_);
+    if (result != ERROR_SUCCESS) {
+      Exec(db_, "ROLLBACK");
+      if (result == ERROR_BADDB) Close();
+      return result;
+    }
+    if (int rc = Exec(db_, "COMMIT"); rc != SQLITE_OK) {
+      Exec(db_, "ROLLBACK");
+      return Failed(rc);
+    }
+    return ERROR_SUCCESS;
+  }
+
+ private:
+  LONG Failed(int rc) {
+    const LONG error = ErrorFromSqlite(rc);
+    if (error == ERROR_BADDB) Close();
+    return error;
+  }
+
+  LONG Open() {
+    const fs::path folder = ParvoloRoot() / "registry";
+    const fs::path path = folder / file_name_;
+    if (db_ != nullptr && path == path_) return ERROR_SUCCESS;
+    Close();
+    std::error_code ec;
+    if (fs::create_directories(folder, ec))
+      fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+    if (!fs::is_directory(folder, ec)) return ERROR_REGISTRY_IO_FAILED;
+
+    int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                             nullptr);
+    if (rc == SQLITE_OK) rc = Prepare();
+    if (rc != SQLITE_OK) {
+      Close();
+      return ErrorFromSqlite(rc);
+    }
+    path_ = path;
+    return ERROR_SUCCESS;
+  }
+
+  int Prepare() {
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, g_busy_timeout_ms.load());
+    if (int rc = Query(db_, "PRAGMA journal_mode=WAL").Step(); rc != SQLITE_ROW) return rc;
+    if (int rc = Exec(db_, "PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON"); rc != SQLITE_OK)
+      return rc;
+    std::int64_t schema_version = 0;
+    {
+      Query version(db_, "PRAGMA user_version");
+      if (int rc = version.Step(); rc != SQLITE_ROW) return rc;
+      schema_version = version.Int(0);
+    }
+    if (schema_version >= 1) return SQLITE_OK;
+    if (int rc = Exec(db_, "BEGIN IMMEDIATE"); rc != SQLITE_OK) return rc;
+    int rc = Exec(db_, kSchema);
+    if (rc == SQLITE_OK) rc = Exec(db_, "COMMIT");
+    if (rc != SQLITE_OK) Exec(db_, "ROLLBACK");
+    return rc;
+  }
+
+  void Close() {
+    if (db_ != nullptr) sqlite3_close_v2(db_);
+    db_ = nullptr;
+    path_.clear();
+  }
+
+  const char* file_name_;
+  std::mutex mutex_;
+  sqlite3* db_ = nullptr;
+  fs::path path_;
+};
+
+Database& DatabaseOf(Hive hive) {
+  // Kept for the life of the process so that late callers never meet a closed store.
+  static auto* databases = new std::array<Database, 3>{
+      Database("HKCR.db"), Database("HKCU.db"), Database("HKLM.db")};
+  return (*databases)[static_cast<size_t>(hive)];
+}
+
+LONG KeyExists(sqlite3* db, KeyId key) {
+  Query query(db, "SELECT 1 FROM keys WHERE id = ?");
+  const int rc = query.Bind(key).Step();
+  if (rc == SQLITE_ROW) return ERROR_SUCCESS;
+  if (rc == SQLITE_DONE) return ERROR_KEY_DELETED;
+  return ErrorFromSqlite(rc);
+}
+
+LONG FindChild(sqlite3* db, KeyId parent, const std::wstring& name, KeyId* child) {
+  Query query(db, "SELECT id FROM keys WHERE parent = ? AND fold = ?");
+  const int rc = query.Bind(parent).BindText(ToUtf8(FoldName(name))).Step();
+  if (rc == SQLITE_ROW) {
+    *child = query.Int(0);
+    return ERROR_SUCCESS;
+  }
+  if (rc == SQLITE_DONE) return ERROR_FILE_NOT_FOUND;
+  return ErrorFromSqlite(rc);
+}
+
+LONG Walk(sqlite3* db, KeyId from, const std::vector<std::wstring>& path, KeyId* result) {
+  if (LONG error = KeyExists(db, from); error != ERROR_SUCCESS) return error;
+  KeyId current = from;
+  for (const std::wstring& name : path) {
+    if (LONG error = FindChild(db, current, name, &current); error != ERROR_SUCCESS)
+      return error;
+  }
+  *result = current;
+  return ERROR_SUCCESS;
+}
+
+LONG ReadValueRow(Query& query, StoredValue* result) {
+  const int rc = query.Step();
+  if (rc == SQLITE_DONE) return ERROR_FILE_NOT_FOUND;
+  if (rc != SQLITE_ROW) return ErrorFromSqlite(rc);
+  result->name = FromUtf8(query.Bytes(0));
+  result->type = static_cast<DWORD>(query.Int(1));
+  result->data = query.Bytes(2);
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+bool IsStringType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ; }
+
+std::wstring FoldName(const std::wstring& name) {
+  static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+  std::wstring folded = name;
+  for (wchar_t& c : folded) {
+    if (unicode != locale_t{}) c = static_cast<wchar_t>(towupper_l(static_cast<wint_t>(c), unicode));
+    else if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - 32);
+  }
+  return folded;
+}
+
+std::vector<std::wstring> SplitKeyPath(const std::wstring& path) {
+  std::vector<std::wstring> parts;
+  std::wstring current;
+  for (wchar_t c : path) {
+    if (c == L'\\') {
+      if (!current.empty()) parts.push_back(std::move(current));
+      current.clear();
+    } else {
+      current.push_back(c);
+    }
+  }
+  if (!current.empty()) parts.push_back(std::move(current));
+  return parts;
+}
+
+void SetBusyTimeout(std::chrono::milliseconds timeout) {
+  g_busy_timeout_ms = static_cast<int>(timeout.count());
+}
+
+LONG OpenKey(Hive hive, KeyId from, const std::vector<std::wstring>& path, KeyId* result) {
+  return DatabaseOf(hive).Run(false, [&](sqlite3* db) { return Walk(db, from, path, result); });
+}
+
+LONG CreateKey(Hive hive, KeyId from, const std::vector<std::wstring>& path, KeyId* result,
+               bool* created) {
+  return DatabaseOf(hive).Run(true, [&](sqlite3* db) {
+    if (LONG error = KeyExists(db, from); error != ERROR_SUCCESS) return error;
+    KeyId current = from;
+    *created = false;
+    for (const std::wstring& name : path) {
+      LONG error = FindChild(db, current, name, &current);
+      if (error == ERROR_FILE_NOT_FOUND) {
+        Query insert(db, "INSERT INTO keys(parent, name, fold) VALUES(?, ?, ?)");
+        const int rc = insert.Bind(current).BindText(ToUtf8(name)).BindText(ToUtf8(FoldName(name))).Step();
+        if (rc != SQLITE_DONE) return ErrorFromSqlite(rc);
+        current = sqlite3_last_insert_rowid(db);
+        *created = true;
+      } else if (error != ERROR_SUCCESS) {
+        return error;
+      } else {
+        *created = false;
+      }
+    }
+    *result = current;
+    return ERROR_SUCCESS;
+  });
+}
+
+LONG DeleteKey(Hive hive, KeyId from, const std::vector<std::wstring>& path, bool tree) {
+  return DatabaseOf(hive).Run(true, [&](sqlite3* db) {
+    KeyId target = 0;
+    if (LONG error = Walk(db, from, path, &target); error != ERROR_SUCCESS) return error;
+    if (target == kRootKey) return ERROR_ACCESS_DENIED;
+    if (!tree) {
+      Query children(db, "SELECT 1 FROM keys WHERE parent = ? LIMIT 1");
+      const int rc = children.Bind(target).Step();
+      if (rc == SQLITE_ROW) return ERROR_ACCESS_DENIED;
+      if (rc != SQLITE_DONE) return ErrorFromSqlite(rc);
+    }
+    Query remove(db, "DELETE FROM keys WHERE id = ?");
+    return ErrorFromSqlite(remove.Bind(target).Step());
+  });
+}
+
+LONG ClearKey(Hive hive, KeyId key) {
+  return DatabaseOf(hive).Run(true, [&](sqlite3* db) {
+    if (LONG error = KeyExists(db, key); error != ERROR_SUCCESS) return error;
+    Query keys(db, "DELETE FROM keys WHERE parent = ?");
+    if (LONG error = ErrorFromSqlite(keys.Bind(key).Step()); error != ERROR_SUCCESS) return error;
+    Query values(db, "DELETE FROM key_values WHERE key = ?");
+    return ErrorFromSqlite(values.Bind(key).Step());
+  });
+}
+
+LONG QueryValue(Hive hive, KeyId key, const std::wstring& name, StoredValue* result) {
+  return DatabaseOf(hive).Run(false, [&](sqlite3* db) {
+    if (LONG error = KeyExists(db, key); error != ERROR_SUCCESS) return error;
+    Query query(db, "SELECT name, type, data FROM key_values WHERE key = ? AND fold = ?");
+    query.Bind(key).BindText(ToUtf8(FoldName(name)));
+    return ReadValueRow(query, result);
+  });
+}
+
+LONG SetValue(Hive hive, KeyId key, const StoredValue& value) {
+  return DatabaseOf(hive).Run(true, [&](sqlite3* db) {
+    if (LONG error = KeyExists(db, key); error != ERROR_SUCCESS) return error;
+    // An existing value keeps its name's case and its place in the enumeration order.
+    Query upsert(db,
+                 "INSERT INTO key_values(key, name, fold, type, data) VALUES(?, ?, ?, ?, ?) "
+                 "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data");
+    upsert.Bind(key).BindText(ToUtf8(value.name)).BindText(ToUtf8(FoldName(value.name)));
+    upsert.Bind(value.type);
+    if (IsStringType(value.type)) upsert.BindText(value.data);
+    else upsert.BindBlob(value.data);
+    return ErrorFromSqlite(upsert.Step());
+  });
+}
+
+LONG DeleteValue(Hive hive, KeyId key, const std::wstring& name) {
+  return DatabaseOf(hive).Run(true, [&](sqlite3* db) {
+    if (LONG error = KeyExists(db, key); error != ERROR_SUCCESS) return error;
+    Query remove(db, "DELETE FROM key_values WHERE key = ? AND fold = ?");
+    const int rc = remove.Bind(key).BindText(ToUtf8(FoldName(name))).Step();
+    if (rc != SQLITE_DONE) return ErrorFromSqlite(rc);
+    return sqlite3_changes(db) == 0 ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS;
+  });
+}
+
+LONG EnumKey(Hive hive, KeyId key, DWORD index, std::wstring* name) {
+  return DatabaseOf(hive).Run(false, [&](sqlite3* db) {
+    if (LONG error = KeyExists(db, key); error != ERROR_SUCCESS) return error;
+    Query query(db, "SELECT name FROM keys WHERE parent = ? ORDER BY fold LIMIT 1 OFFSET ?");
+    const int rc = query.Bind(key).Bind(index).Step();
+    if (rc == SQLITE_DONE) return ERROR_NO_MORE_ITEMS;
+    if (rc != SQLITE_ROW) return ErrorFromSqlite(rc);
+    *name = FromUtf8(query.Bytes(0));
+    return ERROR_SUCCESS;
+  });
+}
+
+LONG EnumValue(Hive hive, KeyId key, DWORD index, StoredValue* result) {
+  return DatabaseOf(hive).Run(false, [&](sqlite3* db) {
+    if (LONG error = KeyExists(db, key); error != ERROR_SUCCESS) return error;
+    Query query(db,
+                "SELECT name, type, data FROM key_values WHERE key = ? ORDER BY rowid "
+                "LIMIT 1 OFFSET ?");
+    query.Bind(key).Bind(index);
+    const LONG error = ReadValueRow(query, result);
+    return error == ERROR_FILE_NOT_FOUND ? ERROR_NO_MORE_ITEMS : error;
+  });
+}
+
+}  // namespace win::registry_store

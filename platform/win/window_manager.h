@@ -1,0 +1,56 @@
+// Window classes and windows with the Win32 meanings. A window belongs to the thread that
+// created it; its procedure runs on that thread only. Top-level windows of a published
+// class (CS_PUBLISHED) or with WS_EX_PUBLISHED can be found and reached by FindWindowW
+// from other processes of the same user.
+#pragma once
+
+#include "platform/win/window_types.h"
+
+namespace win {
+
+// Registers a process-wide class. Names compare case-insensitively. 0 when the name is
+// empty, the procedure is empty or the class exists already.
+ATOM RegisterClassW(const WNDCLASSW& window_class);
+// False while windows of the class exist, or when there is no such class.
+bool UnregisterClassW(const wchar_t* class_name);
+
+// Creates a window owned by the calling thread and sends it WM_CREATE (lParam points at a
+// CREATESTRUCTW). Null when the class is unknown or WM_CREATE returns -1.
+HWND CreateWindowExW(DWORD ex_style, const wchar_t* class_name, const wchar_t* window_name,
+                     DWORD style, HWND parent = nullptr, void* param = nullptr);
+
+// Sends WM_DESTROY, destroys the child windows, sends WM_NCDESTROY; the handle is invalid
+// afterwards. Pending sends to the window return 0, its posted messages and timers are
+// dropped. Only the owner thread may destroy a window (false otherwise).
+bool DestroyWindow(HWND hwnd);
+
+// True for a live window of this process, or a remote window whose program still answers.
+bool IsWindow(HWND hwnd);
+
+// The first top-level window of the class (case-insensitive) whose title equals
+// `window_name` (any title when null): windows of this process first, then published
+// windows of other processes. Stale sockets of ended programs are removed on the way.
+HWND FindWindowW(const wchar_t* class_name, const wchar_t* window_name);
+
+// The id of the owner thread (0 for a remote window); `process_id` receives the owner
+// process. 0 for an invalid handle.
+DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* process_id);
+
+// The per-window user value (GWLP_USERDATA); other indexes give 0. Set returns the old value.
+LONG_PTR GetWindowLongPtrW(HWND hwnd, int index);
+LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value);
+
+// Shows or hides the window and sends it WM_SHOWWINDOW (wParam 1 shown, 0 hidden) when its
+// visibility changes. Returns whether it was visible before.
+bool ShowWindow(HWND hwnd, int show_command);
+bool IsWindowVisible(HWND hwnd);
+
+// Brings the window to the foreground: it receives WM_ACTIVATE (WA_ACTIVE) on its thread.
+bool SetForegroundWindow(HWND hwnd);
+// The last local window brought to the foreground, while it lives.
+HWND GetForegroundWindow();
+
+// Default handling: WM_CLOSE destroys the window; everything else gives 0.
+LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+
+}  // namespace win

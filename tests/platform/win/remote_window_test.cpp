@@ -1,0 +1,306 @@
+#include "platform/win/remote_window.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <thread>
+
+#include "platform/win/message_queue.h"
+#include "platform/win/window_manager.h"
+#include "tests/platform/win/window_test_support.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace win;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// The helper program, running a published window until it is closed or killed.
+class Peer {
+ public:
+  explicit Peer(const std::string& class_name, const std::string& title = "") {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    std::string program = PARVOLO_WINDOW_PEER;
+    std::vector<char*> argv = {program.data(), const_cast<char*>(class_name.c_str()),
+                               const_cast<char*>(title.c_str()), nullptr};
+    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
+      pid_ = 0;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    std::string line;
+    pollfd wait_for{fds[0], POLLIN, 0};
+    const auto deadline = Clock::now() + 10s;
+    while (pid_ > 0 && line.find('\n') == std::string::npos && Clock::now() < deadline) {
+      if (::poll(&wait_for, 1, 100) <= 0) continue;
+      char buffer[64];
+      const ssize_t got = ::read(fds[0], buffer, sizeof(buffer));
+      if (got <= 0) break;
+      line.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fds[0]);
+    ready_ = line == "ready\n";
+  }
+  ~Peer() { Kill(); }
+  Peer(const Peer&) = delete;
+  Peer& operator=(const Peer&) = delete;
+
+  bool ready() const { return ready_; }
+  pid_t pid() const { return pid_; }
+
+  void Kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = 0;
+  }
+
+  // The exit code, or nothing when it still runs after `limit`.
+  std::optional<int> WaitForExit(std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (pid_ > 0) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      if (Clock::now() >= deadline) return std::nullopt;
+      std::this_thread::sleep_for(5ms);
+    }
+    return std::nullopt;
+  }
+
+ private:
+  pid_t pid_ = 0;
+  bool ready_ = false;
+};
+
+// The sockets of the class published by process `pid` (earlier runs in this folder may
+// have left sockets of killed peers).
+std::vector<std::string> SocketsOf(const std::wstring& class_name, pid_t pid) {
+  std::vector<std::string> found;
+  const std::string prefix =
+      detail::SocketStem(class_name) + "." + std::to_string(pid) + ".";
+  for (const auto& entry : std::filesystem::directory_iterator(detail::WindowSocketFolder())) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(prefix)) found.push_back(entry.path().string());
+  }
+  return found;
+}
+
+std::uint64_t Fnv1a(const std::string& bytes) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
+  return hash;
+}
+
+TEST(RemoteWindow, FoundByClassAndReachedWithCopyDataAndIntegers) {
+  Peer peer("ParvoloPeerFrame", "Peer Title");
+  ASSERT_TRUE(peer.ready());
+  HWND hwnd = FindWindowW(L"parvolopeerframe", nullptr);
+  ASSERT_NE(hwnd, nullptr);
+  EXPECT_EQ(FindWindowW(L"ParvoloPeerFrame", L"peer title"), hwnd);
+  EXPECT_EQ(FindWindowW(L"ParvoloPeerFrame", L"Other Title"), nullptr);
+  EXPECT_TRUE(IsWindow(hwnd));
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  EXPECT_EQ(pid, static_cast<DWORD>(peer.pid()));
+
+  // The forwarded command line: UTF-16 text with its terminator, 30 s, abort if hung.
+  const std::u16string command = u"-rungame 42";
+  const std::string bytes(reinterpret_cast<const char*>(command.c_str()),
+                          (command.size() + 1) * 2);
+  COPYDATASTRUCT copy{0, static_cast<DWORD>(bytes.size()), bytes.data()};
+  LRESULT result = 0;
+  EXPECT_EQ(SendMessageTimeoutW(hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy),
+                                SMTO_ABORTIFHUNG, 30000, &result),
+            1);
+  EXPECT_EQ(static_cast<std::uint64_t>(result), Fnv1a(bytes));
+
+  const std::string big(1 << 20, 'x');
+  copy = COPYDATASTRUCT{0x87DC, static_cast<DWORD>(big.size()), big.data()};
+  EXPECT_EQ(SendMessageW(hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy)),
+            static_cast<LRESULT>(Fnv1a(big) ^ 0x87DC));
+
+  EXPECT_EQ(SendMessageW(hwnd, WM_USER + 1, 40, 2), 42);
+  EXPECT_EQ(SendMessageW(hwnd, WM_USER + 1, 0, -5), -5);
+
+  // Messages whose parameters would be pointers do not cross; neither can WM_COPYDATA be
+  // posted.
+  EXPECT_EQ(SendMessageTimeoutW(hwnd, 0x000C /* WM_SETTEXT */, 0, 0x1234, SMTO_NORMAL, 1000,
+                                &result),
+            0);
+  EXPECT_EQ(SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result), 1);
+  EXPECT_FALSE(PostMessageW(hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy)));
+}
+
+TEST(RemoteWindow, SocketIsPrivateToTheUser) {
+  Peer peer("PrivatePeer");
+  ASSERT_TRUE(peer.ready());
+  const auto sockets = SocketsOf(L"PrivatePeer", peer.pid());
+  ASSERT_EQ(sockets.size(), 1u);
+  struct stat info {};
+  ASSERT_EQ(::stat(sockets[0].c_str(), &info), 0);
+  EXPECT_TRUE(S_ISSOCK(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  ASSERT_EQ(::stat(detail::WindowSocketFolder().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST(RemoteWindow, ShowAndForegroundReachThePeer) {
+  Peer peer("ShownPeer");
+  ASSERT_TRUE(peer.ready());
+  HWND hwnd = FindWindowW(L"ShownPeer", nullptr);
+  ASSERT_NE(hwnd, nullptr);
+  EXPECT_EQ(SendMessageW(hwnd, WM_SHOWWINDOW, 1, 0), 0);
+  EXPECT_FALSE(ShowWindow(hwnd, SW_SHOW)) << "it was hidden";
+  EXPECT_TRUE(ShowWindow(hwnd, SW_HIDE));
+  EXPECT_TRUE(SetForegroundWindow(hwnd));
+  const auto deadline = Clock::now() + 5s;
+  LRESULT seen = 0;
+  while ((seen = SendMessageW(hwnd, WM_USER + 5, 0, 0)) != 7 && Clock::now() < deadline) {
+    std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_EQ(seen, 7);
+}
+
+TEST(RemoteWindow, PostedCloseEndsThePeerAndItsSocket) {
+  Peer peer("ClosingPeer");
+  ASSERT_TRUE(peer.ready());
+  HWND hwnd = FindWindowW(L"ClosingPeer", nullptr);
+  ASSERT_NE(hwnd, nullptr);
+  const pid_t pid = peer.pid();
+  EXPECT_TRUE(PostMessageW(hwnd, WM_CLOSE, 0, 0));
+  EXPECT_EQ(peer.WaitForExit(5s), 0);
+  EXPECT_TRUE(SocketsOf(L"ClosingPeer", pid).empty());
+  EXPECT_FALSE(IsWindow(hwnd));
+  EXPECT_EQ(SendMessageW(hwnd, WM_USER + 1, 1, 1), 0);
+  EXPECT_FALSE(PostMessageW(hwnd, WM_USER, 0, 0));
+  EXPECT_EQ(FindWindowW(L"ClosingPeer", nullptr), nullptr);
+}
+
+TEST(RemoteWindow, StaleSocketOfAKilledPeerIsRemovedAndSkipped) {
+  Peer dead("StalePeer", "dead");
+  ASSERT_TRUE(dead.ready());
+  const pid_t dead_pid = dead.pid();
+  dead.Kill();
+  ASSERT_EQ(SocketsOf(L"StalePeer", dead_pid).size(), 1u);
+  EXPECT_EQ(FindWindowW(L"StalePeer", nullptr), nullptr);
+  EXPECT_TRUE(SocketsOf(L"StalePeer", dead_pid).empty());
+
+  Peer killed_later("StalePeer", "second");
+  ASSERT_TRUE(killed_later.ready());
+  HWND hwnd = FindWindowW(L"StalePeer", nullptr);
+  ASSERT_NE(hwnd, nullptr);
+  const pid_t killed_pid = killed_later.pid();
+  killed_later.Kill();
+  Peer alive("StalePeer", "alive");
+  ASSERT_TRUE(alive.ready());
+  EXPECT_EQ(SendMessageW(hwnd, WM_USER + 1, 1, 1), 0) << "the killed peer's handle is dead";
+  HWND live = FindWindowW(L"StalePeer", nullptr);
+  ASSERT_NE(live, nullptr);
+  EXPECT_NE(live, hwnd);
+  EXPECT_EQ(SendMessageW(live, WM_USER + 1, 1, 1), 2);
+  EXPECT_TRUE(SocketsOf(L"StalePeer", killed_pid).empty());
+  EXPECT_EQ(SocketsOf(L"StalePeer", alive.pid()).size(), 1u);
+}
+
+TEST(RemoteWindow, HungPeerIsAbandonedAfterTheTimeOut) {
+  Peer peer("HangingPeer");
+  ASSERT_TRUE(peer.ready());
+  HWND hwnd = FindWindowW(L"HangingPeer", nullptr);
+  ASSERT_NE(hwnd, nullptr);
+  EXPECT_TRUE(PostMessageW(hwnd, WM_USER + 2, 0, 20000));  // busy for 20 s
+  LRESULT result = 9;
+  const auto start = Clock::now();
+  EXPECT_EQ(SendMessageTimeoutW(hwnd, WM_USER + 1, 1, 2, SMTO_NORMAL, 300, &result), 0);
+  const auto waited = Clock::now() - start;
+  EXPECT_EQ(result, 0);
+  EXPECT_GE(waited, 290ms);
+  EXPECT_LT(waited, 3s);
+  EXPECT_TRUE(IsWindow(hwnd)) << "the program itself still answers";
+}
+
+TEST(RemoteWindow, PeerCanSendBackWhileTheSenderWaits) {
+  win_test::ScopedClass cls(
+      L"WindowPeerCaller",
+      [](HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+        if (message == WM_USER + 4) return static_cast<LRESULT>(wparam) * 2;
+        return DefWindowProcW(hwnd, message, wparam, lparam);
+      },
+      CS_PUBLISHED);
+  HWND own = CreateWindowExW(0, L"WindowPeerCaller", L"", 0);
+  ASSERT_NE(own, nullptr);
+  Peer peer("CallingPeer");
+  ASSERT_TRUE(peer.ready());
+  HWND hwnd = FindWindowW(L"CallingPeer", nullptr);
+  ASSERT_NE(hwnd, nullptr);
+  LRESULT result = 0;
+  EXPECT_EQ(SendMessageTimeoutW(hwnd, WM_USER + 3, 5, 0, SMTO_NORMAL, 10000, &result), 1);
+  EXPECT_EQ(result, 11);
+  DestroyWindow(own);
+  EXPECT_TRUE(SocketsOf(L"WindowPeerCaller", getpid()).empty());
+}
+
+TEST(RemoteWindow, OwnPublishedWindowsAreFoundLocally) {
+  win_test::ScopedClass cls(L"LocalPublished", DefWindowProcW, CS_PUBLISHED);
+  HWND own = CreateWindowExW(0, L"LocalPublished", L"", 0);
+  EXPECT_EQ(SocketsOf(L"LocalPublished", getpid()).size(), 1u);
+  EXPECT_EQ(FindWindowW(L"LocalPublished", nullptr), own);
+  HWND unpublished = CreateWindowExW(0, L"LocalPublished", L"", 0, own);
+  EXPECT_EQ(SocketsOf(L"LocalPublished", getpid()).size(), 1u) << "child windows are not published";
+  DestroyWindow(own);
+  EXPECT_FALSE(IsWindow(unpublished));
+  EXPECT_TRUE(SocketsOf(L"LocalPublished", getpid()).empty());
+}
+
+TEST(RemoteWindowNames, SocketStemsAreCaseFoldedAndEscaped) {
+  struct Case {
+    std::wstring class_name;
+    std::string stem;
+  };
+  const Case cases[] = {
+      {L"VantoParvoloUIMainFrame", "vantoparvolouimainframe"},
+      {L"a.b/c d", "a%2Eb%2Fc%20d"},
+      {L"主窗口", "%E4%B8%BB%E7%AA%97%E5%8F%A3"},
+      {L"snake_case-1", "snake_case-1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(detail::SocketStem(c.class_name), c.stem);
+  const std::string long_stem = detail::SocketStem(std::wstring(100, L'X'));
+  EXPECT_EQ(long_stem.size(), 17u);
+  EXPECT_EQ(long_stem, detail::SocketStem(std::wstring(100, L'x')));
+  EXPECT_NE(long_stem, detail::SocketStem(std::wstring(101, L'x')));
+}
+
+TEST(RemoteWindowNames, FolderFollowsTheEnvironment) {
+  const std::string runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string root = std::getenv("PARVOLO_ROOT");
+  EXPECT_EQ(detail::WindowSocketFolder(), runtime + "/parvolo");
+  ::unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_EQ(detail::WindowSocketFolder(), root + "/run");
+  EXPECT_TRUE(std::filesystem::is_directory(root + "/run"));
+  ::unsetenv("PARVOLO_ROOT");
+  ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+  EXPECT_EQ(detail::WindowSocketFolder(), root + "/data/parvolo/run");
+  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  ::setenv("PARVOLO_ROOT", root.c_str(), 1);
+  ::unsetenv("XDG_DATA_HOME");
+}
+
+}  // namespace

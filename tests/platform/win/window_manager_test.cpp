@@ -1,0 +1,219 @@
+#include "platform/win/window_manager.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "platform/win/message_queue.h"
+#include "platform/win/message_timers.h"
+#include "tests/platform/win/window_test_support.h"
+
+namespace {
+
+using namespace win;
+using win_test::Record;
+using win_test::ScopedClass;
+using win_test::WindowThread;
+
+LRESULT Ignore(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+TEST(WindowClass, NamesAreUniqueRegardlessOfCase) {
+  ScopedClass cls(L"CaseClass", Ignore);
+  WNDCLASSW again;
+  again.lpfnWndProc = Ignore;
+  again.lpszClassName = L"CASECLASS";
+  EXPECT_EQ(RegisterClassW(again), 0);
+  again.lpszClassName = L"";
+  EXPECT_EQ(RegisterClassW(again), 0);
+  again.lpszClassName = L"NoProcedure";
+  again.lpfnWndProc = nullptr;
+  EXPECT_EQ(RegisterClassW(again), 0);
+}
+
+TEST(WindowClass, CannotBeUnregisteredWhileItHasWindows) {
+  WNDCLASSW wc;
+  wc.lpfnWndProc = Ignore;
+  wc.lpszClassName = L"Busy";
+  ASSERT_NE(RegisterClassW(wc), 0);
+  HWND hwnd = CreateWindowExW(0, L"busy", L"", 0);
+  ASSERT_NE(hwnd, nullptr);
+  EXPECT_FALSE(UnregisterClassW(L"Busy"));
+  EXPECT_TRUE(DestroyWindow(hwnd));
+  EXPECT_TRUE(UnregisterClassW(L"BUSY"));
+  EXPECT_FALSE(UnregisterClassW(L"Busy"));
+  EXPECT_EQ(CreateWindowExW(0, L"Busy", L"", 0), nullptr);
+}
+
+TEST(Window, CreateSendsCreateWithTheParametersAndMinusOneFailsIt) {
+  Record<std::wstring> seen;
+  int tag = 0;
+  bool refuse = false;
+  ScopedClass cls(L"Creating", [&](HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_CREATE) {
+      const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
+      EXPECT_EQ(create->lpCreateParams, &tag);
+      seen.Add(std::wstring(create->lpszClass) + L"/" + create->lpszName);
+      return refuse ? LRESULT{-1} : LRESULT{0};
+    }
+    if (message == WM_DESTROY) seen.Add(L"destroy");
+    return DefWindowProcW(hwnd, message, wparam, lparam);
+  });
+  HWND hwnd = CreateWindowExW(0, L"creating", L"Title", 0, nullptr, &tag);
+  ASSERT_NE(hwnd, nullptr);
+  EXPECT_TRUE(IsWindow(hwnd));
+  refuse = true;
+  EXPECT_EQ(CreateWindowExW(0, L"Creating", L"Second", 0, nullptr, &tag), nullptr);
+  EXPECT_EQ(seen.Get(),
+            (std::vector<std::wstring>{L"Creating/Title", L"Creating/Second", L"destroy"}));
+  EXPECT_EQ(FindWindowW(L"Creating", L"Second"), nullptr);
+  DestroyWindow(hwnd);
+  EXPECT_EQ(CreateWindowExW(0, L"Unknown", L"", 0), nullptr);
+}
+
+TEST(Window, DestroySendsDestroyThenChildrenThenNcDestroyAndInvalidatesTheHandle) {
+  Record<std::pair<HWND, UINT>> seen;
+  ScopedClass cls(L"Tree", [&](HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_DESTROY || message == WM_NCDESTROY) {
+      EXPECT_TRUE(IsWindow(hwnd));  // still valid while it is being destroyed
+      seen.Add({hwnd, message});
+    }
+    return DefWindowProcW(hwnd, message, wparam, lparam);
+  });
+  HWND parent = CreateWindowExW(0, L"Tree", L"", 0);
+  HWND child = CreateWindowExW(0, L"Tree", L"", 0, parent);
+  ASSERT_NE(child, nullptr);
+  SetTimer(parent, 1, 10);
+  EXPECT_TRUE(PostMessageW(parent, WM_USER, 0, 0));
+
+  EXPECT_TRUE(DestroyWindow(parent));
+  EXPECT_EQ(seen.Get(), (std::vector<std::pair<HWND, UINT>>{{parent, WM_DESTROY},
+                                                             {child, WM_DESTROY},
+                                                             {child, WM_NCDESTROY},
+                                                             {parent, WM_NCDESTROY}}));
+  EXPECT_FALSE(IsWindow(parent));
+  EXPECT_FALSE(IsWindow(child));
+  EXPECT_FALSE(DestroyWindow(parent));
+  EXPECT_EQ(SendMessageW(parent, WM_USER, 0, 0), 0);
+  EXPECT_FALSE(PostMessageW(parent, WM_USER, 0, 0));
+  EXPECT_FALSE(KillTimer(parent, 1));
+  MSG msg;
+  EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) << "posted message dropped";
+}
+
+TEST(Window, OnlyTheOwnerThreadDestroysIt) {
+  ScopedClass cls(L"Owned", Ignore);
+  WindowThread owner(L"Owned");
+  EXPECT_FALSE(DestroyWindow(owner.hwnd()));
+  EXPECT_TRUE(IsWindow(owner.hwnd()));
+  // WM_CLOSE's default handling destroys it on its own thread.
+  EXPECT_EQ(SendMessageW(owner.hwnd(), WM_CLOSE, 0, 0), 0);
+  EXPECT_FALSE(IsWindow(owner.hwnd()));
+}
+
+TEST(Window, FindWindowMatchesTopLevelWindowsByClassAndTitleIgnoringCase) {
+  ScopedClass frame(L"MainFrame", Ignore);
+  ScopedClass other(L"Other", Ignore);
+  HWND first = CreateWindowExW(0, L"MainFrame", L"One", 0);
+  HWND second = CreateWindowExW(0, L"MainFrame", L"Two", 0);
+  HWND child = CreateWindowExW(0, L"Other", L"Child", 0, first);
+
+  EXPECT_EQ(FindWindowW(L"mainframe", L"one"), first);
+  EXPECT_EQ(FindWindowW(L"MainFrame", L"Two"), second);
+  EXPECT_EQ(FindWindowW(L"MainFrame", nullptr), second) << "the newest comes first";
+  EXPECT_EQ(FindWindowW(nullptr, L"One"), first);
+  EXPECT_EQ(FindWindowW(L"MainFrame", L"Three"), nullptr);
+  EXPECT_EQ(FindWindowW(L"Other", nullptr), nullptr) << "child windows are not found";
+  EXPECT_EQ(FindWindowW(L"NoSuchClass", nullptr), nullptr);
+  DestroyWindow(second);
+  EXPECT_EQ(FindWindowW(L"MainFrame", nullptr), first);
+  DestroyWindow(first);
+  EXPECT_FALSE(IsWindow(child));
+}
+
+TEST(Window, UserDataAndOwnerThread) {
+  ScopedClass cls(L"Data", Ignore);
+  HWND hwnd = CreateWindowExW(0, L"Data", L"", 0);
+  EXPECT_EQ(SetWindowLongPtrW(hwnd, GWLP_USERDATA, 42), 0);
+  EXPECT_EQ(SetWindowLongPtrW(hwnd, GWLP_USERDATA, 43), 42);
+  EXPECT_EQ(GetWindowLongPtrW(hwnd, GWLP_USERDATA), 43);
+  EXPECT_EQ(GetWindowLongPtrW(hwnd, 0), 0);
+  DWORD pid = 0;
+  EXPECT_EQ(GetWindowThreadProcessId(hwnd, &pid), GetCurrentThreadId());
+  EXPECT_EQ(pid, static_cast<DWORD>(getpid()));
+  DestroyWindow(hwnd);
+  EXPECT_EQ(GetWindowLongPtrW(hwnd, GWLP_USERDATA), 0);
+  EXPECT_EQ(GetWindowThreadProcessId(hwnd, &pid), 0u);
+}
+
+TEST(Window, ShowWindowSendsShowWindowOnlyWhenVisibilityChanges) {
+  Record<WPARAM> shown;
+  ScopedClass cls(L"Shown", [&](HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_SHOWWINDOW) shown.Add(wparam);
+    return DefWindowProcW(hwnd, message, wparam, lparam);
+  });
+  WindowThread owner(L"Shown");
+  EXPECT_FALSE(ShowWindow(owner.hwnd(), SW_SHOW));
+  EXPECT_TRUE(ShowWindow(owner.hwnd(), SW_SHOWNORMAL));
+  EXPECT_TRUE(IsWindowVisible(owner.hwnd()));
+  EXPECT_TRUE(ShowWindow(owner.hwnd(), SW_HIDE));
+  EXPECT_FALSE(IsWindowVisible(owner.hwnd()));
+  EXPECT_EQ(shown.Get(), (std::vector<WPARAM>{1, 0}));
+}
+
+TEST(Window, SetForegroundWindowActivatesItOnItsThread) {
+  Record<DWORD> activated_on;
+  ScopedClass cls(L"Front", [&](HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_ACTIVATE && wparam == WA_ACTIVE) activated_on.Add(GetCurrentThreadId());
+    return DefWindowProcW(hwnd, message, wparam, lparam);
+  });
+  WindowThread owner(L"Front");
+  EXPECT_TRUE(SetForegroundWindow(owner.hwnd()));
+  EXPECT_EQ(GetForegroundWindow(), owner.hwnd());
+  owner.Stop();  // the posted activation is handled before the thread's WM_QUIT
+  EXPECT_EQ(activated_on.Get(), std::vector<DWORD>{owner.thread_id()});
+  EXPECT_EQ(GetForegroundWindow(), nullptr);
+  EXPECT_FALSE(SetForegroundWindow(owner.hwnd()));
+}
+
+// The owner neither serves messages nor ends until told; then it destroys its window or
+// just ends. A sender queued meanwhile is released with 0.
+void CheckWaitingSenderIsReleased(bool destroy_first) {
+  ScopedClass cls(L"Leaving", [](HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_USER) return LRESULT{5};
+    return DefWindowProcW(hwnd, message, wparam, lparam);
+  });
+  std::promise<HWND> created;
+  std::promise<void> leave;
+  std::thread owner([&] {
+    HWND hwnd = CreateWindowExW(0, L"Leaving", L"", 0);
+    created.set_value(hwnd);
+    leave.get_future().wait();
+    if (destroy_first) {
+      EXPECT_TRUE(DestroyWindow(hwnd));
+    }
+  });
+  HWND hwnd = created.get_future().get();
+  std::atomic<LRESULT> result{-1};
+  std::thread sender([&] { result = SendMessageW(hwnd, WM_USER, 0, 0); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the send is queued
+  EXPECT_EQ(result, -1);
+  leave.set_value();
+  owner.join();
+  sender.join();
+  EXPECT_EQ(result, 0);
+  EXPECT_FALSE(IsWindow(hwnd));
+}
+
+TEST(Window, DestroyingReleasesWaitingSenders) { CheckWaitingSenderIsReleased(true); }
+
+TEST(Window, EndingThreadDestroysItsWindowsAndReleasesWaitingSenders) {
+  CheckWaitingSenderIsReleased(false);
+}
+
+}  // namespace

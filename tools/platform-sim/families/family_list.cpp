@@ -1,0 +1,13 @@
+#include "tools/platform-sim/families/family_list.h"
+
+#include "tools/platform-sim/families/echo_family.h"
+
+namespace platform_sim {
+
+std::vector<std::unique_ptr<ServiceFamily>> MakeServiceFamilies() {
+  std::vector<std::unique_ptr<ServiceFamily>> families;
+  families.push_back(std::make_unique<EchoFamily>());
+  return families;
+}
+
+}  // namespace platform_sim

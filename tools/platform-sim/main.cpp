@@ -1,0 +1,104 @@
+// platform-sim: the platform's web services on 127.0.0.1 for tests and local runs.
+// Writes the endpoint settings, prints
+//   platform-sim ready admin=<admin URL> settings=<settings file>
+// once every listener runs, and serves until SIGTERM, SIGINT or SIGHUP (or the end of its
+// standard input with --watch-stdin).
+#include <boost/program_options.hpp>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+#include "tools/platform-sim/simulator.h"
+#include "tools/platform-sim/wire_format.h"
+#include "webservices/service_endpoints.h"
+
+namespace po = boost::program_options;
+
+namespace {
+
+// Raises SIGTERM when standard input ends, so that the simulator goes when its parent does.
+void WatchStandardInput() {
+  std::thread([] {
+    char buffer[256];
+    while (::read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
+    }
+    ::kill(::getpid(), SIGTERM);
+  }).detach();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  po::options_description described("platform-sim options");
+  described.add_options()
+      ("help", "this text")
+      ("settings-file", po::value<std::string>(), "where the endpoint settings go (default <root>/services.json)")
+      ("tls", "serve https with a fresh self-signed certificate")
+      ("ca-file", po::value<std::string>(), "where that certificate goes (default beside the settings file)")
+      ("record-file", po::value<std::string>(), "also append every request to this file, one JSON object a line")
+      ("watch-stdin", "stop when standard input ends");
+  po::variables_map values;
+  try {
+    po::store(po::parse_command_line(argc, argv, described), values);
+    po::notify(values);
+  } catch (const po::error& error) {
+    std::cerr << "platform-sim: " << error.what() << "\n" << described;
+    return 2;
+  }
+  if (values.count("help")) {
+    std::cout << described;
+    return 0;
+  }
+
+  // Every thread started from here on leaves these signals to sigwait below.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGTERM);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+  platform_sim::SimulatorOptions options;
+  options.admin = true;
+  options.tls = values.count("tls") > 0;
+  options.settings_file = values.count("settings-file")
+                              ? std::filesystem::path(values["settings-file"].as<std::string>())
+                              : webservices::DefaultServiceEndpointsPath();
+  if (values.count("ca-file")) options.trusted_ca_file = values["ca-file"].as<std::string>();
+
+  platform_sim::Simulator simulator;
+  std::ofstream record_file;
+  std::mutex record_mutex;
+  if (values.count("record-file")) {
+    record_file.open(values["record-file"].as<std::string>(), std::ios::binary | std::ios::app);
+    if (!record_file) {
+      std::cerr << "platform-sim: cannot open the record file\n";
+      return 1;
+    }
+    simulator.SetRequestListener([&](const platform_sim::RecordedRequest& request) {
+      std::lock_guard lock(record_mutex);
+      record_file << platform_sim::ToJsonLine(platform_sim::RecordToJson(request)) << '\n'
+                  << std::flush;
+    });
+  }
+  if (!simulator.Start(options)) {
+    std::cerr << "platform-sim: could not start the listeners\n";
+    return 1;
+  }
+  std::printf("platform-sim ready admin=%s settings=%s\n", simulator.AdminUrl().c_str(),
+              options.settings_file.c_str());
+  std::fflush(stdout);
+  if (values.count("watch-stdin")) WatchStandardInput();
+
+  int received = 0;
+  sigwait(&stop_signals, &received);
+  simulator.Stop();
+  simulator.SetRequestListener(nullptr);
+  return 0;
+}

@@ -1,0 +1,308 @@
+#include "tools/platform-sim/simulator.h"
+
+#include <csignal>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+
+#include "tools/platform-sim/admin_server.h"
+#include "tools/platform-sim/families/family_list.h"
+#include "tools/platform-sim/listener.h"
+#include "tools/platform-sim/recorder.h"
+#include "tools/platform-sim/route_table.h"
+#include "tools/platform-sim/script_book.h"
+#include "tools/platform-sim/service_table.h"
+#include "tools/platform-sim/tls_identity.h"
+#include "tools/platform-sim/wire_format.h"
+#include "webservices/service_endpoints.h"
+
+namespace platform_sim {
+
+class Simulator::Impl {
+ public:
+  explicit Impl(Simulator& owner) : owner_(owner), families_(MakeServiceFamilies()) {
+    for (const auto& family : families_) family->Register(routes_);
+  }
+
+  bool Start(const SimulatorOptions& options);
+  void Stop();
+
+  // Sleeps for duration unless the simulator stops first; false when it stopped.
+  bool WaitUnlessStopping(std::chrono::milliseconds duration) {
+    std::unique_lock lock(stop_mutex_);
+    return !stop_signal_.wait_for(lock, duration, [&] { return stopping_; });
+  }
+
+  void Handle(const std::string& service, const httplib::Request& request,
+              httplib::Response& response);
+  void Deliver(const ScriptedReply& script, const httplib::Request& request,
+               httplib::Response& response);
+
+  Simulator& owner_;
+  std::vector<std::unique_ptr<ServiceFamily>> families_;
+  RouteTable routes_;
+  ScriptBook scripts_;
+  Recorder recorder_;
+  std::unique_ptr<TlsIdentity> tls_;
+  std::filesystem::path trusted_ca_file_;
+  std::vector<std::unique_ptr<Listener>> listeners_;
+  std::unique_ptr<Listener> admin_;
+
+  std::mutex stop_mutex_;
+  std::condition_variable stop_signal_;
+  bool stopping_ = false;
+};
+
+namespace {
+
+// Headers that the HTTP library adds to the request itself: never on the wire.
+bool IsAddedByLibrary(const std::string& name) {
+  return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" ||
+         name == "LOCAL_PORT";
+}
+
+RecordedRequest ToRecorded(const std::string& service, const httplib::Request& request) {
+  RecordedRequest recorded;
+  recorded.service = service;
+  recorded.method = request.method;
+  recorded.target = request.target;
+  recorded.version = request.version;
+  for (const auto& [name, value] : request.headers)
+    if (!IsAddedByLibrary(name)) recorded.headers.emplace_back(HeldHeaderName(name), value);
+  recorded.body = request.body;
+  return recorded;
+}
+
+std::filesystem::path DefaultCaFile(const SimulatorOptions& options) {
+  const std::filesystem::path folder = options.settings_file.empty()
+                                           ? webservices::DefaultServiceEndpointsPath().parent_path()
+                                           : options.settings_file.parent_path();
+  return folder / "platform-sim-ca.pem";
+}
+
+}  // namespace
+
+bool Simulator::Impl::Start(const SimulatorOptions& options) {
+  std::signal(SIGPIPE, SIG_IGN);
+  tls_.reset();
+  trusted_ca_file_.clear();
+  {
+    std::lock_guard lock(stop_mutex_);
+    stopping_ = false;
+  }
+  if (options.tls) {
+    tls_ = TlsIdentity::Generate();
+    trusted_ca_file_ = options.trusted_ca_file.empty() ? DefaultCaFile(options)
+                                                       : options.trusted_ca_file;
+    std::error_code ignored;
+    std::filesystem::create_directories(trusted_ca_file_.parent_path(), ignored);
+    if (!tls_ || !tls_->WriteCertificate(trusted_ca_file_)) return false;
+  }
+  for (const ServiceDefinition& definition : ServiceDefinitions()) {
+    const std::string service(definition.service);
+    auto listener = std::make_unique<Listener>(
+        service, tls_.get(),
+        [this, service](const httplib::Request& request, httplib::Response& response) {
+          Handle(service, request, response);
+        });
+    if (!listener->Start()) {
+      Stop();
+      return false;
+    }
+    listeners_.push_back(std::move(listener));
+  }
+  if (options.admin) {
+    admin_ = std::make_unique<Listener>(
+        "admin", nullptr, [this](const httplib::Request& request, httplib::Response& response) {
+          HandleAdminRequest(owner_, request, response);
+        });
+    if (!admin_->Start()) {
+      Stop();
+      return false;
+    }
+  }
+  if (!options.settings_file.empty() && !owner_.WriteSettingsFile(options.settings_file)) {
+    Stop();
+    return false;
+  }
+  return true;
+}
+
+void Simulator::Impl::Stop() {
+  {
+    std::lock_guard lock(stop_mutex_);
+    stopping_ = true;
+  }
+  stop_signal_.notify_all();
+  if (admin_) admin_->Stop();
+  for (auto& listener : listeners_) listener->Stop();
+  admin_.reset();
+  listeners_.clear();
+}
+
+void Simulator::Impl::Handle(const std::string& service, const httplib::Request& request,
+                             httplib::Response& response) {
+  RecordedRequest recorded = ToRecorded(service, request);
+  const std::string path(recorded.Path());
+  recorder_.Add(recorded);
+  if (std::optional<ScriptedReply> script = scripts_.Take(service, path, recorded.body)) {
+    Deliver(*script, request, response);
+    return;
+  }
+  if (const RouteTable::Handler* handler = routes_.Find(service, recorded.method, path)) {
+    const Reply reply = (*handler)(recorded);
+    response.status = reply.status;
+    response.set_content(reply.body, reply.content_type.c_str());
+    return;
+  }
+  response.status = 404;
+}
+
+void Simulator::Impl::Deliver(const ScriptedReply& script, const httplib::Request& request,
+                              httplib::Response& response) {
+  if (script.delay.count() > 0 && !WaitUnlessStopping(script.delay)) {
+    DropConnection(request);
+    return;
+  }
+  switch (script.delivery) {
+    case Delivery::Reply:
+      response.status = script.status;
+      response.set_content(script.body, script.content_type.c_str());
+      return;
+    case Delivery::DropConnection:
+      DropConnection(request);
+      response.status = 500;  // never reaches the client
+      return;
+    case Delivery::PartialThenStall: {
+      auto partial = std::make_shared<std::string>(script.body.substr(0, script.partial_bytes));
+      // Announce more than is sent, so that the client waits for the rest.
+      const std::size_t announced = std::max(script.body.size(), partial->size() + 1);
+      const std::chrono::milliseconds stall = script.stall;
+      response.status = script.status;
+      response.set_content_provider(
+          announced, script.content_type.c_str(),
+          [this, partial, stall](std::size_t, std::size_t, httplib::DataSink& sink) {
+            if (!partial->empty()) sink.write(partial->data(), partial->size());
+            WaitUnlessStopping(stall);
+            return false;  // closes the connection
+          });
+      return;
+    }
+  }
+}
+
+Simulator::Simulator() : impl_(std::make_unique<Impl>(*this)) {}
+
+Simulator::~Simulator() { Stop(); }
+
+bool Simulator::Start(const SimulatorOptions& options) {
+  Stop();
+  return impl_->Start(options);
+}
+
+void Simulator::Stop() { impl_->Stop(); }
+
+std::map<std::string, std::string> Simulator::Settings() const {
+  std::map<std::string, std::string> settings;
+  for (const ServiceDefinition& definition : ServiceDefinitions()) {
+    const std::string base = BaseUrl(definition.service);
+    if (base.empty()) continue;
+    for (std::string_view setting : definition.settings)
+      settings[std::string(setting)] = base + "/" + std::string(EndpointPath(setting));
+  }
+  if (impl_->tls_ && !settings.empty())
+    settings[std::string(webservices::kTrustedCaFileSetting)] = impl_->trusted_ca_file_.string();
+  return settings;
+}
+
+std::string Simulator::SettingsJson() const {
+  Json::Value root(Json::objectValue);
+  for (const auto& [name, value] : Settings()) root[name] = value;
+  return ToJsonLine(root) + "\n";
+}
+
+bool Simulator::WriteSettingsFile(const std::filesystem::path& path) const {
+  std::error_code error;
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), error);
+  std::filesystem::path temporary = path;
+  temporary += ".tmp";
+  {
+    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+    file << SettingsJson();
+    if (!file.flush()) return false;
+  }
+  std::filesystem::rename(temporary, path, error);
+  return !error;
+}
+
+std::string Simulator::Url(std::string_view setting) const {
+  const auto settings = Settings();
+  const auto found = settings.find(std::string(setting));
+  return found != settings.end() ? found->second : std::string();
+}
+
+std::string Simulator::BaseUrl(std::string_view service) const {
+  for (const auto& listener : impl_->listeners_)
+    if (listener->name() == service) return listener->BaseUrl();
+  return {};
+}
+
+int Simulator::Port(std::string_view service) const {
+  for (const auto& listener : impl_->listeners_)
+    if (listener->name() == service) return listener->port();
+  return -1;
+}
+
+const std::filesystem::path& Simulator::trusted_ca_file() const {
+  return impl_->trusted_ca_file_;
+}
+
+std::string Simulator::AdminUrl() const {
+  return impl_->admin_ ? impl_->admin_->BaseUrl() : std::string();
+}
+
+bool Simulator::Script(std::string_view setting, const ScriptedReply& reply) {
+  const std::optional<Route> route = RouteForSetting(setting);
+  if (!route) return false;
+  Script(*route, reply);
+  return true;
+}
+
+void Simulator::Script(const Route& route, const ScriptedReply& reply) {
+  impl_->scripts_.Add(route, reply);
+}
+
+void Simulator::ClearScripts() { impl_->scripts_.Clear(); }
+
+std::vector<RecordedRequest> Simulator::Requests() const { return impl_->recorder_.All(); }
+
+std::vector<RecordedRequest> Simulator::RequestsTo(const Route& route) const {
+  std::vector<RecordedRequest> matching;
+  for (RecordedRequest& request : impl_->recorder_.All())
+    if (request.service == route.service && request.Path() == route.path)
+      matching.push_back(std::move(request));
+  return matching;
+}
+
+std::vector<RecordedRequest> Simulator::RequestsTo(std::string_view setting) const {
+  const std::optional<Route> route = RouteForSetting(setting);
+  return route ? RequestsTo(*route) : std::vector<RecordedRequest>();
+}
+
+void Simulator::ClearRequests() { impl_->recorder_.Clear(); }
+
+bool Simulator::WaitForRequests(std::size_t count, std::chrono::milliseconds timeout) const {
+  return impl_->recorder_.WaitForCount(count, timeout);
+}
+
+void Simulator::SetRequestListener(std::function<void(const RecordedRequest&)> listener) {
+  impl_->recorder_.SetListener(std::move(listener));
+}
+
+std::vector<ServiceFamily*> Simulator::families() const {
+  std::vector<ServiceFamily*> families;
+  for (const auto& family : impl_->families_) families.push_back(family.get());
+  return families;
+}
+
+}  // namespace platform_sim

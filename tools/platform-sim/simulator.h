@@ -1,0 +1,86 @@
+// The platform simulator: the web services on 127.0.0.1, one listener per service host.
+// It records every request raw, answers with the request families' stateful defaults, and
+// takes scripted replies per route for error tests.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/platform-sim/families/service_family.h"
+#include "tools/platform-sim/recorded_request.h"
+#include "tools/platform-sim/reply.h"
+
+namespace platform_sim {
+
+struct SimulatorOptions {
+  // Serve https with a fresh self-signed certificate (written to trusted_ca_file).
+  bool tls = false;
+  // Where the endpoint settings are written once every listener runs; empty: not written.
+  std::filesystem::path settings_file;
+  // Where the certificate goes when tls is on; empty: "platform-sim-ca.pem" beside the
+  // settings file, else in the data root.
+  std::filesystem::path trusted_ca_file;
+  // An admin listener (plain http) for scripting and reading the records over HTTP.
+  bool admin = false;
+};
+
+class Simulator {
+ public:
+  Simulator();
+  ~Simulator();
+  Simulator(const Simulator&) = delete;
+  Simulator& operator=(const Simulator&) = delete;
+
+  // Starts every listener; false (with nothing left running) on failure. Ignores SIGPIPE
+  // for the process, as the TLS listeners write to sockets that clients may have closed.
+  bool Start(const SimulatorOptions& options = {});
+  // Stops every listener; delays and stalls in progress end at once.
+  void Stop();
+
+  // Endpoint settings: setting name -> URL, plus "TrustedCaFile" when serving TLS.
+  std::map<std::string, std::string> Settings() const;
+  std::string SettingsJson() const;
+  bool WriteSettingsFile(const std::filesystem::path& path) const;
+  std::string Url(std::string_view setting) const;
+  // "http://127.0.0.1:<port>" of a listener; empty for an unknown one.
+  std::string BaseUrl(std::string_view service) const;
+  int Port(std::string_view service) const;
+  const std::filesystem::path& trusted_ca_file() const;
+  std::string AdminUrl() const;
+
+  // Scripted replies, taken before the families' routes.
+  bool Script(std::string_view setting, const ScriptedReply& reply);
+  void Script(const Route& route, const ScriptedReply& reply);
+  void ClearScripts();
+
+  std::vector<RecordedRequest> Requests() const;
+  std::vector<RecordedRequest> RequestsTo(const Route& route) const;
+  std::vector<RecordedRequest> RequestsTo(std::string_view setting) const;
+  void ClearRequests();
+  bool WaitForRequests(std::size_t count, std::chrono::milliseconds timeout) const;
+  // Called with each request as it is recorded (on the listener's thread).
+  void SetRequestListener(std::function<void(const RecordedRequest&)> listener);
+
+  // The request family of type F (to seed or read its state); nullptr when absent.
+  template <class F>
+  F* Family() const {
+    for (ServiceFamily* family : families())
+      if (auto* found = dynamic_cast<F*>(family)) return found;
+    return nullptr;
+  }
+
+ private:
+  std::vector<ServiceFamily*> families() const;
+
+  class Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform_sim

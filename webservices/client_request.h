@@ -1,0 +1,63 @@
+// The reply dispatcher of the web services: posts a request, parses the JSON reply, reads
+// its code member and hands the reply to one of three handlers.
+#pragma once
+
+#include <json/value.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace webservices {
+
+// The code ParseResponseCode returns when the reply carries no readable code.
+inline constexpr std::int32_t NoResponseCode = 2147483647;
+
+class ClientRequest {
+ public:
+  // A handler may also return other integers (cast to this type); a request returns
+  // whatever its handler returned.
+  enum class ResponseResult : int {
+    NoResponse = -1,  // empty reply: the failure handler ran
+    Rejected = 0,     // another code, or a null data member: the error handler ran
+    Success = 1,      // the expected code and a data member: the success handler ran
+  };
+
+  using SuccessHandler = std::function<ResponseResult(const Json::Value& data)>;
+  using ErrorHandler = std::function<ResponseResult(std::int32_t code, const Json::Value& value)>;
+  using FailureHandler = std::function<ResponseResult()>;
+
+  static ResponseResult DefaultSuccess(const Json::Value& data);
+  static ResponseResult DefaultError(std::int32_t code, const Json::Value& value);
+  static ResponseResult DefaultFailure();
+
+  // Parses reply into root and returns its code member: an integer's value (saturated to
+  // 32 bits), a string's leading number, 0 for a real, boolean, array or object, and
+  // NoResponseCode when the reply is no JSON, null, an empty array or object, or lacks the
+  // member.
+  static std::int32_t ParseResponseCode(std::string_view reply, Json::Value& root,
+                                        std::string_view code_member);
+
+  // Posts body to url; an empty reply goes to on_failure, a reply with expected_code and a
+  // non-null data member to on_success (with that member), any other to on_error (with the
+  // code and the data member). Returns what the handler returned.
+  static int Request(const char* url, const char* body, const char* code_member,
+                     const char* data_member, std::int32_t expected_code,
+                     SuccessHandler on_success, ErrorHandler on_error,
+                     FailureHandler on_failure);
+
+  // Request with code member "resultCode", data member "result" and expected code 1, except
+  // that on_error receives the whole parsed reply.
+  static int RequestWithResultCode(const std::string& url, const std::string& body,
+                                   SuccessHandler on_success, ErrorHandler on_error,
+                                   FailureHandler on_failure);
+
+ private:
+  static int Dispatch(const char* url, const char* body, std::string_view code_member,
+                      std::string_view data_member, std::int32_t expected_code,
+                      bool error_gets_root, const SuccessHandler& on_success,
+                      const ErrorHandler& on_error, const FailureHandler& on_failure);
+};
+
+}  // namespace webservices

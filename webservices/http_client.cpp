@@ -1,0 +1,102 @@
+#include "webservices/http_client.h"
+
+#include <curl/curl.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+namespace webservices {
+namespace {
+
+struct EasyHandleDeleter {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyHandleDeleter>;
+
+// Owns a ReplyBuffer's bytes.
+class OwnedReply {
+ public:
+  OwnedReply() { Reset(); }
+  ~OwnedReply() { std::free(buffer_.data); }
+  OwnedReply(const OwnedReply&) = delete;
+  OwnedReply& operator=(const OwnedReply&) = delete;
+
+  // Back to one NUL byte; false when even that cannot be allocated.
+  bool Reset() {
+    std::free(buffer_.data);
+    buffer_.data = static_cast<char*>(std::malloc(1));
+    buffer_.size = 0;
+    if (buffer_.data == nullptr) return false;
+    buffer_.data[0] = '\0';
+    return true;
+  }
+  ReplyBuffer* buffer() { return &buffer_; }
+  std::string TextUpToNul() const {
+    if (buffer_.data == nullptr) return {};
+    return std::string(buffer_.data, ::strnlen(buffer_.data, buffer_.size));
+  }
+
+ private:
+  ReplyBuffer buffer_;
+};
+
+}  // namespace
+
+HttpClient::HttpClient() : HttpClient(CurrentTransferSettings()) {}
+
+HttpClient::HttpClient(const TransferSettings& settings) : settings_(settings) {}
+
+HttpClient::~HttpClient() = default;
+
+std::size_t HttpClient::AppendReply(char* bytes, std::size_t size, std::size_t count,
+                                    void* user_data) {
+  auto* reply = static_cast<ReplyBuffer*>(user_data);
+  if (reply == nullptr || reply->data == nullptr) return 0;
+  if (count != 0 && size > std::numeric_limits<std::size_t>::max() / count) return 0;
+  const std::size_t n = size * count;
+  if (n > std::numeric_limits<std::size_t>::max() - reply->size - 1) return 0;
+  char* grown = static_cast<char*>(std::realloc(reply->data, reply->size + n + 1));
+  if (grown == nullptr) return 0;
+  reply->data = grown;
+  if (n != 0) std::memcpy(reply->data + reply->size, bytes, n);
+  reply->size += n;
+  reply->data[reply->size] = '\0';
+  return n;
+}
+
+std::string HttpClient::Post(const char* url, const char* body) {
+  std::lock_guard lock(mutex_);
+  OwnedReply reply;
+  EasyHandle handle(curl_easy_init());
+  if (!handle) return {};
+  CURL* curl = handle.get();
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer_.data());
+  curl_easy_setopt(curl, CURLOPT_URL, url != nullptr ? url : "");
+  curl_easy_setopt(curl, CURLOPT_POST, 1L);
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body != nullptr ? body : "");
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &HttpClient::AppendReply);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, reply.buffer());
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, "libcurl-agent/1.0");
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
+                   static_cast<long>(settings_.connect_timeout.count()));
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(settings_.total_timeout.count()));
+  curl_easy_setopt(curl, CURLOPT_DNS_CACHE_TIMEOUT,
+                   static_cast<long>(settings_.dns_cache_timeout.count()));
+  // Requests run on many threads: no signals for name-resolution time-outs.
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  if (!settings_.trusted_ca_file.empty())
+    curl_easy_setopt(curl, CURLOPT_CAINFO, settings_.trusted_ca_file.c_str());
+
+  bool complete = false;
+  for (int attempt = 0; attempt < settings_.attempts && !complete; ++attempt) {
+    if (!reply.Reset()) return {};
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, reply.buffer());
+    complete = curl_easy_perform(curl) == CURLE_OK;
+  }
+  if (!complete) return {};
+  return reply.TextUpToNul();
+}
+
+}  // namespace webservices

@@ -1,0 +1,32 @@
+// The endpoint settings of the web services, read from a JSON file: an object of setting
+// name -> full URL (http or https), plus an optional "TrustedCaFile" naming a PEM file of
+// certificate authorities to trust for the https endpoints.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace webservices {
+
+inline constexpr std::string_view kTrustedCaFileSetting = "TrustedCaFile";
+
+struct ServiceEndpoints {
+  std::map<std::string, std::string, std::less<>> urls;
+  std::string trusted_ca_file;
+
+  // The URL of a setting; empty when the file did not name it.
+  std::string Url(std::string_view setting) const;
+};
+
+// Reads the file; nullopt when it cannot be read or is not a JSON object. Members whose
+// value is not text are skipped.
+std::optional<ServiceEndpoints> LoadServiceEndpoints(const std::filesystem::path& path);
+
+// <root>/services.json, <root> being $PARVOLO_ROOT, else $XDG_DATA_HOME/parvolo, else
+// ~/.local/share/parvolo.
+std::filesystem::path DefaultServiceEndpointsPath();
+
+}  // namespace webservices
