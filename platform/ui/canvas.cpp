@@ -275,3 +275,10 @@ void ClearImageCache() {
 }
 
 }  // namespace ui
+
+// Fontconfig, pango and glib keep process-wide caches that live until the process ends;
+// the leak checker of sanitizer builds is told so.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libpango-1.0.so\nleak:libpangoft2-1.0.so\n"
+         "leak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libharfbuzz.so\n";
+}
