@@ -221,7 +221,11 @@ void Canvas::DrawText(const Rect& rect, std::wstring_view text, const FontSpec& 
     y = rect.bottom - h;
   }
   cairo_save(cr_);
-  cairo_rectangle(cr_, rect.left, rect.top, rect.Width(), rect.Height());
+  // Clipped to the rectangle's width; a line taller than a tight rectangle keeps its
+  // ascent and descent.
+  const double clip_top = std::min<double>(rect.top, y);
+  const double clip_bottom = std::max<double>(rect.bottom, y + h);
+  cairo_rectangle(cr_, rect.left, clip_top, rect.Width(), clip_bottom - clip_top);
   cairo_clip(cr_);
   SetColor(cr_, color);
   cairo_move_to(cr_, rect.left, y);

@@ -21,12 +21,16 @@ WindowTable& Table() {
   return table;
 }
 
+thread_local ModalHook modal_hook;
+
 }  // namespace
 
 Rect GetScreenWorkArea() {
   std::lock_guard lock(Table().mutex);
   return Table().work_area;
 }
+
+void SetModalHook(ModalHook hook) { modal_hook = std::move(hook); }
 
 void SetScreenWorkArea(const Rect& area) {
   std::lock_guard lock(Table().mutex);
@@ -157,6 +161,10 @@ UINT WindowBase::ShowModal() {
   if (hwnd_ == nullptr) return 0;
   const win::HWND hwnd = hwnd_;
   ShowWindow(true, true);
+  if (modal_hook) {
+    const ModalHook hook = modal_hook;
+    hook(*this);
+  }
   // The object may be gone when the run ends (a window that deletes itself): only the
   // local handle is used from here on.
   const LRESULT result = win::RunModalLoop(hwnd);

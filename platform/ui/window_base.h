@@ -3,6 +3,7 @@
 // have no frame: the client area is the whole window.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/ui/geometry.h"
@@ -14,6 +15,12 @@ namespace ui {
 // 1920 x 1040 at the origin; a display host sets its own).
 Rect GetScreenWorkArea();
 void SetScreenWorkArea(const Rect& area);
+
+class WindowBase;
+// Called on the calling thread each time one of its windows starts a modal run, after it
+// is shown: tests and tools look at the window and post input to it from here.
+using ModalHook = std::function<void(WindowBase&)>;
+void SetModalHook(ModalHook hook);
 
 class WindowBase {
  public:
