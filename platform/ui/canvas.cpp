@@ -79,11 +79,14 @@ void Blit(cairo_t* cr, cairo_surface_t* image, double sx, double sy, double sw, 
   cairo_clip(cr);
   cairo_translate(cr, dx, dy);
   cairo_scale(cr, dw / sw, dh / sh);
-  cairo_set_source_surface(cr, image, -sx, -sy);
+  // Only the source part is sampled, so scaling does not bleed its neighbours in.
+  cairo_surface_t* part = cairo_surface_create_for_rectangle(image, sx, sy, sw, sh);
+  cairo_set_source_surface(cr, part, 0, 0);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
   cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
   cairo_paint_with_alpha(cr, alpha);
   cairo_restore(cr);
+  cairo_surface_destroy(part);
 }
 
 PangoLayout* MakeLayout(cairo_t* cr, std::wstring_view text, const FontSpec& font) {
