@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 ASAN_DIR := build/asan
 RELEASE_DIR := build/release
 
-.PHONY: setup test bench clean
+.PHONY: setup test bench msgbox-png clean
 
 setup:
 	@scripts/setup
@@ -19,6 +19,12 @@ bench: setup
 	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DPARVOLO_BENCH=ON >/dev/null
 	@cmake --build $(RELEASE_DIR) -j $(JOBS)
 	@bench/run_all $(RELEASE_DIR)
+
+# A PNG of the message box in each kind, in build/msgbox-png.
+msgbox-png: setup
+	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(RELEASE_DIR) -j $(JOBS) --target render-msgbox
+	@$(RELEASE_DIR)/tools/render-msgbox/render-msgbox build/msgbox-png
 
 clean:
 	rm -rf build

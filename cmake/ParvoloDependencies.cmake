@@ -18,3 +18,6 @@ get_target_property(_parvolo_lt_defs LibtorrentRasterbar::torrent-rasterbar INTE
 list(FILTER _parvolo_lt_defs EXCLUDE REGEX "TORRENT_USE_ASSERTS")
 set_target_properties(LibtorrentRasterbar::torrent-rasterbar PROPERTIES
   INTERFACE_COMPILE_DEFINITIONS "${_parvolo_lt_defs}")
+pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
+pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
+pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo)

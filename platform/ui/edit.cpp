@@ -1,0 +1,173 @@
+#include "platform/ui/edit.h"
+
+#include <cwctype>
+
+#include "platform/ui/paint_manager.h"
+
+namespace ui {
+
+Edit::Edit() { text_style_ = text_style::kSingleLine | text_style::kVCenter; }
+
+void Edit::SetText(std::wstring text) {
+  if (static_cast<int>(text.size()) > max_char_) text.resize(static_cast<size_t>(max_char_));
+  Label::SetText(std::move(text));
+  caret_ = static_cast<int>(text_.size());
+}
+
+void Edit::SetMaxChar(int max_char) {
+  max_char_ = std::max(max_char, 0);
+  if (static_cast<int>(text_.size()) > max_char_) SetText(text_);
+}
+
+void Edit::SetPasswordMode(bool password) {
+  password_ = password;
+  Invalidate();
+}
+
+void Edit::SetTipValue(std::wstring tip) {
+  tip_value_ = std::move(tip);
+  Invalidate();
+}
+
+void Edit::SetNormalImage(std::wstring image) {
+  normal_image_ = std::move(image);
+  Invalidate();
+}
+
+void Edit::SetAttribute(std::wstring_view name, std::wstring_view value) {
+  auto is = [&](std::wstring_view n) { return EqualsNoCase(name, n); };
+  if (is(L"maxchar")) {
+    SetMaxChar(ParseInt(value, 255));
+  } else if (is(L"password")) {
+    SetPasswordMode(ParseBool(value));
+  } else if (is(L"passwordchar")) {
+    if (!value.empty()) password_char_ = value.front();
+  } else if (is(L"numberonly")) {
+    SetNumberOnly(ParseBool(value));
+  } else if (is(L"readonly")) {
+    SetReadOnly(ParseBool(value));
+  } else if (is(L"tipvalue")) {
+    SetTipValue(std::wstring(value));
+  } else if (is(L"tipvaluecolor")) {
+    tip_color_ = ParseColor(value).value_or(tip_color_);
+  } else if (is(L"normalimage")) {
+    SetNormalImage(std::wstring(value));
+  } else if (is(L"hotimage")) {
+    hot_image_ = value;
+  } else if (is(L"focusedimage")) {
+    focused_image_ = value;
+  } else if (is(L"disabledimage")) {
+    disabled_image_ = value;
+  } else {
+    Label::SetAttribute(name, value);
+  }
+}
+
+void Edit::InsertChar(wchar_t ch) {
+  if (read_only_ || static_cast<int>(text_.size()) >= max_char_) return;
+  if (number_only_ && !(ch >= L'0' && ch <= L'9')) return;
+  if (ch < 0x20 || ch == 0x7F) return;
+  text_.insert(text_.begin() + caret_, ch);
+  ++caret_;
+  Invalidate();
+  SendNotify(notify::kTextChanged);
+}
+
+void Edit::DoEvent(Event& event) {
+  switch (event.type) {
+    case EventType::kMouseEnter:
+      hot_ = true;
+      Invalidate();
+      return;
+    case EventType::kMouseLeave:
+      hot_ = false;
+      Invalidate();
+      return;
+    case EventType::kSetFocus:
+      caret_ = static_cast<int>(text_.size());
+      Invalidate();
+      return;
+    case EventType::kChar:
+      if (enabled_) InsertChar(event.ch);
+      return;
+    case EventType::kKeyDown: {
+      if (!enabled_) return;
+      const int length = static_cast<int>(text_.size());
+      switch (event.key) {
+        case vk::kReturn:
+          SendNotify(notify::kReturn);
+          return;
+        case vk::kBack:
+          if (!read_only_ && caret_ > 0) {
+            text_.erase(static_cast<size_t>(--caret_), 1);
+            Invalidate();
+            SendNotify(notify::kTextChanged);
+          }
+          return;
+        case vk::kDelete:
+          if (!read_only_ && caret_ < length) {
+            text_.erase(static_cast<size_t>(caret_), 1);
+            Invalidate();
+            SendNotify(notify::kTextChanged);
+          }
+          return;
+        case vk::kLeft:
+          caret_ = std::max(caret_ - 1, 0);
+          return;
+        case vk::kRight:
+          caret_ = std::min(caret_ + 1, length);
+          return;
+        case vk::kHome:
+          caret_ = 0;
+          return;
+        case vk::kEnd:
+          caret_ = length;
+          return;
+        default:
+          break;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  Label::DoEvent(event);
+}
+
+std::wstring Edit::DisplayText() const {
+  if (password_) return std::wstring(text_.size(), password_char_);
+  return text_;
+}
+
+void Edit::PaintStatusImage(Canvas& canvas) {
+  std::wstring_view image = normal_image_;
+  if (!enabled_ && !disabled_image_.empty()) {
+    image = disabled_image_;
+  } else if (IsFocused() && !focused_image_.empty()) {
+    image = focused_image_;
+  } else if (hot_ && !hot_image_.empty()) {
+    image = hot_image_;
+  }
+  if (!image.empty()) DrawImage(canvas, image);
+}
+
+void Edit::PaintText(Canvas& canvas) {
+  const Rect area = pos_.Deflate(text_padding_);
+  if (text_.empty()) {
+    if (!tip_value_.empty() && !IsFocused()) {
+      canvas.DrawText(area, tip_value_, CurrentFont(), tip_color_, text_style_);
+    }
+  } else {
+    Label::PaintText(canvas);
+  }
+  if (IsFocused() && enabled_) {
+    // The caret: a thin bar after the characters before it.
+    const std::wstring shown = DisplayText().substr(0, static_cast<size_t>(caret_));
+    const int x = area.left + Canvas::MeasureText(shown, CurrentFont()).cx;
+    const int h = CurrentFont().size + 4;
+    const int top = area.top + (area.Height() - h) / 2;
+    canvas.FillRect({x, top, x + 1, top + h}, CurrentTextColor());
+  }
+}
+
+}  // namespace ui

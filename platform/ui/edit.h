@@ -1,0 +1,57 @@
+// A one-line text box: typing, caret keys, password masking, a character limit, digits
+// only, and a prompt shown while it is empty.
+#pragma once
+
+#include "platform/ui/label.h"
+
+namespace ui {
+
+class Edit : public Label {
+ public:
+  Edit();
+  std::wstring_view GetClass() const override { return L"Edit"; }
+
+  void SetText(std::wstring text) override;
+  int GetMaxChar() const { return max_char_; }
+  // Longer text is cut to the limit.
+  void SetMaxChar(int max_char);
+  bool IsPasswordMode() const { return password_; }
+  void SetPasswordMode(bool password);
+  bool IsNumberOnly() const { return number_only_; }
+  void SetNumberOnly(bool number_only) { number_only_ = number_only; }
+  bool IsReadOnly() const { return read_only_; }
+  void SetReadOnly(bool read_only) { read_only_ = read_only; }
+  const std::wstring& GetTipValue() const { return tip_value_; }
+  void SetTipValue(std::wstring tip);
+  int GetCaret() const { return caret_; }
+
+  void SetNormalImage(std::wstring image);
+  const std::wstring& GetNormalImage() const { return normal_image_; }
+
+  void SetAttribute(std::wstring_view name, std::wstring_view value) override;
+  void DoEvent(Event& event) override;
+
+ protected:
+  std::wstring DisplayText() const override;
+  void PaintStatusImage(Canvas& canvas) override;
+  void PaintText(Canvas& canvas) override;
+
+ private:
+  void InsertChar(wchar_t ch);
+
+  int max_char_ = 255;
+  bool password_ = false;
+  wchar_t password_char_ = L'*';
+  bool number_only_ = false;
+  bool read_only_ = false;
+  std::wstring tip_value_;
+  Color tip_color_ = 0xFFBAC0C5;
+  std::wstring normal_image_;
+  std::wstring hot_image_;
+  std::wstring focused_image_;
+  std::wstring disabled_image_;
+  bool hot_ = false;
+  int caret_ = 0;
+};
+
+}  // namespace ui

@@ -1,0 +1,270 @@
+#include "platform/ui/list.h"
+
+#include "platform/ui/paint_manager.h"
+
+namespace ui {
+
+bool ListItemStyle::Apply(std::wstring_view name, std::wstring_view value) {
+  auto is = [&](std::wstring_view n) { return EqualsNoCase(name, n); };
+  if (is(L"itemfont")) {
+    font = ParseInt(value, -1);
+  } else if (is(L"itemtextcolor")) {
+    text_color = ParseColor(value).value_or(0);
+  } else if (is(L"itemselectedtextcolor")) {
+    selected_text_color = ParseColor(value).value_or(0);
+  } else if (is(L"itemhottextcolor")) {
+    hot_text_color = ParseColor(value).value_or(0);
+  } else if (is(L"itembkcolor")) {
+    bk_color = ParseColor(value).value_or(0);
+  } else if (is(L"itemselectedbkcolor")) {
+    selected_bk_color = ParseColor(value).value_or(0);
+  } else if (is(L"itemhotbkcolor")) {
+    hot_bk_color = ParseColor(value).value_or(0);
+  } else if (is(L"itemselectedimage")) {
+    selected_image = value;
+  } else if (is(L"itemhotimage")) {
+    hot_image = value;
+  } else if (is(L"itemtextpadding")) {
+    text_padding = ParseRect(value);
+  } else if (is(L"itemheight")) {
+    height = ParseInt(value);
+  } else if (is(L"itemalign")) {
+    align = text_style::kVCenter | text_style::kSingleLine;
+    if (value == L"center") align |= text_style::kCenter;
+    if (value == L"right") align |= text_style::kRight;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+int ListElement::GetIndex() const { return owner_ != nullptr ? owner_->IndexOfItem(this) : -1; }
+
+bool ListElement::IsSelected() const {
+  return owner_ != nullptr && owner_->GetCurSel() == GetIndex() && GetIndex() >= 0;
+}
+
+bool ListElement::Select() {
+  if (owner_ == nullptr || !enabled_) return false;
+  return owner_->SelectItem(GetIndex());
+}
+
+void ListElement::DoEvent(Event& event) {
+  switch (event.type) {
+    case EventType::kMouseEnter:
+      hot_ = true;
+      Invalidate();
+      return;
+    case EventType::kMouseLeave:
+      hot_ = false;
+      Invalidate();
+      return;
+    case EventType::kButtonDown:
+    case EventType::kDoubleClick:
+      if (enabled_) {
+        SendNotify(notify::kItemClick);
+        Select();
+      }
+      return;
+    case EventType::kButtonUp:
+      return;
+    case EventType::kKeyDown:
+      if (event.key == vk::kReturn && enabled_) {
+        SendNotify(notify::kItemClick);
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  Label::DoEvent(event);
+}
+
+Size ListElement::EstimateSize(Size available) const {
+  Size size = Label::EstimateSize(available);
+  if (size.cy == 0 && owner_ != nullptr) size.cy = owner_->GetItemStyle().height;
+  return size;
+}
+
+void ListElement::PaintBackground(Canvas& canvas) {
+  Label::PaintBackground(canvas);
+  if (owner_ == nullptr) return;
+  const ListItemStyle& style = owner_->GetItemStyle();
+  Color color = style.bk_color;
+  const std::wstring* image = nullptr;
+  if (IsSelected()) {
+    if (style.selected_bk_color != 0) color = style.selected_bk_color;
+    if (!style.selected_image.empty()) image = &style.selected_image;
+  } else if (hot_) {
+    if (style.hot_bk_color != 0) color = style.hot_bk_color;
+    if (!style.hot_image.empty()) image = &style.hot_image;
+  }
+  if (color != 0) canvas.FillRect(pos_, color);
+  if (image != nullptr) DrawImage(canvas, *image);
+}
+
+void ListElement::PaintText(Canvas& canvas) {
+  if (owner_ == nullptr) {
+    Label::PaintText(canvas);
+    return;
+  }
+  const ListItemStyle& style = owner_->GetItemStyle();
+  Color color = text_color_ != 0 ? text_color_ : style.text_color;
+  if (IsSelected() && style.selected_text_color != 0) color = style.selected_text_color;
+  if (!IsSelected() && hot_ && style.hot_text_color != 0) color = style.hot_text_color;
+  if (color == 0) color = CurrentTextColor();
+  const FontSpec font =
+      manager_ != nullptr ? manager_->GetFont(font_ >= 0 ? font_ : style.font) : FontSpec{};
+  const Rect padding = text_padding_ == Rect{} ? style.text_padding : text_padding_;
+  canvas.DrawText(pos_.Deflate(padding), text_, font, color, style.align);
+}
+
+bool List::SelectItem(int index) {
+  if (index < -1 || index >= GetCount()) return false;
+  if (index == current_) return true;
+  if (index >= 0 && !GetItemAt(index)->IsEnabled()) return false;
+  const int old = current_;
+  current_ = index;
+  Invalidate();
+  SendNotify(notify::kItemSelect, static_cast<NotifyWParam>(index), old);
+  return true;
+}
+
+void List::SetAttribute(std::wstring_view name, std::wstring_view value) {
+  if (!style_.Apply(name, value)) VerticalLayout::SetAttribute(name, value);
+}
+
+void List::DoEvent(Event& event) {
+  if (event.type == EventType::kKeyDown) {
+    if (event.key == vk::kUp && current_ > 0) {
+      SelectItem(current_ - 1);
+      return;
+    }
+    if (event.key == vk::kDown && current_ + 1 < GetCount()) {
+      SelectItem(current_ + 1);
+      return;
+    }
+  }
+  VerticalLayout::DoEvent(event);
+}
+
+void List::OnItemRemoved(int index) {
+  if (index == current_) {
+    current_ = -1;
+  } else if (index < current_) {
+    --current_;
+  }
+}
+
+// An insertion before the selection moves it with its item.
+void List::OnItemAdded(Control* control) {
+  if (auto* element = dynamic_cast<ListElement*>(control)) element->SetOwner(this);
+  const int index = GetItemIndex(control);
+  if (current_ >= 0 && index < GetCount() - 1 && index <= current_) ++current_;
+}
+
+Combo::Combo() { mouse_child_ = false; }
+
+bool Combo::SelectItem(int index) {
+  if (index < -1 || index >= GetCount()) return false;
+  if (index == current_) return true;
+  const int old = current_;
+  current_ = index;
+  Invalidate();
+  SendNotify(notify::kItemSelect, static_cast<NotifyWParam>(index), old);
+  return true;
+}
+
+const std::wstring& Combo::GetText() const {
+  static const std::wstring kEmpty;
+  Control* item = GetItemAt(current_);
+  return item != nullptr ? item->GetText() : kEmpty;
+}
+
+void Combo::SetAttribute(std::wstring_view name, std::wstring_view value) {
+  auto is = [&](std::wstring_view n) { return EqualsNoCase(name, n); };
+  if (style_.Apply(name, value)) return;
+  if (is(L"normalimage")) {
+    normal_image_ = value;
+  } else if (is(L"hotimage")) {
+    hot_image_ = value;
+  } else if (is(L"disabledimage")) {
+    disabled_image_ = value;
+  } else if (is(L"textpadding")) {
+    text_padding_ = ParseRect(value);
+  } else if (is(L"selectedid")) {
+    current_ = ParseInt(value, -1);
+  } else {
+    Container::SetAttribute(name, value);
+  }
+}
+
+void Combo::DoEvent(Event& event) {
+  switch (event.type) {
+    case EventType::kMouseEnter:
+      hot_ = true;
+      Invalidate();
+      return;
+    case EventType::kMouseLeave:
+      hot_ = false;
+      Invalidate();
+      return;
+    case EventType::kKeyDown:
+      if (event.key == vk::kUp && current_ > 0) {
+        SelectItem(current_ - 1);
+        return;
+      }
+      if (event.key == vk::kDown && current_ + 1 < GetCount()) {
+        SelectItem(current_ + 1);
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  Container::DoEvent(event);
+}
+
+Control* Combo::FindAt(Point point) {
+  if (!visible_ || !pos_.Contains(point)) return nullptr;
+  return mouse_enabled_ ? this : nullptr;
+}
+
+void Combo::LayoutChildren(const Rect&) {
+  // Items live in the drop-down, not in the combo's own area.
+}
+
+void Combo::Paint(Canvas& canvas) {
+  if (!visible_ || pos_.IsEmpty()) return;
+  PaintBackground(canvas);
+  std::wstring_view image = normal_image_;
+  if (!enabled_ && !disabled_image_.empty()) {
+    image = disabled_image_;
+  } else if (hot_ && !hot_image_.empty()) {
+    image = hot_image_;
+  }
+  if (!image.empty()) DrawImage(canvas, image);
+  const std::wstring& text = GetText();
+  if (!text.empty() && manager_ != nullptr) {
+    const Color color = style_.text_color != 0 ? style_.text_color : manager_->GetDefaultTextColor();
+    canvas.DrawText(pos_.Deflate(text_padding_), text, manager_->GetFont(style_.font), color,
+                    text_style::kSingleLine | text_style::kVCenter);
+  }
+  PaintBorder(canvas);
+}
+
+void Combo::OnItemRemoved(int index) {
+  if (index == current_) {
+    current_ = -1;
+  } else if (index < current_) {
+    --current_;
+  }
+}
+
+void Combo::OnItemAdded(Control* control) {
+  if (auto* element = dynamic_cast<ListElement*>(control)) element->SetOwner(this);
+  const int index = GetItemIndex(control);
+  if (current_ >= 0 && index < GetCount() - 1 && index <= current_) ++current_;
+}
+
+}  // namespace ui

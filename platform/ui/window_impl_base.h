@@ -1,0 +1,53 @@
+// The base of skinned windows: builds the window's control tree from its skin file on
+// WM_CREATE, sizes the window from the skin, runs InitWindow, feeds input messages to the
+// paint manager, closes on Escape and on a click of "closebtn".
+#pragma once
+
+#include <string>
+
+#include "platform/ui/dialog_builder.h"
+#include "platform/ui/paint_manager.h"
+#include "platform/ui/window_base.h"
+
+namespace ui {
+
+class WindowImplBase : public WindowBase,
+                       public INotify,
+                       public IDialogBuilderCallback,
+                       protected PaintHost {
+ public:
+  WindowImplBase();
+  ~WindowImplBase() override;
+
+  PaintManager& GetPaintManager() { return paint_manager_; }
+  const PaintManager& GetPaintManager() const { return paint_manager_; }
+
+  void Notify(Notification& notification) override;
+  std::unique_ptr<Control> CreateControl(std::wstring_view class_name) override;
+
+  // Writes the window's current look to a PNG file.
+  bool RenderToPng(const std::filesystem::path& path);
+
+ protected:
+  virtual std::wstring GetSkinFolder() const = 0;
+  virtual std::wstring GetSkinFile() const = 0;
+  // After the tree is built and attached, during WM_CREATE.
+  virtual void InitWindow() {}
+  // First look at every message; set `handled` to stop the library's own handling.
+  virtual LRESULT HandleCustomMessage(UINT message, WPARAM wparam, LPARAM lparam,
+                                      bool& handled);
+  // Escape closes the window; Return is left to the controls. True when the key is taken.
+  virtual bool ResponseDefaultKeyEvent(WPARAM key);
+
+  LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
+  virtual LRESULT OnCreate(UINT message, WPARAM wparam, LPARAM lparam, bool& handled);
+
+  // PaintHost.
+  bool SetWindowTimer(unsigned id, unsigned elapse_ms) override;
+  void KillWindowTimer(unsigned id) override;
+  void ScheduleAsyncNotifications() override;
+
+  PaintManager paint_manager_;
+};
+
+}  // namespace ui
