@@ -1,5 +1,6 @@
 #include "tools/platform-sim/route_table.h"
 
+#include "tools/platform-sim/json_data.h"
 #include "tools/platform-sim/service_table.h"
 
 namespace platform_sim {
@@ -14,6 +15,25 @@ bool RouteTable::AddForSetting(std::string_view setting, std::string_view method
   const std::optional<Route> route = RouteForSetting(setting);
   if (!route) return false;
   Add(route->service, method, route->path, std::move(handler));
+  return true;
+}
+
+bool RouteTable::AddForJsonDataCode(std::string_view setting, std::string_view code,
+                                    Handler handler) {
+  const std::optional<Route> route = RouteForSetting(setting);
+  if (!route) return false;
+  auto key = std::make_pair(route->service, route->path);
+  auto [codes, first] = coded_handlers_.try_emplace(key);
+  codes->second[std::string(code)] = std::move(handler);
+  if (first) {
+    // The handler map's node stays where it is: the dispatcher may keep its address.
+    const auto* table = &codes->second;
+    Add(route->service, "POST", route->path, [table](const RecordedRequest& request) {
+      const auto found = table->find(JsonDataCode(JsonDataOf(request.body)));
+      if (found == table->end()) return Reply{.status = 404, .body = {}};
+      return found->second(request);
+    });
+  }
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "tools/platform-sim/families/family_list.h"
 
+#include "tools/platform-sim/families/catalogue_family.h"
 #include "tools/platform-sim/families/echo_family.h"
 
 namespace platform_sim {
@@ -7,6 +8,7 @@ namespace platform_sim {
 std::vector<std::unique_ptr<ServiceFamily>> MakeServiceFamilies() {
   std::vector<std::unique_ptr<ServiceFamily>> families;
   families.push_back(std::make_unique<EchoFamily>());
+  families.push_back(std::make_unique<CatalogueFamily>());
   return families;
 }
 
