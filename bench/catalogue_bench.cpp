@@ -16,7 +16,7 @@
 #include "tools/platform-sim/families/catalogue_family.h"
 #include "tools/platform-sim/simulator.h"
 #include "webservices/client_request.h"
-#include "webservices/current_endpoints.h"
+#include "webservices/service_urls.h"
 #include "webservices/curl_global.h"
 #include "webservices/game_info_parser.h"
 #include "webservices/http_client.h"
@@ -45,7 +45,7 @@ Catalogue& SharedCatalogue() {
     c->simulator.Family<platform_sim::CatalogueFamily>()->SetGames(std::move(games));
     webservices::ServiceEndpoints endpoints;
     for (const auto& [name, url] : c->simulator.Settings()) endpoints.urls[name] = url;
-    webservices::SetServiceEndpoints(endpoints);
+    webservices::SetCurrentServiceEndpoints(endpoints);
     c->url = c->simulator.Url(webservices::kDataServiceUrl);
     webservices::HttpClient client;
     c->reply = client.Post(c->url.c_str(), R"(JsonData={"code":"10003"})");

@@ -1,32 +1,17 @@
 #include "games/product_info.h"
 
-#include <filesystem>
-#include <system_error>
-
+#include "foundation/app_folders.h"
+#include "foundation/file_helpers.h"
 #include "foundation/registry_helpers.h"
 #include "foundation/relative_path_check.h"
 #include "foundation/safe_sprintf.h"
 #include "foundation/text_conversions.h"
-#include "games/image_cache_folder.h"
 #include "games/picture_cache.h"
+#include "platform/win/file_system.h"
 #include "platform/win/paths.h"
 
 namespace games {
 namespace {
-
-bool IsExistingFolder(const std::wstring& windows_path) {
-  if (windows_path.empty()) return false;
-  const auto host = win::ToHostPath(windows_path);
-  std::error_code error;
-  return host && std::filesystem::is_directory(*host, error);
-}
-
-bool IsExistingFile(const std::wstring& windows_path) {
-  const auto host = win::ToHostPath(windows_path);
-  std::error_code error;
-  return host && std::filesystem::exists(*host, error) &&
-         !std::filesystem::is_directory(*host, error);
-}
 
 bool EndsWithSeparator(const std::wstring& path) {
   return !path.empty() && (path.back() == L'\\' || path.back() == L'/');
@@ -81,14 +66,14 @@ int ProductTypeFromName(const std::string& name) {
 
 bool ProductInfo::CachePicture(PictureInfo& picture, bool refresh) {
   picture.fileName = PictureCacheName(picture.url);
-  picture.filePath = ImageCacheFolder() + picture.fileName;
-  if (!refresh && IsExistingFile(picture.filePath)) return true;
+  picture.filePath = foundation::GetImageCacheFolder() + picture.fileName;
+  if (!refresh && foundation::FileExists(picture.filePath)) return true;
   return DownloadPicture(picture);
 }
 
 bool ProductInfo::DownloadPicture(const PictureInfo& picture) {
   if (picture.url.empty()) return false;
-  const std::wstring path = ImageCacheFolder() + PictureCacheName(picture.url);
+  const std::wstring path = foundation::GetImageCacheFolder() + PictureCacheName(picture.url);
   const auto host = win::ToHostPath(path);
   return host && DownloadUrlToHostFile(picture.url, host->string());
 }
@@ -110,7 +95,7 @@ std::wstring ProductInfo::InstallFolder() const {
 
 void ProductInfo::RefreshInstallState() {
   installpath = InstallFolder();
-  if (IsExistingFolder(installpath))
+  if (!installpath.empty() && win::IsExistingFolder(installpath))
     status = kStatusInstalled;
   else if (status == kStatusInstalled)
     status = kStatusNotInstalled;

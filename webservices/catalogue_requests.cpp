@@ -4,7 +4,7 @@
 #include "foundation/safe_sprintf.h"
 #include "games/product_info.h"
 #include "webservices/client_request.h"
-#include "webservices/current_endpoints.h"
+#include "webservices/service_urls.h"
 #include "webservices/game_info_parser.h"
 #include "webservices/reply_reader.h"
 #include "webservices/service_settings.h"

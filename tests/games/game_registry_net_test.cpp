@@ -10,7 +10,7 @@
 #include <iterator>
 #include <thread>
 
-#include "games/image_cache_folder.h"
+#include "foundation/app_folders.h"
 #include "games/picture_cache.h"
 #include "platform/win/paths.h"
 #include "tests/support/catalogue_simulator.h"
@@ -86,7 +86,7 @@ TEST_F(GameRegistryTest, MissingPatchIsFetchedAndItsIconCached) {
   PackageInfo* found = registry_.FindPatch(32);
   ASSERT_NE(found, nullptr);
   EXPECT_EQ(found->version, "1.0.32");
-  EXPECT_EQ(found->icon.filePath, ImageCacheFolder() + PictureCacheName(patch["IconImgUrl"].asString()));
+  EXPECT_EQ(found->icon.filePath, foundation::GetImageCacheFolder() + PictureCacheName(patch["IconImgUrl"].asString()));
   EXPECT_EQ(ReadHostFile(found->icon.filePath), "PNG-32");
   // Found in the map now: no further request, same record.
   const std::size_t requests = simulator_.Requests().size();
@@ -192,7 +192,7 @@ TEST_F(GameRegistryTest, PictureIsCachedOnceUnderItsOwnNameAndRefreshedOnAsk) {
   product.icon.url = first;
   ASSERT_TRUE(product.CachePicture(product.icon, false));
   EXPECT_EQ(ReadHostFile(product.icon.filePath), "first");
-  EXPECT_EQ(product.icon.filePath, ImageCacheFolder() + product.icon.fileName);
+  EXPECT_EQ(product.icon.filePath, foundation::GetImageCacheFolder() + product.icon.fileName);
   // Cached: no second request.
   ASSERT_TRUE(product.CachePicture(product.icon, false));
   EXPECT_EQ(RequestsTo("/a/icon.png"), 1u);
@@ -214,9 +214,9 @@ TEST_F(GameRegistryTest, FailedPictureDownloadLeavesNoFile) {
   ProductInfo product;
   product.icon.url = simulator_.BaseUrl("data") + "/missing.png";  // 404
   EXPECT_FALSE(product.CachePicture(product.icon, false));
-  EXPECT_EQ(product.icon.filePath, ImageCacheFolder() + PictureCacheName(product.icon.url));
+  EXPECT_EQ(product.icon.filePath, foundation::GetImageCacheFolder() + PictureCacheName(product.icon.url));
   EXPECT_FALSE(std::filesystem::exists(*win::ToHostPath(product.icon.filePath)));
-  const auto cache = *win::ToHostPath(ImageCacheFolder());
+  const auto cache = *win::ToHostPath(foundation::GetImageCacheFolder());
   EXPECT_TRUE(std::filesystem::is_empty(cache));
 
   product.icon.url = "file:///etc/passwd";

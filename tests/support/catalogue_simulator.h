@@ -7,7 +7,7 @@
 
 #include "tools/platform-sim/families/catalogue_family.h"
 #include "tools/platform-sim/simulator.h"
-#include "webservices/current_endpoints.h"
+#include "webservices/service_urls.h"
 #include "webservices/curl_global.h"
 #include "webservices/service_settings.h"
 #include "webservices/transfer_settings.h"
@@ -21,7 +21,7 @@ class CatalogueSimulatorTest : public testing::Test {
     ASSERT_TRUE(simulator_.Start());
     webservices::ServiceEndpoints endpoints;
     for (const auto& [name, url] : simulator_.Settings()) endpoints.urls[name] = url;
-    webservices::SetServiceEndpoints(endpoints);
+    webservices::SetCurrentServiceEndpoints(endpoints);
     webservices::TransferSettings settings;
     settings.connect_timeout = std::chrono::milliseconds(1000);
     settings.total_timeout = std::chrono::milliseconds(3000);
@@ -31,7 +31,7 @@ class CatalogueSimulatorTest : public testing::Test {
   }
   void TearDown() override {
     simulator_.Stop();
-    webservices::SetServiceEndpoints({});
+    webservices::SetCurrentServiceEndpoints({});
   }
 
   void ScriptDataReply(std::string body) {

@@ -2,7 +2,7 @@
 
 #include <json/writer.h>
 
-#include "tools/platform-sim/json_data.h"
+#include "tools/platform-sim/families/form_body.h"
 #include "webservices/reply_reader.h"
 #include "webservices/service_settings.h"
 
@@ -23,7 +23,8 @@ std::string Success(const Json::Value& result) {
   return Write(reply);
 }
 
-Reply JsonReply(std::string body) {
+// The list reply is kept as text, so replies are built as text too.
+Reply JsonText(std::string body) {
   Reply reply;
   reply.body = std::move(body);
   reply.content_type = "application/json; charset=utf-8";
@@ -34,16 +35,18 @@ Reply JsonReply(std::string body) {
 
 void CatalogueFamily::Register(RouteTable& routes) {
   const std::string_view data = webservices::kDataServiceUrl;
-  routes.AddForJsonDataCode(data, "10004",
-                            [this](const RecordedRequest&) { return JsonReply(VersionReply()); });
-  routes.AddForJsonDataCode(data, "10003",
-                            [this](const RecordedRequest&) { return JsonReply(ListReply()); });
-  routes.AddForJsonDataCode(data, "10002", [this](const RecordedRequest& request) {
-    return JsonReply(GameReply(JsonDataOf(request.body)));
-  });
-  routes.AddForJsonDataCode(data, "10011", [this](const RecordedRequest& request) {
-    return JsonReply(PatchReply(JsonDataOf(request.body)));
-  });
+  routes.AddClaimedForSetting(data, "POST", ClaimsJsonDataCode("10004"),
+                              [this](const RecordedRequest&) { return JsonText(VersionReply()); });
+  routes.AddClaimedForSetting(data, "POST", ClaimsJsonDataCode("10003"),
+                              [this](const RecordedRequest&) { return JsonText(ListReply()); });
+  routes.AddClaimedForSetting(data, "POST", ClaimsJsonDataCode("10002"),
+                              [this](const RecordedRequest& request) {
+                                return JsonText(GameReply(JsonField(request.body, "JsonData")));
+                              });
+  routes.AddClaimedForSetting(data, "POST", ClaimsJsonDataCode("10011"),
+                              [this](const RecordedRequest& request) {
+                                return JsonText(PatchReply(JsonField(request.body, "JsonData")));
+                              });
 }
 
 void CatalogueFamily::SetVersion(int version) {
