@@ -6,9 +6,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
+
+namespace games {
+struct GameInfo;
+struct PackageInfo;
+}  // namespace games
 
 namespace webservices {
 
@@ -79,6 +85,19 @@ class ClientRequest {
 
   // The client-version request (client_version.h).
   static NewClientInfo GetNewClientInfo();
+  // Game catalogue (data service; catalogue_requests.cpp). Each returns 1 on success, 0
+  // for a rejected reply, -1 when no reply came; the caller's data is untouched unless 1.
+  // version = "XNV_Version" (0 when missing); 1 only when it is not 0.
+  static int GetCatalogueVersion(int& version);
+  // The whole list, each entry parsed and inserted under its id (the first of two with the
+  // same id kept). A "result" that is not an array or holds no game entry is rejected (0)
+  // and leaves the map as it was.
+  static int GetGameList(std::map<int, games::GameInfo>& games);
+  // One game: 0 without a request for an id below 1000, and 0 when the first element of
+  // "result" is not an object.
+  static int GetGameInfo(int game_id, games::GameInfo& game);
+  // One patch, filled in place from the "result" object (0 when it is not an object).
+  static int GetPatchInfo(int patch_id, games::PackageInfo& patch);
 
  private:
   static int Dispatch(const char* url, const char* body, std::string_view code_member,

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -28,6 +29,7 @@ class OwnedReply {
     std::free(buffer_.data);
     buffer_.data = static_cast<char*>(std::malloc(1));
     buffer_.size = 0;
+    buffer_.capacity = buffer_.data != nullptr ? 1 : 0;
     if (buffer_.data == nullptr) return false;
     buffer_.data[0] = '\0';
     return true;
@@ -56,10 +58,18 @@ std::size_t HttpClient::AppendReply(char* bytes, std::size_t size, std::size_t c
   if (reply == nullptr || reply->data == nullptr) return 0;
   if (count != 0 && size > std::numeric_limits<std::size_t>::max() / count) return 0;
   const std::size_t n = size * count;
-  if (n > std::numeric_limits<std::size_t>::max() - reply->size - 1) return 0;
-  char* grown = static_cast<char*>(std::realloc(reply->data, reply->size + n + 1));
-  if (grown == nullptr) return 0;
-  reply->data = grown;
+  constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
+  if (n > kMax - reply->size - 1) return 0;
+  const std::size_t needed = reply->size + n + 1;
+  const std::size_t held = reply->capacity != 0 ? reply->capacity : reply->size + 1;
+  if (needed > held) {
+    const std::size_t doubled = held <= kMax / 2 ? held * 2 : kMax;
+    const std::size_t capacity = std::max(needed, doubled);
+    char* grown = static_cast<char*>(std::realloc(reply->data, capacity));
+    if (grown == nullptr) return 0;
+    reply->data = grown;
+    reply->capacity = capacity;
+  }
   if (n != 0) std::memcpy(reply->data + reply->size, bytes, n);
   reply->size += n;
   reply->data[reply->size] = '\0';

@@ -15,6 +15,9 @@ namespace webservices {
 struct ReplyBuffer {
   char* data = nullptr;
   std::size_t size = 0;
+  // Bytes allocated at data; 0 when not known (then taken as size + 1). The buffer grows
+  // by doubling, so a large reply is not copied once per chunk.
+  std::size_t capacity = 0;
 };
 
 class HttpClient {

@@ -40,5 +40,22 @@ TEST_F(AppendReplyTest, RefusesSizesThatCannotBeHeld) {
   EXPECT_EQ(reply_.data[0], '\0');
 }
 
+TEST_F(AppendReplyTest, GrowsByDoublingNotByEachChunk) {
+  char byte = 'x';
+  std::size_t growth_steps = 0;
+  std::size_t last_capacity = reply_.capacity;
+  for (int i = 0; i < 100000; ++i) {
+    ASSERT_EQ(HttpClient::AppendReply(&byte, 1, 1, &reply_), 1u);
+    if (reply_.capacity != last_capacity) ++growth_steps;
+    last_capacity = reply_.capacity;
+  }
+  EXPECT_EQ(reply_.size, 100000u);
+  EXPECT_EQ(reply_.data[100000], '\0');
+  EXPECT_EQ(std::strspn(reply_.data, "x"), 100000u);
+  EXPECT_LE(growth_steps, 20u);
+  EXPECT_GT(reply_.capacity, reply_.size);
+  EXPECT_LE(reply_.capacity, 2 * (reply_.size + 1));
+}
+
 }  // namespace
 }  // namespace webservices

@@ -1,0 +1,120 @@
+#include "games/game_registry.h"
+
+#include "webservices/client_request.h"
+
+namespace games {
+
+GameRegistry::~GameRegistry() {
+  auto lock = Lock();
+  if (database_ != nullptr) database_->SaveAll();
+}
+
+GameRegistry& GameRegistry::Instance() {
+  static GameRegistry registry;
+  return registry;
+}
+
+std::unique_lock<std::recursive_mutex> GameRegistry::Lock() const {
+  return std::unique_lock<std::recursive_mutex>(mutex_);
+}
+
+void GameRegistry::AttachDatabase(GameRecordWriter* database) {
+  auto lock = Lock();
+  database_ = database;
+}
+
+GameInfo* GameRegistry::FindGame(int id) {
+  if (id < kFirstGameId) return nullptr;
+  auto lock = Lock();
+  const auto found = games_.find(id);
+  return found != games_.end() ? &found->second : nullptr;
+}
+
+ProductInfo* GameRegistry::Find(int id, int type) {
+  switch (type) {
+    case kProductGame: return FindGame(id);
+    case kProductPatch: return FindPatch(id);
+    case kProductEnvironment: return FindInMap(id, environments_);
+    case kProductTools: return FindInMap(id, tools_);
+    default: return nullptr;
+  }
+}
+
+PackageInfo* GameRegistry::FindPatch(int id) {
+  PackageInfo* patch = nullptr;
+  {
+    auto lock = Lock();
+    const auto found = patches_.find(id);
+    if (found != patches_.end()) patch = &found->second;
+  }
+  if (patch == nullptr) {
+    RefreshPackage(id);
+    auto lock = Lock();
+    const auto found = patches_.find(id);
+    if (found == patches_.end()) return nullptr;
+    patch = &found->second;
+  }
+  CacheRecordPicture<ProductInfo>(*patch, &ProductInfo::icon, false);
+  return patch;
+}
+
+PackageInfo* GameRegistry::FindInMap(int id, std::map<int, PackageInfo>& map) {
+  PackageInfo* record = nullptr;
+  {
+    auto lock = Lock();
+    const auto found = map.find(id);
+    if (found == map.end()) return nullptr;
+    record = &found->second;
+  }
+  CacheRecordPicture<ProductInfo>(*record, &ProductInfo::icon, false);
+  return record;
+}
+
+bool GameRegistry::RefreshGame(int id) {
+  GameInfo fresh;
+  if (webservices::ClientRequest::GetGameInfo(id, fresh) != 1) return false;
+  auto lock = Lock();
+  const auto found = games_.find(id);
+  if (found != games_.end()) {
+    const GameInfo& old = found->second;
+    fresh.installpath = old.installpath;
+    fresh.background.filePath = old.background.filePath;
+    fresh.background.fileName = old.background.fileName;
+    fresh.icon.filePath = old.icon.filePath;
+    fresh.icon.fileName = old.icon.fileName;
+    fresh.status = old.status;
+    fresh.maskImage = old.maskImage;
+  }
+  games_[id] = std::move(fresh);
+  return true;
+}
+
+bool GameRegistry::RefreshPackage(int id) {
+  PackageInfo fresh;
+  if (webservices::ClientRequest::GetPatchInfo(id, fresh) != 1) return false;
+  auto lock = Lock();
+  const auto found = patches_.find(id);
+  if (found != patches_.end()) {
+    fresh.icon.filePath = found->second.icon.filePath;
+    fresh.icon.fileName = found->second.icon.fileName;
+  }
+  patches_[id] = std::move(fresh);
+  return true;
+}
+
+int GameRegistry::RefreshGameList() {
+  std::map<int, GameInfo> fresh;
+  const int result = webservices::ClientRequest::GetGameList(fresh);
+  if (result != 1) return result;
+  auto lock = Lock();
+  for (auto& [id, game] : fresh) games_[id] = std::move(game);
+  return result;
+}
+
+void GameRegistry::StorePicture(PictureInfo& target, const PictureInfo& cached) {
+  if (target.url != cached.url) return;
+  target.filePath = cached.filePath;
+  target.fileName = cached.fileName;
+}
+
+}  // namespace games

@@ -1,0 +1,19 @@
+// Names and downloads of the cached pictures. A picture's cache file is named after a digest
+// of its whole URL, so two URLs never share a file and no part of a URL can steer the file
+// out of the cache folder.
+#pragma once
+
+#include <string>
+
+namespace games {
+
+// 64 lower-case hex digits of the URL's SHA-256, then "." and the extension of the URL's
+// file name (letters and digits only, at most 8; query and fragment ignored) when it has one.
+std::wstring PictureCacheName(const std::string& url);
+
+// Fetches an http or https URL (redirects followed, to http or https only) into the host
+// file at host_path: written to a temporary file beside it and renamed, so the file appears
+// whole or not at all. False on any failure, a status other than 2xx included.
+bool DownloadUrlToHostFile(const std::string& url, const std::string& host_path);
+
+}  // namespace games

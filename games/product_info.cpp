@@ -1,0 +1,143 @@
+#include "games/product_info.h"
+
+#include "foundation/app_folders.h"
+#include "foundation/file_helpers.h"
+#include "foundation/registry_helpers.h"
+#include "foundation/relative_path_check.h"
+#include "foundation/safe_sprintf.h"
+#include "foundation/text_conversions.h"
+#include "games/picture_cache.h"
+#include "platform/win/file_system.h"
+#include "platform/win/paths.h"
+
+namespace games {
+namespace {
+
+bool EndsWithSeparator(const std::wstring& path) {
+  return !path.empty() && (path.back() == L'\\' || path.back() == L'/');
+}
+
+std::wstring WithSeparator(std::wstring path) {
+  if (!path.empty() && !EndsWithSeparator(path)) path += L'\\';
+  return path;
+}
+
+// Splits at every ",", keeping empty parts.
+std::vector<std::wstring> SplitAtCommas(const std::wstring& text) {
+  std::vector<std::wstring> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = text.find(L',', start);
+    parts.push_back(text.substr(start, comma - start));
+    if (comma == std::wstring::npos) return parts;
+    start = comma + 1;
+  }
+}
+
+// The base folders of the save-data kinds, as Windows paths ending in "\". They depend
+// only on the user, so they are looked up once (the catalogue parser asks for every game).
+struct SaveDataBases {
+  std::wstring documents;
+  std::wstring profile;
+  std::wstring roaming;
+};
+
+const SaveDataBases& SaveDataBaseFolders() {
+  static const SaveDataBases bases = [] {
+    SaveDataBases found;
+    const std::wstring documents = win::SHGetFolderPath(win::CSIDL_PERSONAL);
+    found.documents = WithSeparator(documents);
+    found.profile = documents.substr(0, documents.find_last_of(L'\\') + 1);  // holds Documents
+    found.roaming = WithSeparator(win::SHGetFolderPath(win::CSIDL_APPDATA));
+    return found;
+  }();
+  return bases;
+}
+
+}  // namespace
+
+int ProductTypeFromName(const std::string& name) {
+  if (name == "game") return kProductGame;
+  if (name == "patch") return kProductPatch;
+  if (name == "environment") return kProductEnvironment;
+  if (name == "tools") return kProductTools;
+  return kUnknownProductType;
+}
+
+bool ProductInfo::CachePicture(PictureInfo& picture, bool refresh) {
+  picture.fileName = PictureCacheName(picture.url);
+  picture.filePath = foundation::GetImageCacheFolder() + picture.fileName;
+  if (!refresh && foundation::FileExists(picture.filePath)) return true;
+  return DownloadPicture(picture);
+}
+
+bool ProductInfo::DownloadPicture(const PictureInfo& picture) {
+  if (picture.url.empty()) return false;
+  const std::wstring path = foundation::GetImageCacheFolder() + PictureCacheName(picture.url);
+  const auto host = win::ToHostPath(path);
+  return host && DownloadUrlToHostFile(picture.url, host->string());
+}
+
+std::wstring ProductInfo::InstallFolder() const {
+  std::wstring folder;
+  if (installType != kInstallOwnSetup) {
+    folder = foundation::ReadRegStringW(
+        win::HKEY_CURRENT_USER,
+        foundation::SafeSprintf(L"SOFTWARE\\TesselClient\\Games\\%s", id), L"Path");
+  } else if (locationSearchType == 0) {
+    const std::vector<std::wstring> parts = SplitAtCommas(searchString);
+    if (parts.size() == 3) folder = foundation::ReadRegStringW(parts[0], parts[1], parts[2]);
+  } else if (locationSearchType == 1) {
+    folder = foundation::GetUninstallValue(searchString, foundation::kUninstallInstallLocation);
+  }
+  return WithSeparator(folder);
+}
+
+void ProductInfo::RefreshInstallState() {
+  installpath = InstallFolder();
+  if (!installpath.empty() && win::IsExistingFolder(installpath))
+    status = kStatusInstalled;
+  else if (status == kStatusInstalled)
+    status = kStatusNotInstalled;
+}
+
+bool ProductInfo::IsInstalled() {
+  RefreshInstallState();
+  return status == kStatusInstalled || status == kStatusInstalledOther ||
+         status == kStatusRunning;
+}
+
+std::wstring ProductInfo::InstalledFile(const std::wstring& relative) const {
+  if (installpath.empty()) return L"";
+  return foundation::JoinUnderFolder(installpath, relative);
+}
+
+std::wstring ProductInfo::SetupFileIn(const std::wstring& download_folder) const {
+  return foundation::JoinUnderFolder(download_folder, setupFile);
+}
+
+std::wstring ProductInfo::ProductFolderIn(const std::wstring& games_folder) const {
+  const std::wstring name = foundation::Utf8ToWide(productName);
+  if (!foundation::IsSafeFolderName(name)) return L"";
+  return foundation::JoinUnderFolder(games_folder, name);
+}
+
+void GameInfo::ResolveSaveDataFolder(int kind, const std::string& sub_folder) {
+  RefreshInstallState();
+  std::wstring base;
+  switch (kind) {
+    case 1: base = SaveDataBaseFolders().documents; break;
+    case 2: base = SaveDataBaseFolders().profile; break;
+    case 3:
+    case 4: base = SaveDataBaseFolders().roaming; break;
+    case 5: base = installpath; break;
+    default: return;
+  }
+  const std::wstring sub = foundation::Utf8ToWide(sub_folder);
+  if (!sub.empty() && !foundation::IsSafeRelativePath(sub)) return;
+  std::string folder = foundation::WideToAnsi(base) + foundation::WideToAnsi(sub);
+  if (!folder.empty() && folder.back() == '\\') folder.pop_back();
+  savedataFolder = std::move(folder);
+}
+
+}  // namespace games

@@ -1,0 +1,44 @@
+// The game catalogue of the data service: the catalogue version (10004), the whole game
+// list (10003), one game (10002, by "GameId") and one patch (10011, by "PatchId"). Entries
+// are kept as the JSON objects the service sends, with its own keys.
+#pragma once
+
+#include <json/value.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "tools/platform-sim/families/service_family.h"
+
+namespace platform_sim {
+
+class CatalogueFamily : public ServiceFamily {
+ public:
+  void Register(RouteTable& routes) override;
+
+  void SetVersion(int version);
+  // Replaces the list; entries keep their order (one with a duplicate id included).
+  void SetGames(std::vector<Json::Value> entries);
+  void AddGame(Json::Value entry);
+  void SetPatch(int id, Json::Value entry);
+
+  // A complete catalogue entry for the id: every key the client reads, with UTF-8 names.
+  static Json::Value SampleGame(int id);
+  static Json::Value SamplePatch(int id);
+
+ private:
+  std::string VersionReply();
+  std::string ListReply();
+  std::string GameReply(const Json::Value& request);
+  std::string PatchReply(const Json::Value& request);
+
+  std::mutex mutex_;
+  int version_ = 1;
+  std::vector<Json::Value> games_;
+  std::map<int, Json::Value> patches_;
+  std::string list_reply_;  // the serialised list, made once per change
+};
+
+}  // namespace platform_sim
