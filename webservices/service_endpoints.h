@@ -1,6 +1,7 @@
 // The endpoint settings of the web services, read from a JSON file: an object of setting
 // name -> full URL (http or https), plus an optional "TrustedCaFile" naming a PEM file of
-// certificate authorities to trust for the https endpoints.
+// certificate authorities to trust for the https endpoints, and optional "DesKey" and "DesIv"
+// for the string cipher.
 #pragma once
 
 #include <filesystem>
@@ -12,10 +13,14 @@
 namespace webservices {
 
 inline constexpr std::string_view kTrustedCaFileSetting = "TrustedCaFile";
+inline constexpr std::string_view kDesKeySetting = "DesKey";
+inline constexpr std::string_view kDesIvSetting = "DesIv";
 
 struct ServiceEndpoints {
   std::map<std::string, std::string, std::less<>> urls;
   std::string trusted_ca_file;
+  std::optional<std::string> des_key;
+  std::optional<std::string> des_iv;
 
   // The URL of a setting; empty when the file did not name it.
   std::string Url(std::string_view setting) const;
