@@ -6,6 +6,7 @@
 #include <string>
 
 #include "foundation/text_conversions.h"
+#include "tests/support/recording_shell.h"
 #include "tests/support/registry_values.h"
 #include "tests/support/scoped_root.h"
 #include "tests/support/script_files.h"
@@ -82,9 +83,15 @@ TEST_F(RemoveLegacyProductTest, NothingRunsWithoutAnUninstallValue) {
   EXPECT_FALSE(RemoveLegacyProduct());
 }
 
-TEST_F(RemoveLegacyProductTest, AMissingUninstallerDoesNotStopStartUp) {
-  Register(L"C:\\legacy\\absent.exe /X{A}");
-  EXPECT_FALSE(RemoveLegacyProduct());
+TEST_F(RemoveLegacyProductTest, OnlyAProgramRunsNeverTheShell) {
+  test_support::ScopedRecordingShell shell;
+  test_support::WriteFile(folder_.Host("readme.txt"), "not a program");
+  for (const wchar_t* command : {L"C:\\legacy\\absent.exe /X{A}", L"C:\\legacy\\readme.txt /X{A}",
+                                 L"C:\\legacy /X{A}", L"http://127.0.0.1/uninstall /X{A}"}) {
+    Register(command);
+    EXPECT_FALSE(RemoveLegacyProduct());
+  }
+  EXPECT_TRUE(shell->Opened().empty());
 }
 
 }  // namespace

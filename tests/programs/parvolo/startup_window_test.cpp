@@ -51,8 +51,6 @@ TEST(StartupWindowTest, AfterAutorunForwardedUrlsFindNoHandler) {
 TEST(StartupWindowTest, TheExitMessagesEndTheLoopInOrder) {
   for (const win::UINT exit_message : {win::WM_CLOSE, foundation::WM_EXIT, foundation::WM_MENU_EXIT}) {
     test_support::ScopedRoot root;
-    foundation::SharedLoginInfo login;
-    ASSERT_TRUE(login.Init());
     StartupWindow window(Options(L"Parvolo.exe"));
     ASSERT_TRUE(window.Create());
     const win::HWND hwnd = window.hwnd();
