@@ -1,7 +1,5 @@
 #include "foundation/download_drives.h"
 
-#include <sys/statvfs.h>
-
 #include "platform/win/paths.h"
 
 namespace foundation {
@@ -9,15 +7,14 @@ namespace foundation {
 DriveSnapshot ReadLogicalDrives() {
   DriveSnapshot snapshot;
   snapshot.system_root = L"C:\\";
-  for (wchar_t letter = L'A'; letter <= L'Z'; ++letter) {
-    const auto folder = win::DriveFolder(letter);
-    if (!folder) continue;
+  for (const std::wstring& root : win::GetLogicalDriveStrings()) {
     LogicalDrive drive;
-    drive.root = std::wstring(1, letter) + L":\\";
-    drive.fixed = letter != L'Z';
-    struct statvfs info {};
-    if (::statvfs(folder->c_str(), &info) == 0)
-      drive.free_bytes = static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+    drive.root = root;
+    // Z: shows the whole host file system: never a place for games.
+    drive.fixed = win::GetDriveType(root) == win::DRIVE_FIXED && root.rfind(L"Z:", 0) != 0;
+    std::uint64_t free_to_caller = 0;
+    if (win::GetDiskFreeSpaceEx(root, &free_to_caller, nullptr, nullptr))
+      drive.free_bytes = free_to_caller;
     snapshot.drives.push_back(drive);
   }
   return snapshot;

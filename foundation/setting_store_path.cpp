@@ -1,20 +1,9 @@
 #include "foundation/setting_store_path.h"
 
-#include <filesystem>
-#include <system_error>
-
-#include "platform/win/paths.h"
+#include "foundation/app_folders.h"
 
 namespace foundation {
 
-std::wstring DefaultSettingFilePath() {
-  const std::wstring folder =
-      win::SHGetFolderPath(win::CSIDL_LOCAL_APPDATA) + L"\\Parvolo\\userdata";
-  if (auto host = win::ToHostPath(folder)) {
-    std::error_code ignored;
-    std::filesystem::create_directories(*host, ignored);
-  }
-  return folder + L"\\setting.ini";
-}
+std::wstring DefaultSettingFilePath() { return GetUserDataFolder() + L"\\setting.ini"; }
 
 }  // namespace foundation

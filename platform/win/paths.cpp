@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <system_error>
 #include <vector>
 
 #include "platform/win/code_page.h"
+#include "platform/win/path_case.h"
 
 namespace win {
 namespace fs = std::filesystem;
@@ -15,8 +17,6 @@ namespace {
 
 std::wstring Widen(const std::string& utf8) { return DecodeCodePage(kCodePageUtf8, utf8); }
 std::string Narrow(const std::wstring& wide) { return EncodeCodePage(kCodePageUtf8, wide); }
-
-wchar_t Upper(wchar_t c) { return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - 32) : c; }
 
 std::string HomeFolder() {
   if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
@@ -45,23 +45,18 @@ std::vector<std::wstring> Components(const std::wstring& rest) {
   return parts;
 }
 
-bool EqualsIgnoreCase(const std::wstring& a, const std::wstring& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
-  }
-  return true;
-}
-
-// The entry of `folder` named `name`, or one that differs only in letter case.
+// The entry of `folder` named `name`, or else the first (in byte order) of those that differ
+// only in letter case.
 fs::path MatchComponent(const fs::path& folder, const std::wstring& name) {
   fs::path exact = folder / Narrow(name);
   std::error_code ec;
   if (fs::exists(fs::symlink_status(exact, ec)) || !fs::is_directory(folder, ec)) return exact;
+  std::optional<fs::path> best;
   for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    if (EqualsIgnoreCase(Widen(entry.path().filename().string()), name)) return entry.path();
+    if (!path_case::Equal(Widen(entry.path().filename().string()), name)) continue;
+    if (!best || entry.path().filename() < best->filename()) best = entry.path();
   }
-  return exact;
+  return best.value_or(exact);
 }
 
 }  // namespace
@@ -73,18 +68,11 @@ fs::path ParvoloRoot() {
   return fs::path(HomeFolder()) / ".local" / "share" / "parvolo";
 }
 
-std::optional<fs::path> DriveFolder(wchar_t letter) {
-  switch (Upper(letter)) {
-    case L'C': return ParvoloRoot() / "drive_c";
-    case L'Z': return fs::path("/");
-    default: return std::nullopt;
-  }
-}
-
 std::optional<fs::path> ToHostPath(const std::wstring& windows_path) {
   std::wstring path = windows_path;
   if (path.rfind(L"\\\\?\\", 0) == 0) path = path.substr(4);
   if (path.size() < 2 || path[1] != L':') return std::nullopt;
+  if (path.find(L'\0') != std::wstring::npos) return std::nullopt;
   auto base = DriveFolder(path[0]);
   if (!base) return std::nullopt;
   fs::path host = *base;
@@ -93,23 +81,33 @@ std::optional<fs::path> ToHostPath(const std::wstring& windows_path) {
 }
 
 std::wstring ToWindowsPath(const fs::path& host_path) {
-  const fs::path absolute = fs::absolute(host_path).lexically_normal();
-  auto in_drive = [&](wchar_t letter) -> std::optional<std::wstring> {
-    auto folder = DriveFolder(letter);
-    if (!folder) return std::nullopt;
-    const fs::path base = fs::absolute(*folder).lexically_normal();
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(host_path, ec).lexically_normal();
+  if (ec) return L"";
+  // The drive whose folder holds the path most closely (most components) wins.
+  std::optional<wchar_t> best_letter;
+  fs::path best_relative;
+  size_t best_depth = 0;
+  for (const auto& [letter, drive] : ReadDriveTable()) {
+    const fs::path base = fs::absolute(drive.folder, ec).lexically_normal();
+    if (ec) continue;
     const fs::path relative = absolute.lexically_relative(base);
-    if (relative.empty() || *relative.begin() == "..") return std::nullopt;
-    std::wstring result = std::wstring(1, letter) + L":";
-    for (const auto& part : relative) {
-      if (part == ".") continue;
-      result += L"\\" + Widen(part.string());
+    if (relative.empty() || *relative.begin() == "..") continue;
+    const size_t depth = static_cast<size_t>(std::distance(base.begin(), base.end()));
+    if (!best_letter || depth > best_depth) {
+      best_letter = letter;
+      best_relative = relative;
+      best_depth = depth;
     }
-    if (result.size() == 2) result += L"\\";
-    return result;
-  };
-  if (auto c = in_drive(L'C')) return *c;
-  return *in_drive(L'Z');
+  }
+  if (!best_letter) return L"";
+  std::wstring result = std::wstring(1, *best_letter) + L":";
+  for (const auto& part : best_relative) {
+    if (part == "." || part.empty()) continue;
+    result += L"\\" + Widen(part.string());
+  }
+  if (result.size() == 2) result += L"\\";
+  return result;
 }
 
 std::wstring UserName() {
@@ -141,6 +139,12 @@ std::wstring GetModuleFileName() {
   const fs::path self = fs::read_symlink("/proc/self/exe", ec);
   if (ec) return L"";
   return ToWindowsPath(self);
+}
+
+std::wstring GetModuleFolder() {
+  const std::wstring path = GetModuleFileName();
+  const auto last = path.find_last_of(L'\\');
+  return last == std::wstring::npos ? L"" : path.substr(0, last + 1);
 }
 
 }  // namespace win

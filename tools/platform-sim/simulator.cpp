@@ -149,7 +149,7 @@ void Simulator::Impl::Handle(const std::string& service, const httplib::Request&
     Deliver(*script, request, response);
     return;
   }
-  if (const RouteTable::Handler* handler = routes_.Find(service, recorded.method, path)) {
+  if (const RouteTable::Handler* handler = routes_.Find(recorded)) {
     const Reply reply = (*handler)(recorded);
     response.status = reply.status;
     response.set_content(reply.body, reply.content_type.c_str());

@@ -1,12 +1,16 @@
 #include "tools/platform-sim/families/family_list.h"
 
 #include "tools/platform-sim/families/echo_family.h"
+#include "tools/platform-sim/families/statistics_family.h"
+#include "tools/platform-sim/families/user_centre_family.h"
 
 namespace platform_sim {
 
 std::vector<std::unique_ptr<ServiceFamily>> MakeServiceFamilies() {
   std::vector<std::unique_ptr<ServiceFamily>> families;
   families.push_back(std::make_unique<EchoFamily>());
+  families.push_back(std::make_unique<UserCentreFamily>());
+  families.push_back(std::make_unique<StatisticsFamily>());
   return families;
 }
 

@@ -1,0 +1,103 @@
+#include "foundation/system_helpers.h"
+
+#include <sys/utsname.h>
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "platform/win/code_page.h"
+#include "platform/win/path_case.h"
+
+namespace foundation {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr unsigned kArchitectureAmd64 = 9;
+constexpr unsigned kArchitectureIa64 = 6;
+constexpr unsigned kArchitectureArm64 = 12;
+constexpr unsigned kArchitectureIntel = 0;
+constexpr unsigned kArchitectureUnknown = 0xFFFF;
+
+std::wstring Widen(const std::string& utf8) { return win::DecodeCodePage(win::kCodePageUtf8, utf8); }
+
+// The last component of a path written with "/" or "\".
+std::wstring BaseName(const std::wstring& path) {
+  const auto last = path.find_last_of(L"/\\");
+  return last == std::wstring::npos ? path : path.substr(last + 1);
+}
+
+bool NameMatches(const std::wstring& wanted, const std::wstring& name) {
+  if (name.empty()) return false;
+  if (win::path_case::Equal(wanted, name)) return true;
+  constexpr std::wstring_view kExe = L".exe";
+  return wanted.size() > kExe.size() &&
+         win::path_case::Equal(std::wstring_view(wanted).substr(wanted.size() - kExe.size()), kExe) &&
+         win::path_case::Equal(std::wstring_view(wanted).substr(0, wanted.size() - kExe.size()), name);
+}
+
+std::wstring ExecutableName(const fs::path& process) {
+  std::error_code ec;
+  std::string target = fs::read_symlink(process / "exe", ec).string();
+  if (ec) return L"";
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (target.size() > kDeleted.size() && target.ends_with(kDeleted))
+    target.resize(target.size() - kDeleted.size());
+  return BaseName(Widen(target));
+}
+
+std::wstring FirstArgumentName(const fs::path& process) {
+  std::ifstream in(process / "cmdline", std::ios::binary);
+  std::string first;
+  if (!in || !std::getline(in, first, '\0')) return L"";
+  return BaseName(Widen(first));
+}
+
+std::vector<std::uint32_t> ProcessIds() {
+  std::vector<std::uint32_t> ids;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    std::uint32_t id = 0;
+    auto [ptr, error] = std::from_chars(name.data(), name.data() + name.size(), id);
+    if (error == std::errc() && ptr == name.data() + name.size() && id != 0) ids.push_back(id);
+  }
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+unsigned NativeArchitecture() {
+  utsname info{};
+  if (uname(&info) != 0) return kArchitectureUnknown;
+  const std::string_view machine = info.machine;
+  if (machine == "x86_64" || machine == "amd64") return kArchitectureAmd64;
+  if (machine == "ia64") return kArchitectureIa64;
+  if (machine == "aarch64" || machine == "arm64") return kArchitectureArm64;
+  if (machine.size() == 4 && machine[0] == 'i' && machine.substr(2) == "86") return kArchitectureIntel;
+  return kArchitectureUnknown;
+}
+
+}  // namespace
+
+std::uint32_t IsProcessRunning(const std::wstring& exe_name) {
+  if (exe_name.empty()) return 0;
+  for (const std::uint32_t id : ProcessIds()) {
+    const fs::path process = fs::path("/proc") / std::to_string(id);
+    if (NameMatches(exe_name, ExecutableName(process)) ||
+        NameMatches(exe_name, FirstArgumentName(process)))
+      return id;
+  }
+  return 0;
+}
+
+bool Is64BitWindows() {
+  const unsigned architecture = NativeArchitecture();
+  return architecture == kArchitectureAmd64 || architecture == kArchitectureIa64;
+}
+
+}  // namespace foundation

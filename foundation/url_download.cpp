@@ -1,0 +1,118 @@
+#include "foundation/url_download.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "platform/win/code_page.h"
+#include "platform/win/paths.h"
+
+namespace foundation {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr long kConnectTimeoutSeconds = 30;
+constexpr long kStallSeconds = 60;  // fails when less than 1 byte/s arrives for this long
+constexpr long kMaxRedirects = 10;
+
+std::wstring FileNameOfUrl(const std::wstring& url) {
+  const auto last = url.find_last_of(L"/\\");
+  return last == std::wstring::npos ? url : url.substr(last + 1);
+}
+
+// A name Windows would accept as one file in the folder.
+bool IsPlainFileName(const std::wstring& name) {
+  if (name.find_first_not_of(L". ") == std::wstring::npos) return false;  // "", ".", "..", ...
+  for (const wchar_t c : name) {
+    if (c < 0x20 || std::wstring_view(L"<>:\"/\\|?*").find(c) != std::wstring_view::npos)
+      return false;
+  }
+  return true;
+}
+
+struct CurlDeleter {
+  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+
+// Removes the temporary file unless it was moved into place.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(const fs::path& folder) {
+    path_ = (folder / ".download-XXXXXX").string();
+    fd_ = ::mkstemp(path_.data());
+    if (fd_ >= 0) ::fchmod(fd_, 0644);
+  }
+  ~TemporaryFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!kept_) ::unlink(path_.c_str());
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  bool ok() const { return fd_ >= 0; }
+  bool Write(const char* data, size_t size) {
+    while (size > 0) {
+      const ssize_t n = ::write(fd_, data, size);
+      if (n <= 0) return false;
+      data += n;
+      size -= static_cast<size_t>(n);
+    }
+    return true;
+  }
+  bool MoveTo(const fs::path& target) {
+    const bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    kept_ = closed && std::rename(path_.c_str(), target.c_str()) == 0;
+    return kept_;
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  bool kept_ = false;
+};
+
+size_t WriteBody(char* data, size_t size, size_t count, void* user) {
+  auto* file = static_cast<TemporaryFile*>(user);
+  return file->Write(data, size * count) ? size * count : 0;
+}
+
+}  // namespace
+
+std::wstring DownloadUrlToFile(const std::wstring& url, const std::wstring& folder) {
+  const std::wstring name = FileNameOfUrl(url);
+  if (!IsPlainFileName(name)) return L"";
+  const auto target = win::ToHostPath(folder + name);
+  if (!target) return L"";
+  struct stat st {};
+  if (::stat(target->parent_path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return L"";
+
+  TemporaryFile temp(target->parent_path());
+  if (!temp.ok()) return L"";
+  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+  if (!curl) return L"";
+  const std::string utf8_url = win::EncodeCodePage(win::kCodePageUtf8, url);
+  CURL* c = curl.get();
+  curl_easy_setopt(c, CURLOPT_URL, utf8_url.c_str());
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(c, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &WriteBody);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &temp);
+  if (curl_easy_perform(c) != CURLE_OK) return L"";
+  if (!temp.MoveTo(*target)) return L"";
+  return name;
+}
+
+}  // namespace foundation

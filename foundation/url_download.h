@@ -1,0 +1,15 @@
+// Downloading one URL into a folder.
+#pragma once
+
+#include <string>
+
+namespace foundation {
+
+// Fetches the URL (http or https, redirects followed) into `folder` + the text after the
+// URL's last "/" (a "\" counts as "/"), and returns that file name; "" on failure. A name
+// that is empty, made of dots, or holds a character Windows refuses in file names (":" of a
+// drive or stream included) fails without a request. The file appears whole or not at all:
+// a failed download leaves an existing file of that name untouched.
+std::wstring DownloadUrlToFile(const std::wstring& url, const std::wstring& folder);
+
+}  // namespace foundation

@@ -1,0 +1,60 @@
+// A fixture for the request functions: the platform simulator on loopback, its endpoints
+// made current, and helpers to script replies and read the bodies that went out.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/platform-sim/simulator.h"
+#include "webservices/curl_global.h"
+#include "webservices/service_urls.h"
+
+namespace webservices {
+
+class SimulatedServicesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(InitializeCurl());
+    ASSERT_TRUE(sim_.Start());
+    ServiceEndpoints endpoints;
+    for (const auto& [setting, url] : sim_.Settings()) endpoints.urls[setting] = url;
+    SetCurrentServiceEndpoints(endpoints);
+  }
+  void TearDown() override {
+    sim_.Stop();
+    SetCurrentServiceEndpoints({});
+  }
+
+  // The next request to the endpoint gets this body (every request with always).
+  void Script(std::string_view setting, std::string body, bool always = false) {
+    platform_sim::ScriptedReply reply;
+    reply.body = std::move(body);
+    if (always) reply.use = platform_sim::ScriptUse::Always;
+    ASSERT_TRUE(sim_.Script(setting, reply));
+  }
+  // Every attempt at the endpoint loses its connection: the client gets an empty reply.
+  void Drop(std::string_view setting) {
+    platform_sim::ScriptedReply reply;
+    reply.delivery = platform_sim::Delivery::DropConnection;
+    reply.use = platform_sim::ScriptUse::Always;
+    ASSERT_TRUE(sim_.Script(setting, reply));
+  }
+
+  std::vector<std::string> Bodies(std::string_view setting) const {
+    std::vector<std::string> bodies;
+    for (const auto& request : sim_.RequestsTo(setting)) bodies.push_back(request.body);
+    return bodies;
+  }
+  std::string OnlyBody(std::string_view setting) const {
+    const std::vector<std::string> bodies = Bodies(setting);
+    EXPECT_EQ(bodies.size(), 1u) << setting;
+    return bodies.empty() ? std::string() : bodies.back();
+  }
+
+  platform_sim::Simulator sim_;
+};
+
+}  // namespace webservices
