@@ -8,8 +8,12 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace webservices {
+
+struct AccountMessageReply;
+struct NewClientInfo;
 
 // The code ParseResponseCode returns when the reply carries no readable code.
 inline constexpr std::int32_t NoResponseCode = 2147483647;
@@ -52,6 +56,29 @@ class ClientRequest {
   static int RequestWithResultCode(const std::string& url, const std::string& body,
                                    SuccessHandler on_success, ErrorHandler on_error,
                                    FailureHandler on_failure);
+
+  // The signed-in user's record (user_record.h).
+  struct UserBasicDataResponse;
+
+  // Account requests (account_requests.h). Account, password digest and codes are narrow
+  // texts as the windows converted them; user ids are the URL-encoded ids of the record.
+  static int Login(const std::string& account, const std::string& password_digest,
+                   UserBasicDataResponse& user);
+  static int LoginWithVerifyCode(const std::string& account, const std::string& password_digest,
+                                 const std::string& verify_code, UserBasicDataResponse& user);
+  static int SendRegisterCode(const std::string& account);
+  static int SendLoginVerifyCode(const std::string& account);
+  static int RegisterAccount(const std::string& account, const std::string& password,
+                             const std::string& verify_code, int type, std::wstring& message);
+  static int UpdateNickname(const std::string& user_id, const std::string& password_digest,
+                            const std::string& nickname, AccountMessageReply& reply);
+  static int ParseResponseMessage(const std::string& reply, AccountMessageReply& message);
+  static int ParseUserProfile(const Json::Value& data, UserBasicDataResponse& user);
+  static std::pair<int, int> GetLevelExperience(int level);
+  static int QueryCode10014(const std::string& user_id);
+
+  // The client-version request (client_version.h).
+  static NewClientInfo GetNewClientInfo();
 
  private:
   static int Dispatch(const char* url, const char* body, std::string_view code_member,

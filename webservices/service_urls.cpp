@@ -1,35 +1,35 @@
 #include "webservices/service_urls.h"
 
 #include <mutex>
+#include <optional>
 
 namespace webservices {
 namespace {
 
-std::mutex& EndpointsLock() {
-  static std::mutex lock;
-  return lock;
-}
+struct SharedEndpoints {
+  std::mutex mutex;
+  std::optional<ServiceEndpoints> endpoints;
+};
 
-ServiceEndpoints& Endpoints() {
-  static ServiceEndpoints endpoints;
-  return endpoints;
+SharedEndpoints& Shared() {
+  static SharedEndpoints shared;
+  return shared;
 }
 
 }  // namespace
 
-void SetCurrentServiceEndpoints(const ServiceEndpoints& endpoints) {
-  std::lock_guard lock(EndpointsLock());
-  Endpoints() = endpoints;
-}
-
-ServiceEndpoints CurrentServiceEndpoints() {
-  std::lock_guard lock(EndpointsLock());
-  return Endpoints();
+void SetServiceEndpoints(const ServiceEndpoints& endpoints) {
+  SharedEndpoints& shared = Shared();
+  std::lock_guard lock(shared.mutex);
+  shared.endpoints = endpoints;
 }
 
 std::string ServiceUrl(std::string_view setting) {
-  std::lock_guard lock(EndpointsLock());
-  return Endpoints().Url(setting);
+  SharedEndpoints& shared = Shared();
+  std::lock_guard lock(shared.mutex);
+  if (!shared.endpoints)
+    shared.endpoints = LoadServiceEndpoints(DefaultServiceEndpointsPath()).value_or(ServiceEndpoints{});
+  return shared.endpoints->Url(setting);
 }
 
 }  // namespace webservices

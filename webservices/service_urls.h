@@ -1,5 +1,5 @@
-// The endpoint URLs that the request functions post to: the endpoint settings, set once at
-// start-up (and by tests for the simulator's listeners).
+// The endpoint URLs that the request families post to: one process-wide set of endpoint
+// settings, set at start-up (or by tests), else read once from the default settings file.
 #pragma once
 
 #include <string>
@@ -9,10 +9,11 @@
 
 namespace webservices {
 
-void SetCurrentServiceEndpoints(const ServiceEndpoints& endpoints);
-ServiceEndpoints CurrentServiceEndpoints();
+// Replaces the process-wide endpoint settings.
+void SetServiceEndpoints(const ServiceEndpoints& endpoints);
 
-// The URL of an endpoint setting; empty when the settings do not name it.
+// The URL of an endpoint setting; empty when the settings do not name it. The first call
+// without SetServiceEndpoints reads DefaultServiceEndpointsPath().
 std::string ServiceUrl(std::string_view setting);
 
 }  // namespace webservices

@@ -143,8 +143,13 @@ TEST_F(SharedLogin, SegmentAIsWrittenWhileASiblingKeepsIt) {
 [[maybe_unused]] const bool kReader = test_support::RegisterChildRole("login-reader", [](const std::string&) {
   int whole = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  bool announced = false;
   for (;;) {
     auto record = SharedLoginInfo::Read(kLoginSegmentB);
+    if (!announced) {  // the parent starts writing once the reader runs
+      std::ofstream(win::NamedObjectsFolder() / "reader-ready");
+      announced = true;
+    }
     if (record) {
       if (record->login_name == "done") return whole > 0 ? 0 : 5;
       if (!IsWhole(*record)) {
@@ -162,6 +167,7 @@ TEST_F(SharedLogin, ReaderInAnotherProcessNeverSeesAMixedRecord) {
   SharedLoginInfo info;
   ASSERT_TRUE(info.Init());
   test_support::ChildProcess reader("login-reader");
+  ASSERT_TRUE(WaitForFile(win::NamedObjectsFolder() / "reader-ready"));
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
   for (int n = 0; std::chrono::steady_clock::now() < until || n < 500; ++n) {
     const SharedLoginRecord record = RecordOf(n);

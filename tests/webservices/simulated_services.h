@@ -21,11 +21,11 @@ class SimulatedServicesTest : public testing::Test {
     ASSERT_TRUE(sim_.Start());
     ServiceEndpoints endpoints;
     for (const auto& [setting, url] : sim_.Settings()) endpoints.urls[setting] = url;
-    SetCurrentServiceEndpoints(endpoints);
+    SetServiceEndpoints(endpoints);
   }
   void TearDown() override {
     sim_.Stop();
-    SetCurrentServiceEndpoints({});
+    SetServiceEndpoints({});
   }
 
   // The next request to the endpoint gets this body (every request with always).

@@ -1,8 +1,11 @@
 #include "tools/platform-sim/families/family_list.h"
 
+#include "tools/platform-sim/families/account_family.h"
+#include "tools/platform-sim/families/client_version_family.h"
 #include "tools/platform-sim/families/echo_family.h"
 #include "tools/platform-sim/families/statistics_family.h"
 #include "tools/platform-sim/families/user_centre_family.h"
+#include "tools/platform-sim/families/ip_location_family.h"
 
 namespace platform_sim {
 
@@ -11,6 +14,9 @@ std::vector<std::unique_ptr<ServiceFamily>> MakeServiceFamilies() {
   families.push_back(std::make_unique<EchoFamily>());
   families.push_back(std::make_unique<UserCentreFamily>());
   families.push_back(std::make_unique<StatisticsFamily>());
+  families.push_back(std::make_unique<AccountFamily>());
+  families.push_back(std::make_unique<ClientVersionFamily>());
+  families.push_back(std::make_unique<IpLocationFamily>());
   return families;
 }
 
