@@ -24,7 +24,9 @@
 #include "programs/parvolo/implementation_settings.h"
 #include "programs/parvolo/language_setup.h"
 #include "programs/parvolo/startup_window.h"
+#include "programs/parvolo/update_check.h"
 #include "webservices/curl_global.h"
+#include "webservices/ip_location.h"
 #include "webservices/service_endpoints.h"
 
 namespace parvolo {
@@ -56,15 +58,30 @@ void RunFirstInstance(win::HINSTANCE instance) {
   foundation::RemoveLegacyProduct();
   foundation::InitLogging();
 
+  if (ApplyImplementationSettings(webservices::DefaultServiceEndpointsPath()))
+    LogNow("cipher settings taken from the endpoint settings");
+
   auto options = foundation::MakePlinthorOptions();
   options->Parse();
   const std::wstring version = foundation::GetFileVersion(foundation::GetProgramFileName(true));
   LogNow("start " + foundation::WideToUtf8(version) + "; " + DescribeOptions(*options));
 
+  // libcurl is set up before the first request (the version check, the IP lookup's thread);
+  // its outcome decides below, where start-up looks at it.
+  const bool curl_ready = webservices::InitializeCurl();
+
+  const std::wstring program_folder = foundation::GetProgramFolderW();
+  if (!options->skipupdate && IsUpdateNeeded() && LaunchUpdater(program_folder)) {
+    LogNow("the update program takes over");
+    webservices::CleanupCurl();
+    options.reset();
+    foundation::ShutdownLogging();
+    return;
+  }
+
   auto crash_handler = foundation::InstallCrashHandler(
       version, foundation::GetAppDataFolder() + L"crashrpt\\", foundation::GetLogFolder());
 
-  const std::wstring program_folder = foundation::GetProgramFolderW();
   if (!foundation::IsUrlProtocolRegistered(foundation::kUrlScheme, foundation::GetProgramPathA()))
     foundation::StartUrlProtocolRegistrar(program_folder);
 
@@ -72,12 +89,11 @@ void RunFirstInstance(win::HINSTANCE instance) {
   foundation::UnpackSkins(program_folder);
   foundation::StartSiblingPrograms(program_folder, static_cast<long long>(reinterpret_cast<std::uintptr_t>(instance)));
 
+  webservices::GetIPInfomation();
   LoadSettings();
   foundation::SharedLoginInfo::Instance();
-  if (ApplyImplementationSettings(webservices::DefaultServiceEndpointsPath()))
-    LogNow("cipher settings taken from the endpoint settings");
 
-  if (webservices::InitializeCurl()) {
+  if (curl_ready) {
     if (options->clearcache) foundation::DeleteFolder(foundation::WideToAnsi(foundation::GetBrowserCacheFolder()));
     StartupWindow window(options);
     if (window.Create()) {

@@ -24,6 +24,9 @@
 #include "platform/win/paths.h"
 #include "platform/win/window_manager.h"
 #include "tests/support/script_files.h"
+#include "tools/platform-sim/families/client_version_family.h"
+#include "tools/platform-sim/simulator.h"
+#include "webservices/service_settings.h"
 
 extern char** environ;
 
@@ -238,6 +241,39 @@ TEST(FirstInstanceTest, AutorunLeavesAUrlArgumentUndispatched) {
     EXPECT_TRUE(WaitFor([] { return LogText().find("main window ready") != std::string::npos; }));
     EXPECT_NE(LogText().find(c.options), std::string::npos) << LogText();
     first.Signal(SIGTERM);  // closes like the exit message
+    EXPECT_EQ(first.WaitForExit(20s), 0) << first.Output();
+  }
+}
+
+// Against the platform simulator: the version check runs unless skipupdate is given, a newer
+// version without an update program beside the client does not stop start-up, and the IP
+// lookup starts.
+TEST(FirstInstanceTest, TheVersionCheckRunsUnlessSkipped) {
+  platform_sim::Simulator sim;
+  platform_sim::SimulatorOptions options;
+  options.settings_file = win::ParvoloRoot() / "services.json";
+  ASSERT_TRUE(sim.Start(options));
+  const struct {
+    std::vector<std::string> arguments;
+    const char* newest;
+    std::size_t version_requests;
+  } cases[] = {
+      {{"--skipupdate"}, "1.0.0.0", 0},
+      {{"-su"}, "9.0.0.0", 0},
+      {{}, "1.0.0.0", 1},
+      {{}, "9.0.0.0", 1},  // newer, but there is no update program to take over
+  };
+  for (const auto& c : cases) {
+    sim.Family<platform_sim::ClientVersionFamily>()->SetNewestClient(c.newest, "http://127.0.0.1/setup.exe");
+    sim.ClearRequests();
+    ProgramRun first(c.arguments);
+    ASSERT_NE(WaitForMainWindow(), nullptr) << first.Output();
+    EXPECT_TRUE(WaitFor([&] { return !sim.RequestsTo(webservices::kPublicIpServiceUrl).empty(); }));
+    std::size_t version_requests = 0;
+    for (const auto& request : sim.RequestsTo(webservices::kDataServiceUrl))
+      if (request.body.find("10010") != std::string::npos) ++version_requests;
+    EXPECT_EQ(version_requests, c.version_requests) << c.newest;
+    first.Signal(SIGTERM);
     EXPECT_EQ(first.WaitForExit(20s), 0) << first.Output();
   }
 }
