@@ -11,3 +11,10 @@ pkg_check_modules(CRYPTOPP REQUIRED IMPORTED_TARGET libcrypto++)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 find_package(OpenSSL REQUIRED)
 pkg_check_modules(CPPHTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+find_package(LibtorrentRasterbar 2.0 REQUIRED)
+# Debian's library is built without TORRENT_USE_ASSERTS, which changes class layouts: never
+# let a Debug build of ours define it.
+get_target_property(_parvolo_lt_defs LibtorrentRasterbar::torrent-rasterbar INTERFACE_COMPILE_DEFINITIONS)
+list(FILTER _parvolo_lt_defs EXCLUDE REGEX "TORRENT_USE_ASSERTS")
+set_target_properties(LibtorrentRasterbar::torrent-rasterbar PROPERTIES
+  INTERFACE_COMPILE_DEFINITIONS "${_parvolo_lt_defs}")

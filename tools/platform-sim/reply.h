@@ -26,6 +26,7 @@ enum class Delivery {
   Reply,             // status and body (after the delay)
   DropConnection,    // the connection closes without a byte of reply
   PartialThenStall,  // the headers and partial_bytes of the body, a stall, then the close
+  ChunkedThenStall,  // the same without a Content-Length: partial_bytes sent chunked
 };
 
 enum class ScriptUse { Once, Always };

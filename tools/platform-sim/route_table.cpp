@@ -9,6 +9,11 @@ void RouteTable::Add(std::string_view service, std::string_view method, std::str
   handlers_[Key(service, method, path)] = std::move(handler);
 }
 
+void RouteTable::AddPrefix(std::string_view service, std::string_view method,
+                           std::string_view prefix, Handler handler) {
+  prefix_handlers_[Key(service, method, prefix)] = std::move(handler);
+}
+
 bool RouteTable::AddForSetting(std::string_view setting, std::string_view method,
                                Handler handler) {
   const std::optional<Route> route = RouteForSetting(setting);
@@ -43,14 +48,24 @@ const RouteTable::Handler* RouteTable::Find(const RecordedRequest& request) cons
     for (const ClaimedHandler& entry : claimed->second)
       if (entry.claim(request)) return &entry.handler;
   }
-  const auto found = handlers_.find(key);
-  return found != handlers_.end() ? &found->second : nullptr;
+  return Find(request.service, request.method, request.Path());
 }
 
 const RouteTable::Handler* RouteTable::Find(std::string_view service, std::string_view method,
                                             std::string_view path) const {
   const auto found = handlers_.find(Key(service, method, path));
-  return found != handlers_.end() ? &found->second : nullptr;
+  if (found != handlers_.end()) return &found->second;
+  const Handler* best = nullptr;
+  std::size_t best_length = 0;
+  for (const auto& [key, handler] : prefix_handlers_) {
+    const auto& [key_service, key_method, prefix] = key;
+    if (key_service == service && key_method == method && path.substr(0, prefix.size()) == prefix &&
+        (best == nullptr || prefix.size() > best_length)) {
+      best = &handler;
+      best_length = prefix.size();
+    }
+  }
+  return best;
 }
 
 }  // namespace platform_sim

@@ -25,6 +25,10 @@ class RouteTable {
            Handler handler);
   // At the listener and path of an endpoint setting; false for an unknown setting.
   bool AddForSetting(std::string_view setting, std::string_view method, Handler handler);
+  // At every path of the listener that begins with prefix (when no exact route matches;
+  // the longest prefix wins).
+  void AddPrefix(std::string_view service, std::string_view method, std::string_view prefix,
+                 Handler handler);
   // At the same path of every listener.
   void AddOnEveryService(std::string_view method, std::string_view path, Handler handler);
 
@@ -39,7 +43,7 @@ class RouteTable {
   const Handler* Find(std::string_view service, std::string_view method,
                       std::string_view path) const;
   // The first claimed handler that accepts the request, else the plain handler of its
-  // listener, method and path; nullptr when there is none.
+  // listener, method and path, else the longest prefix route; nullptr when there is none.
   const Handler* Find(const RecordedRequest& request) const;
 
  private:
@@ -49,6 +53,7 @@ class RouteTable {
     Handler handler;
   };
   std::map<Key, Handler, std::less<>> handlers_;
+  std::map<Key, Handler, std::less<>> prefix_handlers_;
   std::map<Key, std::vector<ClaimedHandler>, std::less<>> claimed_;
 };
 

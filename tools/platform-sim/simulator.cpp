@@ -14,6 +14,7 @@
 #include "tools/platform-sim/service_table.h"
 #include "tools/platform-sim/tls_identity.h"
 #include "tools/platform-sim/wire_format.h"
+#include "webservices/feedback_mail_settings.h"
 #include "webservices/service_endpoints.h"
 
 namespace platform_sim {
@@ -47,6 +48,8 @@ class Simulator::Impl {
   std::filesystem::path trusted_ca_file_;
   std::vector<std::unique_ptr<Listener>> listeners_;
   std::unique_ptr<Listener> admin_;
+  std::unique_ptr<SmtpServer> smtp_;
+  std::string protected_mail_password_;
 
   std::mutex stop_mutex_;
   std::condition_variable stop_signal_;
@@ -111,6 +114,13 @@ bool Simulator::Impl::Start(const SimulatorOptions& options) {
     }
     listeners_.push_back(std::move(listener));
   }
+  smtp_ = std::make_unique<SmtpServer>(tls_.get());
+  if (!smtp_->Start()) {
+    Stop();
+    return false;
+  }
+  protected_mail_password_ = webservices::ProtectMailPassword(smtp_->password());
+  for (const auto& family : families_) family->Started(owner_);
   if (options.admin) {
     admin_ = std::make_unique<Listener>(
         "admin", nullptr, [this](const httplib::Request& request, httplib::Response& response) {
@@ -136,6 +146,7 @@ void Simulator::Impl::Stop() {
   stop_signal_.notify_all();
   if (admin_) admin_->Stop();
   for (auto& listener : listeners_) listener->Stop();
+  if (smtp_) smtp_->Stop();
   admin_.reset();
   listeners_.clear();
 }
@@ -188,6 +199,19 @@ void Simulator::Impl::Deliver(const ScriptedReply& script, const httplib::Reques
           });
       return;
     }
+    case Delivery::ChunkedThenStall: {
+      auto partial = std::make_shared<std::string>(script.body.substr(0, script.partial_bytes));
+      const std::chrono::milliseconds stall = script.stall;
+      response.status = script.status;
+      response.set_chunked_content_provider(
+          script.content_type.c_str(),
+          [this, partial, stall](std::size_t, httplib::DataSink& sink) {
+            if (!partial->empty()) sink.write(partial->data(), partial->size());
+            WaitUnlessStopping(stall);
+            return false;  // closes the connection
+          });
+      return;
+    }
   }
 }
 
@@ -212,6 +236,15 @@ std::map<std::string, std::string> Simulator::Settings() const {
   }
   if (impl_->tls_ && !settings.empty())
     settings[std::string(webservices::kTrustedCaFileSetting)] = impl_->trusted_ca_file_.string();
+  if (impl_->smtp_ && !impl_->listeners_.empty()) {
+    namespace ws = webservices;
+    settings[std::string(ws::kFeedbackMailServer)] = "smtp://127.0.0.1";
+    settings[std::string(ws::kFeedbackMailPort)] = std::to_string(impl_->smtp_->port());
+    settings[std::string(ws::kFeedbackMailUser)] = impl_->smtp_->user();
+    settings[std::string(ws::kFeedbackMailPassword)] = impl_->protected_mail_password_;
+    settings[std::string(ws::kFeedbackMailFrom)] = kSimMailFrom;
+    settings[std::string(ws::kFeedbackMailRecipient)] = kSimMailRecipient;
+  }
   return settings;
 }
 
@@ -256,6 +289,8 @@ int Simulator::Port(std::string_view service) const {
 const std::filesystem::path& Simulator::trusted_ca_file() const {
   return impl_->trusted_ca_file_;
 }
+
+SmtpServer* Simulator::Smtp() const { return impl_->smtp_.get(); }
 
 std::string Simulator::AdminUrl() const {
   return impl_->admin_ ? impl_->admin_->BaseUrl() : std::string();

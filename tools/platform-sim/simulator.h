@@ -16,6 +16,7 @@
 #include "tools/platform-sim/families/service_family.h"
 #include "tools/platform-sim/recorded_request.h"
 #include "tools/platform-sim/reply.h"
+#include "tools/platform-sim/smtp_server.h"
 
 namespace platform_sim {
 
@@ -31,6 +32,10 @@ struct SimulatorOptions {
   bool admin = false;
 };
 
+// The sender and the recipient that the mail settings name.
+inline constexpr const char* kSimMailFrom = "feedback@platform-sim.test";
+inline constexpr const char* kSimMailRecipient = "support@platform-sim.test";
+
 class Simulator {
  public:
   Simulator();
@@ -44,7 +49,12 @@ class Simulator {
   // Stops every listener; delays and stalls in progress end at once.
   void Stop();
 
-  // Endpoint settings: setting name -> URL, plus "TrustedCaFile" when serving TLS.
+  // The mail server (STARTTLS offered when serving TLS); nullptr before Start.
+  SmtpServer* Smtp() const;
+
+  // Endpoint settings: setting name -> URL, plus "TrustedCaFile" when serving TLS, plus the
+  // feedback mail settings of the mail server (its account as at Start, the password
+  // protected for the current user).
   std::map<std::string, std::string> Settings() const;
   std::string SettingsJson() const;
   bool WriteSettingsFile(const std::filesystem::path& path) const;

@@ -27,6 +27,8 @@ const char* DeliveryName(Delivery delivery) {
       return "drop";
     case Delivery::PartialThenStall:
       return "partial-then-stall";
+    case Delivery::ChunkedThenStall:
+      return "chunked-then-stall";
     case Delivery::Reply:
       break;
   }
@@ -177,6 +179,8 @@ std::optional<std::pair<Route, ScriptedReply>> ScriptFromJson(const Json::Value&
     script.delivery = Delivery::DropConnection;
   else if (delivery == "partial-then-stall")
     script.delivery = Delivery::PartialThenStall;
+  else if (delivery == "chunked-then-stall")
+    script.delivery = Delivery::ChunkedThenStall;
   else if (!delivery.empty() && delivery != "reply")
     return SetError(error, "unknown delivery " + delivery), std::nullopt;
 

@@ -119,7 +119,7 @@ TEST_F(SimulatorTest, WritesSettingsThatTheClientReads) {
   const auto endpoints = webservices::LoadServiceEndpoints(path);
   ASSERT_TRUE(endpoints.has_value());
   for (const auto& [setting, url] : simulator_.Settings()) EXPECT_EQ(endpoints->Url(setting), url);
-  EXPECT_EQ(endpoints->urls.size(), webservices::kServiceEndpointPaths.size());
+  EXPECT_EQ(endpoints->urls.size(), simulator_.Settings().size());
 }
 
 TEST_F(SimulatorTest, RecordsTheRequestRaw) {

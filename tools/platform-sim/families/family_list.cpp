@@ -2,6 +2,7 @@
 
 #include "tools/platform-sim/families/account_family.h"
 #include "tools/platform-sim/families/client_version_family.h"
+#include "tools/platform-sim/families/cloud_save_family.h"
 #include "tools/platform-sim/families/echo_family.h"
 #include "tools/platform-sim/families/statistics_family.h"
 #include "tools/platform-sim/families/user_centre_family.h"
@@ -17,6 +18,7 @@ std::vector<std::unique_ptr<ServiceFamily>> MakeServiceFamilies() {
   families.push_back(std::make_unique<AccountFamily>());
   families.push_back(std::make_unique<ClientVersionFamily>());
   families.push_back(std::make_unique<IpLocationFamily>());
+  families.push_back(std::make_unique<CloudSaveFamily>());
   return families;
 }
 

@@ -1,0 +1,53 @@
+// A download task: one package carried from its torrent to the download folder.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <ratio>
+#include <string>
+
+#include "games/downloader.h"
+
+namespace games {
+
+// System clock in 100-nanosecond units since 1970.
+using TaskTime = std::chrono::time_point<std::chrono::system_clock,
+                                         std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>>;
+
+inline constexpr int kTaskRunning = 0;
+inline constexpr int kTaskQueued = 1;
+inline constexpr int kTaskFinished = 2;
+
+struct DownloadTaskInfo {
+  static constexpr int kSpeedSlots = 60;
+
+  std::string taskID;        // kind letter, "_" and product id
+  int productID = 0;
+  std::wstring productName;
+  int productType = 0;
+  std::wstring torrentFilePath;
+  std::wstring downloadFolder;
+  std::wstring completedTime;
+  TaskTime startTime{};
+  std::wstring setupExePath;  // relative to downloadFolder
+  int packSizeMB = 0;         // torrent total size >> 20
+  int taskStatus = kTaskRunning;
+  IDownloader* downloader = nullptr;  // not owned; the registry owns it
+
+  // Speed ring of the last 60 samples, KB/s.
+  void AddSpeedSample(unsigned int kilobytesPerSecond);
+  unsigned int AverageSpeed() const;
+  // Deletes the task's downloaded files through its downloader (a fresh one when it has none
+  // or its transfer is gone) and clears the task's downloader.
+  void DeleteFiles();
+
+ private:
+  mutable std::mutex speedMutex_;
+  std::array<unsigned int, kSpeedSlots> speedSamples_{};
+  int speedCount_ = 0;
+  int speedNext_ = 0;
+};
+
+}  // namespace games

@@ -1,0 +1,578 @@
+#include "platform/bt/session.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <set>
+#include <system_error>
+#include <thread>
+
+#include <libtorrent/add_torrent_params.hpp>
+#include <libtorrent/alert_types.hpp>
+#include <libtorrent/error_code.hpp>
+#include <libtorrent/address.hpp>
+#include <libtorrent/peer_info.hpp>
+#include <libtorrent/posix_disk_io.hpp>
+#include <libtorrent/read_resume_data.hpp>
+#include <libtorrent/session.hpp>
+#include <libtorrent/session_params.hpp>
+#include <libtorrent/settings_pack.hpp>
+#include <libtorrent/torrent_handle.hpp>
+#include <libtorrent/torrent_info.hpp>
+#include <libtorrent/torrent_status.hpp>
+#include <libtorrent/write_resume_data.hpp>
+
+#include "platform/bt/resume_file.h"
+
+namespace bt {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr auto kResumeSaveTimeout = std::chrono::seconds(10);
+constexpr auto kRemoveTimeout = std::chrono::seconds(30);
+constexpr auto kAlertWait = std::chrono::milliseconds(100);
+
+// `file_failed`: a disk operation failed (libtorrent would only switch to upload mode and
+// retry much later; the layer stops the download and reports the error instead).
+int TranslateState(const lt::torrent_status& status, bool file_failed) {
+  if (status.errc || file_failed) return kStateError;
+  switch (status.state) {
+    case lt::torrent_status::finished: return kStateFinished;
+    case lt::torrent_status::seeding: return kStateSeeding;
+    default: break;
+  }
+  if (status.flags & lt::torrent_flags::paused) return kStatePaused;
+  switch (status.state) {
+    case lt::torrent_status::checking_files:
+    case lt::torrent_status::checking_resume_data: return kStateChecking;
+    case lt::torrent_status::downloading_metadata: return kStateMetadata;
+    default: return kStateDownloading;
+  }
+}
+
+bool IsHttpUrl(const std::string& url) {
+  auto starts = [&](const char* prefix) { return url.rfind(prefix, 0) == 0; };
+  return starts("http://") || starts("https://");
+}
+
+}  // namespace
+
+struct Download {
+  Handle id = 0;
+  lt::torrent_handle handle;
+  lt::info_hash_t hashes;
+  fs::path status_folder;
+  std::int64_t all_time_download_at_start = 0;
+  std::int64_t all_time_upload_at_start = 0;
+  // Guarded by Session::Impl::mutex.
+  int resume_saves = 0;
+  bool discard_resume = false;
+  bool removed = false;
+  bool delete_done = false;
+  std::string error;
+  std::map<std::string, std::int64_t> web_seed_totals;
+  std::uint64_t web_seed_bytes = 0;
+};
+
+struct Session::Impl {
+  Settings settings;
+  std::unique_ptr<lt::session> session;
+  std::thread alert_thread;
+  std::atomic<bool> stop_alerts{false};
+  std::atomic<bool> running{false};
+  mutable std::mutex mutex;
+  std::condition_variable changed;
+  std::map<Handle, std::shared_ptr<Download>> downloads;
+  // Live downloads and those being removed, for the alerts.
+  std::map<lt::info_hash_t, std::shared_ptr<Download>> by_hash;
+  Handle next_id = 1;
+
+  std::shared_ptr<Download> Find(Handle handle) {
+    std::lock_guard lock(mutex);
+    auto it = downloads.find(handle);
+    return it == downloads.end() ? nullptr : it->second;
+  }
+
+  std::shared_ptr<Download> FindByHash(const lt::info_hash_t& hashes) {
+    auto it = by_hash.find(hashes);
+    return it == by_hash.end() ? nullptr : it->second;
+  }
+
+  void ApplySettings(const lt::settings_pack& pack) {
+    if (running) session->apply_settings(pack);
+  }
+
+  void AlertLoop() {
+    std::vector<lt::alert*> alerts;
+    while (!stop_alerts) {
+      if (session->wait_for_alert(kAlertWait) == nullptr) continue;
+      session->pop_alerts(&alerts);
+      for (lt::alert* alert : alerts) OnAlert(alert);
+    }
+  }
+
+  void OnAlert(lt::alert* alert) {
+    if (auto* saved = lt::alert_cast<lt::save_resume_data_alert>(alert)) {
+      std::shared_ptr<Download> download;
+      bool discard = true;
+      {
+        std::lock_guard lock(mutex);
+        download = FindByHash(saved->params.info_hashes);
+        if (download) discard = download->discard_resume;
+      }
+      if (download && !discard && !download->status_folder.empty()) {
+        WriteFileAtomically(ResumeFileOf(download->status_folder, download->hashes),
+                            lt::write_resume_data_buf(saved->params));
+      }
+      CountResumeSave(download);
+    } else if (auto* failed = lt::alert_cast<lt::save_resume_data_failed_alert>(alert)) {
+      std::shared_ptr<Download> download;
+      {
+        std::lock_guard lock(mutex);
+        for (auto& [hashes, candidate] : by_hash) {
+          if (candidate->handle == failed->handle) download = candidate;
+        }
+      }
+      CountResumeSave(download);
+    } else if (auto* removed = lt::alert_cast<lt::torrent_removed_alert>(alert)) {
+      std::lock_guard lock(mutex);
+      if (auto download = FindByHash(removed->info_hashes)) download->removed = true;
+      changed.notify_all();
+    } else if (auto* deleted = lt::alert_cast<lt::torrent_deleted_alert>(alert)) {
+      MarkDeleted(deleted->info_hashes);
+    } else if (auto* delete_failed = lt::alert_cast<lt::torrent_delete_failed_alert>(alert)) {
+      MarkDeleted(delete_failed->info_hashes);
+    } else if (auto* file_error = lt::alert_cast<lt::file_error_alert>(alert)) {
+      RecordError(file_error->handle, file_error->message());
+    } else if (auto* torrent_error = lt::alert_cast<lt::torrent_error_alert>(alert)) {
+      RecordError(torrent_error->handle, torrent_error->message());
+    } else if (auto* finished = lt::alert_cast<lt::torrent_finished_alert>(alert)) {
+      // A finished download started again must not be checked piece by piece.
+      try {
+        finished->handle.save_resume_data(lt::torrent_handle::flush_disk_cache);
+      } catch (const std::exception&) {
+      }
+    }
+  }
+
+  void CountResumeSave(const std::shared_ptr<Download>& download) {
+    if (!download) return;
+    std::lock_guard lock(mutex);
+    ++download->resume_saves;
+    changed.notify_all();
+  }
+
+  void MarkDeleted(const lt::info_hash_t& hashes) {
+    std::lock_guard lock(mutex);
+    if (auto download = FindByHash(hashes)) download->delete_done = true;
+    changed.notify_all();
+  }
+
+  void RecordError(const lt::torrent_handle& handle, const std::string& message) {
+    {
+      std::lock_guard lock(mutex);
+      for (auto& [id, download] : downloads) {
+        if (download->handle == handle) download->error = message;
+      }
+    }
+    try {
+      handle.pause();
+    } catch (const std::exception&) {
+    }
+  }
+
+  bool HasError(const std::shared_ptr<Download>& download) {
+    std::lock_guard lock(mutex);
+    return !download->error.empty();
+  }
+
+  // Asks for resume data and waits for it to be written (or to fail).
+  void SaveResumeAndWait(const std::vector<std::shared_ptr<Download>>& list) {
+    std::vector<int> before;
+    std::vector<bool> asked;
+    {
+      std::lock_guard lock(mutex);
+      for (const auto& download : list) before.push_back(download->resume_saves);
+    }
+    for (const auto& download : list) {
+      bool ok = !download->status_folder.empty();
+      if (ok) {
+        try {
+          download->handle.save_resume_data(lt::torrent_handle::flush_disk_cache);
+        } catch (const std::exception&) {
+          ok = false;
+        }
+      }
+      asked.push_back(ok);
+    }
+    std::unique_lock lock(mutex);
+    changed.wait_for(lock, kResumeSaveTimeout, [&] {
+      for (size_t i = 0; i < list.size(); ++i) {
+        if (asked[i] && list[i]->resume_saves == before[i]) return false;
+      }
+      return true;
+    });
+  }
+};
+
+Session::Session(const Settings& settings) : impl_(std::make_unique<Impl>()) {
+  impl_->settings = settings;
+  lt::settings_pack pack;
+  pack.set_str(lt::settings_pack::listen_interfaces, settings.listen_interfaces);
+  if (!settings.outgoing_interfaces.empty())
+    pack.set_str(lt::settings_pack::outgoing_interfaces, settings.outgoing_interfaces);
+  pack.set_bool(lt::settings_pack::enable_dht, false);
+  pack.set_bool(lt::settings_pack::enable_lsd, settings.local_discovery);
+  pack.set_bool(lt::settings_pack::enable_upnp, settings.upnp);
+  pack.set_bool(lt::settings_pack::enable_natpmp, settings.natpmp);
+  std::string agent = settings.user_agent;
+  if (!settings.pool_name.empty()) agent += " " + settings.pool_name;
+  pack.set_str(lt::settings_pack::user_agent, agent);
+  pack.set_int(lt::settings_pack::alert_mask, lt::alert_category::status |
+                                                  lt::alert_category::error |
+                                                  lt::alert_category::storage);
+  lt::session_params params(std::move(pack));
+  // Plain reads and writes: a full disk becomes a file error, not a SIGBUS in a mapping.
+  params.disk_io_constructor = lt::posix_disk_io_constructor;
+  try {
+    impl_->session = std::make_unique<lt::session>(std::move(params));
+  } catch (const std::exception&) {
+    return;
+  }
+  impl_->running = true;
+  impl_->alert_thread = std::thread([this] { impl_->AlertLoop(); });
+}
+
+Session::~Session() { PreShutdown(); }
+
+bool Session::IsRunning() const { return impl_->running; }
+
+void Session::PreShutdown() {
+  if (!impl_->running.exchange(false)) return;
+  std::vector<std::shared_ptr<Download>> all;
+  {
+    std::lock_guard lock(impl_->mutex);
+    for (auto& [id, download] : impl_->downloads) all.push_back(download);
+    impl_->downloads.clear();
+  }
+  impl_->session->pause();
+  impl_->SaveResumeAndWait(all);
+  impl_->stop_alerts = true;
+  impl_->alert_thread.join();
+  impl_->session.reset();
+  std::lock_guard lock(impl_->mutex);
+  impl_->by_hash.clear();
+}
+
+bool Session::StartDht() {
+  if (!impl_->running || !impl_->settings.dht) return false;
+  lt::settings_pack pack;
+  pack.set_bool(lt::settings_pack::enable_dht, true);
+  impl_->ApplySettings(pack);
+  return true;
+}
+
+void Session::SetDownloadSpeedLimit(int bytes_per_second) {
+  lt::settings_pack pack;
+  pack.set_int(lt::settings_pack::download_rate_limit, bytes_per_second > 0 ? bytes_per_second : 0);
+  impl_->ApplySettings(pack);
+}
+
+void Session::SetUploadSpeedLimit(int bytes_per_second) {
+  lt::settings_pack pack;
+  pack.set_int(lt::settings_pack::upload_rate_limit, bytes_per_second > 0 ? bytes_per_second : 0);
+  impl_->ApplySettings(pack);
+}
+
+int Session::DownloadSpeedLimit() const {
+  if (!impl_->running) return 0;
+  return impl_->session->get_settings().get_int(lt::settings_pack::download_rate_limit);
+}
+
+int Session::UploadSpeedLimit() const {
+  if (!impl_->running) return 0;
+  return impl_->session->get_settings().get_int(lt::settings_pack::upload_rate_limit);
+}
+
+int Session::ListenPort() const {
+  if (!impl_->running) return 0;
+  return impl_->session->listen_port();
+}
+
+Handle Session::AddDownloader(const fs::path& torrent_file, const fs::path& save_folder,
+                              const fs::path& status_folder, const DownloaderOptions& options) {
+  if (!impl_->running || save_folder.empty()) return 0;
+  lt::error_code ec;
+  auto info = std::make_shared<lt::torrent_info>(torrent_file.string(), ec);
+  if (ec || !info->is_valid()) return 0;
+
+  lt::add_torrent_params params;
+  if (!status_folder.empty()) {
+    if (auto bytes = ReadWholeFile(ResumeFileOf(status_folder, info->info_hashes()))) {
+      lt::error_code resume_ec;
+      lt::add_torrent_params resumed = lt::read_resume_data(*bytes, resume_ec);
+      if (!resume_ec && resumed.info_hashes == info->info_hashes()) params = std::move(resumed);
+    }
+  }
+  params.ti = info;
+  params.save_path = save_folder.string();
+  params.flags &= ~(lt::torrent_flags::auto_managed | lt::torrent_flags::paused);
+  params.flags |= lt::torrent_flags::duplicate_is_error;
+  if (options.start_paused) params.flags |= lt::torrent_flags::paused;
+
+  auto download = std::make_shared<Download>();
+  download->hashes = info->info_hashes();
+  download->status_folder = status_folder;
+  {
+    // Registered before the add, so that no alert of the new download is missed.
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->by_hash.count(download->hashes) != 0) return 0;
+    impl_->by_hash[download->hashes] = download;
+  }
+  lt::torrent_handle added;
+  std::int64_t download_at_start = 0;
+  std::int64_t upload_at_start = 0;
+  try {
+    added = impl_->session->add_torrent(std::move(params), ec);
+    if (!ec && added.is_valid()) {
+      lt::torrent_status status = added.status({});
+      download_at_start = status.all_time_download;
+      upload_at_start = status.all_time_upload;
+    }
+  } catch (const std::exception&) {
+    ec = lt::errors::invalid_torrent_handle;
+  }
+  std::lock_guard lock(impl_->mutex);
+  if (ec || !added.is_valid()) {
+    impl_->by_hash.erase(download->hashes);
+    return 0;
+  }
+  download->handle = added;
+  download->all_time_download_at_start = download_at_start;
+  download->all_time_upload_at_start = upload_at_start;
+  download->id = impl_->next_id++;
+  impl_->downloads[download->id] = download;
+  return download->id;
+}
+
+bool Session::Pause(Handle handle) {
+  auto download = impl_->Find(handle);
+  if (!download) return false;
+  try {
+    download->handle.unset_flags(lt::torrent_flags::auto_managed);
+    download->handle.pause();
+    if (!download->status_folder.empty())
+      download->handle.save_resume_data(lt::torrent_handle::flush_disk_cache);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool Session::Resume(Handle handle) {
+  auto download = impl_->Find(handle);
+  if (!download) return false;
+  try {
+    download->handle.resume();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool Session::ResumeInError(Handle handle) {
+  auto download = impl_->Find(handle);
+  if (!download) return false;
+  try {
+    {
+      std::lock_guard lock(impl_->mutex);
+      download->error.clear();
+    }
+    download->handle.clear_error();
+    download->handle.unset_flags(lt::torrent_flags::upload_mode);
+    download->handle.resume();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool Session::IsPaused(Handle handle) { return GetState(handle) == kStatePaused; }
+
+int Session::GetState(Handle handle) {
+  auto download = impl_->Find(handle);
+  if (!download) return kStateNone;
+  try {
+    return TranslateState(download->handle.status({}), impl_->HasError(download));
+  } catch (const std::exception&) {
+    return kStateNone;
+  }
+}
+
+bool Session::GetInfo(Handle handle, DownloaderInfo& info) {
+  auto download = impl_->Find(handle);
+  if (!download) return false;
+  lt::torrent_status status;
+  std::vector<lt::peer_info> peers;
+  int limit = 0;
+  int pieces = 0;
+  try {
+    status = download->handle.status();
+    download->handle.get_peer_info(peers);
+    limit = download->handle.download_limit();
+    if (auto file = download->handle.torrent_file()) pieces = file->num_pieces();
+  } catch (const std::exception&) {
+    return false;
+  }
+  info = DownloaderInfo{};
+  info.state = TranslateState(status, impl_->HasError(download));
+  info.connected_peers = status.num_peers;
+  info.download_limit = limit > 0 ? limit : 0;
+  info.connected_seeds = status.num_seeds;
+  info.download_rate = static_cast<std::uint32_t>(std::max(0, status.download_payload_rate));
+  info.upload_rate = static_cast<std::uint32_t>(std::max(0, status.upload_payload_rate));
+  info.percent = static_cast<float>(status.progress_ppm) / 10000.0f;
+  info.total_pieces = pieces;
+  info.done_pieces = status.num_pieces;
+  info.progress_bytes = static_cast<std::uint64_t>(std::max<std::int64_t>(0, status.total_wanted_done));
+  info.uploaded_bytes = static_cast<std::uint64_t>(
+      std::max<std::int64_t>(0, status.all_time_upload - download->all_time_upload_at_start));
+  info.total_wanted = static_cast<std::uint64_t>(std::max<std::int64_t>(0, status.total_wanted));
+  info.failed_bytes = static_cast<std::uint64_t>(std::max<std::int64_t>(0, status.total_failed_bytes));
+  info.downloaded_bytes = static_cast<std::uint64_t>(
+      std::max<std::int64_t>(0, status.all_time_download - download->all_time_download_at_start));
+  info.redundant_bytes = static_cast<std::uint64_t>(std::max<std::int64_t>(0, status.total_redundant_bytes));
+  info.listed_peers = status.list_peers;
+  info.listed_seeds = status.list_seeds;
+
+  // Bytes from HTTP sources, summed over the web seed connections seen at each snapshot.
+  std::lock_guard lock(impl_->mutex);
+  std::map<std::string, std::int64_t> seen;
+  for (const lt::peer_info& peer : peers) {
+    if (peer.connection_type != lt::peer_info::web_seed &&
+        peer.connection_type != lt::peer_info::http_seed) {
+      continue;
+    }
+    ++info.web_seeds;
+    const std::string key = peer.ip.address().to_string() + ":" + std::to_string(peer.ip.port());
+    auto previous = download->web_seed_totals.find(key);
+    std::int64_t last = previous == download->web_seed_totals.end() ? 0 : previous->second;
+    std::int64_t delta = peer.total_download >= last ? peer.total_download - last : peer.total_download;
+    download->web_seed_bytes += static_cast<std::uint64_t>(delta);
+    seen[key] = peer.total_download;
+  }
+  download->web_seed_totals = std::move(seen);
+  info.peer_bytes = info.downloaded_bytes > download->web_seed_bytes
+                        ? info.downloaded_bytes - download->web_seed_bytes
+                        : 0;
+  return true;
+}
+
+std::uint64_t Session::TotalFileSize(Handle handle) {
+  auto download = impl_->Find(handle);
+  if (!download) return 0;
+  try {
+    auto file = download->handle.torrent_file();
+    return file ? static_cast<std::uint64_t>(file->total_size()) : 0;
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+std::string Session::ErrorText(Handle handle) {
+  auto download = impl_->Find(handle);
+  if (!download) return {};
+  try {
+    lt::torrent_status status = download->handle.status({});
+    std::lock_guard lock(impl_->mutex);
+    if (!download->error.empty()) return download->error;
+    return status.errc ? status.errc.message() : std::string();
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+bool Session::AddHttpDownload(Handle handle, const std::string& url) {
+  if (!IsHttpUrl(url)) return false;
+  auto download = impl_->Find(handle);
+  if (!download) return false;
+  try {
+    download->handle.add_url_seed(url);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+std::vector<std::string> Session::HttpConnections(Handle handle) {
+  auto download = impl_->Find(handle);
+  if (!download) return {};
+  try {
+    std::set<std::string> seeds = download->handle.url_seeds();
+    return {seeds.begin(), seeds.end()};
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+bool Session::ConnectPeer(Handle handle, const std::string& address, int port) {
+  auto download = impl_->Find(handle);
+  if (!download || port <= 0 || port > 65535) return false;
+  lt::error_code ec;
+  lt::address ip = lt::make_address(address, ec);
+  if (ec) return false;
+  try {
+    download->handle.connect_peer(lt::tcp::endpoint(ip, static_cast<std::uint16_t>(port)));
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool Session::Release(Handle handle, int flags) {
+  std::shared_ptr<Download> download;
+  {
+    std::lock_guard lock(impl_->mutex);
+    auto it = impl_->downloads.find(handle);
+    if (it == impl_->downloads.end()) return false;
+    download = it->second;
+    impl_->downloads.erase(it);
+  }
+  const bool delete_files = flags == kReleaseDeleteFiles || flags == kReleaseDeleteFilesAndStatus;
+  if (delete_files) {
+    std::lock_guard lock(impl_->mutex);
+    download->discard_resume = true;
+  } else {
+    impl_->SaveResumeAndWait({download});
+  }
+  lt::remove_flags_t remove_flags{};
+  if (delete_files) remove_flags = lt::session::delete_files | lt::session::delete_partfile;
+  bool asked = true;
+  try {
+    impl_->session->remove_torrent(download->handle, remove_flags);
+  } catch (const std::exception&) {
+    asked = false;
+  }
+  bool removed = false;
+  {
+    std::unique_lock lock(impl_->mutex);
+    if (asked) {
+      impl_->changed.wait_for(lock, kRemoveTimeout, [&] {
+        return download->removed && (!delete_files || download->delete_done);
+      });
+    }
+    removed = download->removed;
+    impl_->by_hash.erase(download->hashes);
+  }
+  if (delete_files && !download->status_folder.empty()) {
+    std::error_code ec;
+    fs::remove(ResumeFileOf(download->status_folder, download->hashes), ec);
+    // Removes the status folder only when nothing else is left in it.
+    if (flags == kReleaseDeleteFilesAndStatus) fs::remove(download->status_folder, ec);
+  }
+  return removed;
+}
+
+}  // namespace bt

@@ -1,0 +1,48 @@
+// Files, torrents and waits for the download tests.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace test_support {
+
+// Deterministic pseudo-random bytes.
+std::string RandomBytes(std::size_t size, std::uint32_t seed);
+void WriteBytes(const std::filesystem::path& path, const std::string& bytes);
+std::string ReadBytes(const std::filesystem::path& path);
+
+// A single-file v1 torrent of `data_file` (named after it) written to `torrent_file`, with
+// an announce URL when one is given.
+void MakeTorrent(const std::filesystem::path& data_file, const std::filesystem::path& torrent_file,
+                 int piece_size = 16 * 1024, const std::string& tracker = {});
+
+// Polls `done` every 20 ms until it holds or `timeout` passes; returns its last value.
+bool WaitUntil(const std::function<bool()>& done,
+               std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+}  // namespace test_support
+
+namespace test_support {
+
+// A folder that can hold only `capacity` bytes: a tmpfs of that size mounted on it when the
+// process may mount (root), else a file-size limit (RLIMIT_FSIZE, SIGXFSZ ignored) on the
+// whole process while the object lives. Either way writes past the capacity fail.
+class SmallFolder {
+ public:
+  SmallFolder(const std::filesystem::path& folder, std::size_t capacity);
+  ~SmallFolder();
+  SmallFolder(const SmallFolder&) = delete;
+  SmallFolder& operator=(const SmallFolder&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::filesystem::path folder_;
+  bool mounted_ = false;
+  bool limited_ = false;
+  unsigned long long old_soft_limit_ = 0;
+};
+
+}  // namespace test_support

@@ -1,0 +1,72 @@
+#include "tests/support/http_file_server.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace test_support {
+
+HttpFileServer::HttpFileServer() : server_(std::make_unique<httplib::Server>()) {
+  server_->Get(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
+    std::shared_ptr<const File> file;
+    {
+      std::lock_guard lock(mutex_);
+      range_headers_.push_back(request.get_header_value("Range"));
+      auto it = files_.find(request.path);
+      if (it != files_.end()) file = it->second;
+    }
+    if (!file) {
+      response.status = 404;
+      return;
+    }
+    // The library answers Range requests itself; a file that ignores them drops the ranges.
+    if (file->ignore_ranges) const_cast<httplib::Request&>(request).ranges.clear();
+    response.set_content_provider(
+        file->bytes.size(), "application/octet-stream",
+        [this, file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+          if (offset >= file->stall_after) {
+            std::unique_lock lock(mutex_);
+            stopping_changed_.wait_for(lock, std::chrono::seconds(60), [this] { return stopping_; });
+            return false;
+          }
+          std::size_t count = std::min({length, file->stall_after - offset, std::size_t{16384}});
+          return sink.write(file->bytes.data() + offset, count);
+        });
+  });
+  port_ = server_->bind_to_any_port("127.0.0.1");
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  // stop() before the loop runs would be lost and leave the loop running for ever.
+  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+HttpFileServer::~HttpFileServer() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  stopping_changed_.notify_all();
+  server_->stop();
+  thread_.join();
+}
+
+void HttpFileServer::Serve(const std::string& path, File file) {
+  std::lock_guard lock(mutex_);
+  files_[path] = std::make_shared<const File>(std::move(file));
+}
+
+std::string HttpFileServer::Url(const std::string& path) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+int HttpFileServer::RequestCount() const {
+  std::lock_guard lock(mutex_);
+  return static_cast<int>(range_headers_.size());
+}
+
+std::vector<std::string> HttpFileServer::RangeHeaders() const {
+  std::lock_guard lock(mutex_);
+  return range_headers_;
+}
+
+}  // namespace test_support

@@ -1,0 +1,54 @@
+// A small HTTP file server on 127.0.0.1 with Range support, for web seed and HTTP download
+// tests. Every served file can also ignore Range requests or stall after some bytes.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+namespace test_support {
+
+class HttpFileServer {
+ public:
+  struct File {
+    std::string bytes;
+    bool ignore_ranges = false;
+    // Bytes sent before the transfer hangs (until the server stops).
+    std::size_t stall_after = std::numeric_limits<std::size_t>::max();
+  };
+
+  HttpFileServer();
+  ~HttpFileServer();
+  HttpFileServer(const HttpFileServer&) = delete;
+  HttpFileServer& operator=(const HttpFileServer&) = delete;
+
+  void Serve(const std::string& path, File file);
+  void Serve(const std::string& path, const std::string& bytes) { Serve(path, File{bytes}); }
+  int Port() const { return port_; }
+  std::string Url(const std::string& path) const;
+  int RequestCount() const;
+  // The Range headers of the requests, in order ("" for a request without one).
+  std::vector<std::string> RangeHeaders() const;
+
+ private:
+  std::unique_ptr<httplib::Server> server_;
+  std::thread thread_;
+  int port_ = 0;
+  mutable std::mutex mutex_;
+  std::condition_variable stopping_changed_;
+  bool stopping_ = false;
+  std::map<std::string, std::shared_ptr<const File>> files_;
+  std::vector<std::string> range_headers_;
+};
+
+}  // namespace test_support
