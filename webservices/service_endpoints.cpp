@@ -37,6 +37,8 @@ std::optional<ServiceEndpoints> LoadServiceEndpoints(const std::filesystem::path
       endpoints.des_key = value.asString();
     else if (name == kDesIvSetting)
       endpoints.des_iv = value.asString();
+    else if (name == kBitTorrentLocalAddressSetting)
+      endpoints.bittorrent_local_address = value.asString();
     else
       endpoints.urls[name] = value.asString();
   }

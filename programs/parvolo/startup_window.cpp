@@ -6,6 +6,7 @@
 #include "foundation/shared_login_info.h"
 #include "foundation/single_instance.h"
 #include "foundation/text_conversions.h"
+#include "games/downloader_registry.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/window_manager.h"
 
@@ -92,6 +93,7 @@ void StartupWindow::ExitApplication() {
   Log("exit");
   win::ShowWindow(hwnd_, win::SW_HIDE);
   foundation::SharedLoginInfo::Instance().Clear();
+  games::DownloaderRegistry::Shutdown();
   foundation::SharedLoginInfo::Instance().ReleaseSegment();
   win::DestroyWindow(hwnd_);
 }

@@ -37,8 +37,8 @@ class StartupWindow {
 
  private:
   win::LRESULT HandleMessage(win::HWND hwnd, win::UINT message, win::WPARAM wparam, win::LPARAM lparam);
-  // Hides the window, clears the shared login record, releases its segment and closes the
-  // window; the message loop then ends with 0.
+  // Hides the window, clears the shared login record, shuts the downloader registry down,
+  // releases the login segment and closes the window; the message loop then ends with 0.
   void ExitApplication();
 
   std::shared_ptr<foundation::PlinthorOptions> options_;

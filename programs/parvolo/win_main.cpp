@@ -21,6 +21,7 @@
 #include "foundation/text_conversions.h"
 #include "foundation/url_protocol.h"
 #include "platform/win/named_mutex.h"
+#include "programs/parvolo/download_engine.h"
 #include "programs/parvolo/implementation_settings.h"
 #include "programs/parvolo/language_setup.h"
 #include "programs/parvolo/startup_window.h"
@@ -95,6 +96,8 @@ void RunFirstInstance(win::HINSTANCE instance) {
 
   if (curl_ready) {
     if (options->clearcache) foundation::DeleteFolder(foundation::WideToAnsi(foundation::GetBrowserCacheFolder()));
+    StartDownloadEngine(foundation::SettingStore::Instance().Download(),
+                        BitTorrentNetworkSettings(webservices::DefaultServiceEndpointsPath()));
     StartupWindow window(options);
     if (window.Create()) {
       LogNow("main window ready");

@@ -2,6 +2,7 @@
 // handing over their command lines, and the orderly exit.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <json/json.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +28,7 @@
 #include "tests/support/script_files.h"
 #include "tools/platform-sim/families/client_version_family.h"
 #include "tools/platform-sim/simulator.h"
+#include "webservices/service_endpoints.h"
 #include "webservices/service_settings.h"
 
 extern char** environ;
@@ -35,10 +38,24 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
+// The endpoint settings file with the BitTorrent engine kept on a loopback address (the
+// simulator's endpoints stay when it wrote them).
+void KeepBitTorrentLocal() {
+  const auto file = webservices::DefaultServiceEndpointsPath();
+  Json::Value settings(Json::objectValue);
+  if (std::filesystem::exists(file)) {
+    std::istringstream text(test_support::ReadFile(file));
+    Json::parseFromStream(Json::CharReaderBuilder(), text, &settings, nullptr);
+  }
+  settings["BitTorrentLocalAddress"] = "127.0.0.4";
+  test_support::WriteFile(file, Json::writeString(Json::StreamWriterBuilder(), settings));
+}
+
 // One run of the program, its output going to a file in the test's root.
 class ProgramRun {
  public:
   explicit ProgramRun(const std::vector<std::string>& arguments) {
+    KeepBitTorrentLocal();
     static int counter = 0;
     output_ = win::ParvoloRoot() / ("parvolo-" + std::to_string(counter++) + ".out");
     std::vector<std::string> texts = {PARVOLO_PROGRAM};
