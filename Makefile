@@ -2,11 +2,18 @@
 JOBS ?= $(shell nproc)
 ASAN_DIR := build/asan
 RELEASE_DIR := build/release
+RUN_DIR := build/run
 
-.PHONY: setup test bench msgbox-png clean
+.PHONY: setup run test bench msgbox-png clean
 
 setup:
 	@scripts/setup
+
+# Plain build, then the platform simulator and the Parvolo program against it.
+run: setup
+	@cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARVOLO_TESTS=OFF >/dev/null
+	@cmake --build $(RUN_DIR) -j $(JOBS) --target Parvolo platform-sim
+	@scripts/run-parvolo $(RUN_DIR)
 
 # Sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer), then every test through CTest.
 test: setup

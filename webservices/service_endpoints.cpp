@@ -33,6 +33,12 @@ std::optional<ServiceEndpoints> LoadServiceEndpoints(const std::filesystem::path
     if (!value.isString()) continue;
     if (name == kTrustedCaFileSetting)
       endpoints.trusted_ca_file = value.asString();
+    else if (name == kDesKeySetting)
+      endpoints.des_key = value.asString();
+    else if (name == kDesIvSetting)
+      endpoints.des_iv = value.asString();
+    else if (name == kBitTorrentLocalAddressSetting)
+      endpoints.bittorrent_local_address = value.asString();
     else
       endpoints.urls[name] = value.asString();
   }

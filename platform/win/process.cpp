@@ -356,6 +356,53 @@ bool ShellExecuteEx(ShellExecuteInfo& info) {
   return true;
 }
 
+std::optional<ProcessHandle> CreateProcessFromCommandLine(const std::wstring& command_line, int* error) {
+  int ignored = 0;
+  int& result = error != nullptr ? *error : ignored;
+  result = ERROR_SUCCESS;
+  const std::vector<std::wstring> arguments =
+      command_line.empty() ? std::vector<std::wstring>() : CommandLineToArgv(command_line);
+  if (arguments.empty() || arguments.front().empty()) {
+    result = ERROR_FILE_NOT_FOUND;
+    return std::nullopt;
+  }
+  const auto file = ResolveFile(arguments.front(), L"");
+  if (!file) {
+    result = ERROR_FILE_NOT_FOUND;
+    return std::nullopt;
+  }
+  std::vector<std::string> argv;
+  fs::path program = *file;
+  std::error_code ec;
+  const FileKind kind = fs::is_directory(*file, ec) ? FileKind::kDocument : KindOf(*file);
+  switch (kind) {
+    case FileKind::kUnreadable:
+      result = ERROR_ACCESS_DENIED;
+      return std::nullopt;
+    case FileKind::kDocument:
+      result = ERROR_BAD_FORMAT;
+      return std::nullopt;
+    case FileKind::kNative:
+      argv.push_back(file->string());
+      break;
+    case FileKind::kWindows: {
+      auto wine = FindOnPath("wine");
+      if (!wine) {
+        result = ERROR_BAD_FORMAT;
+        return std::nullopt;
+      }
+      program = *wine;
+      argv = {"wine", file->string()};
+      break;
+    }
+  }
+  for (std::size_t i = 1; i < arguments.size(); ++i) argv.push_back(Narrow(arguments[i]));
+  int spawn_error = 0;
+  auto process = SpawnProcess(program, argv, {}, &spawn_error);
+  if (!process) result = WindowsErrorOf(spawn_error);
+  return process;
+}
+
 int ShellExecute(const std::wstring& verb, const std::wstring& file, const std::wstring& parameters,
                  const std::wstring& directory, int show) {
   ShellExecuteInfo info;

@@ -85,6 +85,14 @@ struct ShellExecuteInfo {
 // here, before the call returns.
 bool ShellExecuteEx(ShellExecuteInfo& info);
 
+// CreateProcessW with only a command line: split by the Windows rules, the first argument
+// names the program (a Windows path or a bare name, found as ShellExecuteEx finds one), the
+// others are its arguments. Only programs start; a document or folder fails with
+// ERROR_BAD_FORMAT. No shell reads the line. Empty on failure; `error` (if given) then holds
+// the Windows error code.
+std::optional<ProcessHandle> CreateProcessFromCommandLine(const std::wstring& command_line,
+                                                          int* error = nullptr);
+
 // ShellExecuteW: a value above 32 on success, else the error code (at most 32).
 int ShellExecute(const std::wstring& verb, const std::wstring& file, const std::wstring& parameters,
                  const std::wstring& directory, int show);

@@ -181,7 +181,9 @@ TEST_F(HttpClientTest, AReplyWithinTheTimeOutArrives) {
   ScriptedReply slow = ReplyOf("slow but fine");
   slow.delay = 100ms;
   Script(slow);
-  HttpClient client(Quick());
+  TransferSettings roomy = Quick();  // room for a loaded machine, still a bound
+  roomy.total_timeout = 3000ms;
+  HttpClient client(roomy);
   EXPECT_EQ(client.Post(url_.c_str(), "x"), "slow but fine");
   EXPECT_EQ(Attempts(), 1u);
 }

@@ -34,6 +34,22 @@ TEST_F(ServiceEndpointsTest, ReadsUrlsAndTheTrustedAuthorities) {
   EXPECT_EQ(endpoints->urls.count("TrustedCaFile"), 0u);
 }
 
+TEST_F(ServiceEndpointsTest, ImplementationSettingsAreKeptApartFromTheUrls) {
+  const auto with = LoadServiceEndpoints(Write(
+      R"({"DesKey": "abcdefgh", "DesIv": "", "DataServiceUrl": "http://h/d", "BitTorrentLocalAddress": "127.0.0.9"})"));
+  ASSERT_TRUE(with.has_value());
+  EXPECT_EQ(with->des_key, std::optional<std::string>("abcdefgh"));
+  EXPECT_EQ(with->des_iv, std::optional<std::string>(""));  // present, though empty
+  EXPECT_EQ(with->bittorrent_local_address, std::optional<std::string>("127.0.0.9"));
+  EXPECT_EQ(with->urls.size(), 1u);
+
+  const auto without = LoadServiceEndpoints(Write(R"({"DataServiceUrl": "http://h/d", "DesKey": 8})"));
+  ASSERT_TRUE(without.has_value());
+  EXPECT_FALSE(without->des_key.has_value());
+  EXPECT_FALSE(without->des_iv.has_value());
+  EXPECT_FALSE(without->bittorrent_local_address.has_value());
+}
+
 TEST_F(ServiceEndpointsTest, RejectsFilesThatAreMissingOrNoObject) {
   EXPECT_FALSE(LoadServiceEndpoints("/nonexistent/services.json").has_value());
   EXPECT_FALSE(LoadServiceEndpoints(Write("[\"http://x\"]")).has_value());

@@ -1,0 +1,37 @@
+#include "foundation/logging.h"
+
+#include <glog/logging.h>
+
+#include "foundation/app_folders.h"
+#include "foundation/file_helpers.h"
+#include "foundation/program_paths.h"
+#include "foundation/text_conversions.h"
+#include "platform/win/paths.h"
+
+namespace foundation {
+
+bool RecreateLogFolder(const std::wstring& folder) {
+  DeleteFolder(WideToAnsi(folder));
+  return CreateDirectories(folder);
+}
+
+void InitLogging() {
+  google::InitGoogleLogging("");
+  const std::wstring folder = GetLogFolder();
+  RecreateLogFolder(folder);
+  const auto host = win::ToHostPath(folder);
+  const std::string destination = host ? host->string() + "/" : std::string();
+  for (google::LogSeverity severity : {google::GLOG_INFO, google::GLOG_WARNING, google::GLOG_ERROR,
+                                       google::GLOG_FATAL}) {
+    google::SetLogDestination(severity, destination.c_str());
+  }
+  google::SetLogFilenameExtension((GetProgramBaseNameA() + "_").c_str());
+  google::SetStderrLogging(google::GLOG_INFO);
+  FLAGS_colorlogtostderr = true;
+  FLAGS_max_log_size = 100;
+  FLAGS_stop_logging_if_full_disk = true;
+}
+
+void ShutdownLogging() { google::ShutdownGoogleLogging(); }
+
+}  // namespace foundation

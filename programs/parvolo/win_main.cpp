@@ -1,0 +1,127 @@
+#include "programs/parvolo/win_main.h"
+
+#include <glog/logging.h>
+
+#include <memory>
+#include <string>
+
+#include "foundation/app_folders.h"
+#include "foundation/companion_programs.h"
+#include "foundation/crash_handler.h"
+#include "foundation/file_helpers.h"
+#include "foundation/file_version.h"
+#include "foundation/legacy_product.h"
+#include "foundation/logging.h"
+#include "foundation/plinthor_options.h"
+#include "foundation/program_paths.h"
+#include "foundation/setting_store.h"
+#include "foundation/shared_login_info.h"
+#include "foundation/single_instance.h"
+#include "foundation/skins.h"
+#include "foundation/text_conversions.h"
+#include "foundation/url_protocol.h"
+#include "platform/win/named_mutex.h"
+#include "programs/parvolo/download_engine.h"
+#include "programs/parvolo/implementation_settings.h"
+#include "programs/parvolo/language_setup.h"
+#include "programs/parvolo/startup_window.h"
+#include "programs/parvolo/update_check.h"
+#include "webservices/curl_global.h"
+#include "webservices/ip_location.h"
+#include "webservices/service_endpoints.h"
+
+namespace parvolo {
+namespace {
+
+void LogNow(const std::string& text) {
+  LOG(INFO) << text;
+  google::FlushLogFiles(google::GLOG_INFO);
+}
+
+std::string DescribeOptions(const foundation::PlinthorOptions& options) {
+  return "options: autorun=" + std::to_string(options.autorun) +
+         " skipupdate=" + std::to_string(options.skipupdate) +
+         " clearcache=" + std::to_string(options.clearcache) + " mode=" + std::to_string(options.mode) +
+         " type=" + std::to_string(options.type) + " id=" + std::to_string(options.id);
+}
+
+void LoadSettings() {
+  foundation::SettingStore& settings = foundation::SettingStore::Instance();
+  settings.CreateDefaultFile();
+  settings.LoadAccount();
+  settings.LoadBasic();
+  settings.LoadDownload();
+  settings.LoadUpdate();
+}
+
+// Runs from the options to the end of the message loop; the caller holds the mutex.
+void RunFirstInstance(win::HINSTANCE instance) {
+  foundation::RemoveLegacyProduct();
+  foundation::InitLogging();
+
+  if (ApplyImplementationSettings(webservices::DefaultServiceEndpointsPath()))
+    LogNow("cipher settings taken from the endpoint settings");
+
+  auto options = foundation::MakePlinthorOptions();
+  options->Parse();
+  const std::wstring version = foundation::GetFileVersion(foundation::GetProgramFileName(true));
+  LogNow("start " + foundation::WideToUtf8(version) + "; " + DescribeOptions(*options));
+
+  // libcurl is set up before the first request (the version check, the IP lookup's thread);
+  // its outcome decides below, where start-up looks at it.
+  const bool curl_ready = webservices::InitializeCurl();
+
+  const std::wstring program_folder = foundation::GetProgramFolderW();
+  if (!options->skipupdate && IsUpdateNeeded() && LaunchUpdater(program_folder)) {
+    LogNow("the update program takes over");
+    webservices::CleanupCurl();
+    options.reset();
+    foundation::ShutdownLogging();
+    return;
+  }
+
+  auto crash_handler = foundation::InstallCrashHandler(
+      version, foundation::GetAppDataFolder() + L"crashrpt\\", foundation::GetLogFolder());
+
+  if (!foundation::IsUrlProtocolRegistered(foundation::kUrlScheme, foundation::GetProgramPathA()))
+    foundation::StartUrlProtocolRegistrar(program_folder);
+
+  InitLanguageLibrary(foundation::GetProgramFolderA());
+  foundation::UnpackSkins(program_folder);
+  foundation::StartSiblingPrograms(program_folder, static_cast<long long>(reinterpret_cast<std::uintptr_t>(instance)));
+
+  webservices::GetIPInfomation();
+  LoadSettings();
+  foundation::SharedLoginInfo::Instance();
+
+  if (curl_ready) {
+    if (options->clearcache) foundation::DeleteFolder(foundation::WideToAnsi(foundation::GetBrowserCacheFolder()));
+    StartDownloadEngine(foundation::SettingStore::Instance().Download(),
+                        BitTorrentNetworkSettings(webservices::DefaultServiceEndpointsPath()));
+    StartupWindow window(options);
+    if (window.Create()) {
+      LogNow("main window ready");
+      window.RunMessageLoop();
+    }
+    webservices::CleanupCurl();
+  }
+
+  foundation::UninstallCrashHandler(std::move(crash_handler));
+  options.reset();
+  foundation::ShutdownLogging();
+}
+
+}  // namespace
+
+int wWinMain(win::HINSTANCE instance, win::HINSTANCE, const wchar_t* command_line, int) {
+  wchar_t mutex_name[foundation::kMutexNameCapacity];
+  win::NamedMutex mutex(foundation::GetSingleInstanceMutexName(mutex_name));
+  if (foundation::IsSecondInstance(mutex)) {
+    foundation::HandOverToRunningInstance(command_line != nullptr ? command_line : L"");
+    return 0;
+  }
+  RunFirstInstance(instance);
+  return 0;
+}
+
+}  // namespace parvolo

@@ -1,0 +1,298 @@
+// The Parvolo program run for real: a first instance serving its window, second instances
+// handing over their command lines, and the orderly exit.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <json/json.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/app_folders.h"
+#include "foundation/main_window_messages.h"
+#include "foundation/shared_login_info.h"
+#include "foundation/single_instance.h"
+#include "foundation/text_conversions.h"
+#include "foundation/utf16_text.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/paths.h"
+#include "platform/win/window_manager.h"
+#include "tests/support/script_files.h"
+#include "tools/platform-sim/families/client_version_family.h"
+#include "tools/platform-sim/simulator.h"
+#include "webservices/service_endpoints.h"
+#include "webservices/service_settings.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// The endpoint settings file with the BitTorrent engine kept on a loopback address (the
+// simulator's endpoints stay when it wrote them).
+void KeepBitTorrentLocal() {
+  const auto file = webservices::DefaultServiceEndpointsPath();
+  Json::Value settings(Json::objectValue);
+  if (std::filesystem::exists(file)) {
+    std::istringstream text(test_support::ReadFile(file));
+    Json::parseFromStream(Json::CharReaderBuilder(), text, &settings, nullptr);
+  }
+  settings["BitTorrentLocalAddress"] = "127.0.0.4";
+  test_support::WriteFile(file, Json::writeString(Json::StreamWriterBuilder(), settings));
+}
+
+// One run of the program, its output going to a file in the test's root.
+class ProgramRun {
+ public:
+  explicit ProgramRun(const std::vector<std::string>& arguments) {
+    KeepBitTorrentLocal();
+    static int counter = 0;
+    output_ = win::ParvoloRoot() / ("parvolo-" + std::to_string(counter++) + ".out");
+    std::vector<std::string> texts = {PARVOLO_PROGRAM};
+    texts.insert(texts.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& text : texts) argv.push_back(text.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    if (posix_spawn(&pid_, PARVOLO_PROGRAM, &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~ProgramRun() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  ProgramRun(const ProgramRun&) = delete;
+  ProgramRun& operator=(const ProgramRun&) = delete;
+
+  // The exit code once the program has ended within `limit`; `serve` runs meanwhile (this
+  // thread's windows answer the program).
+  std::optional<int> WaitForExit(std::chrono::milliseconds limit, bool serve = false) {
+    const auto deadline = Clock::now() + limit;
+    while (pid_ > 0 && Clock::now() < deadline) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = 0;
+        code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        break;
+      }
+      if (serve) {
+        win::MSG msg;
+        while (win::PeekMessageW(&msg, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessageW(&msg);
+      }
+      std::this_thread::sleep_for(5ms);
+    }
+    return code_;
+  }
+  void Signal(int number) {
+    if (pid_ > 0) ::kill(pid_, number);
+  }
+  std::string Output() const { return test_support::ReadFile(output_); }
+
+ private:
+  pid_t pid_ = 0;
+  std::optional<int> code_;
+  std::filesystem::path output_;
+};
+
+std::filesystem::path LogFolder() { return *win::ToHostPath(foundation::GetLogFolder()); }
+
+std::string LogText() {
+  std::string text;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(LogFolder(), ec)) {
+    if (entry.is_regular_file()) text += test_support::ReadFile(entry.path());
+  }
+  return text;
+}
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 20s) {
+  for (const auto deadline = Clock::now() + limit; Clock::now() < deadline;) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return condition();
+}
+
+win::HWND WaitForMainWindow() {
+  win::HWND window = nullptr;
+  WaitFor([&] { return (window = win::FindWindowW(foundation::kMainWindowClassName, nullptr)) != nullptr; });
+  return window;
+}
+
+// This test process plays the running instance: it holds the mutex and publishes a main
+// window that records what arrives.
+class SecondInstanceTest : public testing::Test {
+ protected:
+  struct Seen {
+    win::UINT message;
+    win::WPARAM wparam;
+    win::DWORD size;
+    std::wstring text;
+  };
+
+  void SetUp() override {
+    ASSERT_FALSE(foundation::IsSecondInstance(mutex_));
+    win::WNDCLASSW window_class;
+    window_class.style = win::CS_PUBLISHED;
+    window_class.lpszClassName = foundation::kMainWindowClassName;
+    window_class.lpfnWndProc = [this](win::HWND hwnd, win::UINT message, win::WPARAM wparam,
+                                      win::LPARAM lparam) -> win::LRESULT {
+      if (message == win::WM_COPYDATA) {
+        const auto& copy = *reinterpret_cast<const win::COPYDATASTRUCT*>(lparam);
+        seen_.push_back({message, wparam, copy.cbData, foundation::CopyDataToWString(copy)});
+        EXPECT_EQ(copy.dwData, 0u);
+      } else if (message == win::WM_SHOWWINDOW || message == win::WM_ACTIVATE) {
+        seen_.push_back({message, wparam, 0, L""});
+      }
+      return win::DefWindowProcW(hwnd, message, wparam, lparam);
+    };
+    ASSERT_NE(win::RegisterClassW(window_class), 0);
+    window_ = win::CreateWindowExW(0, foundation::kMainWindowClassName, L"", 0);
+    ASSERT_NE(window_, nullptr);
+  }
+  void TearDown() override {
+    win::DestroyWindow(window_);
+    win::UnregisterClassW(foundation::kMainWindowClassName);
+  }
+
+  std::vector<Seen> Messages(win::UINT message) const {
+    std::vector<Seen> found;
+    for (const Seen& seen : seen_) {
+      if (seen.message == message) found.push_back(seen);
+    }
+    return found;
+  }
+
+  win::NamedMutex mutex_{foundation::kSingleInstanceMutexName};
+  win::HWND window_ = nullptr;
+  std::vector<Seen> seen_;
+};
+
+TEST_F(SecondInstanceTest, ShowsTheRunningWindowAndForwardsItsArgumentsOnce) {
+  ProgramRun second({"tesselclient://rungame/?id=10001", "\xF0\x9F\x98\x80 \xE4\xB8\xAD"});
+  EXPECT_EQ(second.WaitForExit(20s, /*serve=*/true), 0);
+
+  const auto shown = Messages(win::WM_SHOWWINDOW);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].wparam, 1u);
+  EXPECT_EQ(Messages(win::WM_ACTIVATE).size(), 1u);
+  const auto copies = Messages(win::WM_COPYDATA);
+  ASSERT_EQ(copies.size(), 1u);
+  const std::wstring expected = L"tesselclient://rungame/?id=10001 \"\U0001F600 \u4E2D\"";
+  EXPECT_EQ(copies[0].text, expected);
+  // UTF-16 units: the emoji takes two; one more for the NUL; two bytes each.
+  EXPECT_EQ(copies[0].size, (foundation::WideToUtf16(expected).size() + 1) * 2);
+  EXPECT_EQ(copies[0].size, (expected.size() + 1 + 1) * 2);
+  EXPECT_EQ(copies[0].wparam, 0u);
+}
+
+TEST_F(SecondInstanceTest, WithoutArgumentsNothingIsForwarded) {
+  ProgramRun second({});
+  EXPECT_EQ(second.WaitForExit(20s, /*serve=*/true), 0);
+  EXPECT_EQ(Messages(win::WM_SHOWWINDOW).size(), 1u);
+  EXPECT_TRUE(Messages(win::WM_COPYDATA).empty());
+}
+
+TEST(SecondInstanceWithoutWindowTest, ExitsAtOnceWithZero) {
+  win::NamedMutex mutex(foundation::kSingleInstanceMutexName);
+  ProgramRun second({"tesselclient://rungame/?id=1"});
+  EXPECT_EQ(second.WaitForExit(20s), 0);
+  // A second instance does not touch the running one's log.
+  EXPECT_FALSE(std::filesystem::exists(LogFolder()));
+}
+
+TEST(FirstInstanceTest, ServesForwardedUrlCommandsUntilClosed) {
+  std::filesystem::create_directories(LogFolder());
+  test_support::WriteFile(LogFolder() / "stale.log", "from the last run");
+
+  ProgramRun first({});
+  const win::HWND window = WaitForMainWindow();
+  ASSERT_NE(window, nullptr) << first.Output();
+  ASSERT_TRUE(WaitFor([] { return LogText().find("main window ready") != std::string::npos; }));
+  EXPECT_FALSE(std::filesystem::exists(LogFolder() / "stale.log"));  // emptied at the start
+  EXPECT_NE(LogText().find("mode=0"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(*win::ToHostPath(foundation::GetUserDataFolder() + L"\\setting.ini")));
+  EXPECT_EQ(foundation::SharedLoginInfo::Read(foundation::kLoginSegmentB), foundation::SharedLoginRecord{});
+
+  ProgramRun second({"tesselclient://rungame/?id=10001"});
+  EXPECT_EQ(second.WaitForExit(20s), 0);
+  EXPECT_TRUE(WaitFor([] {
+    return LogText().find("command line from a second instance: tesselclient://rungame/?id=10001") !=
+           std::string::npos;
+  })) << LogText();
+  EXPECT_TRUE(WaitFor([] { return LogText().find("URL command dispatched: mode=2 type=0 id=10001") != std::string::npos; }))
+      << LogText();
+
+  win::PostMessageW(window, win::WM_CLOSE, 0, 0);
+  EXPECT_EQ(first.WaitForExit(20s), 0) << first.Output();
+  EXPECT_FALSE(foundation::SharedLoginInfo::Read(foundation::kLoginSegmentB).has_value());
+  EXPECT_EQ(win::FindWindowW(foundation::kMainWindowClassName, nullptr), nullptr);
+}
+
+TEST(FirstInstanceTest, AutorunLeavesAUrlArgumentUndispatched) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* options;
+  } cases[] = {
+      {{"--autorun", "tesselclient://rungame/?id=5"}, "autorun=1 skipupdate=0 clearcache=0 mode=0 type=2147483647 id=2147483647"},
+      {{"tesselclient://rungame/?id=5"}, "autorun=0 skipupdate=0 clearcache=0 mode=2 type=0 id=5"},
+  };
+  for (const auto& c : cases) {
+    ProgramRun first(c.arguments);
+    ASSERT_NE(WaitForMainWindow(), nullptr) << first.Output();
+    EXPECT_TRUE(WaitFor([] { return LogText().find("main window ready") != std::string::npos; }));
+    EXPECT_NE(LogText().find(c.options), std::string::npos) << LogText();
+    first.Signal(SIGTERM);  // closes like the exit message
+    EXPECT_EQ(first.WaitForExit(20s), 0) << first.Output();
+  }
+}
+
+// Against the platform simulator: the version check runs unless skipupdate is given, a newer
+// version without an update program beside the client does not stop start-up, and the IP
+// lookup starts.
+TEST(FirstInstanceTest, TheVersionCheckRunsUnlessSkipped) {
+  platform_sim::Simulator sim;
+  platform_sim::SimulatorOptions options;
+  options.settings_file = win::ParvoloRoot() / "services.json";
+  ASSERT_TRUE(sim.Start(options));
+  const struct {
+    std::vector<std::string> arguments;
+    const char* newest;
+    std::size_t version_requests;
+  } cases[] = {
+      {{"--skipupdate"}, "1.0.0.0", 0},
+      {{"-su"}, "9.0.0.0", 0},
+      {{}, "1.0.0.0", 1},
+      {{}, "9.0.0.0", 1},  // newer, but there is no update program to take over
+  };
+  for (const auto& c : cases) {
+    sim.Family<platform_sim::ClientVersionFamily>()->SetNewestClient(c.newest, "http://127.0.0.1/setup.exe");
+    sim.ClearRequests();
+    ProgramRun first(c.arguments);
+    ASSERT_NE(WaitForMainWindow(), nullptr) << first.Output();
+    EXPECT_TRUE(WaitFor([&] { return !sim.RequestsTo(webservices::kPublicIpServiceUrl).empty(); }));
+    std::size_t version_requests = 0;
+    for (const auto& request : sim.RequestsTo(webservices::kDataServiceUrl))
+      if (request.body.find("10010") != std::string::npos) ++version_requests;
+    EXPECT_EQ(version_requests, c.version_requests) << c.newest;
+    first.Signal(SIGTERM);
+    EXPECT_EQ(first.WaitForExit(20s), 0) << first.Output();
+  }
+}
+
+}  // namespace
