@@ -401,7 +401,9 @@ TEST_F(Launching, MissingExecutableAsksWhatToDo) {
     EXPECT_EQ(game_.status, c.status);
     EXPECT_EQ(main_.Find(WM_ADD_TO_DOWNLOAD_CENTRE) != nullptr, c.download);
     EXPECT_EQ(game_.gameLauncherEXE, c.launcher);
-    if (c.launcher == L"zork.exe") EXPECT_EQ(game_.installpath, L"D:\\Other Place\\bin\\");
+    if (c.launcher == L"zork.exe") {
+      EXPECT_EQ(game_.installpath, L"D:\\Other Place\\bin\\");
+    }
   }
   ASSERT_EQ(chooser->asked.size(), 1u);
   EXPECT_EQ(chooser->asked[0], install_.windows + L"\\");
