@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "games/product_types.h"
+#include "platform/win/window_types.h"
 
 namespace games {
 
@@ -61,6 +62,28 @@ struct ProductInfo {
   // The product's own folder below games_folder (the English name as one folder name); ""
   // when the English name is not a safe folder name.
   std::wstring ProductFolderIn(const std::wstring& games_folder) const;
+
+  // Starts the installer of the package in download_folder (own setup program, Caskel.exe
+  // for RAR, Tarrow.exe for MSI); its end is reported to owner with WM_INSTALL_FINISHED.
+  // False when the package is missing or a catalogue field would put a path outside its
+  // folder (nothing started, status 0).
+  bool Install(const std::wstring& download_folder, win::HWND owner);
+  // After the installer: status 1 when the install folder is found, else 0; sends
+  // WM_INSTALL_FINISHED (id, 1 or 0). True when installed.
+  bool OnInstallerExited(win::HWND owner);
+
+  // By installType: own uninstaller, RAR files, MSI product. Status 0; true when an
+  // uninstaller was started (RAR: never).
+  bool Uninstall(win::HWND owner);
+  bool UninstallWithSetup(win::HWND owner);
+  void UninstallRarPackage();
+  bool UninstallMsiPackage(win::HWND owner);
+  // After the uninstaller: status 0 and WM_UNINSTALL_FINISHED (id, 0) when the install
+  // folder is found but no longer exists; otherwise status 1 and (id, 1). True when still
+  // installed.
+  bool OnUninstallerExited(win::HWND owner);
+  // The "GUID" value of the product's key under SOFTWARE\TesselClient\Games.
+  std::wstring ReadGameGuid() const;
 };
 
 struct GameInfo : ProductInfo {
@@ -85,6 +108,15 @@ struct GameInfo : ProductInfo {
   // the install state is refreshed first. A sub-folder that is not a safe relative path
   // sets nothing.
   void ResolveSaveDataFolder(int kind, const std::string& sub_folder);
+
+  // Starts gameLauncherEXE in the install folder (see the source for the questions asked).
+  // Runs on the main thread: it may show modal boxes over owner.
+  void Launch(win::HWND owner, bool silent);
+  // Lets the user choose the executable (ChooseGameExecutable); a choice sets installpath,
+  // gameLauncherEXE and status 1. True when one was chosen.
+  bool LocateExecutable();
+  // Opens the settings program installpath + configExePath when it exists.
+  bool RunConfigTool();
 };
 
 struct PackageInfo : ProductInfo {

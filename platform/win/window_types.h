@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/win/show_window.h"
+
 namespace win {
 
 using UINT = unsigned int;
@@ -41,16 +43,6 @@ inline constexpr UINT WM_APP = 0x8000;
 // WM_ACTIVATE wParam.
 inline constexpr WPARAM WA_INACTIVE = 0;
 inline constexpr WPARAM WA_ACTIVE = 1;
-
-// ShowWindow commands.
-inline constexpr int SW_HIDE = 0;
-inline constexpr int SW_SHOWNORMAL = 1;
-inline constexpr int SW_SHOWMINIMIZED = 2;
-inline constexpr int SW_SHOWMAXIMIZED = 3;
-inline constexpr int SW_SHOWNOACTIVATE = 4;
-inline constexpr int SW_SHOW = 5;
-inline constexpr int SW_MINIMIZE = 6;
-inline constexpr int SW_RESTORE = 9;
 
 // SendMessageTimeout flags.
 inline constexpr UINT SMTO_NORMAL = 0x0000;

@@ -1,0 +1,93 @@
+// Starting a game, locating its executable and opening its settings program.
+#include <string>
+
+#include "foundation/file_helpers.h"
+#include "foundation/program_paths.h"
+#include "foundation/registry_helpers.h"
+#include "foundation/relative_path_check.h"
+#include "foundation/run_process.h"
+#include "foundation/system_helpers.h"
+#include "foundation/text_conversions.h"
+#include "games/game_actions.h"
+#include "games/game_executable_chooser.h"
+#include "games/main_window_messages.h"
+#include "games/product_info.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/process.h"
+#include "ui/common_msgbox.h"
+
+namespace games {
+namespace {
+
+constexpr char kCompatibilityLayersKey[] =
+    "Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers";
+
+win::WPARAM IdParam(int id) { return static_cast<win::WPARAM>(id); }
+
+}  // namespace
+
+void GameInfo::Launch(win::HWND owner, bool silent) {
+  if (foundation::IsProcessRunning(gameLauncherEXE) != 0) return;
+  if (id == kFirstGameId && !foundation::Is64BitWindows())
+    client_ui::ShowConfirmBox(L"当前系统为32位|建议使用64位系统以获得更好的游戏体验", owner);
+
+  installpath = InstallFolder();
+  // A launcher name that would leave the install folder is never started.
+  if (!foundation::IsSafeRelativePath(gameLauncherEXE)) return;
+  const std::wstring executable = InstalledFile(gameLauncherEXE);  // "" without a folder
+  if (executable.empty() || !foundation::FileExists(executable)) {
+    int answer = client_ui::kMessageBoxCancel;
+    if (!silent)
+      answer = client_ui::ShowChoiceBox(L"无法定位游戏运行程序", L"手动定位", L"重新下载", owner);
+    if (answer == client_ui::kMessageBoxOk) {
+      LocateExecutable();
+    } else if (answer == client_ui::kMessageBoxCancel) {
+      status = kStatusNotInstalled;
+      win::SendMessageW(owner, WM_ADD_TO_DOWNLOAD_CENTRE, IdParam(id), 0);
+    }
+    return;
+  }
+
+  if (!compatibilityModeReg.empty())
+    foundation::WriteRegStringIfChanged(kCompatibilityLayersKey, foundation::WideToAnsi(executable),
+                                        compatibilityModeReg);
+  // Set before the start: the exit callback's change comes after this one.
+  const int previous = status;
+  status = kStatusRunning;
+  if (!foundation::RunProcessAsync(executable, runParam, installpath, false,
+                                   [this, owner] { GameExitCallback(this, owner); })) {
+    status = previous;
+    return;
+  }
+  win::SendMessageW(owner, WM_GAME_STARTED, IdParam(id), 0);
+}
+
+void GameExitCallback(GameInfo* game, win::HWND owner) {
+  game->status = kStatusInstalled;
+  win::SendMessageW(owner, WM_GAME_EXITED, IdParam(game->id), 0);
+}
+
+void SendGamePageRequest(win::HWND window, const char* address) {
+  if (address == nullptr || *address == '\0') return;
+  std::string page(address);
+  win::SendMessageW(window, WM_OPEN_GAME_PAGE, reinterpret_cast<win::WPARAM>(&page), 0);
+}
+
+bool GameInfo::LocateExecutable() {
+  const std::wstring chosen = ChooseGameExecutable(installpath);
+  const std::size_t last = chosen.find_last_of(L'\\');
+  if (chosen.empty() || last == std::wstring::npos || last + 1 == chosen.size()) return false;
+  installpath = chosen.substr(0, last + 1);
+  gameLauncherEXE = chosen.substr(last + 1);
+  status = kStatusInstalled;
+  return true;
+}
+
+bool GameInfo::RunConfigTool() {
+  const std::wstring tool = InstalledFile(configExePath);
+  if (tool.empty() || !foundation::FileExists(tool)) return false;
+  return win::ShellExecute(L"open", tool, L"", foundation::GetParentFolder(tool),
+                           win::SW_SHOWNORMAL) > 32;
+}
+
+}  // namespace games

@@ -1,0 +1,114 @@
+// Installing a downloaded package.
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/file_helpers.h"
+#include "foundation/program_paths.h"
+#include "foundation/relative_path_check.h"
+#include "foundation/run_process.h"
+#include "foundation/setting_store.h"
+#include "games/game_actions.h"
+#include "games/main_window_messages.h"
+#include "games/product_info.h"
+#include "platform/win/command_line.h"
+#include "platform/win/message_queue.h"
+
+namespace games {
+namespace {
+
+struct InstallerCommand {
+  std::wstring program;
+  std::wstring parameters;
+  bool elevate = false;
+};
+
+std::wstring BlanksToQuestionMarks(std::wstring text) {
+  std::replace(text.begin(), text.end(), L' ', L'?');
+  return text;
+}
+
+// The installer program and its parameters; empty when a catalogue field would leave its
+// folder.
+std::optional<InstallerCommand> BuildInstallerCommand(const ProductInfo& product,
+                                                      const std::wstring& package,
+                                                      const std::wstring& target) {
+  const std::wstring id = std::to_wstring(product.id);
+  switch (product.installType) {
+    case kInstallRar: {
+      const std::wstring real_run = foundation::JoinUnderFolder(target, product.gameRealRunExe);
+      if (real_run.empty()) return std::nullopt;
+      return InstallerCommand{
+          foundation::GetProgramFolderW() + L"Caskel.exe",
+          JoinArguments({package, target, product.gameName, id, product.icon.filePath, real_run}),
+          false};
+    }
+    case kInstallMsi:
+      // Tarrow turns the "?" back into blanks.
+      return InstallerCommand{
+          foundation::GetProgramFolderW() + L"Tarrow.exe",
+          JoinArguments({BlanksToQuestionMarks(package), BlanksToQuestionMarks(target),
+                         product.gameName, id, product.icon.filePath},
+                        L"  "),
+          true};
+    default:
+      return InstallerCommand{package, L"", false};
+  }
+}
+
+}  // namespace
+
+std::wstring JoinArguments(const std::vector<std::wstring>& arguments,
+                           const std::wstring& separator) {
+  std::wstring line;
+  for (const std::wstring& argument : arguments) {
+    if (!line.empty()) line += separator;
+    line += win::QuoteArgument(argument);
+  }
+  return line;
+}
+
+bool ProductInfo::Install(const std::wstring& download_folder, win::HWND owner) {
+  const std::wstring package = SetupFileIn(download_folder);
+  if (package.empty() || !foundation::FileExists(package)) {
+    status = kStatusNotInstalled;
+    return false;
+  }
+  std::wstring working_folder = package;
+  std::replace(working_folder.begin(), working_folder.end(), L'/', L'\\');
+  working_folder = foundation::GetParentFolder(working_folder);
+
+  const std::wstring games_folder =
+      foundation::AppendPathSeparator(foundation::SettingStore::Instance().Download().downloadPath) +
+      L"Games\\";
+  const std::wstring product_folder = ProductFolderIn(games_folder);
+  const std::optional<InstallerCommand> command =
+      product_folder.empty() ? std::nullopt
+                             : BuildInstallerCommand(*this, package, product_folder + L"\\");
+  if (!command) {
+    status = kStatusNotInstalled;
+    return false;
+  }
+  // Set before the start: the exit callback's change comes after this one.
+  status = kStatusInstalling;
+  if (!foundation::RunProcessAsync(command->program, command->parameters, working_folder,
+                                   command->elevate,
+                                   [this, owner] { InstallerExitCallback(this, owner); }))
+    status = kStatusNotInstalled;
+  return true;
+}
+
+bool ProductInfo::OnInstallerExited(win::HWND owner) {
+  installpath = InstallFolder();
+  const bool installed = !installpath.empty();
+  status = installed ? kStatusInstalled : kStatusNotInstalled;
+  win::SendMessageW(owner, WM_INSTALL_FINISHED, static_cast<win::WPARAM>(id), installed ? 1 : 0);
+  return installed;
+}
+
+void InstallerExitCallback(ProductInfo* product, win::HWND owner) {
+  product->OnInstallerExited(owner);
+}
+
+}  // namespace games

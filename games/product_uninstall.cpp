@@ -1,0 +1,130 @@
+// Uninstalling a product: its own uninstaller, the files of a RAR package, or the MSI product.
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "foundation/file_helpers.h"
+#include "foundation/program_paths.h"
+#include "foundation/registry_helpers.h"
+#include "foundation/relative_path_check.h"
+#include "foundation/run_process.h"
+#include "foundation/safe_sprintf.h"
+#include "games/game_actions.h"
+#include "games/main_window_messages.h"
+#include "games/product_info.h"
+#include "platform/win/command_line.h"
+#include "platform/win/file_system.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/paths.h"
+#include "platform/win/registry.h"
+
+namespace games {
+namespace {
+
+std::string GameKey(int id) { return foundation::SafeSprintf("SOFTWARE\\TesselClient\\Games\\%s", id); }
+
+std::wstring WithoutTrailingSeparators(std::wstring path) {
+  while (!path.empty() && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
+  return path;
+}
+
+// Deletes an install folder ("X:\" and at least one folder below, no "." or ".." parts)
+// with everything in it. Links inside are removed, never followed; a folder that is itself
+// a link loses only the link.
+bool DeleteInstallFolder(const std::wstring& folder) {
+  const std::wstring path = WithoutTrailingSeparators(folder);
+  if (path.size() < 4 || path[1] != L':' || (path[2] != L'\\' && path[2] != L'/') ||
+      !foundation::IsSafeRelativePath(path.substr(3)))
+    return false;
+  const auto host = win::ToHostPath(path);
+  if (!host) return false;
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(*host, ec))) return false;
+  std::filesystem::remove_all(*host, ec);
+  return !ec;
+}
+
+}  // namespace
+
+std::wstring ProductInfo::ReadGameGuid() const {
+  return foundation::ReadRegStringW(
+      win::HKEY_CURRENT_USER, foundation::SafeSprintf(L"SOFTWARE\\TesselClient\\Games\\%s", id),
+      L"GUID");
+}
+
+bool ProductInfo::Uninstall(win::HWND owner) {
+  switch (installType) {
+    case kInstallOwnSetup: return UninstallWithSetup(owner);
+    case kInstallRar: UninstallRarPackage(); return false;
+    case kInstallMsi: return UninstallMsiPackage(owner);
+    default: return false;
+  }
+}
+
+bool ProductInfo::UninstallWithSetup(win::HWND owner) {
+  std::wstring command =
+      foundation::GetUninstallValue(searchString, foundation::kUninstallUninstallString);
+  std::wstring program;
+  std::wstring parameters;
+  const auto own_uninstaller = [this]() -> std::wstring {
+    const std::wstring path = InstalledFile(unSetupExePath);
+    return !path.empty() && foundation::FileExists(path) ? path : L"";
+  };
+  if (locationSearchType == 0) {
+    program = command.empty() ? own_uninstaller() : command;
+  } else if (locationSearchType == 1) {
+    if (command.size() >= 2 && command.front() == L'"' && command.back() == L'"')
+      command = command.substr(1, command.size() - 2);
+    if (foundation::FileExists(command)) {
+      program = command;
+    } else if (command.find(L"MsiExec.exe ") != std::wstring::npos) {
+      program = command.substr(0, 11);
+      parameters = command.size() > 12 ? command.substr(12) : L"";
+      if (program.empty()) program = own_uninstaller();
+    } else {
+      program = command;
+    }
+  } else {
+    program = command;
+  }
+  status = kStatusNotInstalled;
+  if (program.empty()) return false;
+  return foundation::RunProcessAsync(program, parameters, installpath, false,
+                                     [this, owner] { UninstallerExitCallback(this, owner); });
+}
+
+void ProductInfo::UninstallRarPackage() {
+  if (win::RegDeleteTreeA(win::HKEY_CURRENT_USER, GameKey(id).c_str()) == win::ERROR_SUCCESS) {
+    const std::wstring shortcut_name = gameName + L".url";
+    if (foundation::IsSafeFolderName(shortcut_name))
+      win::DeleteFile(foundation::GetDesktopFolder() + shortcut_name);
+    DeleteInstallFolder(installpath);
+    installpath.clear();
+  }
+  status = kStatusNotInstalled;
+}
+
+bool ProductInfo::UninstallMsiPackage(win::HWND owner) {
+  const std::wstring guid = ReadGameGuid();
+  status = kStatusNotInstalled;
+  if (guid.empty()) return false;
+  return foundation::RunProcessAsync(L"MsiExec.exe", L" " + win::QuoteArgument(L"/x" + guid), L"", false,
+                                     [this, owner] { UninstallerExitCallback(this, owner); });
+}
+
+bool ProductInfo::OnUninstallerExited(win::HWND owner) {
+  installpath = InstallFolder();
+  const bool removed = !installpath.empty() && !win::IsExistingFolder(installpath);
+  status = removed ? kStatusNotInstalled : kStatusInstalled;
+  win::SendMessageW(owner, WM_UNINSTALL_FINISHED, static_cast<win::WPARAM>(id), removed ? 0 : 1);
+  return !removed;
+}
+
+void UninstallerExitCallback(ProductInfo* product, win::HWND owner) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  product->OnUninstallerExited(owner);
+}
+
+}  // namespace games

@@ -1,0 +1,57 @@
+// A game's save-data folder from the catalogue's kind of base folder and sub-folder.
+#include <string>
+
+#include "foundation/relative_path_check.h"
+#include "foundation/text_conversions.h"
+#include "games/product_info.h"
+#include "platform/win/paths.h"
+
+namespace games {
+namespace {
+
+std::wstring WithSeparator(std::wstring path) {
+  if (!path.empty() && path.back() != L'\\' && path.back() != L'/') path += L'\\';
+  return path;
+}
+
+// The base folders of the save-data kinds, as Windows paths ending in "\". They depend
+// only on the user, so they are looked up once (the catalogue parser asks for every game).
+struct SaveDataBases {
+  std::wstring documents;
+  std::wstring profile;
+  std::wstring roaming;
+};
+
+const SaveDataBases& SaveDataBaseFolders() {
+  static const SaveDataBases bases = [] {
+    SaveDataBases found;
+    const std::wstring documents = win::SHGetFolderPath(win::CSIDL_PERSONAL);
+    found.documents = WithSeparator(documents);
+    found.profile = documents.substr(0, documents.find_last_of(L'\\') + 1);  // holds Documents
+    found.roaming = WithSeparator(win::SHGetFolderPath(win::CSIDL_APPDATA));
+    return found;
+  }();
+  return bases;
+}
+
+}  // namespace
+
+void GameInfo::ResolveSaveDataFolder(int kind, const std::string& sub_folder) {
+  RefreshInstallState();
+  std::wstring base;
+  switch (kind) {
+    case 1: base = SaveDataBaseFolders().documents; break;
+    case 2: base = SaveDataBaseFolders().profile; break;
+    case 3:
+    case 4: base = SaveDataBaseFolders().roaming; break;
+    case 5: base = installpath; break;
+    default: return;
+  }
+  const std::wstring sub = foundation::Utf8ToWide(sub_folder);
+  if (!sub.empty() && !foundation::IsSafeRelativePath(sub)) return;
+  std::string folder = foundation::WideToAnsi(base) + foundation::WideToAnsi(sub);
+  if (!folder.empty() && folder.back() == '\\') folder.pop_back();
+  savedataFolder = std::move(folder);
+}
+
+}  // namespace games

@@ -1,0 +1,639 @@
+// Installing, launching and uninstalling games with small scripts in place of the installers,
+// games and uninstallers, and a test window in place of the main window.
+#include "games/game_actions.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/program_paths.h"
+#include "foundation/registry_helpers.h"
+#include "foundation/setting_store.h"
+#include "foundation/text_conversions.h"
+#include "games/game_executable_chooser.h"
+#include "games/main_window_messages.h"
+#include "games/product_info.h"
+#include "platform/ui/button.h"
+#include "platform/ui/window_impl_base.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/paths.h"
+#include "platform/win/process.h"
+#include "platform/win/window_manager.h"
+#include "tests/support/registry_values.h"
+#include "tests/support/scoped_root.h"
+#include "tests/support/script_files.h"
+
+namespace games {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ReadFile;
+using test_support::SetRegistryString;
+using test_support::TestFolder;
+using test_support::WriteFile;
+using test_support::WriteScript;
+
+// Records its arguments one a line in $PARVOLO_ROOT/args-<name>, its working folder in
+// $PARVOLO_ROOT/cwd-<name>.
+const char kRecorder[] =
+    "name=$(basename \"$0\")\n"
+    "out=\"$PARVOLO_ROOT/args-$name\"\n"
+    ": > \"$out.tmp\"\n"
+    "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$out.tmp\"; done\n"
+    "pwd > \"$PARVOLO_ROOT/cwd-$name\"\n"
+    "mv \"$out.tmp\" \"$out\"\n";
+
+struct Sent {
+  win::UINT message;
+  win::WPARAM wparam;
+  win::LPARAM lparam;
+  std::string page;
+};
+
+// The main window: records what it is sent.
+class FakeMainWindow {
+ public:
+  FakeMainWindow() {
+    win::WNDCLASSW window_class;
+    window_class.lpszClassName = kMainWindowClassName;
+    window_class.lpfnWndProc = [](win::HWND hwnd, win::UINT message, win::WPARAM wparam,
+                                  win::LPARAM lparam) -> win::LRESULT {
+      auto* self = reinterpret_cast<FakeMainWindow*>(win::GetWindowLongPtrW(hwnd, win::GWLP_USERDATA));
+      if (self != nullptr && message >= win::WM_USER) {
+        Sent sent{message, wparam, lparam, {}};
+        if (message == WM_OPEN_GAME_PAGE) sent.page = *reinterpret_cast<const std::string*>(wparam);
+        self->sent.push_back(sent);
+        return 0;
+      }
+      return win::DefWindowProcW(hwnd, message, wparam, lparam);
+    };
+    win::RegisterClassW(window_class);  // once per process; later calls fail harmlessly
+    hwnd = win::CreateWindowExW(0, kMainWindowClassName, L"main", 0);
+    win::SetWindowLongPtrW(hwnd, win::GWLP_USERDATA, reinterpret_cast<win::LONG_PTR>(this));
+  }
+  ~FakeMainWindow() { win::DestroyWindow(hwnd); }
+
+  // Serves messages until `done` holds (true) or 5 s have passed (false).
+  bool PumpUntil(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      win::MSG msg;
+      if (win::PeekMessageW(&msg, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessageW(&msg);
+      else std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  }
+  bool PumpUntilMessage(win::UINT message) {
+    return PumpUntil([&] { return Find(message) != nullptr; });
+  }
+  // Serves messages for a while (nothing is expected to arrive).
+  void PumpFor(std::chrono::milliseconds time) {
+    const auto end = std::chrono::steady_clock::now() + time;
+    PumpUntil([&] { return std::chrono::steady_clock::now() > end; });
+  }
+  const Sent* Find(win::UINT message) const {
+    for (const Sent& s : sent)
+      if (s.message == message) return &s;
+    return nullptr;
+  }
+
+  win::HWND hwnd = nullptr;
+  std::vector<Sent> sent;
+};
+
+class GameActions : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(main_.hwnd, nullptr);
+    foundation::DownloadSetting download = foundation::SettingStore::Instance().Download();
+    download.downloadPath = downloads_.windows + L"\\";
+    foundation::SettingStore::Instance().SaveDownload(download);
+  }
+
+  fs::path Root() const { return root_.path(); }
+  // What the recorder named `name` was given; empty while it has not run.
+  std::vector<std::string> ArgumentsOf(const std::string& name) const {
+    std::vector<std::string> lines;
+    const std::string text = ReadFile(Root() / ("args-" + name));
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+      lines.push_back(text.substr(start, end - start));
+    return lines;
+  }
+  bool HasRun(const std::string& name) const { return fs::exists(Root() / ("args-" + name)); }
+  std::string WorkingFolderOf(const std::string& name) const {
+    std::string text = ReadFile(Root() / ("cwd-" + name));
+    if (!text.empty()) text.pop_back();
+    return text;
+  }
+  bool WaitForRun(const std::string& name) {
+    return main_.PumpUntil([&] { return HasRun(name); });
+  }
+  static std::string Host(const std::wstring& windows) { return win::ToHostPath(windows)->string(); }
+
+  // A recorder in the program folder (where the installer programs live), put in place
+  // by rename so that a running copy is never rewritten.
+  static void WriteProgramFolderRecorder(const std::string& name) {
+    const fs::path folder = Host(foundation::GetProgramFolderW());
+    const fs::path temp = folder / (name + ".tmp" + std::to_string(getpid()));
+    WriteScript(temp, kRecorder);
+    fs::rename(temp, folder / name);
+  }
+
+  test_support::ScopedRoot root_;
+  TestFolder downloads_{L"Down Load"};
+  FakeMainWindow main_;
+};
+
+// An installable game: its package in the download folder.
+GameInfo PackagedGame(int install_type, const TestFolder& downloads) {
+  GameInfo game;
+  game.id = 10001;
+  game.installType = install_type;
+  game.gameName = L"Ju \"Long\" & Co";
+  game.productName = "Foo Bar";
+  game.setupFile = L"Foo Bar\\setup file.rar";
+  game.icon.filePath = L"C:\\image cache\\icon 1.png";
+  game.gameRealRunExe = L"bin\\real game.exe";
+  fs::create_directories(downloads.host / "Foo Bar");
+  WriteScript(downloads.host / "Foo Bar" / "setup file.rar", kRecorder);
+  return game;
+}
+
+TEST_F(GameActions, RarInstallerGetsEachFieldAsOneArgument) {
+  WriteProgramFolderRecorder("Caskel");
+  GameInfo game = PackagedGame(kInstallRar, downloads_);
+  ASSERT_TRUE(game.Install(downloads_.windows + L"\\", main_.hwnd));
+  ASSERT_TRUE(main_.PumpUntilMessage(WM_INSTALL_FINISHED));
+  const std::wstring target = downloads_.windows + L"\\Games\\Foo Bar\\";
+  const std::vector<std::string> expected = {
+      foundation::WideToUtf8(downloads_.windows + L"\\Foo Bar\\setup file.rar"),
+      foundation::WideToUtf8(target),
+      "Ju \"Long\" & Co",
+      "10001",
+      "C:\\image cache\\icon 1.png",
+      foundation::WideToUtf8(target + L"bin\\real game.exe")};
+  EXPECT_EQ(ArgumentsOf("Caskel"), expected);
+  EXPECT_EQ(WorkingFolderOf("Caskel"), (downloads_.host / "Foo Bar").string());
+}
+
+TEST_F(GameActions, MsiInstallerGetsBlanksAsQuestionMarks) {
+  WriteProgramFolderRecorder("Tarrow");
+  GameInfo game = PackagedGame(kInstallMsi, downloads_);
+  game.setupFile = L"Foo Bar\\setup file.rar";
+  ASSERT_TRUE(game.Install(downloads_.windows + L"\\", main_.hwnd));
+  ASSERT_TRUE(main_.PumpUntilMessage(WM_INSTALL_FINISHED));
+  const std::vector<std::string> want = {"C:\\Down?Load\\Foo?Bar\\setup?file.rar",
+                                         "C:\\Down?Load\\Games\\Foo?Bar\\", "Ju \"Long\" & Co",
+                                         "10001", "C:\\image cache\\icon 1.png"};
+  EXPECT_EQ(ArgumentsOf("Tarrow"), want);
+}
+
+TEST_F(GameActions, OwnSetupRunsThePackageWithoutArguments) {
+  GameInfo game = PackagedGame(kInstallOwnSetup, downloads_);
+  ASSERT_TRUE(game.Install(downloads_.windows + L"\\", main_.hwnd));
+  ASSERT_TRUE(main_.PumpUntilMessage(WM_INSTALL_FINISHED));
+  EXPECT_TRUE(HasRun("setup file.rar"));
+  EXPECT_TRUE(ArgumentsOf("setup file.rar").empty());
+}
+
+TEST_F(GameActions, InstallerExitReportsWhetherTheGameIsInstalled) {
+  for (bool installed : {false, true}) {
+    SCOPED_TRACE(installed);
+    main_.sent.clear();
+    fs::remove(Root() / "args-setup file.rar");
+    GameInfo game = PackagedGame(kInstallRar, downloads_);
+    game.installType = kInstallOwnSetup;
+    game.locationSearchType = 0;
+    game.searchString = L"HKEY_CURRENT_USER,SOFTWARE\\Maker\\Foo,Dir";
+    if (installed) SetRegistryString(win::HKEY_CURRENT_USER, L"SOFTWARE\\Maker\\Foo", L"Dir", L"C:\\Foo");
+    ASSERT_TRUE(game.Install(downloads_.windows + L"\\", main_.hwnd));
+    ASSERT_TRUE(main_.PumpUntilMessage(WM_INSTALL_FINISHED));
+    const Sent* finished = main_.Find(WM_INSTALL_FINISHED);
+    EXPECT_EQ(finished->wparam, 10001u);
+    EXPECT_EQ(finished->lparam, installed ? 1 : 0);
+    EXPECT_EQ(game.status, installed ? kStatusInstalled : kStatusNotInstalled);
+    EXPECT_EQ(game.installpath, installed ? L"C:\\Foo\\" : L"");
+  }
+}
+
+TEST_F(GameActions, UnsafeOrMissingPackagesStartNothing) {
+  WriteProgramFolderRecorder("Caskel");
+  struct Case {
+    const char* name;
+    std::function<void(GameInfo&)> change;
+  } cases[] = {
+      {"missing package", [](GameInfo& g) { g.setupFile = L"Foo Bar\\none.rar"; }},
+      {"setup file above the folder", [](GameInfo& g) { g.setupFile = L"..\\Down Load\\Foo Bar\\setup file.rar"; }},
+      {"setup file on a drive", [](GameInfo& g) { g.setupFile = L"C:\\Down Load\\Foo Bar\\setup file.rar"; }},
+      {"product name ..", [](GameInfo& g) { g.productName = ".."; }},
+      {"product name with a folder", [](GameInfo& g) { g.productName = "a\\..\\..\\b"; }},
+      {"real run exe above the folder", [](GameInfo& g) { g.gameRealRunExe = L"..\\..\\x.exe"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameInfo game = PackagedGame(kInstallRar, downloads_);
+    game.status = kStatusDownloading;
+    c.change(game);
+    EXPECT_FALSE(game.Install(downloads_.windows + L"\\", main_.hwnd));
+    EXPECT_EQ(game.status, kStatusNotInstalled);
+  }
+  main_.PumpFor(std::chrono::milliseconds(200));
+  EXPECT_FALSE(HasRun("Caskel"));
+  EXPECT_TRUE(main_.sent.empty());
+}
+
+// A RAR game installed in C:\Games\<name>\ with its launcher script.
+class Launching : public GameActions {
+ protected:
+  void SetUp() override {
+    GameActions::SetUp();
+    game_.id = 10002;
+    game_.installType = kInstallRar;
+    game_.gameLauncherEXE = L"run game.exe";
+    game_.runParam = L"-a \"b c\" d&e";
+    SetRegistryString(win::HKEY_CURRENT_USER, L"SOFTWARE\\TesselClient\\Games\\10002", L"Path",
+                      install_.windows);
+    WriteScript(install_.host / "run game.exe", kRecorder);
+  }
+  std::string LayerOf(const std::wstring& executable) {
+    return foundation::ReadRegStringA(win::HKEY_CURRENT_USER,
+                                      "Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers",
+                                      foundation::WideToAnsi(executable));
+  }
+
+  TestFolder install_{L"Games\\Zork Two"};
+  GameInfo game_;
+};
+
+TEST_F(Launching, StartsTheGameWithItsLayerAndReportsStartAndEnd) {
+  game_.compatibilityModeReg = "WINXPSP3 RUNASADMIN";
+  game_.Launch(main_.hwnd, false);
+  EXPECT_EQ(game_.installpath, install_.windows + L"\\");
+  EXPECT_EQ(LayerOf(install_.windows + L"\\run game.exe"), "WINXPSP3 RUNASADMIN");
+  ASSERT_TRUE(main_.PumpUntilMessage(WM_GAME_EXITED));
+  ASSERT_EQ(main_.sent.size(), 2u);
+  EXPECT_EQ(main_.sent[0].message, WM_GAME_STARTED);
+  EXPECT_EQ(main_.sent[0].wparam, 10002u);
+  EXPECT_EQ(main_.sent[1].wparam, 10002u);
+  EXPECT_EQ(game_.status, kStatusInstalled);
+  EXPECT_EQ(ArgumentsOf("run game.exe"), (std::vector<std::string>{"-a", "b c", "d&e"}));
+  EXPECT_EQ(WorkingFolderOf("run game.exe"), install_.host.string());
+}
+
+TEST_F(Launching, EmptyLayerWritesNothing) {
+  game_.Launch(main_.hwnd, false);
+  ASSERT_TRUE(main_.PumpUntilMessage(WM_GAME_EXITED));
+  win::UniqueHKey key;
+  if (win::RegOpenKeyExA(win::HKEY_CURRENT_USER,
+                         "Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers", 0,
+                         win::KEY_READ, key.put()) == win::ERROR_SUCCESS) {
+    char name[512];
+    win::DWORD length = sizeof name;
+    EXPECT_EQ(win::RegEnumValueA(key.get(), 0, name, &length, nullptr, nullptr, nullptr, nullptr),
+              win::ERROR_NO_MORE_ITEMS);
+  }
+}
+
+TEST_F(Launching, LauncherOutsideTheInstallFolderIsNeverStarted) {
+  WriteScript(install_.host.parent_path() / "outside.exe", kRecorder);
+  for (const wchar_t* launcher : {L"..\\outside.exe", L"C:\\Games\\outside.exe", L"\\Games\\outside.exe"}) {
+    SCOPED_TRACE(foundation::WideToUtf8(launcher));
+    game_.gameLauncherEXE = launcher;
+    game_.status = kStatusInstalled;
+    game_.Launch(main_.hwnd, true);
+    EXPECT_EQ(game_.status, kStatusInstalled);
+  }
+  main_.PumpFor(std::chrono::milliseconds(200));
+  EXPECT_FALSE(HasRun("outside.exe"));
+  EXPECT_TRUE(main_.sent.empty());
+}
+
+TEST_F(Launching, RunningLauncherMakesLaunchDoNothing) {
+  game_.gameLauncherEXE = L"sleep";
+  WriteScript(install_.host / "sleep", kRecorder);
+  auto sleeper = win::SpawnProcess("/bin/sleep", {"sleep", "5"});
+  ASSERT_TRUE(sleeper);
+  game_.Launch(main_.hwnd, false);
+  main_.PumpFor(std::chrono::milliseconds(200));
+  sleeper->Terminate();
+  sleeper->Wait();
+  EXPECT_FALSE(HasRun("sleep"));
+  EXPECT_TRUE(main_.sent.empty());
+}
+
+TEST_F(Launching, MissingExecutableWhenSilentAsksForADownload) {
+  game_.gameLauncherEXE = L"gone.exe";
+  game_.status = kStatusInstalled;
+  game_.Launch(main_.hwnd, true);
+  ASSERT_EQ(main_.sent.size(), 1u);
+  EXPECT_EQ(main_.sent[0].message, WM_ADD_TO_DOWNLOAD_CENTRE);
+  EXPECT_EQ(main_.sent[0].wparam, 10002u);
+  EXPECT_EQ(game_.status, kStatusNotInstalled);
+}
+
+class FakeChooser : public GameExecutableChooser {
+ public:
+  explicit FakeChooser(std::wstring answer) : answer_(std::move(answer)) {}
+  std::wstring Choose(const std::wstring& initial_folder) override {
+    asked.push_back(initial_folder);
+    return answer_;
+  }
+  std::vector<std::wstring> asked;
+
+ private:
+  std::wstring answer_;
+};
+
+struct ChooserScope {
+  explicit ChooserScope(std::shared_ptr<GameExecutableChooser> chooser) {
+    SetGameExecutableChooser(std::move(chooser));
+  }
+  ~ChooserScope() { SetGameExecutableChooser(nullptr); }
+};
+
+TEST_F(Launching, MissingExecutableAsksWhatToDo) {
+  ui::PaintManager::SetResourcePath(ui::FromUtf8(PARVOLO_SKIN_DIR "/skin"));
+  auto chooser = std::make_shared<FakeChooser>(L"D:\\Other Place\\bin\\zork.exe");
+  ChooserScope scope(chooser);
+  struct Case {
+    const char* button;  // nullptr: the box is closed
+    int status;
+    bool download;
+    std::wstring launcher;
+  } cases[] = {
+      {"okButton", kStatusInstalled, false, L"zork.exe"},
+      {"cancleButton", kStatusNotInstalled, true, L"gone.exe"},
+      {nullptr, kStatusDownloading, false, L"gone.exe"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button ? c.button : "closed");
+    main_.sent.clear();
+    game_.gameLauncherEXE = L"gone.exe";
+    game_.status = kStatusDownloading;
+    std::wstring message;
+    ui::SetModalHook([&](ui::WindowBase& window) {
+      auto& box = dynamic_cast<ui::WindowImplBase&>(window);
+      ui::PaintManager& pm = box.GetPaintManager();
+      pm.UpdateLayout();
+      message = pm.FindControl(L"messageLabel")->GetText();
+      if (c.button == nullptr) {
+        win::PostMessageW(window.GetHWND(), win::WM_CLOSE, 0, 0);
+        return;
+      }
+      const ui::Rect& r = pm.FindControl(ui::FromUtf8(c.button))->GetPos();
+      const auto point = ui::MakePointParam((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+      win::PostMessageW(window.GetHWND(), ui::WM_MOUSEMOVE, 0, point);
+      win::PostMessageW(window.GetHWND(), ui::WM_LBUTTONDOWN, 1, point);
+      win::PostMessageW(window.GetHWND(), ui::WM_LBUTTONUP, 0, point);
+    });
+    game_.Launch(main_.hwnd, false);
+    ui::SetModalHook(nullptr);
+    EXPECT_EQ(message, L"无法定位游戏运行程序");
+    EXPECT_EQ(game_.status, c.status);
+    EXPECT_EQ(main_.Find(WM_ADD_TO_DOWNLOAD_CENTRE) != nullptr, c.download);
+    EXPECT_EQ(game_.gameLauncherEXE, c.launcher);
+    if (c.launcher == L"zork.exe") {
+      EXPECT_EQ(game_.installpath, L"D:\\Other Place\\bin\\");
+    }
+  }
+  ASSERT_EQ(chooser->asked.size(), 1u);
+  EXPECT_EQ(chooser->asked[0], install_.windows + L"\\");
+}
+
+TEST(LocateExecutable, SplitsTheChoiceAtItsLastBackslash) {
+  auto chooser = std::make_shared<FakeChooser>(L"D:\\A B\\game.exe");
+  ChooserScope scope(chooser);
+  GameInfo game;
+  EXPECT_TRUE(game.LocateExecutable());
+  EXPECT_EQ(game.installpath, L"D:\\A B\\");
+  EXPECT_EQ(game.gameLauncherEXE, L"game.exe");
+  EXPECT_EQ(game.status, kStatusInstalled);
+  EXPECT_EQ(chooser->asked, std::vector<std::wstring>{foundation::GetProgramFolderW()});
+
+  SetGameExecutableChooser(std::make_shared<FakeChooser>(L""));
+  GameInfo cancelled;
+  cancelled.gameLauncherEXE = L"old.exe";
+  EXPECT_FALSE(cancelled.LocateExecutable());
+  EXPECT_EQ(cancelled.gameLauncherEXE, L"old.exe");
+  EXPECT_EQ(cancelled.status, kStatusNotInstalled);
+}
+
+TEST_F(Launching, SettingsProgramOpensOnlyInsideTheInstallFolder) {
+  fs::create_directories(install_.host / "cfg");
+  WriteScript(install_.host / "cfg" / "set up.exe", kRecorder);
+  WriteScript(install_.host.parent_path() / "outside.exe", kRecorder);
+  game_.installpath = install_.windows + L"\\";
+  for (const wchar_t* unsafe : {L"..\\outside.exe", L"C:\\Games\\outside.exe", L"cfg\\none.exe"}) {
+    game_.configExePath = unsafe;
+    EXPECT_FALSE(game_.RunConfigTool()) << foundation::WideToUtf8(unsafe);
+  }
+  game_.configExePath = L"cfg\\set up.exe";
+  ASSERT_TRUE(game_.RunConfigTool());
+  ASSERT_TRUE(WaitForRun("set up.exe"));
+  EXPECT_TRUE(ArgumentsOf("set up.exe").empty());
+  EXPECT_EQ(WorkingFolderOf("set up.exe"), (install_.host / "cfg").string());
+  EXPECT_FALSE(HasRun("outside.exe"));
+}
+
+TEST_F(GameActions, GamePageRequestCarriesTheAddress) {
+  SendGamePageRequest(main_.hwnd, "");
+  SendGamePageRequest(main_.hwnd, nullptr);
+  EXPECT_TRUE(main_.sent.empty());
+  SendGamePageRequest(main_.hwnd, "http://127.0.0.1/game?id=1&x=2");
+  ASSERT_EQ(main_.sent.size(), 1u);
+  EXPECT_EQ(main_.sent[0].message, WM_OPEN_GAME_PAGE);
+  EXPECT_EQ(main_.sent[0].page, "http://127.0.0.1/game?id=1&x=2");
+}
+
+// A RAR game with files, a folder and a link to the outside in its install folder.
+class RarUninstall : public GameActions {
+ protected:
+  void SetUp() override {
+    GameActions::SetUp();
+    game_.id = 10003;
+    game_.installType = kInstallRar;
+    game_.gameName = L"Zork Three";
+    game_.installpath = install_.windows + L"\\";
+    game_.status = kStatusInstalled;
+    SetRegistryString(win::HKEY_CURRENT_USER, kKey, L"Path", install_.windows);
+    fs::create_directories(install_.host / "data" / "deep");
+    WriteFile(install_.host / "data" / "deep" / "save.dat", "x");
+    WriteFile(outside_.host / "keep.txt", "keep");
+    fs::create_symlink(outside_.host, install_.host / "data" / "link to outside");
+    fs::create_symlink(outside_.host / "keep.txt", install_.host / "file link");
+    desktop_ = Host(foundation::GetDesktopFolder());
+    fs::create_directories(desktop_);
+    WriteFile(desktop_ / "Zork Three.url", "[InternetShortcut]\n");
+    WriteFile(desktop_ / "Other.url", "[InternetShortcut]\n");
+  }
+  void ExpectOutsideIntact() {
+    EXPECT_EQ(ReadFile(outside_.host / "keep.txt"), "keep");
+    EXPECT_TRUE(fs::exists(desktop_ / "Other.url"));
+  }
+
+  static constexpr const wchar_t* kKey = L"SOFTWARE\\TesselClient\\Games\\10003";
+  TestFolder install_{L"Games\\Zork Three"};
+  TestFolder outside_{L"Outside"};
+  fs::path desktop_;
+  GameInfo game_;
+};
+
+TEST_F(RarUninstall, DeletesOnlyInsideTheInstallFolder) {
+  EXPECT_FALSE(game_.Uninstall(main_.hwnd));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(install_.host)));
+  EXPECT_FALSE(fs::exists(desktop_ / "Zork Three.url"));
+  EXPECT_EQ(foundation::ReadRegStringW(win::HKEY_CURRENT_USER, kKey, L"Path"), L"");
+  EXPECT_EQ(game_.installpath, L"");
+  EXPECT_EQ(game_.status, kStatusNotInstalled);
+  ExpectOutsideIntact();
+  EXPECT_TRUE(main_.sent.empty());
+}
+
+TEST_F(RarUninstall, WithoutItsKeyNothingIsDeleted) {
+  win::RegDeleteTreeW(win::HKEY_CURRENT_USER, kKey);
+  game_.UninstallRarPackage();
+  EXPECT_TRUE(fs::exists(install_.host / "data" / "deep" / "save.dat"));
+  EXPECT_TRUE(fs::exists(desktop_ / "Zork Three.url"));
+  EXPECT_EQ(game_.installpath, install_.windows + L"\\");
+  EXPECT_EQ(game_.status, kStatusNotInstalled);
+}
+
+TEST_F(RarUninstall, UnsafeFolderOrNameDeletesNothingOutside) {
+  struct Case {
+    std::wstring installpath;
+    std::wstring name;
+  } cases[] = {
+      {L"C:\\Games\\Zork Three\\..\\..\\Outside\\", L"..\\Other"},
+      {L"C:\\", L"Zork Three"},
+      {L"C:\\Outside\\.\\", L"Zork Three"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(foundation::WideToUtf8(c.installpath));
+    SetRegistryString(win::HKEY_CURRENT_USER, kKey, L"Path", install_.windows);
+    game_.installpath = c.installpath;
+    game_.gameName = c.name;
+    game_.UninstallRarPackage();
+    ExpectOutsideIntact();
+  }
+  // A folder that is itself a link to the outside loses only the link.
+  fs::remove_all(install_.host);
+  fs::create_directory_symlink(outside_.host, install_.host);
+  SetRegistryString(win::HKEY_CURRENT_USER, kKey, L"Path", install_.windows);
+  game_.installpath = install_.windows + L"\\";
+  game_.UninstallRarPackage();
+  EXPECT_FALSE(fs::exists(fs::symlink_status(install_.host)));
+  ExpectOutsideIntact();
+}
+
+class SetupUninstall : public GameActions {
+ protected:
+  static constexpr const wchar_t* kUninstallKey =
+      L"SoftWare\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{ZORK}";
+  TestFolder install_{L"Games\\Zork Four"};
+  TestFolder tools_{L"Tools"};
+};
+
+TEST_F(SetupUninstall, QuotedUninstallStringRunsAndTheEndIsReported) {
+  WriteScript(tools_.host / "unins 000.exe", kRecorder);
+  SetRegistryString(win::HKEY_LOCAL_MACHINE, kUninstallKey, L"UninstallString",
+                    L"\"" + tools_.windows + L"\\unins 000.exe\"");
+  SetRegistryString(win::HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation", install_.windows);
+  GameInfo game;
+  game.id = 10004;
+  game.locationSearchType = 1;
+  game.searchString = L"{ZORK}";
+  game.installpath = install_.windows + L"\\";
+  game.status = kStatusInstalled;
+  ASSERT_TRUE(game.Uninstall(main_.hwnd));
+  EXPECT_EQ(game.status, kStatusNotInstalled);
+  ASSERT_TRUE(WaitForRun("unins 000.exe"));
+  EXPECT_EQ(WorkingFolderOf("unins 000.exe"), install_.host.string());
+  // The folder is still there: still installed.
+  ASSERT_TRUE(main_.PumpUntilMessage(WM_UNINSTALL_FINISHED));
+  EXPECT_EQ(main_.Find(WM_UNINSTALL_FINISHED)->wparam, 10004u);
+  EXPECT_EQ(main_.Find(WM_UNINSTALL_FINISHED)->lparam, 1);
+  EXPECT_EQ(game.status, kStatusInstalled);
+}
+
+TEST_F(SetupUninstall, MissingOwnUninstallerStartsNothing) {
+  GameInfo game;
+  game.locationSearchType = 0;
+  game.searchString = L"{NONE}";
+  game.installpath = install_.windows + L"\\";
+  game.status = kStatusInstalled;
+  for (const wchar_t* path : {L"unins.exe", L"..\\Tools\\unins 000.exe"}) {
+    game.unSetupExePath = path;
+    EXPECT_FALSE(game.Uninstall(main_.hwnd));
+    EXPECT_EQ(game.status, kStatusNotInstalled);
+  }
+}
+
+TEST_F(GameActions, MsiUninstallPassesTheGuidAndReportsRemoval) {
+  TestFolder bin(L"bin");
+  WriteScript(bin.host / "MsiExec", kRecorder);
+  test_support::ScopedPath path(bin.host.string() + ":" + std::getenv("PATH"));
+  GameInfo game;
+  game.id = 10005;
+  game.installType = kInstallMsi;
+  game.status = kStatusInstalled;
+  EXPECT_FALSE(game.Uninstall(main_.hwnd));  // no GUID yet
+  EXPECT_EQ(game.status, kStatusNotInstalled);
+
+  const std::wstring key = L"SOFTWARE\\TesselClient\\Games\\10005";
+  SetRegistryString(win::HKEY_CURRENT_USER, key, L"GUID", L"{1234-AB CD}");
+  SetRegistryString(win::HKEY_CURRENT_USER, key, L"Path", L"C:\\Games\\Removed");
+  game.status = kStatusInstalled;
+  ASSERT_TRUE(game.Uninstall(main_.hwnd));
+  EXPECT_EQ(game.status, kStatusNotInstalled);
+  ASSERT_TRUE(main_.PumpUntilMessage(WM_UNINSTALL_FINISHED));
+  EXPECT_EQ(ArgumentsOf("MsiExec"), std::vector<std::string>{"/x{1234-AB CD}"});
+  EXPECT_EQ(main_.Find(WM_UNINSTALL_FINISHED)->lparam, 0);
+  EXPECT_EQ(game.status, kStatusNotInstalled);
+}
+
+TEST_F(GameActions, UninstallerEndWithoutAFolderFoundCountsAsInstalled) {
+  GameInfo game;
+  game.id = 10006;
+  game.installType = kInstallRar;  // no key: no folder found
+  EXPECT_TRUE(game.OnUninstallerExited(main_.hwnd));
+  EXPECT_EQ(game.status, kStatusInstalled);
+  ASSERT_EQ(main_.sent.size(), 1u);
+  EXPECT_EQ(main_.sent[0].lparam, 1);
+}
+
+class SaveData : public testing::Test {
+ protected:
+  test_support::ScopedRoot root_;
+};
+
+TEST_F(SaveData, FolderByKind) {
+  const std::string documents = foundation::WideToAnsi(foundation::GetDocumentsFolder());
+  GameInfo game;
+  game.savedataFolder = "unchanged";
+  game.ResolveSaveDataFolder(0, "Saves");
+  EXPECT_EQ(game.savedataFolder, "unchanged");
+  game.ResolveSaveDataFolder(5, "Saves\\");
+  EXPECT_EQ(game.savedataFolder, "Saves");  // no install folder: the sub-folder alone
+  game.ResolveSaveDataFolder(1, "My Games\\存档\\");
+  EXPECT_EQ(game.savedataFolder, documents + foundation::Utf8ToAnsi("My Games\\存档"));
+  game.ResolveSaveDataFolder(1, "..\\..\\Windows");
+  EXPECT_EQ(game.savedataFolder, documents + foundation::Utf8ToAnsi("My Games\\存档"));
+  GameInfo roaming;
+  roaming.ResolveSaveDataFolder(3, "A");
+  GameInfo four;
+  four.ResolveSaveDataFolder(4, "A");
+  EXPECT_EQ(four.savedataFolder, roaming.savedataFolder);
+  EXPECT_NE(four.savedataFolder, "A");
+}
+
+}  // namespace
+}  // namespace games
