@@ -18,4 +18,12 @@ inline constexpr win::UINT WM_USER_LOGGED_IN = 34780;  // 0x87DC
 inline constexpr win::UINT WM_GAME_STARTED = 34786;    // 0x87E2
 inline constexpr win::UINT WM_GAME_EXITED = 34799;     // 0x87EF
 
+// Installing and uninstalling: wParam the game id, lParam 1 installed, 0 not.
+inline constexpr win::UINT WM_INSTALL_FINISHED = 0x87DA;
+inline constexpr win::UINT WM_UNINSTALL_FINISHED = 0x87DB;
+// wParam the game id.
+inline constexpr win::UINT WM_ADD_TO_DOWNLOAD_CENTRE = 0x87F0;
+// wParam points at a std::string holding the page address (valid while the send runs).
+inline constexpr win::UINT WM_OPEN_GAME_PAGE = 0x87F2;
+
 }  // namespace foundation

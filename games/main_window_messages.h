@@ -1,21 +1,16 @@
-// Messages that the game library sends to the main window (class "VantoParvoloUIMainFrame").
+// The main window's messages, as the game library names them.
 #pragma once
 
-#include "platform/win/window_types.h"
+#include "foundation/main_window_messages.h"
 
 namespace games {
 
-inline constexpr const wchar_t* kMainWindowClassName = L"VantoParvoloUIMainFrame";
-
-// wParam the game id, lParam 1 installed, 0 not.
-inline constexpr win::UINT WM_INSTALL_FINISHED = 0x87DA;
-// wParam the game id, lParam 1 still installed, 0 removed.
-inline constexpr win::UINT WM_UNINSTALL_FINISHED = 0x87DB;
-// wParam the game id, lParam 0.
-inline constexpr win::UINT WM_GAME_STARTED = 0x87E2;
-inline constexpr win::UINT WM_GAME_EXITED = 0x87EF;
-inline constexpr win::UINT WM_ADD_TO_DOWNLOAD_CENTRE = 0x87F0;
-// wParam points at a std::string holding the page address (valid while the send runs).
-inline constexpr win::UINT WM_OPEN_GAME_PAGE = 0x87F2;
+using foundation::kMainWindowClassName;
+using foundation::WM_ADD_TO_DOWNLOAD_CENTRE;
+using foundation::WM_GAME_EXITED;
+using foundation::WM_GAME_STARTED;
+using foundation::WM_INSTALL_FINISHED;
+using foundation::WM_OPEN_GAME_PAGE;
+using foundation::WM_UNINSTALL_FINISHED;
 
 }  // namespace games
