@@ -140,8 +140,9 @@ class EscapeRewriter {
 
 bool ParseWithJsoncpp(const char* begin, const char* end, Json::Value& root) {
   try {
-    Json::Reader reader;  // classic reader: comments allowed, any root, extra text ignored
-    if (reader.parse(begin, end, root)) return true;
+    // Classic reader: comments allowed (skipped, not kept), any root, extra text ignored.
+    Json::Reader reader;
+    if (reader.parse(begin, end, root, /*collectComments=*/false)) return true;
   } catch (const std::exception&) {
     // jsoncpp throws when the nesting is too deep.
   }
