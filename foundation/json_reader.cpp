@@ -140,9 +140,8 @@ class EscapeRewriter {
 
 bool ParseWithJsoncpp(const char* begin, const char* end, Json::Value& root) {
   try {
-    // Classic reader: comments allowed (skipped, not kept), any root, extra text ignored.
-    Json::Reader reader;
-    if (reader.parse(begin, end, root, /*collectComments=*/false)) return true;
+    Json::Reader reader;  // classic reader: comments allowed, any root, extra text ignored
+    if (reader.parse(begin, end, root)) return true;
   } catch (const std::exception&) {
     // jsoncpp throws when the nesting is too deep.
   }
