@@ -94,7 +94,9 @@ TEST(CodePage, AsciiTextConvertsAsEveryOtherText) {
   EXPECT_EQ(win::EncodeCodePage(win::kCodePageGbk, L"abc中"), "abc\xD6\xD0");
   // A code page where ASCII bytes mean other characters is not shortcut.
   const std::wstring ebcdic = win::DecodeCodePage(37, "\x40");  // a space in EBCDIC
-  if (!ebcdic.empty()) EXPECT_EQ(ebcdic, L" ");
+  if (!ebcdic.empty()) {
+    EXPECT_EQ(ebcdic, L" ");
+  }
 }
 
 }  // namespace
