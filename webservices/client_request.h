@@ -82,6 +82,10 @@ class ClientRequest {
   static int ParseUserProfile(const Json::Value& data, UserBasicDataResponse& user);
   static std::pair<int, int> GetLevelExperience(int level);
   static int QueryCode10014(const std::string& user_id);
+  // After a login: points, level and VIP flag, request 10014, addresses and the level's
+  // experience range, one blocking request each in that order. Failed steps leave what
+  // their request gives on failure.
+  static void RefreshUserInfo(UserBasicDataResponse& user);
 
   // The client-version request (client_version.h).
   static NewClientInfo GetNewClientInfo();

@@ -6,9 +6,12 @@
 #include <atomic>
 #include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cerrno>
 #include <map>
 #include <memory>
+#include <string_view>
+#include <type_traits>
 
 namespace win {
 namespace {
@@ -99,6 +102,21 @@ void AppendShiftReset(iconv_t cd, Chunk chunk, std::string& out) {
   out.append(reinterpret_cast<const char*>(chunk.data), chunk.units * sizeof(wchar_t) - dst_left);
 }
 
+// Code pages whose bytes 0x00-0x7F are the characters U+0000-U+007F and that keep no
+// shift state: pure ASCII text needs no converter call.
+bool IsAsciiCompatible(unsigned resolved_code_page) {
+  return resolved_code_page == kCodePageUtf8 || resolved_code_page == kCodePageGbk;
+}
+
+template <typename Char>
+bool IsAscii(std::basic_string_view<Char> text) {
+  for (Char c : text) {
+    if (static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<Char>>(c)) >= 0x80)
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 unsigned GetACP() { return g_ansi_code_page.load(); }
@@ -119,8 +137,10 @@ void SetFileApisToANSI() { g_file_apis_ansi = true; }
 std::wstring DecodeCodePage(unsigned code_page, std::string_view bytes) {
   std::wstring out;
   if (bytes.empty()) return out;
-  Converter* conv = ConverterFor(Resolve(code_page), true);
+  const unsigned resolved = Resolve(code_page);
+  Converter* conv = ConverterFor(resolved, true);
   if (conv == nullptr) return out;
+  if (IsAsciiCompatible(resolved) && IsAscii(bytes)) return std::wstring(bytes.begin(), bytes.end());
   iconv_t cd = conv->get();
   out.reserve(bytes.size());  // a byte gives at most one character in the usual code pages
   const Chunk chunk = ScratchBuffer(bytes.size());
@@ -147,8 +167,10 @@ std::string EncodeCodePage(unsigned code_page, std::wstring_view text, char defa
   std::string out;
   if (used_default != nullptr) *used_default = false;
   if (text.empty()) return out;
-  Converter* conv = ConverterFor(Resolve(code_page), false);
+  const unsigned resolved = Resolve(code_page);
+  Converter* conv = ConverterFor(resolved, false);
   if (conv == nullptr) return out;
+  if (IsAsciiCompatible(resolved) && IsAscii(text)) return std::string(text.begin(), text.end());
   iconv_t cd = conv->get();
   out.reserve(text.size() * 2);
   const Chunk chunk = ScratchBuffer(text.size());

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 
 #include "platform/win/code_page.h"
 #include "platform/win/paths.h"
@@ -40,55 +41,112 @@ LONG ErrorFromSqlite(int rc) {
   }
 }
 
-struct StatementDeleter {
-  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+// A connection with its statements compiled once and kept until it is closed. Used under
+// the hive's mutex only.
+class Connection {
+ public:
+  explicit Connection(sqlite3* db) : db_(db) {}
+  ~Connection() {
+    for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
+  }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  sqlite3* handle() const { return db_; }
+
+  // The statement of this SQL text (keyed by the literal's address), compiled on first use.
+  int Statement(const char* sql, sqlite3_stmt** statement) {
+    if (auto found = statements_.find(sql); found != statements_.end()) {
+      *statement = found->second;
+      return SQLITE_OK;
+    }
+    *statement = nullptr;
+    const int rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr);
+    if (rc != SQLITE_OK) {
+      sqlite3_finalize(*statement);
+      *statement = nullptr;
+      return rc;
+    }
+    statements_.emplace(sql, *statement);
+    return SQLITE_OK;
+  }
+
+  // Runs a statement without results (transaction control).
+  int Run(const char* sql) {
+    sqlite3_stmt* statement = nullptr;
+    int rc = Statement(sql, &statement);
+    if (rc != SQLITE_OK) return rc;
+    rc = sqlite3_step(statement);
+    sqlite3_reset(statement);
+    return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc;
+  }
+
+ private:
+  sqlite3* db_;
+  std::unordered_map<const char*, sqlite3_stmt*> statements_;
 };
 
-// One prepared statement with its parameters bound in order.
+// One cached statement with its parameters bound in order; reset and unbound when done.
 class Query {
  public:
-  Query(sqlite3* db, const char* sql) {
-    sqlite3_stmt* statement = nullptr;
-    rc_ = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
-    statement_.reset(statement);
+  Query(Connection& connection, const char* sql) {
+    rc_ = connection.Statement(sql, &statement_);
   }
+  ~Query() {
+    if (statement_ == nullptr) return;
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+  }
+  Query(const Query&) = delete;
+  Query& operator=(const Query&) = delete;
+
   Query& Bind(std::int64_t value) {
-    if (rc_ == SQLITE_OK) rc_ = sqlite3_bind_int64(statement_.get(), ++index_, value);
+    if (rc_ == SQLITE_OK) rc_ = sqlite3_bind_int64(statement_, ++index_, value);
     return *this;
   }
   Query& BindText(const std::string& text) {
     if (rc_ == SQLITE_OK)
-      rc_ = sqlite3_bind_text(statement_.get(), ++index_, text.data(),
+      rc_ = sqlite3_bind_text(statement_, ++index_, text.data(),
                               static_cast<int>(text.size()), SQLITE_TRANSIENT);
     return *this;
   }
   Query& BindBlob(const std::string& bytes) {
     // A null pointer would bind SQL NULL, so an empty blob gets a valid one.
     if (rc_ == SQLITE_OK)
-      rc_ = sqlite3_bind_blob(statement_.get(), ++index_, bytes.empty() ? "" : bytes.data(),
+      rc_ = sqlite3_bind_blob(statement_, ++index_, bytes.empty() ? "" : bytes.data(),
                               static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
     return *this;
   }
   // SQLITE_ROW, SQLITE_DONE or an error.
   int Step() {
     if (rc_ != SQLITE_OK && rc_ != SQLITE_ROW) return rc_;
-    rc_ = sqlite3_step(statement_.get());
+    rc_ = sqlite3_step(statement_);
     return rc_;
   }
-  std::int64_t Int(int column) const { return sqlite3_column_int64(statement_.get(), column); }
+  std::int64_t Int(int column) const { return sqlite3_column_int64(statement_, column); }
   std::string Bytes(int column) const {
-    const void* data = sqlite3_column_blob(statement_.get(), column);
-    const int size = sqlite3_column_bytes(statement_.get(), column);
+    const void* data = sqlite3_column_blob(statement_, column);
+    const int size = sqlite3_column_bytes(statement_, column);
     return data == nullptr ? std::string() : std::string(static_cast<const char*>(data), size);
   }
 
  private:
-  std::unique_ptr<sqlite3_stmt, StatementDeleter> statement_;
+  sqlite3_stmt* statement_ = nullptr;
   int rc_ = SQLITE_OK;
   int index_ = 0;
 };
 
 int Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+// The one-row result of a pragma read while opening.
+int PragmaRow(sqlite3* db, const char* sql, std::int64_t* value) {
+  sqlite3_stmt* statement = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_step(statement);
+  if (rc == SQLITE_ROW && value != nullptr) *value = sqlite3_column_int64(statement, 0);
+  sqlite3_finalize(statement);
+  return rc;
+}
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS keys(
@@ -109,7 +167,7 @@ PRAGMA user_version = 1;
 )sql";
 
 // Work done inside one transaction; returns a Win32 code.
-using Work = std::function<LONG(sqlite3* db)>;
+using Work = std::function<LONG(Connection& db)>;
 
 // A hive's database connection, opened on first use and reopened when the root changes or
 // after the file was found damaged (the file itself is never replaced).
@@ -122,16 +180,16 @@ class Database {
     std::lock_guard lock(mutex_);
     if (LONG error = Open(); error != ERROR_SUCCESS) return error;
     sqlite3_busy_timeout(db_, g_busy_timeout_ms.load());
-    if (int rc = Exec(db_, write ? "BEGIN IMMEDIATE" : "BEGIN"); rc != SQLITE_OK)
+    if (int rc = connection_->Run(write ? "BEGIN IMMEDIATE" : "BEGIN"); rc != SQLITE_OK)
       return Failed(rc);
-    const LONG result = work(db_);
+    const LONG result = work(*connection_);
     if (result != ERROR_SUCCESS) {
-      Exec(db_, "ROLLBACK");
+      connection_->Run("ROLLBACK");
       if (result == ERROR_BADDB) Close();
       return result;
     }
-    if (int rc = Exec(db_, "COMMIT"); rc != SQLITE_OK) {
-      Exec(db_, "ROLLBACK");
+    if (int rc = connection_->Run("COMMIT"); rc != SQLITE_OK) {
+      connection_->Run("ROLLBACK");
       return Failed(rc);
     }
     return ERROR_SUCCESS;
@@ -161,6 +219,7 @@ class Database {
       Close();
       return ErrorFromSqlite(rc);
     }
+    connection_ = std::make_unique<Connection>(db_);
     path_ = path;
     return ERROR_SUCCESS;
   }
@@ -168,15 +227,12 @@ class Database {
   int Prepare() {
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, g_busy_timeout_ms.load());
-    if (int rc = Query(db_, "PRAGMA journal_mode=WAL").Step(); rc != SQLITE_ROW) return rc;
+    if (int rc = PragmaRow(db_, "PRAGMA journal_mode=WAL", nullptr); rc != SQLITE_ROW) return rc;
     if (int rc = Exec(db_, "PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON"); rc != SQLITE_OK)
       return rc;
     std::int64_t schema_version = 0;
-    {
-      Query version(db_, "PRAGMA user_version");
-      if (int rc = version.Step(); rc != SQLITE_ROW) return rc;
-      schema_version = version.Int(0);
-    }
+    if (int rc = PragmaRow(db_, "PRAGMA user_version", &schema_version); rc != SQLITE_ROW)
+      return rc;
     if (schema_version >= 1) return SQLITE_OK;
     if (int rc = Exec(db_, "BEGIN IMMEDIATE"); rc != SQLITE_OK) return rc;
     int rc = Exec(db_, kSchema);
@@ -186,6 +242,7 @@ class Database {
   }
 
   void Close() {
+    connection_.reset();  // its statements go before the connection
     if (db_ != nullptr) sqlite3_close_v2(db_);
     db_ = nullptr;
     path_.clear();
@@ -194,6 +251,7 @@ class Database {
   const char* file_name_;
   std::mutex mutex_;
   sqlite3* db_ = nullptr;
+  std::unique_ptr<Connection> connection_;
   fs::path path_;
 };
 
@@ -204,7 +262,7 @@ Database& DatabaseOf(Hive hive) {
   return (*databases)[static_cast<size_t>(hive)];
 }
 
-LONG KeyExists(sqlite3* db, KeyId key) {
+LONG KeyExists(Connection& db, KeyId key) {
   Query query(db, "SELECT 1 FROM keys WHERE id = ?");
   const int rc = query.Bind(key).Step();
   if (rc == SQLITE_ROW) return ERROR_SUCCESS;
@@ -212,7 +270,7 @@ LONG KeyExists(sqlite3* db, KeyId key) {
   return ErrorFromSqlite(rc);
 }
 
-LONG FindChild(sqlite3* db, KeyId parent, const std::wstring& name, KeyId* child) {
+LONG FindChild(Connection& db, KeyId parent, const std::wstring& name, KeyId* child) {
   Query query(db, "SELECT id FROM keys WHERE parent = ? AND fold = ?");
   const int rc = query.Bind(parent).BindText(ToUtf8(FoldName(name))).Step();
   if (rc == SQLITE_ROW) {
@@ -223,7 +281,7 @@ LONG FindChild(sqlite3* db, KeyId parent, const std::wstring& name, KeyId* child
   return ErrorFromSqlite(rc);
 }
 
-LONG Walk(sqlite3* db, KeyId from, const std::vector<std::wstring>& path, KeyId* result) {
+LONG Walk(Connection& db, KeyId from, const std::vector<std::wstring>& path, KeyId* result) {
   if (LONG error = KeyExists(db, from); error != ERROR_SUCCESS) return error;
   KeyId current = from;
   for (const std::wstring& name : path) {
@@ -278,12 +336,12 @@ void SetBusyTimeout(std::chrono::milliseconds timeout) {
 }
 
 LONG OpenKey(Hive hive, KeyId from, const std::vector<std::wstring>& path, KeyId* result) {
-  return DatabaseOf(hive).Run(false, [&](sqlite3* db) { return Walk(db, from, path, result); });
+  return DatabaseOf(hive).Run(false, [&](Connection& db) { return Walk(db, from, path, result); });
 }
 
 LONG CreateKey(Hive hive, KeyId from, const std::vector<std::wstring>& path, KeyId* result,
                bool* created) {
-  return DatabaseOf(hive).Run(true, [&](sqlite3* db) {
+  return DatabaseOf(hive).Run(true, [&](Connection& db) {
     if (LONG error = KeyExists(db, from); error != ERROR_SUCCESS) return error;
     KeyId current = from;
     *created = false;
@@ -293,7 +351,7 @@ LONG CreateKey(Hive hive, KeyId from, const std::vector<std::wstring>& path, Key
         Query insert(db, "INSERT INTO keys(parent, name, fold) VALUES(?, ?, ?)");
         const int rc = insert.Bind(current).BindText(ToUtf8(name)).BindText(ToUtf8(FoldName(name))).Step();
         if (rc != SQLITE_DONE) return ErrorFromSqlite(rc);
-        current = sqlite3_last_insert_rowid(db);
+        current = sqlite3_last_insert_rowid(db.handle());
         *created = true;
       } else if (error != ERROR_SUCCESS) {
         return error;
@@ -307,7 +365,7 @@ LONG CreateKey(Hive hive, KeyId from, const std::vector<std::wstring>& path, Key
 }
 
 LONG DeleteKey(Hive hive, KeyId from, const std::vector<std::wstring>& path, bool tree) {
-  return DatabaseOf(hive).Run(true, [&](sqlite3* db) {
+  return DatabaseOf(hive).Run(true, [&](Connection& db) {
     KeyId target = 0;
     if (LONG error = Walk(db, from, path, &target); error != ERROR_SUCCESS) return error;
     if (target == kRootKey) return ERROR_ACCESS_DENIED;
@@ -323,7 +381,7 @@ LONG DeleteKey(Hive hive, KeyId from, const std::vector<std::wstring>& path, boo
 }
 
 LONG ClearKey(Hive hive, KeyId key) {
-  return DatabaseOf(hive).Run(true, [&](sqlite3* db) {
+  return DatabaseOf(hive).Run(true, [&](Connection& db) {
     if (LONG error = KeyExists(db, key); error != ERROR_SUCCESS) return error;
     Query keys(db, "DELETE FROM keys WHERE parent = ?");
     if (LONG error = ErrorFromSqlite(keys.Bind(key).Step()); error != ERROR_SUCCESS) return error;
@@ -333,7 +391,7 @@ LONG ClearKey(Hive hive, KeyId key) {
 }
 
 LONG QueryValue(Hive hive, KeyId key, const std::wstring& name, StoredValue* result) {
-  return DatabaseOf(hive).Run(false, [&](sqlite3* db) {
+  return DatabaseOf(hive).Run(false, [&](Connection& db) {
     if (LONG error = KeyExists(db, key); error != ERROR_SUCCESS) return error;
     Query query(db, "SELECT name, type, data FROM key_values WHERE key = ? AND fold = ?");
     query.Bind(key).BindText(ToUtf8(FoldName(name)));
@@ -342,7 +400,7 @@ LONG QueryValue(Hive hive, KeyId key, const std::wstring& name, StoredValue* res
 }
 
 LONG SetValue(Hive hive, KeyId key, const StoredValue& value) {
-  return DatabaseOf(hive).Run(true, [&](sqlite3* db) {
+  return DatabaseOf(hive).Run(true, [&](Connection& db) {
     if (LONG error = KeyExists(db, key); error != ERROR_SUCCESS) return error;
     // An existing value keeps its name's case and its place in the enumeration order.
     Query upsert(db,
@@ -357,17 +415,17 @@ LONG SetValue(Hive hive, KeyId key, const StoredValue& value) {
 }
 
 LONG DeleteValue(Hive hive, KeyId key, const std::wstring& name) {
-  return DatabaseOf(hive).Run(true, [&](sqlite3* db) {
+  return DatabaseOf(hive).Run(true, [&](Connection& db) {
     if (LONG error = KeyExists(db, key); error != ERROR_SUCCESS) return error;
     Query remove(db, "DELETE FROM key_values WHERE key = ? AND fold = ?");
     const int rc = remove.Bind(key).BindText(ToUtf8(FoldName(name))).Step();
     if (rc != SQLITE_DONE) return ErrorFromSqlite(rc);
-    return sqlite3_changes(db) == 0 ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS;
+    return sqlite3_changes(db.handle()) == 0 ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS;
   });
 }
 
 LONG EnumKey(Hive hive, KeyId key, DWORD index, std::wstring* name) {
-  return DatabaseOf(hive).Run(false, [&](sqlite3* db) {
+  return DatabaseOf(hive).Run(false, [&](Connection& db) {
     if (LONG error = KeyExists(db, key); error != ERROR_SUCCESS) return error;
     Query query(db, "SELECT name FROM keys WHERE parent = ? ORDER BY fold LIMIT 1 OFFSET ?");
     const int rc = query.Bind(key).Bind(index).Step();
@@ -379,7 +437,7 @@ LONG EnumKey(Hive hive, KeyId key, DWORD index, std::wstring* name) {
 }
 
 LONG EnumValue(Hive hive, KeyId key, DWORD index, StoredValue* result) {
-  return DatabaseOf(hive).Run(false, [&](sqlite3* db) {
+  return DatabaseOf(hive).Run(false, [&](Connection& db) {
     if (LONG error = KeyExists(db, key); error != ERROR_SUCCESS) return error;
     Query query(db,
                 "SELECT name, type, data FROM key_values WHERE key = ? ORDER BY rowid "

@@ -74,3 +74,29 @@ TEST(CodePage, StatefulCodePageEndsInItsInitialState) {
 }
 
 }  // namespace
+
+namespace {
+
+// ASCII text takes a shortcut in the ASCII-compatible code pages; it must give what the
+// converter gives, embedded NULs and the last ASCII character included.
+TEST(CodePage, AsciiTextConvertsAsEveryOtherText) {
+  const std::string bytes("a\0~\x7F" "b", 5);
+  const std::wstring wide(L"a\0~\x7F" L"b", 5);
+  for (unsigned code_page : {win::kCodePageUtf8, win::kCodePageGbk, win::kCodePageAnsi}) {
+    SCOPED_TRACE(code_page);
+    EXPECT_EQ(win::DecodeCodePage(code_page, bytes), wide);
+    bool used_default = true;
+    EXPECT_EQ(win::EncodeCodePage(code_page, wide, '?', &used_default), bytes);
+    EXPECT_FALSE(used_default);
+  }
+  // One non-ASCII character anywhere takes the converter path.
+  EXPECT_EQ(win::DecodeCodePage(win::kCodePageUtf8, "abc\xC3\xA9"), L"abc\u00E9");
+  EXPECT_EQ(win::EncodeCodePage(win::kCodePageGbk, L"abc中"), "abc\xD6\xD0");
+  // A code page where ASCII bytes mean other characters is not shortcut.
+  const std::wstring ebcdic = win::DecodeCodePage(37, "\x40");  // a space in EBCDIC
+  if (!ebcdic.empty()) {
+    EXPECT_EQ(ebcdic, L" ");
+  }
+}
+
+}  // namespace

@@ -482,3 +482,42 @@ TEST_F(Registry, TwoProcessesWritingAtOnceLoseNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Threads of one process share each hive's connection and its compiled statements.
+TEST_F(Registry, ThreadsSharingTheStoreReadWhatTheyWrote) {
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 60;
+  std::vector<int> failures(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &failures] {
+      const std::wstring path = L"Threads\\T" + std::to_wstring(t);
+      UniqueHKey key;
+      if (RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                          nullptr, key.put(), nullptr) != ERROR_SUCCESS) {
+        ++failures[t];
+        return;
+      }
+      for (int round = 0; round < kRounds; ++round) {
+        const std::wstring name = L"v" + std::to_wstring(round % 7);
+        const std::wstring text = path + L":" + std::to_wstring(round);
+        if (SetString(key.get(), name.c_str(), text) != ERROR_SUCCESS) ++failures[t];
+        if (ReadString(key.get(), name.c_str()) != text) ++failures[t];
+        UniqueHKey missing;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, (path + L"\\Missing").c_str(), 0, KEY_READ,
+                          missing.put()) != ERROR_FILE_NOT_FOUND)
+          ++failures[t];
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(failures, std::vector<int>(kThreads, 0));
+  UniqueHKey parent;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Threads", 0, KEY_READ, parent.put()),
+            ERROR_SUCCESS);
+  EXPECT_EQ(SubKeys(parent.get()).size(), static_cast<std::size_t>(kThreads));
+}
+
+}  // namespace
