@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -75,11 +76,15 @@ void BM_LoadGames(benchmark::State& state) {
   UseOwnRoot();
   auto database = games::LocalGameDatabase::Make(kFolder);
   database->SaveAll(MakeCatalogue());
-  std::map<int, games::GameInfo> loaded;
   for (auto _ : state) {
-    if (!database->LoadGames(loaded) || loaded.size() != kGames) {
+    // Into an empty map, as at start-up; freeing the records is not timed.
+    auto loaded = std::make_unique<std::map<int, games::GameInfo>>();
+    if (!database->LoadGames(*loaded) || loaded->size() != kGames) {
       state.SkipWithError("LoadGames failed");
     }
+    state.PauseTiming();
+    loaded.reset();
+    state.ResumeTiming();
   }
   state.counters["rows_per_second"] =
       benchmark::Counter(static_cast<double>(kGames), benchmark::Counter::kIsIterationInvariantRate);

@@ -7,6 +7,7 @@ static_assert(SQLITE_DONE == 101);
 #include "foundation/file_helpers.h"
 #include "foundation/text_conversions.h"
 #include "games/status_folder.h"
+#include "games/utf8_text.h"
 
 namespace games {
 
@@ -17,6 +18,10 @@ void SqliteStatement::BindInt(int index, int value) { sqlite3_bind_int(statement
 void SqliteStatement::BindText(int index, const std::string& utf8) {
   sqlite3_bind_text(statement_, index, utf8.data(), static_cast<int>(utf8.size()),
                     SQLITE_TRANSIENT);
+}
+
+void SqliteStatement::BindTextNoCopy(int index, const std::string& utf8) {
+  sqlite3_bind_text(statement_, index, utf8.data(), static_cast<int>(utf8.size()), SQLITE_STATIC);
 }
 
 bool SqliteStatement::StepRow() {
@@ -79,7 +84,8 @@ sqlite3* ILocalDatabase::Open() {
 std::wstring ILocalDatabase::ColumnWide(sqlite3_stmt* statement, int column) {
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
   if (text == nullptr || *text == '\0') return {};
-  return foundation::Utf8ToWide(text);
+  return Utf8ToWideText(
+      std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column))));
 }
 
 std::string ILocalDatabase::ColumnNarrow(sqlite3_stmt* statement, int column) {

@@ -21,6 +21,8 @@ class SqliteStatement {
 
   void BindInt(int index, int value);
   void BindText(int index, const std::string& utf8);
+  // Binds without a copy: the text must stay unchanged until the statement is reset.
+  void BindTextNoCopy(int index, const std::string& utf8);
   // One step: true while a row is there.
   bool StepRow();
   // True when the last step reached the end of the rows (not an error).

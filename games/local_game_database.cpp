@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "foundation/text_conversions.h"
+#include "games/utf8_text.h"
 
 namespace games::LocalGameDatabase {
 namespace {
@@ -50,11 +51,21 @@ std::string JoinIds(const std::vector<int>& ids) {
   return text;
 }
 
-std::string AnsiToUtf8(const std::string& ansi) {
-  return ansi.empty() ? std::string() : foundation::WideToUtf8(foundation::AnsiToWide(ansi));
+bool IsAscii(const std::string& text) {
+  for (const char c : text) {
+    if (c == '\0' || static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
 }
-std::string Utf8(const std::wstring& wide) {
-  return wide.empty() ? std::string() : foundation::WideToUtf8(wide);
+
+// ASCII text is the same in the ANSI code pages and in UTF-8.
+std::string AnsiToUtf8(const std::string& ansi) {
+  if (IsAscii(ansi)) return ansi;
+  return foundation::WideToUtf8(foundation::AnsiToWide(ansi));
+}
+std::string Utf8ToAnsi(const std::string& utf8) {
+  if (IsAscii(utf8)) return utf8;
+  return foundation::Utf8ToAnsi(utf8);
 }
 
 }  // namespace
@@ -112,7 +123,7 @@ GameInfo LocalGameDatabaseImpl::ReadGameRow(sqlite3_stmt* row) {
   ReadPicture(row, 14, game.icon);
   ReadPicture(row, 16, game.cover);
   ReadPicture(row, 18, game.shortcutIcon);
-  game.savedataFolder = foundation::Utf8ToAnsi(ColumnNarrow(row, 20));
+  game.savedataFolder = Utf8ToAnsi(ColumnNarrow(row, 20));
   const std::string environments = ColumnNarrow(row, 21);
   for (std::size_t start = 0; !environments.empty() && start <= environments.size();) {
     const auto comma = environments.find(',', start);
@@ -128,7 +139,7 @@ GameInfo LocalGameDatabaseImpl::ReadGameRow(sqlite3_stmt* row) {
   game.uploadAuthority = sqlite3_column_int(row, 26);
   game.installType = sqlite3_column_int(row, 27);
   game.reserved28 = sqlite3_column_int(row, 28);
-  game.compatibilityModeReg = foundation::Utf8ToAnsi(ColumnNarrow(row, 29));
+  game.compatibilityModeReg = Utf8ToAnsi(ColumnNarrow(row, 29));
   game.torrentUrl = ColumnNarrow(row, 30);
   game.productName = ColumnNarrow(row, 31);
   game.maskColorID = 1;
@@ -155,10 +166,28 @@ bool LocalGameDatabaseImpl::InsertGame(const GameInfo& game) {
   if (insert == nullptr) return false;
   int index = 0;
   const auto integer = [&](int value) { insert->BindInt(++index, value); };
-  const auto text = [&](const std::string& utf8) { insert->BindText(++index, utf8); };
+  // Every text goes into its own reused buffer, bound without a copy.
+  const auto bind = [&]() -> std::string& {
+    std::string& buffer = rowTexts_[index];
+    insert->BindTextNoCopy(++index, buffer);
+    return buffer;
+  };
+  const auto wide = [&](const std::wstring& text) {
+    std::string& buffer = rowTexts_[index];
+    WideToUtf8Into(text, buffer);
+    bind();
+  };
+  const auto narrow = [&](const std::string& text) {
+    rowTexts_[index] = text;
+    bind();
+  };
+  const auto ansi = [&](const std::string& text) {
+    rowTexts_[index] = AnsiToUtf8(text);
+    bind();
+  };
   const auto picture = [&](const PictureInfo& info) {
-    text(info.url);
-    text(Utf8(info.filePath));
+    narrow(info.url);
+    wide(info.filePath);
   };
   integer(game.id);
   integer(game.status);
@@ -166,23 +195,25 @@ bool LocalGameDatabaseImpl::InsertGame(const GameInfo& game) {
        {&game.gameName, &game.gameType, &game.gameLauncherEXE, &game.gameRealRunExe,
         &game.runParam, &game.setupFile, &game.unSetupExePath, &game.reserved9,
         &game.configExePath, &game.installpath}) {
-    text(Utf8(*field));
+    wide(*field);
   }
   picture(game.background);
   picture(game.icon);
   picture(game.cover);
   picture(game.shortcutIcon);
-  text(AnsiToUtf8(game.savedataFolder));
-  text(JoinIds(game.runEnvironments));
-  text(Utf8(game.searchString));
+  ansi(game.savedataFolder);
+  narrow(JoinIds(game.runEnvironments));
+  wide(game.searchString);
   for (const int value : {game.locationSearchType, game.maskColorID, game.reserved25,
                           game.uploadAuthority, game.installType, game.reserved28}) {
     integer(value);
   }
-  text(AnsiToUtf8(game.compatibilityModeReg));
-  text(game.torrentUrl);
-  text(game.productName);
-  return insert->Run();
+  ansi(game.compatibilityModeReg);
+  narrow(game.torrentUrl);
+  narrow(game.productName);
+  const bool written = insert->Run();
+  insert->Reset();  // the bound buffers change with the next row
+  return written;
 }
 
 bool LocalGameDatabaseImpl::SaveGame(const GameInfo& game) {

@@ -2,6 +2,7 @@
 // version it came from (tables Version and DatabaseVer).
 #pragma once
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -52,6 +53,8 @@ class LocalGameDatabaseImpl : public ILocalDatabase, public GameRecordWriter {
   bool InsertGame(const GameInfo& game);
 
   int version_ = 0;
+  // The insert's texts, reused from row to row.
+  std::array<std::string, 32> rowTexts_;
   GameRegistry* registry_ = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "foundation/text_conversions.h"
+#include "games/utf8_text.h"
 
 namespace games::UserdataDatabase {
 namespace {
@@ -18,7 +19,7 @@ constexpr char kTables[] =
     "CREATE TABLE IF NOT EXISTS Recent (gameID INT); ";
 
 std::string Utf8(const std::wstring& wide) {
-  return wide.empty() ? std::string() : foundation::WideToUtf8(wide);
+  return WideToUtf8Text(wide);
 }
 
 }  // namespace
