@@ -67,6 +67,8 @@ sqlite3* ILocalDatabase::OpenFile(bool create) {
     return nullptr;
   }
   sqlite3_busy_timeout(handle, busyTimeoutMs_);
+  // Room for a whole catalogue in one transaction without spilling pages mid-way.
+  sqlite3_exec(handle, "PRAGMA cache_size = -32768;", nullptr, nullptr, nullptr);
   return handle;
 }
 

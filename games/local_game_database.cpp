@@ -103,6 +103,11 @@ bool LocalGameDatabaseImpl::EnsureTables() {
 
 GameInfo LocalGameDatabaseImpl::ReadGameRow(sqlite3_stmt* row) {
   GameInfo game;
+  ReadGameRowInto(row, game);
+  return game;
+}
+
+void LocalGameDatabaseImpl::ReadGameRowInto(sqlite3_stmt* row, GameInfo& game) {
   game.id = sqlite3_column_int(row, 0);
   game.status = sqlite3_column_int(row, 1);
   if (game.status == kStatusDownloading || game.status == kStatusInstalling ||
@@ -143,7 +148,6 @@ GameInfo LocalGameDatabaseImpl::ReadGameRow(sqlite3_stmt* row) {
   game.torrentUrl = ColumnNarrow(row, 30);
   game.productName = ColumnNarrow(row, 31);
   game.maskColorID = 1;
-  return game;
 }
 
 bool LocalGameDatabaseImpl::LoadGames(std::map<int, GameInfo>& games) {
@@ -152,9 +156,8 @@ bool LocalGameDatabaseImpl::LoadGames(std::map<int, GameInfo>& games) {
   SqliteStatement* select = Prepare("SELECT * FROM Games");
   if (select == nullptr || select->ColumnCount() < kGamesColumns) return false;
   while (select->StepRow()) {
-    GameInfo game = ReadGameRow(select->get());
-    const int id = game.id;
-    games.try_emplace(id, std::move(game));
+    const auto [entry, added] = games.try_emplace(sqlite3_column_int(select->get(), 0));
+    if (added) ReadGameRowInto(select->get(), entry->second);
   }
   const bool complete = select->Finished();
   select->Reset();
@@ -177,14 +180,14 @@ bool LocalGameDatabaseImpl::InsertGame(const GameInfo& game) {
     WideToUtf8Into(text, buffer);
     bind();
   };
-  const auto narrow = [&](const std::string& text) {
-    rowTexts_[index] = text;
-    bind();
-  };
+  // UTF-8 fields and ASCII text are bound as they are (the record outlives the step).
+  const auto narrow = [&](const std::string& text) { insert->BindTextNoCopy(++index, text); };
   const auto ansi = [&](const std::string& text) {
+    if (IsAscii(text)) return narrow(text);
     rowTexts_[index] = AnsiToUtf8(text);
     bind();
   };
+  std::string environments = JoinIds(game.runEnvironments);
   const auto picture = [&](const PictureInfo& info) {
     narrow(info.url);
     wide(info.filePath);
@@ -202,7 +205,7 @@ bool LocalGameDatabaseImpl::InsertGame(const GameInfo& game) {
   picture(game.cover);
   picture(game.shortcutIcon);
   ansi(game.savedataFolder);
-  narrow(JoinIds(game.runEnvironments));
+  narrow(environments);
   wide(game.searchString);
   for (const int value : {game.locationSearchType, game.maskColorID, game.reserved25,
                           game.uploadAuthority, game.installType, game.reserved28}) {

@@ -45,6 +45,7 @@ class LocalGameDatabaseImpl : public ILocalDatabase, public GameRecordWriter {
 
   // The row reader (by column position), public for the tests of the reading rules.
   static GameInfo ReadGameRow(sqlite3_stmt* row);
+  static void ReadGameRowInto(sqlite3_stmt* row, GameInfo& game);
 
  protected:
   bool EnsureTables() override;
