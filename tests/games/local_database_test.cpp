@@ -13,6 +13,7 @@
 #include "games/local_game_database.h"
 #include "games/status_folder.h"
 #include "games/userdata_database.h"
+#include "games/utf8_text.h"
 #include "tests/support/scoped_root.h"
 
 namespace games {
@@ -74,6 +75,20 @@ GameInfo SampleGame(int id) {
   game.productName = "Sample Game";
   game.needsSave = true;
   return game;
+}
+
+TEST(Utf8Text, AgreesWithTheFoundationConversions) {
+  for (const std::wstring wide : {std::wstring(L""), std::wstring(L"plain"), std::wstring(L"游戏 é 😀"),
+                                  std::wstring(1, static_cast<wchar_t>(0xD800)),
+                                  std::wstring(1, static_cast<wchar_t>(0x110000))}) {
+    EXPECT_EQ(WideToUtf8Text(wide), foundation::WideToUtf8(wide));
+  }
+  for (const std::string utf8 : {std::string("plain"), std::string("游戏 é 😀"),
+                                 std::string("\xC0\x80"), std::string("\xE6\xB8"),
+                                 std::string("\xED\xA0\x80"), std::string("a\xFFb"),
+                                 std::string("\xF4\x90\x80\x80")}) {
+    EXPECT_EQ(Utf8ToWideText(utf8), foundation::Utf8ToWide(utf8)) << utf8;
+  }
 }
 
 class LocalGameDatabaseTest : public testing::Test {
