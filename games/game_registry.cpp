@@ -23,6 +23,17 @@ void GameRegistry::AttachDatabase(GameRecordWriter* database) {
   database_ = database;
 }
 
+void GameRegistry::AdoptDatabase(std::unique_ptr<GameRecordWriter> database) {
+  auto lock = Lock();
+  database_ = database.get();
+  ownedDatabase_ = std::move(database);
+}
+
+GameRecordWriter* GameRegistry::Database() const {
+  auto lock = Lock();
+  return database_;
+}
+
 GameInfo* GameRegistry::FindGame(int id) {
   if (id < kFirstGameId) return nullptr;
   auto lock = Lock();

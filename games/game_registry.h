@@ -8,6 +8,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "games/product_info.h"
@@ -73,6 +74,9 @@ class GameRegistry {
 
   // Attached by the game management's load; null until then.
   void AttachDatabase(GameRecordWriter* database);
+  // Attaches a writer that the registry keeps until it is destroyed.
+  void AdoptDatabase(std::unique_ptr<GameRecordWriter> database);
+  GameRecordWriter* Database() const;
 
  private:
   void StorePicture(PictureInfo& target, const PictureInfo& cached);
@@ -83,6 +87,7 @@ class GameRegistry {
   std::map<int, PackageInfo> environments_;
   std::map<int, PackageInfo> tools_;
   GameRecordWriter* database_ = nullptr;
+  std::unique_ptr<GameRecordWriter> ownedDatabase_;
 };
 
 template <class Record>

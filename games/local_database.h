@@ -1,0 +1,97 @@
+// The base of the client's two SQLite files in the user data folder: the handle is opened
+// (or the file created) on first use and kept open until the object is destroyed.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace games {
+
+// A prepared statement, reset and unbound on every Prepare of the owning database.
+class SqliteStatement {
+ public:
+  explicit SqliteStatement(sqlite3_stmt* statement) : statement_(statement) {}
+  ~SqliteStatement();
+  SqliteStatement(const SqliteStatement&) = delete;
+  SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+  void BindInt(int index, int value);
+  void BindText(int index, const std::string& utf8);
+  // Binds without a copy: the text must stay unchanged until the statement is reset.
+  void BindTextNoCopy(int index, const std::string& utf8);
+  // One step: true while a row is there.
+  bool StepRow();
+  // True when the last step reached the end of the rows (not an error).
+  bool Finished() const { return lastResult_ == kDone; }
+  // Steps to the end; true on SQLITE_DONE.
+  bool Run();
+  int ColumnInt(int column);
+  // Ends a read early (releases its lock).
+  void Reset();
+  int ColumnCount();
+  sqlite3_stmt* get() const { return statement_; }
+
+ private:
+  static constexpr int kDone = 101;  // SQLITE_DONE
+  sqlite3_stmt* statement_;
+  int lastResult_ = 0;
+};
+
+class ILocalDatabase {
+ public:
+  ILocalDatabase(std::wstring folder, std::wstring fileName);
+  // Closes the handle when open.
+  virtual ~ILocalDatabase();
+  ILocalDatabase(const ILocalDatabase&) = delete;
+  ILocalDatabase& operator=(const ILocalDatabase&) = delete;
+
+  // Creates the folder and the file with its tables; the open handle, null on failure.
+  virtual sqlite3* Create() = 0;
+
+  // folder + "\" + file name.
+  std::wstring FullPath() const;
+  // The open handle: an existing file is opened and its missing tables made again; a
+  // missing file is created. Null when the file cannot be opened or is not a database (the
+  // file is left as it is and the next call tries again).
+  sqlite3* Open();
+  bool IsOpen() const { return handle_ != nullptr; }
+
+  // How long a statement waits for another connection's lock before it fails.
+  void SetBusyTimeout(int milliseconds) { busyTimeoutMs_ = milliseconds; }
+
+  // The wide text of a column: empty for an empty column, else its UTF-8 converted.
+  static std::wstring ColumnWide(sqlite3_stmt* statement, int column);
+  // The UTF-8 bytes of a column unchanged.
+  static std::string ColumnNarrow(sqlite3_stmt* statement, int column);
+
+ protected:
+  // Executes statements without parameters; false on any error.
+  bool Execute(const char* sql);
+  // Executes "commit;".
+  bool Commit();
+  // Executes "rollback;" when a transaction is open.
+  void Rollback();
+  // The statement for this text, prepared once and reused (reset, bindings cleared); null
+  // when it cannot be prepared.
+  SqliteStatement* Prepare(const std::string& sql);
+  // Opens the file at the host path (creating it when asked) with the busy time-out set.
+  sqlite3* OpenFile(bool create);
+  // Makes the tables the file lacks; false when the file is not usable.
+  virtual bool EnsureTables() = 0;
+  sqlite3* handle() const { return handle_; }
+
+ private:
+  void Close();
+
+  std::wstring folder_;
+  std::wstring fileName_;
+  sqlite3* handle_ = nullptr;
+  int busyTimeoutMs_ = 2000;
+  std::map<std::string, std::unique_ptr<SqliteStatement>> statements_;
+};
+
+}  // namespace games

@@ -1,0 +1,287 @@
+#include "games/local_game_database.h"
+
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <string_view>
+
+#include "foundation/text_conversions.h"
+#include "games/utf8_text.h"
+
+namespace games::LocalGameDatabase {
+namespace {
+
+// The Games columns in file order: the positions are the file format.
+constexpr std::string_view kGamesTable =
+    "CREATE TABLE IF NOT EXISTS Games (id INTEGER PRIMARY KEY, status INTEGER DEFAULT (0), "
+    "gameName VARCHAR (1024), gameType VARCHAR (1024), gameLauncherEXE VARCHAR (1024), "
+    "gameRealRunExe VARCHAR (1024), runParam VARCHAR (1024), setupFile VARCHAR (1024), "
+    "unSetupExePath VARCHAR (1024), reserved9 VARCHAR (1024), configExePath VARCHAR (1024), "
+    "installpath VARCHAR (1024), backGroundImageUrl VARCHAR (2048), "
+    "backGroundImagePath VARCHAR (2048), icoUrl VARCHAR (2048), icoFilePath VARCHAR (2048), "
+    "coverUrl VARCHAR (1024), coverFilePath VARCHAR (1024), shortcutIconUrl VARCHAR (1024), "
+    "shortcutIconFilePath VARCHAR (1024), savedataFolder VARCHAR (1024), "
+    "runEnvironments VARCHAR (1024), searchString VARCHAR (1024), locationSearchType INTEGER, "
+    "maskColorID INTEGER, reserved25 INTEGER, uploadAuthority INTEGER, installType INTEGER, "
+    "reserved28 INTEGER, compatibilityModeReg VARCHAR (1024), torrentUrl VARCHAR (1024), "
+    "productName VARCHAR (1024));";
+constexpr int kGamesColumns = 32;
+
+const std::string kInsertGame =
+    "INSERT OR REPLACE INTO Games VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
+    "?,?,?,?);";
+
+std::wstring FileNameFromPath(const std::wstring& path) {
+  const auto slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+void ReadPicture(sqlite3_stmt* row, int urlColumn, PictureInfo& picture) {
+  picture.url = ILocalDatabase::ColumnNarrow(row, urlColumn);
+  picture.filePath = ILocalDatabase::ColumnWide(row, urlColumn + 1);
+  picture.fileName = FileNameFromPath(picture.filePath);
+}
+
+std::string JoinIds(const std::vector<int>& ids) {
+  std::string text;
+  for (const int id : ids) {
+    if (!text.empty()) text += ',';
+    text += std::to_string(id);
+  }
+  return text;
+}
+
+bool IsAscii(const std::string& text) {
+  for (const char c : text) {
+    if (c == '\0' || static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+// ASCII text is the same in the ANSI code pages and in UTF-8.
+std::string AnsiToUtf8(const std::string& ansi) {
+  if (IsAscii(ansi)) return ansi;
+  return foundation::WideToUtf8(foundation::AnsiToWide(ansi));
+}
+std::string Utf8ToAnsi(const std::string& utf8) {
+  if (IsAscii(utf8)) return utf8;
+  return foundation::Utf8ToAnsi(utf8);
+}
+
+}  // namespace
+
+LocalGameDatabaseImpl::LocalGameDatabaseImpl(std::wstring folder)
+    : ILocalDatabase(std::move(folder), kFileName) {}
+
+std::unique_ptr<LocalGameDatabaseImpl> Make(const std::wstring& folder) {
+  return std::make_unique<LocalGameDatabaseImpl>(folder);
+}
+
+sqlite3* LocalGameDatabaseImpl::Create() {
+  sqlite3* handle = OpenFile(true);
+  if (handle == nullptr) return nullptr;
+  const std::string schema = std::string(kGamesTable) +
+                             "CREATE TABLE Version (ver INT);"
+                             "CREATE TABLE DatabaseVer (ver INTEGER);"
+                             "INSERT INTO Version VALUES(0);"
+                             "INSERT INTO DatabaseVer VALUES(1);";
+  if (sqlite3_exec(handle, schema.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+    sqlite3_close_v2(handle);
+    return nullptr;
+  }
+  return handle;
+}
+
+bool LocalGameDatabaseImpl::EnsureTables() {
+  const std::string schema = std::string(kGamesTable) +
+                             "CREATE TABLE IF NOT EXISTS Version (ver INT);"
+                             "CREATE TABLE IF NOT EXISTS DatabaseVer (ver INTEGER);"
+                             "INSERT INTO DatabaseVer SELECT 1 WHERE NOT EXISTS "
+                             "(SELECT 1 FROM DatabaseVer);";
+  return Execute(schema.c_str());
+}
+
+GameInfo LocalGameDatabaseImpl::ReadGameRow(sqlite3_stmt* row) {
+  GameInfo game;
+  ReadGameRowInto(row, game);
+  return game;
+}
+
+void LocalGameDatabaseImpl::ReadGameRowInto(sqlite3_stmt* row, GameInfo& game) {
+  game.id = sqlite3_column_int(row, 0);
+  game.status = sqlite3_column_int(row, 1);
+  if (game.status == kStatusDownloading || game.status == kStatusInstalling ||
+      game.status == kStatusRunning) {
+    game.status = kStatusNotInstalled;
+  }
+  game.gameName = ColumnWide(row, 2);
+  game.gameType = ColumnWide(row, 3);
+  game.gameLauncherEXE = ColumnWide(row, 4);
+  game.gameRealRunExe = ColumnWide(row, 5);
+  game.runParam = ColumnWide(row, 6);
+  game.setupFile = ColumnWide(row, 7);
+  game.unSetupExePath = ColumnWide(row, 8);
+  game.reserved9 = ColumnWide(row, 9);
+  game.configExePath = ColumnWide(row, 10);
+  game.installpath = ColumnWide(row, 11);
+  ReadPicture(row, 12, game.background);
+  ReadPicture(row, 14, game.icon);
+  ReadPicture(row, 16, game.cover);
+  ReadPicture(row, 18, game.shortcutIcon);
+  game.savedataFolder = Utf8ToAnsi(ColumnNarrow(row, 20));
+  const std::string environments = ColumnNarrow(row, 21);
+  for (std::size_t start = 0; !environments.empty() && start <= environments.size();) {
+    const auto comma = environments.find(',', start);
+    const std::string piece = environments.substr(start, comma - start);
+    game.runEnvironments.push_back(static_cast<int>(std::atol(piece.c_str())));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  game.searchString = ColumnWide(row, 22);
+  game.locationSearchType = sqlite3_column_int(row, 23);
+  game.maskColorID = sqlite3_column_int(row, 24);
+  game.reserved25 = sqlite3_column_int(row, 25);
+  game.uploadAuthority = sqlite3_column_int(row, 26);
+  game.installType = sqlite3_column_int(row, 27);
+  game.reserved28 = sqlite3_column_int(row, 28);
+  game.compatibilityModeReg = Utf8ToAnsi(ColumnNarrow(row, 29));
+  game.torrentUrl = ColumnNarrow(row, 30);
+  game.productName = ColumnNarrow(row, 31);
+  game.maskColorID = 1;
+}
+
+bool LocalGameDatabaseImpl::LoadGames(std::map<int, GameInfo>& games) {
+  games.clear();
+  if (Open() == nullptr) return false;
+  SqliteStatement* select = Prepare("SELECT * FROM Games");
+  if (select == nullptr || select->ColumnCount() < kGamesColumns) return false;
+  while (select->StepRow()) {
+    const auto [entry, added] = games.try_emplace(sqlite3_column_int(select->get(), 0));
+    if (added) ReadGameRowInto(select->get(), entry->second);
+  }
+  const bool complete = select->Finished();
+  select->Reset();
+  return complete;
+}
+
+bool LocalGameDatabaseImpl::InsertGame(const GameInfo& game) {
+  SqliteStatement* insert = Prepare(kInsertGame);
+  if (insert == nullptr) return false;
+  int index = 0;
+  const auto integer = [&](int value) { insert->BindInt(++index, value); };
+  // Every text goes into its own reused buffer, bound without a copy.
+  const auto bind = [&]() -> std::string& {
+    std::string& buffer = rowTexts_[index];
+    insert->BindTextNoCopy(++index, buffer);
+    return buffer;
+  };
+  const auto wide = [&](const std::wstring& text) {
+    std::string& buffer = rowTexts_[index];
+    WideToUtf8Into(text, buffer);
+    bind();
+  };
+  // UTF-8 fields and ASCII text are bound as they are (the record outlives the step).
+  const auto narrow = [&](const std::string& text) { insert->BindTextNoCopy(++index, text); };
+  const auto ansi = [&](const std::string& text) {
+    if (IsAscii(text)) return narrow(text);
+    rowTexts_[index] = AnsiToUtf8(text);
+    bind();
+  };
+  std::string environments = JoinIds(game.runEnvironments);
+  const auto picture = [&](const PictureInfo& info) {
+    narrow(info.url);
+    wide(info.filePath);
+  };
+  integer(game.id);
+  integer(game.status);
+  for (const std::wstring* field :
+       {&game.gameName, &game.gameType, &game.gameLauncherEXE, &game.gameRealRunExe,
+        &game.runParam, &game.setupFile, &game.unSetupExePath, &game.reserved9,
+        &game.configExePath, &game.installpath}) {
+    wide(*field);
+  }
+  picture(game.background);
+  picture(game.icon);
+  picture(game.cover);
+  picture(game.shortcutIcon);
+  ansi(game.savedataFolder);
+  narrow(environments);
+  wide(game.searchString);
+  for (const int value : {game.locationSearchType, game.maskColorID, game.reserved25,
+                          game.uploadAuthority, game.installType, game.reserved28}) {
+    integer(value);
+  }
+  ansi(game.compatibilityModeReg);
+  narrow(game.torrentUrl);
+  narrow(game.productName);
+  const bool written = insert->Run();
+  insert->Reset();  // the bound buffers change with the next row
+  return written;
+}
+
+bool LocalGameDatabaseImpl::SaveGame(const GameInfo& game) {
+  if (Open() == nullptr) return false;
+  return InsertGame(game);
+}
+
+int LocalGameDatabaseImpl::SaveAll(const std::map<int, GameInfo>& games) {
+  if (Open() == nullptr || !Execute("begin;")) return -1;
+  int written = 0;
+  for (const auto& [id, game] : games) {
+    if (id < kFirstGameId || !game.needsSave) continue;
+    if (!InsertGame(game)) {
+      Rollback();
+      return -1;
+    }
+    ++written;
+  }
+  if (!Commit()) {
+    Rollback();
+    return -1;
+  }
+  return written;
+}
+
+int LocalGameDatabaseImpl::ReadVersion() {
+  if (Open() == nullptr) return version_;
+  SqliteStatement* select = Prepare("select * from Version");
+  if (select == nullptr) return version_;
+  if (select->StepRow()) {
+    version_ = select->ColumnInt(0);
+    select->Reset();
+  } else if (select->Finished()) {
+    select->Reset();
+    WriteVersion(0);
+  } else {
+    select->Reset();
+  }
+  return version_;
+}
+
+bool LocalGameDatabaseImpl::WriteVersion(int version) {
+  if (Open() == nullptr || !Execute("begin;")) return false;
+  SqliteStatement* insert = nullptr;
+  if (Execute("DELETE FROM Version WHERE 1=1;") &&
+      (insert = Prepare("INSERT INTO Version VALUES(?);")) != nullptr) {
+    insert->BindInt(1, version);
+    if (insert->Run() && Commit()) {
+      version_ = version;
+      return true;
+    }
+  }
+  Rollback();
+  return false;
+}
+
+void LocalGameDatabaseImpl::AttachTo(GameRegistry& registry) {
+  registry_ = &registry;
+  registry.AttachDatabase(this);
+}
+
+void LocalGameDatabaseImpl::SaveAll() {
+  if (registry_ == nullptr) return;
+  auto lock = registry_->Lock();
+  SaveAll(registry_->games());
+}
+
+}  // namespace games::LocalGameDatabase

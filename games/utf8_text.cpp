@@ -1,0 +1,81 @@
+#include "games/utf8_text.h"
+
+#include "foundation/text_conversions.h"
+
+namespace games {
+namespace {
+
+bool IsScalarValue(char32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
+
+}  // namespace
+
+std::string WideToUtf8Text(std::wstring_view wide) {
+  std::string out;
+  WideToUtf8Into(wide, out);
+  return out;
+}
+
+void WideToUtf8Into(std::wstring_view wide, std::string& out) {
+  out.clear();
+  for (const wchar_t character : wide) {
+    const auto c = static_cast<char32_t>(character);
+    if (c == 0 || !IsScalarValue(c)) {
+      out = foundation::WideToUtf8(std::wstring(wide));
+      return;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+}
+
+std::wstring Utf8ToWideText(std::string_view utf8) {
+  std::wstring out;
+  out.reserve(utf8.size());
+  const auto fallback = [&] { return foundation::Utf8ToWide(std::string(utf8)); };
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    if (lead == 0) return fallback();
+    if (lead < 0x80) {
+      out += static_cast<wchar_t>(lead);
+      ++i;
+      continue;
+    }
+    int length;
+    char32_t c;
+    char32_t minimum;
+    if ((lead & 0xE0) == 0xC0) {
+      length = 2, c = lead & 0x1F, minimum = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+      length = 3, c = lead & 0x0F, minimum = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+      length = 4, c = lead & 0x07, minimum = 0x10000;
+    } else {
+      return fallback();
+    }
+    if (i + length > utf8.size()) return fallback();
+    for (int k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(utf8[i + k]);
+      if ((next & 0xC0) != 0x80) return fallback();
+      c = (c << 6) | (next & 0x3F);
+    }
+    if (c < minimum || !IsScalarValue(c)) return fallback();
+    out += static_cast<wchar_t>(c);
+    i += length;
+  }
+  return out;
+}
+
+}  // namespace games

@@ -1,0 +1,354 @@
+// The two SQLite files of the user data folder: the catalogue copy and the user's tasks and
+// recent list, on real files below the test's root.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "foundation/text_conversions.h"
+#include "games/local_game_database.h"
+#include "games/status_folder.h"
+#include "games/userdata_database.h"
+#include "games/utf8_text.h"
+#include "tests/support/scoped_root.h"
+
+namespace games {
+namespace {
+
+const std::wstring kFolder = L"C:\\Parvolo\\userdata";
+
+std::filesystem::path HostFile(const wchar_t* name) {
+  return *HostPathOf(kFolder + L"\\" + name);
+}
+
+// A raw connection for looking at and tampering with the files.
+class RawDatabase {
+ public:
+  explicit RawDatabase(const std::filesystem::path& path) {
+    sqlite3_open(path.c_str(), &handle_);
+  }
+  ~RawDatabase() { sqlite3_close_v2(handle_); }
+  int Exec(const std::string& sql) {
+    return sqlite3_exec(handle_, sql.c_str(), nullptr, nullptr, nullptr);
+  }
+  // The first column of the first row as text; "" when none.
+  std::string Scalar(const std::string& sql) {
+    sqlite3_stmt* statement = nullptr;
+    std::string value;
+    if (sqlite3_prepare_v2(handle_, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0) != nullptr) {
+      value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    }
+    sqlite3_finalize(statement);
+    return value;
+  }
+
+ private:
+  sqlite3* handle_ = nullptr;
+};
+
+GameInfo SampleGame(int id) {
+  GameInfo game;
+  game.id = id;
+  game.status = kStatusInstalled;
+  game.gameName = L"游戏 'quoted' \"name\"";
+  game.gameType = L"RPG";
+  game.gameLauncherEXE = L"bin\\launch.exe";
+  game.installpath = L"D:\\Games\\x\\";
+  game.background = {L"", L"C:\\cache\\bg.jpg", "http://h/bg.jpg"};
+  game.icon = {L"", L"C:\\cache\\ico.png", "http://h/ico.png?a='1'"};
+  game.cover = {L"", L"C:\\cache\\cover.png", "http://h/c.png"};
+  game.shortcutIcon = {L"", L"C:\\cache\\s.ico", "http://h/s.ico"};
+  game.savedataFolder = foundation::WideToAnsi(L"C:\\Users\\u\\我的文档\\存档");
+  game.runEnvironments = {3, 17, 250};
+  game.searchString = L"SOFTWARE\\Maker";
+  game.locationSearchType = 1;
+  game.maskColorID = 5;
+  game.uploadAuthority = 1;
+  game.installType = kInstallRar;
+  game.compatibilityModeReg = "WINXPSP3";
+  game.torrentUrl = "http://h/t/1.torrent";
+  game.productName = "Sample Game";
+  game.needsSave = true;
+  return game;
+}
+
+TEST(Utf8Text, AgreesWithTheFoundationConversions) {
+  for (const std::wstring wide : {std::wstring(L""), std::wstring(L"plain"), std::wstring(L"游戏 é 😀"),
+                                  std::wstring(1, static_cast<wchar_t>(0xD800)),
+                                  std::wstring(1, static_cast<wchar_t>(0x110000))}) {
+    EXPECT_EQ(WideToUtf8Text(wide), foundation::WideToUtf8(wide));
+  }
+  for (const std::string utf8 : {std::string("plain"), std::string("游戏 é 😀"),
+                                 std::string("\xC0\x80"), std::string("\xE6\xB8"),
+                                 std::string("\xED\xA0\x80"), std::string("a\xFFb"),
+                                 std::string("\xF4\x90\x80\x80")}) {
+    EXPECT_EQ(Utf8ToWideText(utf8), foundation::Utf8ToWide(utf8)) << utf8;
+  }
+}
+
+class LocalGameDatabaseTest : public testing::Test {
+ protected:
+  test_support::ScopedRoot root_;
+};
+
+TEST_F(LocalGameDatabaseTest, MissingFileIsCreatedWithVersionZeroAndSchemaOne) {
+  auto database = LocalGameDatabase::Make(kFolder + L"\\");
+  EXPECT_EQ(database->FullPath(), kFolder + L"\\gamelist_v6.dat");
+  EXPECT_EQ(database->ReadVersion(), 0);
+  RawDatabase raw(HostFile(L"gamelist_v6.dat"));
+  EXPECT_EQ(raw.Scalar("SELECT ver FROM DatabaseVer"), "1");
+  EXPECT_EQ(raw.Scalar("SELECT count(*) FROM pragma_table_info('Games')"), "32");
+  EXPECT_EQ(raw.Scalar("SELECT name FROM pragma_table_info('Games') WHERE cid = 31"),
+            "productName");
+  EXPECT_TRUE(database->WriteVersion(42));
+  EXPECT_EQ(LocalGameDatabase::Make(kFolder)->ReadVersion(), 42);
+}
+
+TEST_F(LocalGameDatabaseTest, RecordRoundTripsThroughTheFile) {
+  const GameInfo stored = SampleGame(10005);
+  {
+    auto database = LocalGameDatabase::Make(kFolder);
+    ASSERT_TRUE(database->SaveGame(stored));
+    ASSERT_TRUE(database->SaveGame(stored));  // a second save replaces the row
+  }
+  RawDatabase raw(HostFile(L"gamelist_v6.dat"));
+  EXPECT_EQ(raw.Scalar("SELECT count(*) FROM Games WHERE id = 10005"), "1");
+  EXPECT_EQ(raw.Scalar("SELECT savedataFolder FROM Games"), "C:\\Users\\u\\我的文档\\存档");
+
+  std::map<int, GameInfo> games{{1, GameInfo{}}};
+  ASSERT_TRUE(LocalGameDatabase::Make(kFolder)->LoadGames(games));
+  ASSERT_EQ(games.size(), 1u);
+  const GameInfo& loaded = games.at(10005);
+  EXPECT_EQ(loaded.gameName, stored.gameName);
+  EXPECT_EQ(loaded.savedataFolder, stored.savedataFolder);  // byte-identical ANSI
+  EXPECT_EQ(loaded.runEnvironments, stored.runEnvironments);
+  EXPECT_EQ(loaded.icon.url, stored.icon.url);
+  EXPECT_EQ(loaded.icon.filePath, stored.icon.filePath);
+  EXPECT_EQ(loaded.icon.fileName, L"ico.png");
+  EXPECT_EQ(loaded.shortcutIcon.fileName, L"s.ico");
+  EXPECT_EQ(loaded.installpath, stored.installpath);
+  EXPECT_EQ(loaded.locationSearchType, 1);
+  EXPECT_EQ(loaded.installType, kInstallRar);
+  EXPECT_EQ(loaded.uploadAuthority, 1);
+  EXPECT_EQ(loaded.compatibilityModeReg, "WINXPSP3");
+  EXPECT_EQ(loaded.torrentUrl, stored.torrentUrl);
+  EXPECT_EQ(loaded.productName, stored.productName);
+  EXPECT_EQ(loaded.maskColorID, 1);  // always 1 after reading
+  EXPECT_EQ(loaded.status, kStatusInstalled);
+}
+
+TEST_F(LocalGameDatabaseTest, TransientStatusesReadAsNotInstalled) {
+  auto database = LocalGameDatabase::Make(kFolder);
+  const std::pair<int, int> cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 0}, {4, 0}, {5, 0}};
+  for (const auto& [status, expected] : cases) {
+    GameInfo game = SampleGame(10000 + status);
+    game.status = status;
+    game.runEnvironments.clear();
+    ASSERT_TRUE(database->SaveGame(game));
+  }
+  std::map<int, GameInfo> games;
+  ASSERT_TRUE(database->LoadGames(games));
+  for (const auto& [status, expected] : cases) {
+    EXPECT_EQ(games.at(10000 + status).status, expected) << status;
+    EXPECT_TRUE(games.at(10000 + status).runEnvironments.empty());
+  }
+}
+
+TEST_F(LocalGameDatabaseTest, SaveAllWritesOnlyMarkedGamesFromTheFirstGameId) {
+  std::map<int, GameInfo> games;
+  for (const int id : {9999, 10001, 10002}) games[id] = SampleGame(id);
+  games[10002].needsSave = false;
+  auto database = LocalGameDatabase::Make(kFolder);
+  EXPECT_EQ(database->SaveAll(games), 1);
+  std::map<int, GameInfo> loaded;
+  ASSERT_TRUE(database->LoadGames(loaded));
+  ASSERT_EQ(loaded.size(), 1u);
+  EXPECT_EQ(loaded.begin()->first, 10001);
+}
+
+TEST_F(LocalGameDatabaseTest, RegistryWritesItsGamesThroughTheAttachedDatabase) {
+  {
+    GameRegistry registry;
+    auto database = LocalGameDatabase::Make(kFolder);
+    database->AttachTo(registry);
+    registry.games()[10007] = SampleGame(10007);
+    registry.AdoptDatabase(std::move(database));
+  }  // the registry's end writes the records
+  std::map<int, GameInfo> loaded;
+  ASSERT_TRUE(LocalGameDatabase::Make(kFolder)->LoadGames(loaded));
+  EXPECT_EQ(loaded.count(10007), 1u);
+}
+
+TEST_F(LocalGameDatabaseTest, FileWithoutTablesIsRepaired) {
+  std::filesystem::create_directories(HostFile(L"x").parent_path());
+  { RawDatabase raw(HostFile(L"gamelist_v6.dat")); raw.Exec("CREATE TABLE Other (a INT);"); }
+  auto database = LocalGameDatabase::Make(kFolder);
+  EXPECT_EQ(database->ReadVersion(), 0);
+  EXPECT_TRUE(database->SaveGame(SampleGame(10001)));
+  std::map<int, GameInfo> loaded;
+  EXPECT_TRUE(database->LoadGames(loaded));
+  EXPECT_EQ(loaded.size(), 1u);
+  RawDatabase raw(HostFile(L"gamelist_v6.dat"));
+  EXPECT_EQ(raw.Scalar("SELECT ver FROM DatabaseVer"), "1");
+  EXPECT_EQ(raw.Scalar("SELECT count(*) FROM Other"), "0");
+}
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(LocalGameDatabaseTest, CorruptFileGivesNoGamesAndIsLeftAlone) {
+  std::filesystem::create_directories(HostFile(L"x").parent_path());
+  const std::string garbage(8192, '\x5a');
+  std::ofstream(HostFile(L"gamelist_v6.dat"), std::ios::binary) << garbage;
+  auto database = LocalGameDatabase::Make(kFolder);
+  std::map<int, GameInfo> games{{10001, SampleGame(10001)}};
+  EXPECT_FALSE(database->LoadGames(games));
+  EXPECT_TRUE(games.empty());
+  EXPECT_FALSE(database->SaveGame(SampleGame(10001)));
+  EXPECT_EQ(database->SaveAll(games), -1);
+  EXPECT_EQ(database->ReadVersion(), 0);
+  EXPECT_FALSE(database->WriteVersion(3));
+  EXPECT_EQ(ReadAll(HostFile(L"gamelist_v6.dat")), garbage);
+}
+
+class UserdataDatabaseTest : public testing::Test {
+ protected:
+  test_support::ScopedRoot root_;
+};
+
+std::shared_ptr<DownloadTaskInfo> SampleTask(const std::string& key, int id, int status) {
+  auto task = std::make_shared<DownloadTaskInfo>();
+  task->taskID = key;
+  task->productID = id;
+  task->productType = kProductGame;
+  task->productName = L"下载 'it'";
+  task->torrentFilePath = L"C:\\cache\\a.torrent";
+  task->downloadFolder = L"D:\\Downloads\\";
+  task->completedTime = L"";
+  task->setupExePath = L"Game\\setup.exe";
+  task->packSizeMB = 1234;
+  task->taskStatus = status;
+  task->startTime = UserdataDatabase::ParseLocalTime("2015-01-31 10:20:30");
+  return task;
+}
+
+TEST_F(UserdataDatabaseTest, TasksRoundTripRunningReadsAsQueued) {
+  std::map<std::string, std::shared_ptr<DownloadTaskInfo>> tasks;
+  tasks["g_10001"] = SampleTask("g_10001", 10001, kTaskRunning);
+  tasks["g_10002"] = SampleTask("g_10002", 10002, kTaskFinished);
+  tasks["p_7"] = SampleTask("p_7", 7, kTaskQueued);
+  ASSERT_TRUE(UserdataDatabase::Make(kFolder)->SaveTasks(tasks));
+
+  std::map<std::string, std::shared_ptr<DownloadTaskInfo>> loaded;
+  ASSERT_TRUE(UserdataDatabase::Make(kFolder)->LoadTasks(loaded));
+  ASSERT_EQ(loaded.size(), 3u);
+  EXPECT_EQ(loaded.at("g_10001")->taskStatus, kTaskQueued);
+  EXPECT_EQ(loaded.at("g_10002")->taskStatus, kTaskFinished);
+  EXPECT_EQ(loaded.at("p_7")->taskStatus, kTaskQueued);
+  const DownloadTaskInfo& task = *loaded.at("g_10001");
+  EXPECT_EQ(task.productID, 10001);
+  EXPECT_EQ(task.productName, L"下载 'it'");
+  EXPECT_EQ(task.torrentFilePath, L"C:\\cache\\a.torrent");
+  EXPECT_EQ(task.downloadFolder, L"D:\\Downloads\\");
+  EXPECT_EQ(task.setupExePath, L"Game\\setup.exe");
+  EXPECT_EQ(task.packSizeMB, 1234);
+  EXPECT_EQ(UserdataDatabase::FormatLocalTime(task.startTime), "2015-01-31 10:20:30");
+  EXPECT_EQ(task.downloader, nullptr);
+}
+
+// Sets TZ for one test and restores it.
+class ScopedZone {
+ public:
+  explicit ScopedZone(const char* zone) {
+    const char* old = std::getenv("TZ");
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~ScopedZone() {
+    if (had_) setenv("TZ", old_.c_str(), 1); else unsetenv("TZ");
+    tzset();
+  }
+
+ private:
+  bool had_ = false;
+  std::string old_;
+};
+
+TEST_F(UserdataDatabaseTest, StartTimeInSummerKeepsItsLocalTime) {
+  ScopedZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  for (const char* text : {"2015-01-31 10:20:30", "2015-07-15 10:20:30"}) {
+    const TaskTime time = UserdataDatabase::ParseLocalTime(text);
+    EXPECT_EQ(UserdataDatabase::FormatLocalTime(time), text);
+  }
+  const TaskTime summer = UserdataDatabase::ParseLocalTime("2015-07-15 10:20:30");
+  // 10:20:30 CEST is 08:20:30 UTC.
+  EXPECT_EQ(std::chrono::system_clock::to_time_t(
+                std::chrono::time_point_cast<std::chrono::system_clock::duration>(summer)),
+            1436948430);
+}
+
+TEST_F(UserdataDatabaseTest, RecentKeepsListOrderAndEmptyListEmptiesTable) {
+  auto database = UserdataDatabase::Make(kFolder);
+  ASSERT_TRUE(database->SaveRecent({10009, 10001, 10005}));
+  std::vector<int> ids{1};
+  ASSERT_TRUE(UserdataDatabase::Make(kFolder)->LoadRecent(ids));
+  EXPECT_EQ(ids, (std::vector<int>{1, 10009, 10001, 10005}));
+  ASSERT_TRUE(database->SaveRecent({}));
+  ids.clear();
+  ASSERT_TRUE(UserdataDatabase::Make(kFolder)->LoadRecent(ids));
+  EXPECT_TRUE(ids.empty());
+}
+
+TEST_F(UserdataDatabaseTest, FailedSaveOfTasksKeepsTheStoredRows) {
+  std::map<std::string, std::shared_ptr<DownloadTaskInfo>> tasks;
+  tasks["g_10001"] = SampleTask("g_10001", 10001, kTaskFinished);
+  auto database = UserdataDatabase::Make(kFolder);
+  ASSERT_TRUE(database->SaveTasks(tasks));
+  // Every insert after the delete fails: the delete must not stay.
+  RawDatabase raw(HostFile(L"userdata.dat"));
+  ASSERT_EQ(raw.Exec("CREATE TRIGGER no_insert BEFORE INSERT ON DownloadList "
+                     "BEGIN SELECT RAISE(ABORT, 'refused'); END;"),
+            SQLITE_OK);
+  tasks["g_10002"] = SampleTask("g_10002", 10002, kTaskQueued);
+  EXPECT_FALSE(database->SaveTasks(tasks));
+  EXPECT_EQ(raw.Scalar("SELECT group_concat(taskID) FROM DownloadList"), "g_10001");
+}
+
+TEST_F(UserdataDatabaseTest, LockedFileFailsWithoutHarm) {
+  auto database = UserdataDatabase::Make(kFolder);
+  database->SetBusyTimeout(50);
+  ASSERT_TRUE(database->SaveRecent({10001}));
+  RawDatabase raw(HostFile(L"userdata.dat"));
+  ASSERT_EQ(raw.Exec("BEGIN EXCLUSIVE;"), SQLITE_OK);
+  EXPECT_FALSE(database->SaveRecent({10002, 10003}));
+  std::vector<int> ids;
+  EXPECT_FALSE(database->LoadRecent(ids));
+  ASSERT_EQ(raw.Exec("COMMIT;"), SQLITE_OK);
+  EXPECT_TRUE(database->LoadRecent(ids));
+  EXPECT_EQ(ids, std::vector<int>{10001});
+  EXPECT_TRUE(database->SaveRecent({10002}));
+}
+
+TEST_F(UserdataDatabaseTest, FileWithoutTablesIsRepaired) {
+  std::filesystem::create_directories(HostFile(L"x").parent_path());
+  { RawDatabase raw(HostFile(L"userdata.dat")); raw.Exec("CREATE TABLE Recent (gameID INT);"); }
+  auto database = UserdataDatabase::Make(kFolder);
+  std::map<std::string, std::shared_ptr<DownloadTaskInfo>> tasks{
+      {"g_10001", SampleTask("g_10001", 10001, kTaskQueued)}};
+  EXPECT_TRUE(database->SaveTasks(tasks));
+  tasks.clear();
+  EXPECT_TRUE(database->LoadTasks(tasks));
+  EXPECT_EQ(tasks.size(), 1u);
+}
+
+}  // namespace
+}  // namespace games
