@@ -1,6 +1,7 @@
 // Downloader of the BitTorrent throughput benchmark on a bare libtorrent session: libtorrent's
 // default settings apart from loopback-only networking.
-//   bt_download_bare <torrent file> <save folder> <own address> <seed address> <seed port> <timeout s>
+//   bt_download_bare <torrent file> <save folder> <own address> <seed address> <seed port> <timeout s> [tcp]
+// With "tcp", outgoing uTP is off (libtorrent otherwise tries uTP first, slow on loopback).
 // Prints the seconds from adding the torrent until it is finished; exits 0 when it finished.
 #include <chrono>
 #include <filesystem>
@@ -17,9 +18,10 @@
 #include <libtorrent/torrent_info.hpp>
 
 int main(int argc, char** argv) {
-  if (argc != 7) {
+  const bool tcp_only = argc == 8 && std::string(argv[7]) == "tcp";
+  if (argc != 7 && !tcp_only) {
     std::cerr << "usage: bt_download_bare <torrent> <save folder> <own address> <seed address> "
-                 "<seed port> <timeout s>\n";
+                 "<seed port> <timeout s> [tcp]\n";
     return 2;
   }
   const std::string own = argv[3];
@@ -33,6 +35,7 @@ int main(int argc, char** argv) {
     pack.set_bool(lt::settings_pack::enable_natpmp, false);
     // The finished alert is a status alert (the default mask has errors only).
     pack.set_int(lt::settings_pack::alert_mask, lt::alert_category::status | lt::alert_category::error);
+    if (tcp_only) pack.set_bool(lt::settings_pack::enable_outgoing_utp, false);
     lt::session session(lt::session_params(std::move(pack)));
 
     const auto start = std::chrono::steady_clock::now();
