@@ -227,6 +227,9 @@ Session::Session(const Settings& settings) : impl_(std::make_unique<Impl>()) {
   pack.set_bool(lt::settings_pack::enable_lsd, settings.local_discovery);
   pack.set_bool(lt::settings_pack::enable_upnp, settings.upnp);
   pack.set_bool(lt::settings_pack::enable_natpmp, settings.natpmp);
+  // Outgoing connections over TCP: libtorrent tries uTP first otherwise, several times
+  // slower here. Peers that connect over uTP are still accepted.
+  pack.set_bool(lt::settings_pack::enable_outgoing_utp, false);
   std::string agent = settings.user_agent;
   if (!settings.pool_name.empty()) agent += " " + settings.pool_name;
   pack.set_str(lt::settings_pack::user_agent, agent);
