@@ -25,5 +25,9 @@ inline constexpr win::UINT WM_UNINSTALL_FINISHED = 0x87DB;
 inline constexpr win::UINT WM_ADD_TO_DOWNLOAD_CENTRE = 0x87F0;
 // wParam points at a std::string holding the page address (valid while the send runs).
 inline constexpr win::UINT WM_OPEN_GAME_PAGE = 0x87F2;
+// The number of downloads changed: the badge is redrawn. wParam and lParam 0.
+inline constexpr win::UINT WM_DOWNLOAD_COUNT_CHANGED = 0x8818;
+// Opens the download centre over the main window unless it is open already.
+inline constexpr win::UINT WM_OPEN_DOWNLOAD_CENTRE = 0x87F1;
 
 }  // namespace foundation

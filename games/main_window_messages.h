@@ -7,6 +7,8 @@ namespace games {
 
 using foundation::kMainWindowClassName;
 using foundation::WM_ADD_TO_DOWNLOAD_CENTRE;
+using foundation::WM_DOWNLOAD_COUNT_CHANGED;
+using foundation::WM_OPEN_DOWNLOAD_CENTRE;
 using foundation::WM_GAME_EXITED;
 using foundation::WM_GAME_STARTED;
 using foundation::WM_INSTALL_FINISHED;

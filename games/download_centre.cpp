@@ -1,0 +1,162 @@
+#include "games/download_centre.h"
+
+#include <thread>
+
+#include "games/game_event.h"
+#include "games/game_management.h"
+#include "games/main_window_messages.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/window_manager.h"
+
+namespace games {
+namespace {
+
+void PostToMainWindow(win::UINT message) {
+  win::HWND main = win::FindWindowW(kMainWindowClassName, nullptr);
+  if (main != nullptr) win::PostMessageW(main, message, 0, 0);
+}
+
+void PostBadge() { PostToMainWindow(WM_DOWNLOAD_COUNT_CHANGED); }
+
+}  // namespace
+
+DownloadCentre::DownloadCentre(GameManagement& management, IDownloadCentreWindows* windows)
+    : IGMObeserver(management), windows_(windows) {
+  std::lock_guard lock(mutex_);
+  for (const auto& [key, task] : management_.Tasks()) {
+    if (!task) continue;
+    switch (task->taskStatus) {
+      case kTaskRunning: downloading_.insert(key); break;
+      case kTaskQueued: queued_.insert(key); break;
+      case kTaskFinished: finished_.insert(key); break;
+      default: break;
+    }
+  }
+}
+
+DownloadCentre::~DownloadCentre() = default;
+
+void DownloadCentre::Update() {
+  const GameEvent event = management_.GetEvent();
+  if (!event.task) return;
+  const std::string& key = event.task->taskID;
+  switch (event.kind) {
+    case kEventTaskAdded: OnTaskAdded(key, downloading_); break;
+    case kEventTaskQueued: OnTaskAdded(key, queued_); break;
+    case kEventTaskRestarted: OnQueuedTaskStarted(key); break;
+    case kEventTaskFinished: OnTaskFinished(key); break;
+    case kEventTaskDeleted: OnTaskDeleted(event.task); break;
+    case kEventTaskRemoved: OnTaskRemoved(event.task); break;
+    default: break;
+  }
+}
+
+void DownloadCentre::OnTaskAdded(const std::string& key, TaskKeySet& set) {
+  std::lock_guard lock(mutex_);
+  if (!set.insert(key).second) return;
+  PostBadge();
+  PostToMainWindow(WM_OPEN_DOWNLOAD_CENTRE);
+}
+
+void DownloadCentre::OnQueuedTaskStarted(const std::string& key) {
+  std::lock_guard lock(mutex_);
+  if (queued_.erase(key) == 0) return;
+  if (downloading_.insert(key).second) PostBadge();
+}
+
+void DownloadCentre::OnTaskFinished(const std::string& key) {
+  std::lock_guard lock(mutex_);
+  if (downloading_.erase(key) == 0) return;
+  finished_.insert(key);
+  PostToWindow(WM_DOWNLOAD_CENTRE_SHOW_COMPLETED);
+  PostToWindow(WM_DOWNLOAD_CENTRE_UPDATE_COUNT);
+}
+
+void DownloadCentre::OnTaskDeleted(const std::shared_ptr<DownloadTaskInfo>& task) {
+  std::lock_guard lock(mutex_);
+  if (downloading_.erase(task->taskID) == 0 && queued_.erase(task->taskID) == 0) return;
+  if (task->downloader != nullptr) {
+    task->downloader->Release(2);  // the kit deletes the downloaded files
+    task->downloader = nullptr;
+  }
+  PostToWindow(WM_DOWNLOAD_CENTRE_UPDATE_COUNT);
+  PostBadge();
+}
+
+void DownloadCentre::OnTaskRemoved(const std::shared_ptr<DownloadTaskInfo>& task) {
+  {
+    std::lock_guard lock(mutex_);
+    if (finished_.erase(task->taskID) == 0) return;
+  }
+  task->DeleteFiles();
+}
+
+void DownloadCentre::PostToWindow(win::UINT message) {
+  std::lock_guard lock(mutex_);
+  if (window_ != nullptr) win::PostMessageW(window_, message, 0, 0);
+}
+
+int DownloadCentre::GetTaskState(const std::string& key) {
+  std::lock_guard lock(mutex_);
+  if (downloading_.count(key) != 0 || queued_.count(key) != 0) return kTaskStateDownloading;
+  if (finished_.count(key) != 0) return kTaskStateFinished;
+  return kTaskStateNone;
+}
+
+TaskKeySet DownloadCentre::Downloading() {
+  std::lock_guard lock(mutex_);
+  return downloading_;
+}
+
+TaskKeySet DownloadCentre::Queued() {
+  std::lock_guard lock(mutex_);
+  return queued_;
+}
+
+TaskKeySet DownloadCentre::Finished() {
+  std::lock_guard lock(mutex_);
+  return finished_;
+}
+
+void DownloadCentre::ShowWindow(win::HWND parent) {
+  if (windows_ == nullptr) return;
+  win::HWND window;
+  {
+    std::lock_guard lock(mutex_);
+    if (window_ != nullptr) return;
+    window = windows_->CreateDownloadCentre(parent, isVipUser_);
+    if (window == nullptr) return;
+    window_ = window;
+  }
+  // The modal loop runs without the centre lock: other threads keep changing the sets.
+  windows_->RunModal(window);
+  {
+    std::lock_guard lock(mutex_);
+    window_ = nullptr;
+  }
+  windows_->DestroyDownloadCentre(window);
+}
+
+void DownloadCentre::ShowCleanEnvironment(win::HWND parent) {
+  if (windows_ != nullptr) windows_->RunCleanEnvironment(parent);
+}
+
+bool DownloadCentre::IsWindowOpen() {
+  std::lock_guard lock(mutex_);
+  return window_ != nullptr;
+}
+
+void DownloadCentre::DeleteTaskAsync(const std::shared_ptr<DownloadTaskInfo>& task) {
+  std::thread([&management = management_, task] { management.DeleteTask(task); }).detach();
+}
+
+void DownloadCentre::RemoveTaskAsync(const std::shared_ptr<DownloadTaskInfo>& task) {
+  std::thread([&management = management_, task] { management.RemoveTask(task); }).detach();
+}
+
+void DownloadCentre::SetVipUser(bool isVipUser) {
+  std::lock_guard lock(mutex_);
+  isVipUser_ = isVipUser;
+}
+
+}  // namespace games

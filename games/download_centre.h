@@ -1,0 +1,65 @@
+// The download centre: the downloading, queued and finished task keys the download-centre
+// window shows, the main window's download badge, and the window's task actions.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "games/download_centre_windows.h"
+#include "games/download_task_info.h"
+#include "games/observer.h"
+#include "platform/win/window_types.h"
+
+namespace games {
+
+using TaskKeySet = std::set<std::string>;
+
+// GetTaskState results.
+inline constexpr int kTaskStateNone = 0;
+inline constexpr int kTaskStateDownloading = 1;  // downloading or queued
+inline constexpr int kTaskStateFinished = 2;
+
+class DownloadCentre : public IGMObeserver {
+ public:
+  // Registers as observer and sorts the keys of the existing tasks by their status.
+  DownloadCentre(GameManagement& management, IDownloadCentreWindows* windows = nullptr);
+  ~DownloadCentre() override;
+
+  // Called with the management lock held.
+  void Update() override;
+
+  int GetTaskState(const std::string& key);
+  TaskKeySet Downloading();
+  TaskKeySet Queued();
+  TaskKeySet Finished();
+
+  // Main thread only. A second call while the window is open does nothing.
+  void ShowWindow(win::HWND parent);
+  void ShowCleanEnvironment(win::HWND parent);
+  bool IsWindowOpen();
+
+  void DeleteTaskAsync(const std::shared_ptr<DownloadTaskInfo>& task);
+  void RemoveTaskAsync(const std::shared_ptr<DownloadTaskInfo>& task);
+
+  void SetVipUser(bool isVipUser);
+
+ private:
+  void OnTaskAdded(const std::string& key, TaskKeySet& set);
+  void OnQueuedTaskStarted(const std::string& key);
+  void OnTaskFinished(const std::string& key);
+  void OnTaskDeleted(const std::shared_ptr<DownloadTaskInfo>& task);
+  void OnTaskRemoved(const std::shared_ptr<DownloadTaskInfo>& task);
+  void PostToWindow(win::UINT message);
+
+  TaskKeySet downloading_;
+  TaskKeySet queued_;
+  TaskKeySet finished_;
+  win::HWND window_ = nullptr;
+  std::recursive_mutex mutex_;
+  IDownloadCentreWindows* windows_;
+  bool isVipUser_ = false;
+};
+
+}  // namespace games

@@ -1,0 +1,229 @@
+// The download centre's task sets, badge and window requests, driven by the game
+// management's events, with test windows in place of the main and download-centre windows.
+#include "games/download_centre.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "games/game_event.h"
+#include "games/game_management.h"
+#include "games/game_registry.h"
+#include "games/main_window_messages.h"
+#include "games/task_keys.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/window_manager.h"
+#include "tests/support/scoped_root.h"
+
+namespace games {
+namespace {
+
+// A window of the given class that records the private messages it gets.
+class RecordingWindow {
+ public:
+  explicit RecordingWindow(const wchar_t* className) {
+    win::WNDCLASSW window_class;
+    window_class.lpszClassName = className;
+    window_class.lpfnWndProc = [](win::HWND hwnd, win::UINT message, win::WPARAM wparam,
+                                  win::LPARAM lparam) -> win::LRESULT {
+      auto* self =
+          reinterpret_cast<RecordingWindow*>(win::GetWindowLongPtrW(hwnd, win::GWLP_USERDATA));
+      if (self != nullptr && message >= win::WM_USER) {
+        self->received.push_back(message);
+        return 0;
+      }
+      return win::DefWindowProcW(hwnd, message, wparam, lparam);
+    };
+    win::RegisterClassW(window_class);  // once per process; later calls fail harmlessly
+    hwnd = win::CreateWindowExW(0, className, L"", 0);
+    win::SetWindowLongPtrW(hwnd, win::GWLP_USERDATA, reinterpret_cast<win::LONG_PTR>(this));
+  }
+  ~RecordingWindow() { win::DestroyWindow(hwnd); }
+
+  win::HWND hwnd = nullptr;
+  std::vector<win::UINT> received;
+};
+
+// Serves the thread's queue until nothing is left.
+void Pump() {
+  win::MSG msg;
+  while (win::PeekMessageW(&msg, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessageW(&msg);
+}
+
+class FakeWindows : public IDownloadCentreWindows {
+ public:
+  win::HWND CreateDownloadCentre(win::HWND, bool isVipUser) override {
+    ++created;
+    vip = isVipUser;
+    window = std::make_unique<RecordingWindow>(L"TestDownloadCentreFrame");
+    return window->hwnd;
+  }
+  void RunModal(win::HWND) override {
+    if (duringModal) duringModal();
+  }
+  void DestroyDownloadCentre(win::HWND) override { ++destroyed; }
+  void RunCleanEnvironment(win::HWND) override { ++cleanups; }
+
+  std::unique_ptr<RecordingWindow> window;
+  std::function<void()> duringModal;
+  int created = 0;
+  int destroyed = 0;
+  int cleanups = 0;
+  bool vip = false;
+};
+
+class DownloadCentreTest : public testing::Test {
+ protected:
+  DownloadCentreTest() : main_(kMainWindowClassName) {
+    management_ = std::make_unique<GameManagement>(registry_);
+    management_->SetIspSource([] { return std::string(); });
+  }
+
+  static std::shared_ptr<DownloadTaskInfo> Task(int id, int status) {
+    auto task = std::make_shared<DownloadTaskInfo>();
+    task->taskID = MakeTaskKey(kProductGame, id);
+    task->productID = id;
+    task->productType = kProductGame;
+    task->taskStatus = status;
+    return task;
+  }
+
+  void Raise(int kind, const std::shared_ptr<DownloadTaskInfo>& task) {
+    auto lock = management_->Lock();
+    management_->SetEvent(GameEvent{task->productID, kind, task});
+    management_->Notify();
+  }
+
+  std::vector<win::UINT> MainReceived() {
+    Pump();
+    auto received = main_.received;
+    main_.received.clear();
+    return received;
+  }
+
+  test_support::ScopedRoot root_;
+  GameRegistry registry_;
+  std::unique_ptr<GameManagement> management_;
+  RecordingWindow main_;
+  FakeWindows windows_;
+};
+
+using Messages = std::vector<win::UINT>;
+
+TEST_F(DownloadCentreTest, ConstructorSortsExistingTasksByStatus) {
+  management_->AddTask(true, Task(10001, kTaskRunning));
+  management_->AddTask(true, Task(10002, kTaskQueued));
+  management_->AddTask(true, Task(10003, kTaskFinished));
+  DownloadCentre centre(*management_, &windows_);
+  EXPECT_EQ(centre.Downloading(), TaskKeySet{"g_10001"});
+  EXPECT_EQ(centre.Queued(), TaskKeySet{"g_10002"});
+  EXPECT_EQ(centre.Finished(), TaskKeySet{"g_10003"});
+  EXPECT_EQ(centre.GetTaskState("g_10001"), kTaskStateDownloading);
+  EXPECT_EQ(centre.GetTaskState("g_10002"), kTaskStateDownloading);
+  EXPECT_EQ(centre.GetTaskState("g_10003"), kTaskStateFinished);
+  EXPECT_EQ(centre.GetTaskState("g_10004"), kTaskStateNone);
+}
+
+TEST_F(DownloadCentreTest, AddedTasksBadgeAndOpenTheCentreOnce) {
+  DownloadCentre centre(*management_, &windows_);
+  auto running = Task(10001, kTaskRunning);
+  auto queued = Task(10002, kTaskQueued);
+  Raise(kEventTaskAdded, running);
+  Raise(kEventTaskQueued, queued);
+  EXPECT_EQ(MainReceived(), (Messages{WM_DOWNLOAD_COUNT_CHANGED, WM_OPEN_DOWNLOAD_CENTRE,
+                                      WM_DOWNLOAD_COUNT_CHANGED, WM_OPEN_DOWNLOAD_CENTRE}));
+  EXPECT_EQ(centre.Downloading(), TaskKeySet{"g_10001"});
+  EXPECT_EQ(centre.Queued(), TaskKeySet{"g_10002"});
+
+  Raise(kEventTaskAdded, running);  // already known: nothing
+  Raise(kEventTaskQueued, queued);
+  EXPECT_TRUE(MainReceived().empty());
+}
+
+TEST_F(DownloadCentreTest, QueuedTaskStartedMovesToDownloading) {
+  DownloadCentre centre(*management_, &windows_);
+  auto queued = Task(10002, kTaskQueued);
+  Raise(kEventTaskQueued, queued);
+  MainReceived();
+  Raise(kEventTaskRestarted, queued);
+  EXPECT_EQ(MainReceived(), Messages{WM_DOWNLOAD_COUNT_CHANGED});
+  EXPECT_TRUE(centre.Queued().empty());
+  EXPECT_EQ(centre.Downloading(), TaskKeySet{"g_10002"});
+  Raise(kEventTaskRestarted, queued);  // not queued any more
+  EXPECT_TRUE(MainReceived().empty());
+  EXPECT_EQ(centre.Downloading(), TaskKeySet{"g_10002"});
+}
+
+TEST_F(DownloadCentreTest, FinishedMovesToFinishedAndAsksTheOpenWindow) {
+  DownloadCentre centre(*management_, &windows_);
+  auto task = Task(10001, kTaskRunning);
+  Raise(kEventTaskAdded, task);
+  windows_.duringModal = [&] {
+    Raise(kEventTaskFinished, task);
+    Pump();
+  };
+  centre.ShowWindow(main_.hwnd);
+  EXPECT_EQ(windows_.window->received,
+            (Messages{WM_DOWNLOAD_CENTRE_SHOW_COMPLETED, WM_DOWNLOAD_CENTRE_UPDATE_COUNT}));
+  EXPECT_TRUE(centre.Downloading().empty());
+  EXPECT_EQ(centre.Finished(), TaskKeySet{"g_10001"});
+  EXPECT_EQ(centre.GetTaskState("g_10001"), kTaskStateFinished);
+  MainReceived();
+  Raise(kEventTaskFinished, task);  // not downloading: nothing
+  EXPECT_TRUE(MainReceived().empty());
+}
+
+TEST_F(DownloadCentreTest, DeletedTaskLeavesItsSetWithBadge) {
+  DownloadCentre centre(*management_, &windows_);
+  auto running = Task(10001, kTaskRunning);
+  auto queued = Task(10002, kTaskQueued);
+  Raise(kEventTaskAdded, running);
+  Raise(kEventTaskQueued, queued);
+  MainReceived();
+  Raise(kEventTaskDeleted, queued);
+  EXPECT_EQ(MainReceived(), Messages{WM_DOWNLOAD_COUNT_CHANGED});
+  EXPECT_TRUE(centre.Queued().empty());
+  Raise(kEventTaskDeleted, running);
+  EXPECT_EQ(MainReceived(), Messages{WM_DOWNLOAD_COUNT_CHANGED});
+  EXPECT_TRUE(centre.Downloading().empty());
+  EXPECT_EQ(centre.GetTaskState("g_10001"), kTaskStateNone);
+  Raise(kEventTaskDeleted, running);  // in no set: no badge
+  EXPECT_TRUE(MainReceived().empty());
+}
+
+TEST_F(DownloadCentreTest, RemovedFinishedTaskLeavesFinished) {
+  management_->AddTask(true, Task(10003, kTaskFinished));
+  DownloadCentre centre(*management_, &windows_);
+  auto finished = Task(10003, kTaskFinished);
+  Raise(kEventTaskRemoved, finished);
+  EXPECT_TRUE(centre.Finished().empty());
+  EXPECT_EQ(centre.GetTaskState("g_10003"), kTaskStateNone);
+  EXPECT_TRUE(MainReceived().empty());
+}
+
+TEST_F(DownloadCentreTest, ShowWindowOpensOneWindowWithoutHoldingTheLock) {
+  DownloadCentre centre(*management_, &windows_);
+  centre.SetVipUser(true);
+  bool otherThreadRan = false;
+  windows_.duringModal = [&] {
+    centre.ShowWindow(main_.hwnd);  // already open: nothing
+    std::thread([&] { otherThreadRan = centre.GetTaskState("g_1") == kTaskStateNone; }).join();
+  };
+  centre.ShowWindow(main_.hwnd);
+  EXPECT_EQ(windows_.created, 1);
+  EXPECT_EQ(windows_.destroyed, 1);
+  EXPECT_TRUE(windows_.vip);
+  EXPECT_TRUE(otherThreadRan);
+  EXPECT_FALSE(centre.IsWindowOpen());
+  centre.ShowWindow(main_.hwnd);  // closed: opens again
+  EXPECT_EQ(windows_.created, 2);
+  centre.ShowCleanEnvironment(main_.hwnd);
+  EXPECT_EQ(windows_.cleanups, 1);
+}
+
+}  // namespace
+}  // namespace games
