@@ -1,11 +1,16 @@
 #include "games/download_centre.h"
 
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
 #include "games/game_event.h"
 #include "games/game_management.h"
 #include "games/main_window_messages.h"
 #include "platform/win/message_queue.h"
+#include "platform/win/paths.h"
+#include "platform/win/process.h"
+#include "platform/win/show_window.h"
 #include "platform/win/window_manager.h"
 
 namespace games {
@@ -18,7 +23,26 @@ void PostToMainWindow(win::UINT message) {
 
 void PostBadge() { PostToMainWindow(WM_DOWNLOAD_COUNT_CHANGED); }
 
+bool IsExistingFolder(const std::wstring& windowsPath) {
+  auto host = win::ToHostPath(windowsPath);
+  std::error_code error;
+  return host && std::filesystem::is_directory(*host, error);
+}
+
 }  // namespace
+
+std::wstring TaskFolderToOpen(const DownloadTaskInfo& task) {
+  if (task.setupExePath.empty()) return task.downloadFolder;
+  std::wstring setup = task.downloadFolder;
+  if (!setup.empty() && setup.back() != L'\\') setup += L'\\';
+  setup += task.setupExePath;
+  const auto slash = setup.find_last_of(L'\\');
+  if (slash != std::wstring::npos) {
+    const std::wstring folder = setup.substr(0, slash);
+    if (!folder.empty() && IsExistingFolder(folder)) return folder;
+  }
+  return task.downloadFolder;
+}
 
 DownloadCentre::DownloadCentre(GameManagement& management, IDownloadCentreWindows* windows)
     : IGMObeserver(management), windows_(windows) {
@@ -152,6 +176,20 @@ void DownloadCentre::DeleteTaskAsync(const std::shared_ptr<DownloadTaskInfo>& ta
 
 void DownloadCentre::RemoveTaskAsync(const std::shared_ptr<DownloadTaskInfo>& task) {
   std::thread([&management = management_, task] { management.RemoveTask(task); }).detach();
+}
+
+bool DownloadCentre::InstallTask(const std::shared_ptr<DownloadTaskInfo>& task) {
+  if (!task) return false;
+  GameRegistry& registry = management_.Registry();
+  auto lock = registry.Lock();
+  ProductInfo* record = registry.Find(task->productID, task->productType);
+  if (record == nullptr) return false;
+  return record->Install(task->downloadFolder, win::FindWindowW(kMainWindowClassName, nullptr));
+}
+
+void DownloadCentre::OpenTaskFolder(const std::shared_ptr<DownloadTaskInfo>& task) {
+  if (!task) return;
+  win::ShellExecute(L"open", TaskFolderToOpen(*task), L"", L"", win::SW_SHOWNORMAL);
 }
 
 void DownloadCentre::SetVipUser(bool isVipUser) {

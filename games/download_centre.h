@@ -21,6 +21,9 @@ inline constexpr int kTaskStateNone = 0;
 inline constexpr int kTaskStateDownloading = 1;  // downloading or queued
 inline constexpr int kTaskStateFinished = 2;
 
+// The folder of the task's setup program when it exists, else its download folder.
+std::wstring TaskFolderToOpen(const DownloadTaskInfo& task);
+
 class DownloadCentre : public IGMObeserver {
  public:
   // Registers as observer and sorts the keys of the existing tasks by their status.
@@ -42,6 +45,12 @@ class DownloadCentre : public IGMObeserver {
 
   void DeleteTaskAsync(const std::shared_ptr<DownloadTaskInfo>& task);
   void RemoveTaskAsync(const std::shared_ptr<DownloadTaskInfo>& task);
+
+  // False without a task or product record; else the record's installer with the main window
+  // as owner.
+  bool InstallTask(const std::shared_ptr<DownloadTaskInfo>& task);
+  // Opens TaskFolderToOpen of the task.
+  void OpenTaskFolder(const std::shared_ptr<DownloadTaskInfo>& task);
 
   void SetVipUser(bool isVipUser);
 

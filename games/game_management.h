@@ -41,6 +41,7 @@ class GameManagement : public ISubject {
   static constexpr int kRecentLimit = 16;
 
   explicit GameManagement(GameRegistry& registry);
+  GameRegistry& Registry() const { return registry_; }
   // Writes the recent list and the tasks once more.
   ~GameManagement() override;
 

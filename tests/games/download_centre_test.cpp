@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "games/main_window_messages.h"
 #include "games/task_keys.h"
 #include "platform/win/message_queue.h"
+#include "platform/win/paths.h"
 #include "platform/win/window_manager.h"
 #include "tests/support/scoped_root.h"
 
@@ -223,6 +225,32 @@ TEST_F(DownloadCentreTest, ShowWindowOpensOneWindowWithoutHoldingTheLock) {
   EXPECT_EQ(windows_.created, 2);
   centre.ShowCleanEnvironment(main_.hwnd);
   EXPECT_EQ(windows_.cleanups, 1);
+}
+
+TEST_F(DownloadCentreTest, InstallTaskNeedsTaskAndRecord) {
+  DownloadCentre centre(*management_, &windows_);
+  EXPECT_FALSE(centre.InstallTask(nullptr));
+  EXPECT_FALSE(centre.InstallTask(Task(10999, kTaskFinished)));  // no record of 10999
+}
+
+TEST_F(DownloadCentreTest, TaskFolderIsTheSetupFolderWhenItExists) {
+  const auto host = std::filesystem::temp_directory_path() / "centre_task_folder";
+  std::filesystem::remove_all(host);
+  std::filesystem::create_directories(host / "setup");
+  const std::wstring download = win::ToWindowsPath(host);
+  ASSERT_FALSE(download.empty());
+  DownloadTaskInfo task;
+  task.downloadFolder = download;
+  const std::pair<std::wstring, std::wstring> cases[] = {
+      {L"setup\\install.exe", download + L"\\setup"},  // existing folder
+      {L"missing\\install.exe", download},            // absent folder: the download folder
+      {L"install.exe", download},
+      {L"", download}};
+  for (const auto& [setupExe, expected] : cases) {
+    task.setupExePath = setupExe;
+    EXPECT_EQ(TaskFolderToOpen(task), expected);
+  }
+  std::filesystem::remove_all(host);
 }
 
 }  // namespace
