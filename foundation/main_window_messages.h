@@ -1,5 +1,5 @@
-// The main window's class name and the numbers of its private messages. Senders in this
-// program and in the installer programs take them from here.
+// The main window's class name and the numbers of its private messages: one table that
+// every sender in this program and in the installer programs takes its numbers from.
 #pragma once
 
 #include "platform/win/window_types.h"
@@ -9,25 +9,84 @@ namespace foundation {
 // Other programs and a second instance find the main window by this class.
 inline constexpr wchar_t kMainWindowClassName[] = L"VantoParvoloUIMainFrame";
 
-// Exit of the program: the tray menu's exit item and the main menu's exit item.
 inline constexpr win::UINT WM_MENU_EXIT = 2025;  // 0x7E9
-inline constexpr win::UINT WM_EXIT = 34771;      // 0x87D3
-
+inline constexpr win::UINT WM_MENU_GAME_LIBRARY = 2026;  // 0x7EA
+inline constexpr win::UINT WM_MENU_SHOP = 2027;  // 0x7EB
+inline constexpr win::UINT WM_MENU_NEWS = 2028;  // 0x7EC
+inline constexpr win::UINT WM_MENU_TOPICS = 2029;  // 0x7ED
+inline constexpr win::UINT WM_MENU_SETTINGS = 2030;  // 0x7EE
+inline constexpr win::UINT WM_MENU_MY_GAMES = 2031;  // 0x7EF
+inline constexpr win::UINT WM_NICKNAME_SET = 2124;  // 0x84C
+inline constexpr win::UINT WM_SHOW_REGISTER = 33769;  // 0x83E9
+inline constexpr win::UINT WM_SHOW_SETTINGS = 34768;  // 0x87D0
+inline constexpr win::UINT WM_SHOW_ACCOUNT_PAGE = 34769;  // 0x87D1
+inline constexpr win::UINT WM_OPEN_CUSTOMER_SERVICE = 34770;  // 0x87D2
+inline constexpr win::UINT WM_EXIT = 34771;  // 0x87D3
+inline constexpr win::UINT WM_LOGOUT = 34772;  // 0x87D4
+inline constexpr win::UINT WM_SHOW_LOGIN = 34773;  // 0x87D5
+inline constexpr win::UINT WM_SHOW_NICKNAME = 34774;  // 0x87D6
+// Installing and uninstalling: wParam the game id, lParam 1 installed, 0 not.
+inline constexpr win::UINT WM_INSTALL_FINISHED = 34778;  // 0x87DA
+inline constexpr win::UINT WM_UNINSTALL_FINISHED = 34779;  // 0x87DB
 // Also the codes of the WM_COPYDATA messages sent to the outside platform program.
 inline constexpr win::UINT WM_USER_LOGGED_IN = 34780;  // 0x87DC
-inline constexpr win::UINT WM_GAME_STARTED = 34786;    // 0x87E2
-inline constexpr win::UINT WM_GAME_EXITED = 34799;     // 0x87EF
-
-// Installing and uninstalling: wParam the game id, lParam 1 installed, 0 not.
-inline constexpr win::UINT WM_INSTALL_FINISHED = 0x87DA;
-inline constexpr win::UINT WM_UNINSTALL_FINISHED = 0x87DB;
-// wParam the game id.
-inline constexpr win::UINT WM_ADD_TO_DOWNLOAD_CENTRE = 0x87F0;
+inline constexpr win::UINT WM_TRAY_NOTIFY = 34781;  // 0x87DD
+inline constexpr win::UINT WM_SELECT_GAME = 34783;  // 0x87DF
+inline constexpr win::UINT WM_GAME_STARTED = 34786;  // 0x87E2
+inline constexpr win::UINT WM_GAME_EXITED = 34799;  // 0x87EF
+inline constexpr win::UINT WM_ADD_TO_DOWNLOAD_CENTRE = 34800;  // 0x87F0
+// wParam the game id, lParam a std::string* page address or 0.
+inline constexpr win::UINT WM_RUN_OR_INSTALL_GAME = 34801;  // 0x87F1
 // wParam points at a std::string holding the page address (valid while the send runs).
-inline constexpr win::UINT WM_OPEN_GAME_PAGE = 0x87F2;
+inline constexpr win::UINT WM_OPEN_GAME_PAGE = 34802;  // 0x87F2
+inline constexpr win::UINT WM_WEB_LOGIN_FINISHED = 34804;  // 0x87F4
+inline constexpr win::UINT WM_OPEN_IN_MAIN_BROWSER = 34806;  // 0x87F6
+inline constexpr win::UINT WM_VIEW_GAME = 34808;  // 0x87F8
+inline constexpr win::UINT WM_CLOSE_DOWNLOAD_CENTRE = 34810;  // 0x87FA
+inline constexpr win::UINT WM_SHOW_ABOUT = 34811;  // 0x87FB
+inline constexpr win::UINT WM_GAME_FILES_DAMAGED = 34812;  // 0x87FC
+inline constexpr win::UINT WM_QUERY_IS_LOGIN = 34814;  // 0x87FE
+inline constexpr win::UINT WM_QUERY_THIS_USER = 34815;  // 0x87FF
+inline constexpr win::UINT WM_QUERY_GAME_INSTALLED = 34816;  // 0x8800
+inline constexpr win::UINT WM_QUERY_ALL_INSTALLED = 34817;  // 0x8801
+inline constexpr win::UINT WM_QUERY_GAME_STATUS = 34818;  // 0x8802
+inline constexpr win::UINT WM_QUERY_ENVIRONMENT_INSTALLED = 34819;  // 0x8803
+inline constexpr win::UINT WM_QUERY_HARDWARE_CONFIG = 34820;  // 0x8804
+inline constexpr win::UINT WM_QUERY_ALL_ENVIRONMENT_STATUS = 34821;  // 0x8805
+inline constexpr win::UINT WM_QUERY_GAME_BACKGROUND = 34822;  // 0x8806
+inline constexpr win::UINT WM_RUN_GAME = 34823;  // 0x8807
+inline constexpr win::UINT WM_MENU_GAME_TOPIC = 34824;  // 0x8808
+inline constexpr win::UINT WM_GAME_SETTINGS = 34825;  // 0x8809
+inline constexpr win::UINT WM_OPEN_GAME_FOLDER = 34826;  // 0x880A
+inline constexpr win::UINT WM_UNINSTALL_GAME = 34828;  // 0x880C
+inline constexpr win::UINT WM_CREATE_SHORTCUT = 34829;  // 0x880D
 // The number of downloads changed: the badge is redrawn. wParam and lParam 0.
-inline constexpr win::UINT WM_DOWNLOAD_COUNT_CHANGED = 0x8818;
+inline constexpr win::UINT WM_DOWNLOAD_COUNT_CHANGED = 34840;  // 0x8818
+inline constexpr win::UINT WM_GAME_TILE_MASKS = 34843;  // 0x881B
+inline constexpr win::UINT WM_SHOW_MESSAGE_CENTRE = 34844;  // 0x881C
+inline constexpr win::UINT WM_BROWSER_LOADING = 36768;  // 0x8FA0
+inline constexpr win::UINT WM_SHOW_PREREQUISITES = 36769;  // 0x8FA1
+inline constexpr win::UINT WM_SHOW_CLEANUP = 36771;  // 0x8FA3
+inline constexpr win::UINT WM_SHOW_GAME_TOOLS = 36772;  // 0x8FA4
+inline constexpr win::UINT WM_INSTALLER_DONE = 36773;  // 0x8FA5
+inline constexpr win::UINT WM_GET_USER_INFO = 36774;  // 0x8FA6
+inline constexpr win::UINT WM_OPEN_ACCOUNT_CENTRE = 36775;  // 0x8FA7
+inline constexpr win::UINT WM_OPEN_PASSWORD_PAGE = 36776;  // 0x8FA8
+inline constexpr win::UINT WM_OPEN_POINTS_PAGE = 36777;  // 0x8FA9
+inline constexpr win::UINT WM_PAGE_CHANGE_TAB = 36778;  // 0x8FAA
+inline constexpr win::UINT WM_SHOW_NO_TORRENT = 36780;  // 0x8FAC
+inline constexpr win::UINT WM_DELETE_GAME = 36781;  // 0x8FAD
+
+// Numbers of our own choosing, outside the table above.
+// A change of the recent-games list: wParam the event kind (0 front, 1 appended, 2 removed),
+// lParam the game id.
+inline constexpr win::UINT WM_RECENT_GAMES_CHANGED = 34864;  // 0x8830
 // Opens the download centre over the main window unless it is open already.
-inline constexpr win::UINT WM_OPEN_DOWNLOAD_CENTRE = 0x87F1;
+inline constexpr win::UINT WM_OPEN_DOWNLOAD_CENTRE = 34865;  // 0x8831
+
+// Messages of other windows that the main program sends.
+// Closes a download tip window (class kDownloadTipClassName).
+inline constexpr win::UINT WM_CLOSE_DOWNLOAD_TIP = 34841;  // 0x8819
+inline constexpr wchar_t kDownloadTipClassName[] = L"DownloadTipWndFBADEAC0-E76A-4AFF-B3F0-F24CD8E8AD1D";
 
 }  // namespace foundation
