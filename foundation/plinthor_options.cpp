@@ -3,6 +3,7 @@
 #include <iostream>
 #include <vector>
 
+#include "foundation/product_types.h"
 #include "foundation/query_helpers.h"
 #include "platform/win/code_page.h"
 #include "platform/win/command_line.h"
@@ -10,15 +11,6 @@
 namespace foundation {
 namespace po = boost::program_options;
 namespace {
-
-// ProductType of the names an install command gives; any other text is INT_MAX.
-int ProductTypeFromName(const std::string& name) {
-  if (name == "game") return 0;
-  if (name == "patch") return 1;
-  if (name == "environment") return 2;
-  if (name == "tools") return 3;
-  return INT_MAX;
-}
 
 // The update program passes "-su"; the short-option rules would read it as -s followed by
 // -u without its value, so it is taken whole as skipupdate.

@@ -34,6 +34,8 @@ int BitTorrentDownLoader::Release(int mode) {
   static constexpr int kFlags[] = {bt::kReleaseKeepFiles, bt::kReleaseDeleteFiles,
                                    bt::kReleaseDeleteFilesAndStatus};
   if (mode >= 0 && mode <= 2) {
+    // The statistics record gets the last counters while the engine still has the transfer.
+    TakeCounters();
     bt::Session* kit = bt::Engine();
     result = kit != nullptr && kit->Release(handle_, kFlags[mode]) ? 1 : 0;
   }
@@ -75,20 +77,34 @@ int BitTorrentDownLoader::Poll(bool autoRelease) {
 }
 
 void BitTorrentDownLoader::RefreshInfo() {
-  bt::Session* kit = bt::Engine();
   bt::DownloaderInfo info;
-  if (handle_ == 0 || kit == nullptr || !kit->GetInfo(handle_, info)) return;
+  if (!ReadKitInfo(info)) return;
+  DownloadInfoLog& log = infoLog_;
+  if (info.download_rate > log.maxSpeed) log.maxSpeed = info.download_rate;
+  if (info.upload_rate > log.maxUploadSpeed) log.maxUploadSpeed = info.upload_rate;
+  if (info.state == bt::kStateDownloading) ++log.downloadSeconds;
+  if (info.download_rate < kLowSpeedBytes) ++log.lowSpeedTime;
+  CopyKitInfo(info);
+}
+
+void BitTorrentDownLoader::TakeCounters() {
+  bt::DownloaderInfo info;
+  if (ReadKitInfo(info)) CopyKitInfo(info);
+}
+
+bool BitTorrentDownLoader::ReadKitInfo(bt::DownloaderInfo& info) {
+  bt::Session* kit = bt::Engine();
+  return handle_ != 0 && kit != nullptr && kit->GetInfo(handle_, info);
+}
+
+void BitTorrentDownLoader::CopyKitInfo(const bt::DownloaderInfo& info) {
   DownloadInfoLog& log = infoLog_;
   log.state = info.state;
   log.connectedPeers = info.connected_peers;
   log.limitSpeed = info.download_limit;
   log.connectedSeeds = info.connected_seeds;
-  if (info.download_rate > log.maxSpeed) log.maxSpeed = info.download_rate;
-  if (info.upload_rate > log.maxUploadSpeed) log.maxUploadSpeed = info.upload_rate;
-  if (info.state == bt::kStateDownloading) ++log.downloadSeconds;
   log.uploadSpeed = info.upload_rate;
   log.downloadSpeed = info.download_rate >> 10;
-  if (info.download_rate < kLowSpeedBytes) ++log.lowSpeedTime;
   log.percent = info.percent;
   log.totalPieces = info.total_pieces;
   log.donePieces = info.done_pieces;

@@ -46,6 +46,11 @@ class BitTorrentDownLoader : public IDownloader {
   bt::Handle KitHandle() const { return handle_; }
 
  private:
+  // A kit snapshot into the statistics record without counting a poll second.
+  void TakeCounters();
+  bool ReadKitInfo(bt::DownloaderInfo& info);
+  void CopyKitInfo(const bt::DownloaderInfo& info);
+
   int forcedStart_ = 0;
   bt::Handle handle_ = 0;
 };

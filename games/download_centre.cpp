@@ -58,7 +58,10 @@ DownloadCentre::DownloadCentre(GameManagement& management, IDownloadCentreWindow
   }
 }
 
-DownloadCentre::~DownloadCentre() = default;
+DownloadCentre::~DownloadCentre() {
+  std::unique_lock lock(workers_->mutex);
+  workers_->idle.wait(lock, [&] { return workers_->running == 0; });
+}
 
 void DownloadCentre::Update() {
   const GameEvent event = management_.GetEvent();
@@ -171,11 +174,31 @@ bool DownloadCentre::IsWindowOpen() {
 }
 
 void DownloadCentre::DeleteTaskAsync(const std::shared_ptr<DownloadTaskInfo>& task) {
-  std::thread([&management = management_, task] { management.DeleteTask(task); }).detach();
+  RunDetached([&management = management_, task] { management.DeleteTask(task); });
 }
 
 void DownloadCentre::RemoveTaskAsync(const std::shared_ptr<DownloadTaskInfo>& task) {
-  std::thread([&management = management_, task] { management.RemoveTask(task); }).detach();
+  RunDetached([&management = management_, task] { management.RemoveTask(task); });
+}
+
+void DownloadCentre::RunDetached(std::function<void()> work) {
+  {
+    std::lock_guard lock(workers_->mutex);
+    ++workers_->running;
+  }
+  auto finished = [workers = workers_] {
+    std::lock_guard lock(workers->mutex);
+    --workers->running;
+    workers->idle.notify_all();
+  };
+  try {
+    std::thread([finished, work = std::move(work)] {
+      work();
+      finished();
+    }).detach();
+  } catch (const std::system_error&) {
+    finished();  // no thread: nothing to wait for
+  }
 }
 
 bool DownloadCentre::InstallTask(const std::shared_ptr<DownloadTaskInfo>& task) {

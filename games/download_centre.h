@@ -2,6 +2,8 @@
 // window shows, the main window's download badge, and the window's task actions.
 #pragma once
 
+#include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -28,6 +30,7 @@ class DownloadCentre : public IGMObeserver {
  public:
   // Registers as observer and sorts the keys of the existing tasks by their status.
   DownloadCentre(GameManagement& management, IDownloadCentreWindows* windows = nullptr);
+  // Waits for the delete and remove threads still running: they use the management.
   ~DownloadCentre() override;
 
   // Called with the management lock held.
@@ -43,6 +46,7 @@ class DownloadCentre : public IGMObeserver {
   void ShowCleanEnvironment(win::HWND parent);
   bool IsWindowOpen();
 
+  // GameManagement::DeleteTask and RemoveTask on a detached thread of their own.
   void DeleteTaskAsync(const std::shared_ptr<DownloadTaskInfo>& task);
   void RemoveTaskAsync(const std::shared_ptr<DownloadTaskInfo>& task);
 
@@ -61,6 +65,15 @@ class DownloadCentre : public IGMObeserver {
   void OnTaskDeleted(const std::shared_ptr<DownloadTaskInfo>& task);
   void OnTaskRemoved(const std::shared_ptr<DownloadTaskInfo>& task);
   void PostToWindow(win::UINT message);
+  void RunDetached(std::function<void()> work);
+
+  // The detached threads still running; shared with them, so a thread that ends while the
+  // centre goes away still finds it.
+  struct Workers {
+    std::mutex mutex;
+    std::condition_variable idle;
+    int running = 0;
+  };
 
   TaskKeySet downloading_;
   TaskKeySet queued_;
@@ -69,6 +82,7 @@ class DownloadCentre : public IGMObeserver {
   std::recursive_mutex mutex_;
   IDownloadCentreWindows* windows_;
   bool isVipUser_ = false;
+  std::shared_ptr<Workers> workers_ = std::make_shared<Workers>();
 };
 
 }  // namespace games

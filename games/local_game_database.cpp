@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <array>
 #include <cstdlib>
 #include <string_view>
 
@@ -26,6 +27,18 @@ constexpr std::string_view kGamesTable =
     "reserved28 INTEGER, compatibilityModeReg VARCHAR (1024), torrentUrl VARCHAR (1024), "
     "productName VARCHAR (1024));";
 constexpr int kGamesColumns = 32;
+
+// The runs of plain text and integer columns, in file order.
+constexpr int kFirstTextColumn = 2;
+constexpr std::array<std::wstring GameInfo::*, 10> kTextColumns = {
+    &GameInfo::gameName,       &GameInfo::gameType,       &GameInfo::gameLauncherEXE,
+    &GameInfo::gameRealRunExe, &GameInfo::runParam,       &GameInfo::setupFile,
+    &GameInfo::unSetupExePath, &GameInfo::reserved9,      &GameInfo::configExePath,
+    &GameInfo::installpath};
+constexpr int kFirstIntegerColumn = 23;
+constexpr std::array<int GameInfo::*, 6> kIntegerColumns = {
+    &GameInfo::locationSearchType, &GameInfo::maskColorID, &GameInfo::reserved25,
+    &GameInfo::uploadAuthority,    &GameInfo::installType, &GameInfo::reserved28};
 
 const std::string kInsertGame =
     "INSERT OR REPLACE INTO Games VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
@@ -114,16 +127,8 @@ void LocalGameDatabaseImpl::ReadGameRowInto(sqlite3_stmt* row, GameInfo& game) {
       game.status == kStatusRunning) {
     game.status = kStatusNotInstalled;
   }
-  game.gameName = ColumnWide(row, 2);
-  game.gameType = ColumnWide(row, 3);
-  game.gameLauncherEXE = ColumnWide(row, 4);
-  game.gameRealRunExe = ColumnWide(row, 5);
-  game.runParam = ColumnWide(row, 6);
-  game.setupFile = ColumnWide(row, 7);
-  game.unSetupExePath = ColumnWide(row, 8);
-  game.reserved9 = ColumnWide(row, 9);
-  game.configExePath = ColumnWide(row, 10);
-  game.installpath = ColumnWide(row, 11);
+  int column = kFirstTextColumn;
+  for (const auto field : kTextColumns) game.*field = ColumnWide(row, column++);
   ReadPicture(row, 12, game.background);
   ReadPicture(row, 14, game.icon);
   ReadPicture(row, 16, game.cover);
@@ -138,12 +143,8 @@ void LocalGameDatabaseImpl::ReadGameRowInto(sqlite3_stmt* row, GameInfo& game) {
     start = comma + 1;
   }
   game.searchString = ColumnWide(row, 22);
-  game.locationSearchType = sqlite3_column_int(row, 23);
-  game.maskColorID = sqlite3_column_int(row, 24);
-  game.reserved25 = sqlite3_column_int(row, 25);
-  game.uploadAuthority = sqlite3_column_int(row, 26);
-  game.installType = sqlite3_column_int(row, 27);
-  game.reserved28 = sqlite3_column_int(row, 28);
+  column = kFirstIntegerColumn;
+  for (const auto field : kIntegerColumns) game.*field = sqlite3_column_int(row, column++);
   game.compatibilityModeReg = Utf8ToAnsi(ColumnNarrow(row, 29));
   game.torrentUrl = ColumnNarrow(row, 30);
   game.productName = ColumnNarrow(row, 31);
@@ -194,12 +195,7 @@ bool LocalGameDatabaseImpl::InsertGame(const GameInfo& game) {
   };
   integer(game.id);
   integer(game.status);
-  for (const std::wstring* field :
-       {&game.gameName, &game.gameType, &game.gameLauncherEXE, &game.gameRealRunExe,
-        &game.runParam, &game.setupFile, &game.unSetupExePath, &game.reserved9,
-        &game.configExePath, &game.installpath}) {
-    wide(*field);
-  }
+  for (const auto field : kTextColumns) wide(game.*field);
   picture(game.background);
   picture(game.icon);
   picture(game.cover);
@@ -207,10 +203,7 @@ bool LocalGameDatabaseImpl::InsertGame(const GameInfo& game) {
   ansi(game.savedataFolder);
   narrow(environments);
   wide(game.searchString);
-  for (const int value : {game.locationSearchType, game.maskColorID, game.reserved25,
-                          game.uploadAuthority, game.installType, game.reserved28}) {
-    integer(value);
-  }
+  for (const auto field : kIntegerColumns) integer(game.*field);
   ansi(game.compatibilityModeReg);
   narrow(game.torrentUrl);
   narrow(game.productName);

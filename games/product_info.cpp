@@ -36,14 +36,6 @@ std::vector<std::wstring> SplitAtCommas(const std::wstring& text) {
 
 }  // namespace
 
-int ProductTypeFromName(const std::string& name) {
-  if (name == "game") return kProductGame;
-  if (name == "patch") return kProductPatch;
-  if (name == "environment") return kProductEnvironment;
-  if (name == "tools") return kProductTools;
-  return kUnknownProductType;
-}
-
 bool ProductInfo::CachePicture(PictureInfo& picture, bool refresh) {
   picture.fileName = PictureCacheName(picture.url);
   picture.filePath = foundation::GetImageCacheFolder() + picture.fileName;

@@ -1,17 +1,17 @@
 // The kinds, states and install methods of a product record.
 #pragma once
 
-#include <climits>
-#include <string>
+#include "foundation/product_types.h"
 
 namespace games {
 
 // ProductType: what a product is.
-inline constexpr int kProductGame = 0;
-inline constexpr int kProductPatch = 1;
-inline constexpr int kProductEnvironment = 2;
-inline constexpr int kProductTools = 3;
-inline constexpr int kUnknownProductType = INT_MAX;
+using foundation::kProductEnvironment;
+using foundation::kProductGame;
+using foundation::kProductPatch;
+using foundation::kProductTools;
+using foundation::kUnknownProductType;
+using foundation::ProductTypeFromName;
 
 // ProductStatus: the record's `status`.
 inline constexpr int kStatusNotInstalled = 0;
@@ -28,9 +28,5 @@ inline constexpr int kInstallMsi = 2;       // MSI package, installed by Tarrow.
 
 // Game ids start here.
 inline constexpr int kFirstGameId = 10000;
-
-// "game", "patch", "environment", "tools" (exactly, case-sensitive) give 0-3; any other
-// text INT_MAX.
-int ProductTypeFromName(const std::string& name);
 
 }  // namespace games

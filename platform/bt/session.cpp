@@ -1,5 +1,6 @@
 #include "platform/bt/session.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -50,6 +51,15 @@ int TranslateState(const lt::torrent_status& status, bool file_failed) {
     case lt::torrent_status::downloading_metadata: return kStateMetadata;
     default: return kStateDownloading;
   }
+}
+
+// Payload bytes moved since the download was added. libtorrent adds to its all-time counters
+// only once a second, so a download that finished (or is released) within the second would
+// count nothing; the counter since the last resume is exact and is taken when it is larger.
+std::uint64_t BytesThisRun(std::int64_t all_time, std::int64_t all_time_at_start,
+                           std::int64_t since_resume) {
+  return static_cast<std::uint64_t>(
+      std::max<std::int64_t>({0, all_time - all_time_at_start, since_resume}));
 }
 
 bool IsHttpUrl(const std::string& url) {
@@ -440,12 +450,13 @@ bool Session::GetInfo(Handle handle, DownloaderInfo& info) {
   info.total_pieces = pieces;
   info.done_pieces = status.num_pieces;
   info.progress_bytes = static_cast<std::uint64_t>(std::max<std::int64_t>(0, status.total_wanted_done));
-  info.uploaded_bytes = static_cast<std::uint64_t>(
-      std::max<std::int64_t>(0, status.all_time_upload - download->all_time_upload_at_start));
+  info.uploaded_bytes = BytesThisRun(status.all_time_upload, download->all_time_upload_at_start,
+                                     status.total_payload_upload);
   info.total_wanted = static_cast<std::uint64_t>(std::max<std::int64_t>(0, status.total_wanted));
   info.failed_bytes = static_cast<std::uint64_t>(std::max<std::int64_t>(0, status.total_failed_bytes));
-  info.downloaded_bytes = static_cast<std::uint64_t>(
-      std::max<std::int64_t>(0, status.all_time_download - download->all_time_download_at_start));
+  info.downloaded_bytes = BytesThisRun(status.all_time_download,
+                                       download->all_time_download_at_start,
+                                       status.total_payload_download);
   info.redundant_bytes = static_cast<std::uint64_t>(std::max<std::int64_t>(0, status.total_redundant_bytes));
   info.listed_peers = status.list_peers;
   info.listed_seeds = status.list_seeds;

@@ -13,19 +13,19 @@ bool Button::Activate() {
 }
 
 void Button::SetNormalImage(std::wstring image) {
-  normal_image_ = std::move(image);
+  images_.normal = std::move(image);
   Invalidate();
 }
 void Button::SetHotImage(std::wstring image) {
-  hot_image_ = std::move(image);
+  images_.hot = std::move(image);
   Invalidate();
 }
 void Button::SetPushedImage(std::wstring image) {
-  pushed_image_ = std::move(image);
+  images_.pushed = std::move(image);
   Invalidate();
 }
 void Button::SetDisabledImage(std::wstring image) {
-  disabled_image_ = std::move(image);
+  images_.disabled = std::move(image);
   Invalidate();
 }
 
@@ -38,7 +38,7 @@ void Button::SetAttribute(std::wstring_view name, std::wstring_view value) {
   } else if (is(L"pushedimage")) {
     SetPushedImage(std::wstring(value));
   } else if (is(L"focusedimage")) {
-    focused_image_ = value;
+    images_.focused = value;
   } else if (is(L"disabledimage")) {
     SetDisabledImage(std::wstring(value));
   } else if (is(L"foreimage")) {
@@ -53,15 +53,8 @@ void Button::SetAttribute(std::wstring_view name, std::wstring_view value) {
 }
 
 void Button::DoEvent(Event& event) {
+  if (TrackHot(event, hot_)) return;
   switch (event.type) {
-    case EventType::kMouseEnter:
-      hot_ = true;
-      Invalidate();
-      return;
-    case EventType::kMouseLeave:
-      hot_ = false;
-      Invalidate();
-      return;
     case EventType::kButtonDown:
     case EventType::kDoubleClick:
       if (enabled_) {
@@ -89,11 +82,7 @@ void Button::DoEvent(Event& event) {
 }
 
 std::wstring_view Button::StateImage() const {
-  if (!enabled_ && !disabled_image_.empty()) return disabled_image_;
-  if (pushed_ && !pushed_image_.empty()) return pushed_image_;
-  if (hot_ && !hot_image_.empty()) return hot_image_;
-  if (IsFocused() && !focused_image_.empty()) return focused_image_;
-  return normal_image_;
+  return images_.Pick({enabled_, pushed_, hot_, IsFocused()}, StateImages::Precedence::kHotFirst);
 }
 
 void Button::PaintStatusImage(Canvas& canvas) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/ui/label.h"
+#include "platform/ui/state_images.h"
 
 namespace ui {
 
@@ -15,7 +16,7 @@ class Button : public Label {
   bool IsHot() const { return hot_; }
   bool IsPushed() const { return pushed_; }
 
-  const std::wstring& GetNormalImage() const { return normal_image_; }
+  const std::wstring& GetNormalImage() const { return images_.normal; }
   void SetNormalImage(std::wstring image);
   void SetHotImage(std::wstring image);
   void SetPushedImage(std::wstring image);
@@ -30,11 +31,7 @@ class Button : public Label {
   // The state picture; empty falls back to the normal one.
   virtual std::wstring_view StateImage() const;
 
-  std::wstring normal_image_;
-  std::wstring hot_image_;
-  std::wstring pushed_image_;
-  std::wstring focused_image_;
-  std::wstring disabled_image_;
+  StateImages images_;
   std::wstring fore_image_;
   Color hot_text_color_ = 0;
   Color pushed_text_color_ = 0;

@@ -139,27 +139,54 @@ namespace {
 
 int Clamp(int value, int low, int high) { return std::max(low, std::min(value, high)); }
 
+// Sizes, paddings and limits of a stack layout read along its axis ("main") and across it.
+struct StackAxis {
+  bool vertical;
+
+  int& Main(Size& size) const { return vertical ? size.cy : size.cx; }
+  int Main(const Size& size) const { return vertical ? size.cy : size.cx; }
+  int Cross(const Size& size) const { return vertical ? size.cx : size.cy; }
+  int MainStart(const Rect& rect) const { return vertical ? rect.top : rect.left; }
+  int MainEnd(const Rect& rect) const { return vertical ? rect.bottom : rect.right; }
+  int CrossStart(const Rect& rect) const { return vertical ? rect.left : rect.top; }
+  int CrossEnd(const Rect& rect) const { return vertical ? rect.right : rect.bottom; }
+  int ClampMain(const Control& item, int length) const {
+    return vertical ? Clamp(length, item.GetMinHeight(), item.GetMaxHeight())
+                    : Clamp(length, item.GetMinWidth(), item.GetMaxWidth());
+  }
+  int ClampCross(const Control& item, int length) const {
+    return vertical ? Clamp(length, item.GetMinWidth(), item.GetMaxWidth())
+                    : Clamp(length, item.GetMinHeight(), item.GetMaxHeight());
+  }
+  Rect Place(int main, int cross, int main_length, int cross_length) const {
+    return vertical ? Rect{cross, main, cross + cross_length, main + main_length}
+                    : Rect{main, cross, main + main_length, cross + cross_length};
+  }
+};
+
 }  // namespace
 
-Size VerticalLayout::EstimateSize(Size available) const {
+Size StackLayout::EstimateSize(Size available) const {
+  const StackAxis axis{vertical_};
   Size size = Control::EstimateSize(available);
-  if (size.cy != 0) return size;
-  // Fixed children decide the height when all are fixed.
-  int total = inset_.top + inset_.bottom;
+  if (axis.Main(size) != 0) return size;
+  // Fixed children decide the length when all are fixed.
+  int total = axis.MainStart(inset_) + axis.MainEnd(inset_);
   int shown = 0;
   for (const auto& item : items_) {
     if (!item->IsVisible() || item->IsFloat()) continue;
-    const int h = item->EstimateSize(available).cy;
-    if (h == 0) return size;
-    total += h + item->GetPadding().top + item->GetPadding().bottom;
+    const int length = axis.Main(item->EstimateSize(available));
+    if (length == 0) return size;
+    total += length + axis.MainStart(item->GetPadding()) + axis.MainEnd(item->GetPadding());
     ++shown;
   }
   if (shown == 0) return size;
-  size.cy = total + child_padding_ * (shown - 1);
+  axis.Main(size) = total + child_padding_ * (shown - 1);
   return size;
 }
 
-void VerticalLayout::LayoutChildren(const Rect& inner) {
+void StackLayout::LayoutChildren(const Rect& inner) {
+  const StackAxis axis{vertical_};
   const Size available{inner.Width(), inner.Height()};
   int fixed = 0;
   int adjustable = 0;
@@ -167,19 +194,19 @@ void VerticalLayout::LayoutChildren(const Rect& inner) {
   for (auto& item : items_) {
     if (!item->IsVisible() || item->IsFloat()) continue;
     ++shown;
-    const int h = item->EstimateSize(available).cy;
-    fixed += item->GetPadding().top + item->GetPadding().bottom;
-    if (h == 0) {
+    const int length = axis.Main(item->EstimateSize(available));
+    fixed += axis.MainStart(item->GetPadding()) + axis.MainEnd(item->GetPadding());
+    if (length == 0) {
       ++adjustable;
     } else {
-      fixed += Clamp(h, item->GetMinHeight(), item->GetMaxHeight());
+      fixed += axis.ClampMain(*item, length);
     }
   }
   if (shown > 1) fixed += child_padding_ * (shown - 1);
-  const int spare = std::max(0, available.cy - fixed);
+  const int spare = std::max(0, axis.Main(available) - fixed);
   int remaining_adjustable = adjustable;
   int remaining_spare = spare;
-  int y = inner.top;
+  int position = axis.MainStart(inner);
   for (auto& item : items_) {
     if (!item->IsVisible()) continue;
     if (item->IsFloat()) {
@@ -188,83 +215,22 @@ void VerticalLayout::LayoutChildren(const Rect& inner) {
     }
     const Size estimate = item->EstimateSize(available);
     const Rect& padding = item->GetPadding();
-    int h = estimate.cy;
-    if (h == 0) {
-      h = remaining_adjustable > 1 ? spare / adjustable : remaining_spare;
+    int length = axis.Main(estimate);
+    if (length == 0) {
+      length = remaining_adjustable > 1 ? spare / adjustable : remaining_spare;
       --remaining_adjustable;
-      remaining_spare -= h;
+      remaining_spare -= length;
     }
-    h = Clamp(h, item->GetMinHeight(), item->GetMaxHeight());
-    int w = estimate.cx;
-    if (w == 0) w = available.cx - padding.left - padding.right;
-    w = Clamp(w, item->GetMinWidth(), item->GetMaxWidth());
-    y += padding.top;
-    const int x = inner.left + padding.left;
-    item->SetPos({x, y, x + w, y + h});
-    y += h + padding.bottom + child_padding_;
-  }
-}
-
-Size HorizontalLayout::EstimateSize(Size available) const {
-  Size size = Control::EstimateSize(available);
-  if (size.cx != 0) return size;
-  int total = inset_.left + inset_.right;
-  int shown = 0;
-  for (const auto& item : items_) {
-    if (!item->IsVisible() || item->IsFloat()) continue;
-    const int w = item->EstimateSize(available).cx;
-    if (w == 0) return size;
-    total += w + item->GetPadding().left + item->GetPadding().right;
-    ++shown;
-  }
-  if (shown == 0) return size;
-  size.cx = total + child_padding_ * (shown - 1);
-  return size;
-}
-
-void HorizontalLayout::LayoutChildren(const Rect& inner) {
-  const Size available{inner.Width(), inner.Height()};
-  int fixed = 0;
-  int adjustable = 0;
-  int shown = 0;
-  for (auto& item : items_) {
-    if (!item->IsVisible() || item->IsFloat()) continue;
-    ++shown;
-    const int w = item->EstimateSize(available).cx;
-    fixed += item->GetPadding().left + item->GetPadding().right;
-    if (w == 0) {
-      ++adjustable;
-    } else {
-      fixed += Clamp(w, item->GetMinWidth(), item->GetMaxWidth());
+    length = axis.ClampMain(*item, length);
+    int breadth = axis.Cross(estimate);
+    if (breadth == 0) {
+      breadth = axis.Cross(available) - axis.CrossStart(padding) - axis.CrossEnd(padding);
     }
-  }
-  if (shown > 1) fixed += child_padding_ * (shown - 1);
-  const int spare = std::max(0, available.cx - fixed);
-  int remaining_adjustable = adjustable;
-  int remaining_spare = spare;
-  int x = inner.left;
-  for (auto& item : items_) {
-    if (!item->IsVisible()) continue;
-    if (item->IsFloat()) {
-      PlaceFloat(item.get());
-      continue;
-    }
-    const Size estimate = item->EstimateSize(available);
-    const Rect& padding = item->GetPadding();
-    int w = estimate.cx;
-    if (w == 0) {
-      w = remaining_adjustable > 1 ? spare / adjustable : remaining_spare;
-      --remaining_adjustable;
-      remaining_spare -= w;
-    }
-    w = Clamp(w, item->GetMinWidth(), item->GetMaxWidth());
-    int h = estimate.cy;
-    if (h == 0) h = available.cy - padding.top - padding.bottom;
-    h = Clamp(h, item->GetMinHeight(), item->GetMaxHeight());
-    x += padding.left;
-    const int y = inner.top + padding.top;
-    item->SetPos({x, y, x + w, y + h});
-    x += w + padding.right + child_padding_;
+    breadth = axis.ClampCross(*item, breadth);
+    position += axis.MainStart(padding);
+    const int across = axis.CrossStart(inner) + axis.CrossStart(padding);
+    item->SetPos(axis.Place(position, across, length, breadth));
+    position += length + axis.MainEnd(padding) + child_padding_;
   }
 }
 

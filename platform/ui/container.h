@@ -58,22 +58,30 @@ class Container : public Control {
   bool mouse_child_ = true;
 };
 
-class VerticalLayout : public Container {
+// Children one after another along an axis, each as long as it estimates itself; the
+// children without a length share what is left.
+class StackLayout : public Container {
  public:
-  std::wstring_view GetClass() const override { return L"VerticalLayout"; }
   Size EstimateSize(Size available) const override;
 
  protected:
+  explicit StackLayout(bool vertical) : vertical_(vertical) {}
   void LayoutChildren(const Rect& inner) override;
+
+ private:
+  bool vertical_;
 };
 
-class HorizontalLayout : public Container {
+class VerticalLayout : public StackLayout {
  public:
-  std::wstring_view GetClass() const override { return L"HorizontalLayout"; }
-  Size EstimateSize(Size available) const override;
+  VerticalLayout() : StackLayout(true) {}
+  std::wstring_view GetClass() const override { return L"VerticalLayout"; }
+};
 
- protected:
-  void LayoutChildren(const Rect& inner) override;
+class HorizontalLayout : public StackLayout {
+ public:
+  HorizontalLayout() : StackLayout(false) {}
+  std::wstring_view GetClass() const override { return L"HorizontalLayout"; }
 };
 
 // Children in rows of equal cells of `itemsize`, left to right, then top to bottom.

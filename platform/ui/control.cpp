@@ -240,6 +240,13 @@ bool Control::DrawImage(Canvas& canvas, std::wstring_view image_string) {
   return canvas.DrawImage(pos_, spec);
 }
 
+bool Control::TrackHot(const Event& event, bool& hot) {
+  if (event.type != EventType::kMouseEnter && event.type != EventType::kMouseLeave) return false;
+  hot = event.type == EventType::kMouseEnter;
+  Invalidate();
+  return true;
+}
+
 void Control::Invalidate() {
   if (manager_ != nullptr) manager_->Invalidate();
 }

@@ -112,6 +112,8 @@ class Control {
   virtual void PaintBorder(Canvas& canvas);
   // Draws an image string over the control; false when there is nothing to draw.
   bool DrawImage(Canvas& canvas, std::wstring_view image_string);
+  // Mouse enter and leave set `hot` and repaint; true when the event was one of them.
+  bool TrackHot(const Event& event, bool& hot);
 
   PaintManager* manager_ = nullptr;
   Control* parent_ = nullptr;

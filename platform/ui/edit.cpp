@@ -30,7 +30,7 @@ void Edit::SetTipValue(std::wstring tip) {
 }
 
 void Edit::SetNormalImage(std::wstring image) {
-  normal_image_ = std::move(image);
+  images_.normal = std::move(image);
   Invalidate();
 }
 
@@ -53,11 +53,11 @@ void Edit::SetAttribute(std::wstring_view name, std::wstring_view value) {
   } else if (is(L"normalimage")) {
     SetNormalImage(std::wstring(value));
   } else if (is(L"hotimage")) {
-    hot_image_ = value;
+    images_.hot = value;
   } else if (is(L"focusedimage")) {
-    focused_image_ = value;
+    images_.focused = value;
   } else if (is(L"disabledimage")) {
-    disabled_image_ = value;
+    images_.disabled = value;
   } else {
     Label::SetAttribute(name, value);
   }
@@ -74,15 +74,8 @@ void Edit::InsertChar(wchar_t ch) {
 }
 
 void Edit::DoEvent(Event& event) {
+  if (TrackHot(event, hot_)) return;
   switch (event.type) {
-    case EventType::kMouseEnter:
-      hot_ = true;
-      Invalidate();
-      return;
-    case EventType::kMouseLeave:
-      hot_ = false;
-      Invalidate();
-      return;
     case EventType::kSetFocus:
       caret_ = static_cast<int>(text_.size());
       Invalidate();
@@ -140,14 +133,8 @@ std::wstring Edit::DisplayText() const {
 }
 
 void Edit::PaintStatusImage(Canvas& canvas) {
-  std::wstring_view image = normal_image_;
-  if (!enabled_ && !disabled_image_.empty()) {
-    image = disabled_image_;
-  } else if (IsFocused() && !focused_image_.empty()) {
-    image = focused_image_;
-  } else if (hot_ && !hot_image_.empty()) {
-    image = hot_image_;
-  }
+  const std::wstring_view image =
+      images_.Pick({enabled_, false, hot_, IsFocused()}, StateImages::Precedence::kFocusFirst);
   if (!image.empty()) DrawImage(canvas, image);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/ui/label.h"
+#include "platform/ui/state_images.h"
 
 namespace ui {
 
@@ -26,7 +27,7 @@ class Edit : public Label {
   int GetCaret() const { return caret_; }
 
   void SetNormalImage(std::wstring image);
-  const std::wstring& GetNormalImage() const { return normal_image_; }
+  const std::wstring& GetNormalImage() const { return images_.normal; }
 
   void SetAttribute(std::wstring_view name, std::wstring_view value) override;
   void DoEvent(Event& event) override;
@@ -46,10 +47,7 @@ class Edit : public Label {
   bool read_only_ = false;
   std::wstring tip_value_;
   Color tip_color_ = 0xFFBAC0C5;
-  std::wstring normal_image_;
-  std::wstring hot_image_;
-  std::wstring focused_image_;
-  std::wstring disabled_image_;
+  StateImages images_;
   bool hot_ = false;
   int caret_ = 0;
 };

@@ -3,6 +3,40 @@
 #include "platform/ui/paint_manager.h"
 
 namespace ui {
+namespace {
+
+// Up and down keys move the selection of a list of `count` items; true when one did.
+bool MoveSelectionByKey(ListOwner& owner, const Event& event, int count) {
+  if (event.type != EventType::kKeyDown) return false;
+  const int current = owner.GetCurSel();
+  if (event.key == vk::kUp && current > 0) {
+    owner.SelectItem(current - 1);
+    return true;
+  }
+  if (event.key == vk::kDown && current + 1 < count) {
+    owner.SelectItem(current + 1);
+    return true;
+  }
+  return false;
+}
+
+// The selection after the item at `index` left: it moves with its item, or is gone with it.
+int SelectionAfterRemoval(int current, int index) {
+  if (index == current) return -1;
+  return index < current ? current - 1 : current;
+}
+
+// The selection after `control` joined `container` at its index: an insertion before the
+// selection moves it with its item. List elements get `owner` as theirs.
+int SelectionAfterInsertion(int current, ListOwner* owner, const Container& container,
+                            Control* control) {
+  if (auto* element = dynamic_cast<ListElement*>(control)) element->SetOwner(owner);
+  const int index = container.GetItemIndex(control);
+  if (current >= 0 && index < container.GetCount() - 1 && index <= current) return current + 1;
+  return current;
+}
+
+}  // namespace
 
 bool ListItemStyle::Apply(std::wstring_view name, std::wstring_view value) {
   auto is = [&](std::wstring_view n) { return EqualsNoCase(name, n); };
@@ -50,15 +84,8 @@ bool ListElement::Select() {
 }
 
 void ListElement::DoEvent(Event& event) {
+  if (TrackHot(event, hot_)) return;
   switch (event.type) {
-    case EventType::kMouseEnter:
-      hot_ = true;
-      Invalidate();
-      return;
-    case EventType::kMouseLeave:
-      hot_ = false;
-      Invalidate();
-      return;
     case EventType::kButtonDown:
     case EventType::kDoubleClick:
       if (enabled_) {
@@ -135,32 +162,14 @@ void List::SetAttribute(std::wstring_view name, std::wstring_view value) {
 }
 
 void List::DoEvent(Event& event) {
-  if (event.type == EventType::kKeyDown) {
-    if (event.key == vk::kUp && current_ > 0) {
-      SelectItem(current_ - 1);
-      return;
-    }
-    if (event.key == vk::kDown && current_ + 1 < GetCount()) {
-      SelectItem(current_ + 1);
-      return;
-    }
-  }
+  if (MoveSelectionByKey(*this, event, GetCount())) return;
   VerticalLayout::DoEvent(event);
 }
 
-void List::OnItemRemoved(int index) {
-  if (index == current_) {
-    current_ = -1;
-  } else if (index < current_) {
-    --current_;
-  }
-}
+void List::OnItemRemoved(int index) { current_ = SelectionAfterRemoval(current_, index); }
 
-// An insertion before the selection moves it with its item.
 void List::OnItemAdded(Control* control) {
-  if (auto* element = dynamic_cast<ListElement*>(control)) element->SetOwner(this);
-  const int index = GetItemIndex(control);
-  if (current_ >= 0 && index < GetCount() - 1 && index <= current_) ++current_;
+  current_ = SelectionAfterInsertion(current_, this, *this, control);
 }
 
 Combo::Combo() { mouse_child_ = false; }
@@ -185,11 +194,11 @@ void Combo::SetAttribute(std::wstring_view name, std::wstring_view value) {
   auto is = [&](std::wstring_view n) { return EqualsNoCase(name, n); };
   if (style_.Apply(name, value)) return;
   if (is(L"normalimage")) {
-    normal_image_ = value;
+    images_.normal = value;
   } else if (is(L"hotimage")) {
-    hot_image_ = value;
+    images_.hot = value;
   } else if (is(L"disabledimage")) {
-    disabled_image_ = value;
+    images_.disabled = value;
   } else if (is(L"textpadding")) {
     text_padding_ = ParseRect(value);
   } else if (is(L"selectedid")) {
@@ -200,28 +209,7 @@ void Combo::SetAttribute(std::wstring_view name, std::wstring_view value) {
 }
 
 void Combo::DoEvent(Event& event) {
-  switch (event.type) {
-    case EventType::kMouseEnter:
-      hot_ = true;
-      Invalidate();
-      return;
-    case EventType::kMouseLeave:
-      hot_ = false;
-      Invalidate();
-      return;
-    case EventType::kKeyDown:
-      if (event.key == vk::kUp && current_ > 0) {
-        SelectItem(current_ - 1);
-        return;
-      }
-      if (event.key == vk::kDown && current_ + 1 < GetCount()) {
-        SelectItem(current_ + 1);
-        return;
-      }
-      break;
-    default:
-      break;
-  }
+  if (TrackHot(event, hot_) || MoveSelectionByKey(*this, event, GetCount())) return;
   Container::DoEvent(event);
 }
 
@@ -237,12 +225,8 @@ void Combo::LayoutChildren(const Rect&) {
 void Combo::Paint(Canvas& canvas) {
   if (!visible_ || pos_.IsEmpty()) return;
   PaintBackground(canvas);
-  std::wstring_view image = normal_image_;
-  if (!enabled_ && !disabled_image_.empty()) {
-    image = disabled_image_;
-  } else if (hot_ && !hot_image_.empty()) {
-    image = hot_image_;
-  }
+  const std::wstring_view image =
+      images_.Pick({enabled_, false, hot_, false}, StateImages::Precedence::kHotFirst);
   if (!image.empty()) DrawImage(canvas, image);
   const std::wstring& text = GetText();
   if (!text.empty() && manager_ != nullptr) {
@@ -253,18 +237,10 @@ void Combo::Paint(Canvas& canvas) {
   PaintBorder(canvas);
 }
 
-void Combo::OnItemRemoved(int index) {
-  if (index == current_) {
-    current_ = -1;
-  } else if (index < current_) {
-    --current_;
-  }
-}
+void Combo::OnItemRemoved(int index) { current_ = SelectionAfterRemoval(current_, index); }
 
 void Combo::OnItemAdded(Control* control) {
-  if (auto* element = dynamic_cast<ListElement*>(control)) element->SetOwner(this);
-  const int index = GetItemIndex(control);
-  if (current_ >= 0 && index < GetCount() - 1 && index <= current_) ++current_;
+  current_ = SelectionAfterInsertion(current_, this, *this, control);
 }
 
 }  // namespace ui

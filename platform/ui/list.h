@@ -4,6 +4,7 @@
 
 #include "platform/ui/container.h"
 #include "platform/ui/label.h"
+#include "platform/ui/state_images.h"
 
 namespace ui {
 
@@ -108,9 +109,7 @@ class Combo : public Container, public ListOwner {
  private:
   ListItemStyle style_;
   int current_ = -1;
-  std::wstring normal_image_;
-  std::wstring hot_image_;
-  std::wstring disabled_image_;
+  StateImages images_;
   Rect text_padding_;
   bool hot_ = false;
 };

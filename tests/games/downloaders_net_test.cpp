@@ -118,6 +118,38 @@ TEST_F(DownloadersTest, ABitTorrentDownloadFinishesAndIsReleasedKeepingItsFile) 
   EXPECT_FALSE(fs::is_empty(StatusHost()));  // resume data for the next start
 }
 
+// The download log of a finished transfer carries its bytes, also when it is released in
+// the same second it finished, or without any snapshot taken by the poll.
+TEST_F(DownloadersTest, AReleasedFinishedDownloadLogsTheBytesItDownloaded) {
+  StartSeed();
+  for (const bool polled : {true, false}) {
+    SCOPED_TRACE(polled ? "released by the poll" : "released without a snapshot");
+    games::BitTorrentDownLoader* downloader = NewTorrentDownloader();
+    ASSERT_TRUE(downloader->Start(Win(save_), games::StatusFolderOf(key_)));
+    ConnectToSeed(*downloader);
+    if (polled) {
+      ASSERT_TRUE(PollUntil(*downloader, games::kPollFinished));
+      ASSERT_EQ(downloader->Poll(true), games::kPollFinished);
+    } else {
+      const bt::Handle kitHandle = downloader->KitHandle();
+      ASSERT_TRUE(WaitUntil([&] { return bt::Engine()->GetState(kitHandle) == bt::kStateSeeding; }));
+      ASSERT_EQ(downloader->Release(0), 1);
+    }
+    ASSERT_EQ(reports_.size(), 1u);
+    const games::DownloadInfoLog& log = reports_[0];
+    EXPECT_FLOAT_EQ(log.percent, 100.0f);
+    EXPECT_EQ(log.progressBytes, kSize);
+    EXPECT_GE(log.downloadedBytes, kSize);
+    EXPECT_EQ(log.peerBytes, log.downloadedBytes);  // all from the BitTorrent seed
+    reports_.clear();
+    // Deleting the data lets the next round download it again.
+    auto* remover = NewTorrentDownloader();
+    ASSERT_TRUE(remover->Start(Win(save_), games::StatusFolderOf(key_)));
+    ASSERT_EQ(remover->Release(2), 1);
+    reports_.clear();
+  }
+}
+
 TEST_F(DownloadersTest, StateTextsFollowPauseAndResume) {
   games::BitTorrentDownLoader* downloader = NewTorrentDownloader();
   ASSERT_TRUE(downloader->Start(Win(save_), games::StatusFolderOf(key_)));

@@ -83,9 +83,8 @@ TEST_F(BtSessionTest, DownloadsEverythingFromAPeer) {
   EXPECT_EQ(info.progress_bytes, kSize);
   EXPECT_EQ(info.done_pieces, info.total_pieces);
   EXPECT_EQ(info.total_pieces, static_cast<int>(kSize / kPiece));
-  // The byte counters follow within a second.
-  EXPECT_TRUE(WaitUntil([&] { return leecher.GetInfo(handle, info) && info.downloaded_bytes >= kSize; },
-                        std::chrono::seconds(3)));
+  // The byte counters are whole as soon as the download is complete.
+  EXPECT_GE(info.downloaded_bytes, kSize);
 
   EXPECT_EQ(info.peer_bytes, info.downloaded_bytes);  // no HTTP source
   EXPECT_FALSE(leecher.IsPaused(handle));
