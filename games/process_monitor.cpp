@@ -64,13 +64,13 @@ void ProcessMonitor::ReapExited() {
   }
 }
 
+// Nothing is watched when the monitor is made, so the first scan waits one period.
 void ProcessMonitor::Run() {
   std::unique_lock stopLock(stopMutex_);
-  while (!stopping_) {
+  while (!stopSignal_.wait_for(stopLock, period_, [this] { return stopping_; })) {
     stopLock.unlock();
     Scan();
     stopLock.lock();
-    stopSignal_.wait_for(stopLock, period_, [this] { return stopping_; });
   }
 }
 

@@ -90,8 +90,8 @@ constexpr std::chrono::milliseconds kIdle = std::chrono::hours(1);
 
 TEST(ProcessMonitor, StartedOnEveryScanExitedOnceAndAgainAfterARestart) {
   FakeProcesses processes;
-  ProcessMonitor monitor(kIdle, processes.Source());
   Reports reports;
+  ProcessMonitor monitor(kIdle, processes.Source());
   reports.Attach(monitor);
   monitor.Watch(L"Game.exe", 10005);
   processes.Set({L"init", L"Game.exe", L"shell"});
@@ -116,8 +116,8 @@ TEST(ProcessMonitor, StartedOnEveryScanExitedOnceAndAgainAfterARestart) {
 
 TEST(ProcessMonitor, NamesCompareExactlyAndKeepTheirFirstId) {
   FakeProcesses processes;
-  ProcessMonitor monitor(kIdle, processes.Source());
   Reports reports;
+  ProcessMonitor monitor(kIdle, processes.Source());
   reports.Attach(monitor);
   monitor.Watch(L"Game.exe", 10005);
   monitor.Watch(L"Game.exe", 10006);  // an existing name keeps its id
@@ -132,8 +132,8 @@ TEST(ProcessMonitor, NamesCompareExactlyAndKeepTheirFirstId) {
 
 TEST(ProcessMonitor, TwoGamesAreTrackedApart) {
   FakeProcesses processes;
-  ProcessMonitor monitor(kIdle, processes.Source());
   Reports reports;
+  ProcessMonitor monitor(kIdle, processes.Source());
   reports.Attach(monitor);
   monitor.Watch(L"A.exe", 10001);
   monitor.Watch(L"B.exe", 10002);
@@ -158,8 +158,8 @@ TEST(ProcessMonitor, NoSnapshotUntilSomethingIsWatched) {
 
 TEST(ProcessMonitor, WorkerReportsARunningGameEachPeriodAndItsEndOnce) {
   FakeProcesses processes;
-  ProcessMonitor monitor(10ms, processes.Source());
   Reports reports;
+  ProcessMonitor monitor(10ms, processes.Source());
   reports.Attach(monitor);
   processes.Set({L"Game.exe"});
   monitor.Watch(L"Game.exe", 10007);
