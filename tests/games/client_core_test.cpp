@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/task_thread_pool.h"
 #include "foundation/text_conversions.h"
 #include "games/task_keys.h"
 #include "platform/win/paths.h"
