@@ -57,6 +57,7 @@ std::string DesCbcDecryptHex(const std::string& hex, const foundation::DesCipher
 class BoxAnswers {
  public:
   explicit BoxAnswers(const char* button) : button_(button) {
+    ui::PaintManager::SetResourcePath(ui::FromUtf8(PARVOLO_SKIN_DIR "/skin"));
     ui::SetModalHook([this](ui::WindowBase& window) {
       auto& box = dynamic_cast<ui::WindowImplBase&>(window);
       ui::PaintManager& pm = box.GetPaintManager();
