@@ -2,6 +2,7 @@
 
 #include <glog/logging.h>
 
+#include <atomic>
 #include <thread>
 
 #include "foundation/main_window_messages.h"
@@ -21,6 +22,8 @@ void Log(const std::string& text) {
   LOG(INFO) << text;
   google::FlushLogFiles(google::GLOG_INFO);
 }
+
+std::atomic<int> running_workers{0};
 
 int IdOf(win::WPARAM wparam) { return static_cast<int>(wparam); }
 
@@ -112,9 +115,15 @@ bool GameMessages::RunOrInstallGame(int id) {
   const int elapsed = stopwatch.Elapsed(key);
   if (elapsed >= 1 && elapsed <= 5) return false;
   if (elapsed >= 6) stopwatch.Restart(key);
-  std::thread(&GameMessages::RunOrInstallWorker, std::ref(core_.Registry()), window_, id).detach();
+  ++running_workers;
+  std::thread([&registry = core_.Registry(), window = window_, id] {
+    RunOrInstallWorker(registry, window, id);
+    --running_workers;
+  }).detach();
   return true;
 }
+
+int GameMessages::RunningWorkers() { return running_workers; }
 
 void GameMessages::RunOrInstallWorker(games::GameRegistry& registry, win::HWND window, int id) {
   if (!registry.RefreshGame(id)) {

@@ -24,6 +24,8 @@ class GameMessages {
   // Refreshes the game's record and hands what to do to the main thread (posted
   // WM_RUN_OR_INSTALL_RESULT). Runs on a thread of its own.
   static void RunOrInstallWorker(games::GameRegistry& registry, win::HWND window, int id);
+  // Workers started and not yet ended.
+  static int RunningWorkers();
   // Main thread: by the refreshed status, adds the game to the download centre, starts it or
   // says it is in the download centre already.
   void OnRunOrInstallResult(int id, int status);
