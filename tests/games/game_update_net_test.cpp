@@ -135,7 +135,7 @@ TEST_F(GameUpdateTest, OfferedUpdateFillsThePackage) {
   EXPECT_EQ(other.version, "");
 }
 
-TEST_F(GameUpdateTest, ParsingOddMembers) {
+TEST(GameUpdateParsing, OddMembers) {
   struct Case {
     const char* name;
     Json::Value id;
