@@ -24,6 +24,7 @@
 #include "games/game_registry.h"
 #include "games/game_tiles.h"
 #include "games/game_tracker.h"
+#include "games/main_window_messages.h"
 #include "games/orvandel_supervisor.h"
 #include "games/process_monitor.h"
 #include "games/user_game.h"
@@ -33,10 +34,11 @@
 
 namespace games {
 
-// The IPC codes sent to the outside platform program (dwData of its WM_COPYDATA).
-inline constexpr win::UINT kIpcGameStarted = 0x87E2;
-inline constexpr win::UINT kIpcGameExited = 0x87EF;
-inline constexpr win::UINT kIpcUserLoggedIn = 0x87DC;
+// The IPC codes sent to the outside platform program (dwData of its WM_COPYDATA): the
+// numbers of the main window's messages of the same meaning.
+inline constexpr win::UINT kIpcGameStarted = WM_GAME_STARTED;
+inline constexpr win::UINT kIpcGameExited = WM_GAME_EXITED;
+inline constexpr win::UINT kIpcUserLoggedIn = WM_USER_LOGGED_IN;
 
 inline constexpr wchar_t kOrvandelWindowClass[] = L"Orvandel_CA0A8CEA-115D-45FB-AE5B-1A14C3A3669B";
 inline constexpr char kHomePagePath[] = "/Html/HomePage/HomePageHtml/homepage.html";
