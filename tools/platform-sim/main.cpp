@@ -114,9 +114,11 @@ int main(int argc, char** argv) {
         std::cerr << "platform-sim: cannot seed the demo packages\n";
         return 1;
       }
-      std::printf("platform-sim seeding on %s:%d\n", seed->address().c_str(), seed->Port());
+      std::cerr << "platform-sim: seeding the demo packages on " << seed->address() << ":"
+                << seed->Port() << "\n";
     }
-    std::printf("platform-sim demo packages=%s\n", demo.folder().c_str());
+    // Standard output carries the ready line first.
+    std::cerr << "platform-sim: demo packages in " << demo.folder().string() << "\n";
   }
   std::printf("platform-sim ready admin=%s settings=%s\n", simulator.AdminUrl().c_str(),
               options.settings_file.c_str());

@@ -17,7 +17,13 @@
 #include "games/product_info.h"
 #include "platform/win/paths.h"
 #include "tests/support/download_fixtures.h"
+#include "platform/bt/session.h"
+#include "platform/bt/settings.h"
+#include "platform/bt/states.h"
 #include "tools/demo-setup/setup_ini.h"
+#include "tools/platform-sim/demo_seed.h"
+#include "tools/platform-sim/sim_process.h"
+#include "webservices/service_endpoints.h"
 #include "tools/platform-sim/families/catalogue_family.h"
 #include "tools/platform-sim/simulator.h"
 #include "webservices/game_info_parser.h"
@@ -216,6 +222,47 @@ TEST_F(DemoCatalogueTest, PublishingServesThePackagesAndListsTheGames) {
   }
   const std::set<std::string> names = {"星海远航", "龙城传说", "像素赛车"};
   for (const DemoPackage& package : catalogue.packages()) EXPECT_EQ(names.count(package.game.game_name), 1u);
+}
+
+TEST_F(DemoCatalogueTest, TheSeedServesThePackagesToAPeer) {
+  DemoCatalogue catalogue(folder_, Programs());
+  ASSERT_TRUE(catalogue.Add(Racer(), kUrl));
+  DemoSeed seed("127.0.0.2");
+  ASSERT_TRUE(seed.Seed(catalogue));
+  ASSERT_TRUE(test_support::WaitUntil([&] { return seed.AllSeeding(); }, std::chrono::seconds(20)));
+
+  bt::Session leecher(bt::LoopbackSettings("127.0.0.3"));
+  const bt::Handle handle =
+      leecher.AddDownloader(catalogue.packages()[0].torrent_file, folder_ / "got", folder_ / "status");
+  ASSERT_NE(handle, 0u);
+  ASSERT_TRUE(leecher.ConnectPeer(handle, "127.0.0.2", seed.Port()));
+  ASSERT_TRUE(test_support::WaitUntil([&] { return leecher.GetState(handle) == bt::kStateSeeding; },
+                                      std::chrono::seconds(20)));
+  EXPECT_TRUE(ReadBytes(folder_ / "got" / "PixelRacer" / "PixelRacer.dat") ==
+              ReadBytes(folder_ / "PixelRacer" / "PixelRacer.dat"));
+}
+
+TEST_F(DemoCatalogueTest, TheProgramServesTheStandardGamesWithDemo) {
+  SimProcess process;
+  SimProcessOptions options;
+  options.extra_arguments = {"--demo"};
+  ASSERT_TRUE(process.Start(options));
+  const auto endpoints = webservices::LoadServiceEndpoints(process.settings_file());
+  ASSERT_TRUE(endpoints.has_value());
+  const std::string packages = endpoints->Url(kPackageServiceSetting);
+  ASSERT_EQ(packages.rfind("http://127.0.0.1:", 0), 0u);
+
+  httplib::Client client(packages.substr(0, packages.size() - 1));
+  for (const DemoGame& game : StandardDemoGames()) {
+    SCOPED_TRACE(game.product_name);
+    auto torrent = client.Get(("/" + game.product_name + ".torrent").c_str());
+    ASSERT_TRUE(torrent);
+    EXPECT_EQ(torrent->status, 200);
+    const fs::path demo = win::ParvoloRoot() / "platform-sim" / "demo";
+    EXPECT_TRUE(torrent->body == ReadBytes(demo / (game.product_name + ".torrent")));
+    EXPECT_TRUE(fs::exists(demo / game.product_name / "setup.exe"));
+  }
+  EXPECT_EQ(process.Stop(), 0);
 }
 
 }  // namespace
