@@ -83,6 +83,9 @@ inline constexpr win::UINT WM_DELETE_GAME = 36781;  // 0x8FAD
 inline constexpr win::UINT WM_RECENT_GAMES_CHANGED = 34864;  // 0x8830
 // Opens the download centre over the main window unless it is open already.
 inline constexpr win::UINT WM_OPEN_DOWNLOAD_CENTRE = 34865;  // 0x8831
+// The run-or-install worker hands its window work to the main thread: wParam the game id,
+// lParam the record's status after its refresh.
+inline constexpr win::UINT WM_RUN_OR_INSTALL_RESULT = 34866;  // 0x8832
 
 // Messages of other windows that the main program sends.
 // Closes a download tip window (class kDownloadTipClassName).

@@ -34,6 +34,9 @@ struct DownloadTaskInfo {
   std::wstring setupExePath;  // relative to downloadFolder
   int packSizeMB = 0;         // torrent total size >> 20
   int taskStatus = kTaskRunning;
+  // The transfer reported an error: the task keeps its place, paused, without holding the
+  // download slot. Cleared when it starts again.
+  bool failed = false;
   IDownloader* downloader = nullptr;  // not owned; the registry owns it
 
   // Speed ring of the last 60 samples, KB/s.

@@ -203,7 +203,7 @@ std::shared_ptr<DownloadTaskInfo> GameManagement::FindTask(const std::string& ke
 
 int GameManagement::CountRunningTasks() const {
   return static_cast<int>(std::count_if(tasks_.begin(), tasks_.end(), [](const auto& entry) {
-    return entry.second->taskStatus == kTaskRunning;
+    return entry.second->taskStatus == kTaskRunning && !entry.second->failed;
   }));
 }
 
@@ -259,6 +259,7 @@ int GameManagement::StartTask(bool force, const std::shared_ptr<DownloadTaskInfo
     downloader->SetForcedStart(force ? 1 : 0);
     if (!downloader->Start(task->downloadFolder, statusFolder)) return kAddDownloadNotStarted;
     task->taskStatus = kTaskRunning;
+    task->failed = false;
     task->downloader = downloader;
     AddRegionalWebSeed(task);
     SetTaskInfoLog(task);
@@ -341,6 +342,14 @@ void GameManagement::FinishTask(const std::shared_ptr<DownloadTaskInfo>& task) {
   RaiseEvent(0, kEventTaskFinished, task);
   SaveTasks();
   Notify();
+}
+
+void GameManagement::FailTask(const std::shared_ptr<DownloadTaskInfo>& task) {
+  if (!task) return;
+  auto lock = Lock();
+  if (task->taskStatus != kTaskRunning || task->failed) return;
+  task->failed = true;
+  if (task->downloader != nullptr) task->downloader->Pause();
 }
 
 void GameManagement::RemoveTask(const std::shared_ptr<DownloadTaskInfo>& task) {

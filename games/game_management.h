@@ -73,6 +73,9 @@ class GameManagement : public ISubject {
   void AddTask(bool loading, const std::shared_ptr<DownloadTaskInfo>& task);
   void DeleteTask(const std::shared_ptr<DownloadTaskInfo>& task);
   void FinishTask(const std::shared_ptr<DownloadTaskInfo>& task);
+  // A running task whose transfer reported an error: its downloader is paused (data kept)
+  // and the task no longer counts as running, so the next queued task can start.
+  void FailTask(const std::shared_ptr<DownloadTaskInfo>& task);
   void RemoveTask(const std::shared_ptr<DownloadTaskInfo>& task);
   void StartNextQueuedTask(bool force);
   void StartNextQueuedTaskLocked(bool force);

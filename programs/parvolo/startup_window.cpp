@@ -8,6 +8,7 @@
 #include "foundation/text_conversions.h"
 #include "games/downloader_registry.h"
 #include "platform/win/message_queue.h"
+#include "platform/win/message_timers.h"
 #include "platform/win/window_manager.h"
 
 namespace parvolo {
@@ -20,8 +21,9 @@ void Log(const std::string& text) {
 
 }  // namespace
 
-StartupWindow::StartupWindow(std::shared_ptr<foundation::PlinthorOptions> options)
-    : options_(std::move(options)) {}
+StartupWindow::StartupWindow(std::shared_ptr<foundation::PlinthorOptions> options,
+                             games::ClientCore* core)
+    : options_(std::move(options)), core_(core) {}
 
 StartupWindow::~StartupWindow() {
   if (hwnd_ != nullptr && win::IsWindow(hwnd_)) win::DestroyWindow(hwnd_);
@@ -37,7 +39,16 @@ bool StartupWindow::Create() {
   class_registered_ = win::RegisterClassW(window_class) != 0;
   if (!class_registered_) return false;
   hwnd_ = win::CreateWindowExW(0, foundation::kMainWindowClassName, L"", 0);
-  return hwnd_ != nullptr;
+  if (hwnd_ == nullptr) return false;
+  if (core_ != nullptr) {
+    core_->AttachMainWindow(hwnd_);
+    core_->SetupGameLauncher(nullptr);  // no tiles yet
+    games_ = std::make_unique<GameMessages>(*core_, hwnd_);
+    win::SetTimer(hwnd_, kCoreTickTimer, kCoreTickMs);
+    Log("start page: tab " + std::to_string(core_->StartTab()) + " " + core_->StartPageUrl() +
+        " game " + std::to_string(core_->StartGameId()));
+  }
+  return true;
 }
 
 int StartupWindow::RunMessageLoop() {
@@ -71,7 +82,10 @@ win::LRESULT StartupWindow::HandleMessage(win::HWND hwnd, win::UINT message, win
     case win::WM_SHOWWINDOW:
       return 0;
     case win::WM_COPYDATA:
-      HandleCommandLine(foundation::CopyDataToWString(*reinterpret_cast<const win::COPYDATASTRUCT*>(lparam)));
+      HandleCommandLine(games::CopyDataToWString(*reinterpret_cast<const win::COPYDATASTRUCT*>(lparam)));
+      return 0;
+    case win::WM_TIMER:
+      if (wparam == kCoreTickTimer && core_ != nullptr && !exiting_) core_->PollDownloads();
       return 0;
     case win::WM_CLOSE:
     case foundation::WM_EXIT:
@@ -82,8 +96,11 @@ win::LRESULT StartupWindow::HandleMessage(win::HWND hwnd, win::UINT message, win
       hwnd_ = nullptr;
       win::PostQuitMessage(0);
       return 0;
-    default:
+    default: {
+      win::LRESULT result = 0;
+      if (games_ && !exiting_ && games_->Handle(message, wparam, lparam, result)) return result;
       return win::DefWindowProcW(hwnd, message, wparam, lparam);
+    }
   }
 }
 
@@ -93,7 +110,9 @@ void StartupWindow::ExitApplication() {
   Log("exit");
   win::ShowWindow(hwnd_, win::SW_HIDE);
   foundation::SharedLoginInfo::Instance().Clear();
-  games::DownloaderRegistry::Shutdown();
+  // The core releases the game management before the downloaders go.
+  if (core_ != nullptr) core_->Shutdown();
+  else games::DownloaderRegistry::Shutdown();
   foundation::SharedLoginInfo::Instance().ReleaseSegment();
   win::DestroyWindow(hwnd_);
 }

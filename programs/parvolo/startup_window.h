@@ -1,26 +1,33 @@
 // The published window of class "VantoParvoloUIMainFrame" that the program runs until the
 // main window exists. It serves what a second instance and other programs send: being shown
 // and brought forward, a forwarded command line (dispatched as a URL command), and the exit
-// messages.
+// messages; with a client core, also its one-second download poll and the game messages.
 #pragma once
 
 #include <memory>
 #include <string>
 
 #include "foundation/plinthor_options.h"
+#include "games/client_core.h"
 #include "platform/win/window_types.h"
+#include "programs/parvolo/game_messages.h"
 
 namespace parvolo {
 
 class StartupWindow {
  public:
-  explicit StartupWindow(std::shared_ptr<foundation::PlinthorOptions> options);
+  static constexpr win::UINT_PTR kCoreTickTimer = 100;
+  static constexpr win::UINT kCoreTickMs = 1000;
+
+  // The core (optional) must outlive the window.
+  explicit StartupWindow(std::shared_ptr<foundation::PlinthorOptions> options,
+                         games::ClientCore* core = nullptr);
   ~StartupWindow();
   StartupWindow(const StartupWindow&) = delete;
   StartupWindow& operator=(const StartupWindow&) = delete;
 
-  // Registers the class and creates the window, findable from other programs. False when
-  // either fails.
+  // Registers the class and creates the window, findable from other programs; with a core,
+  // attaches it and starts the poll timer. False when either fails.
   bool Create();
   win::HWND hwnd() const { return hwnd_; }
 
@@ -37,11 +44,14 @@ class StartupWindow {
 
  private:
   win::LRESULT HandleMessage(win::HWND hwnd, win::UINT message, win::WPARAM wparam, win::LPARAM lparam);
-  // Hides the window, clears the shared login record, shuts the downloader registry down,
-  // releases the login segment and closes the window; the message loop then ends with 0.
+  // Hides the window, clears the shared login record, shuts the core down (the downloader
+  // registry and the engine with it; the registry alone without a core), releases the login
+  // segment and closes the window; the message loop then ends with 0.
   void ExitApplication();
 
   std::shared_ptr<foundation::PlinthorOptions> options_;
+  games::ClientCore* core_;
+  std::unique_ptr<GameMessages> games_;
   win::HWND hwnd_ = nullptr;
   bool class_registered_ = false;
   bool exiting_ = false;

@@ -21,7 +21,9 @@
 #include "foundation/text_conversions.h"
 #include "foundation/url_protocol.h"
 #include "platform/win/named_mutex.h"
+#include "games/client_core.h"
 #include "programs/parvolo/download_engine.h"
+#include "programs/parvolo/headless_boxes.h"
 #include "programs/parvolo/implementation_settings.h"
 #include "programs/parvolo/language_setup.h"
 #include "programs/parvolo/startup_window.h"
@@ -86,6 +88,9 @@ void RunFirstInstance(win::HINSTANCE instance) {
   if (!foundation::IsUrlProtocolRegistered(foundation::kUrlScheme, foundation::GetProgramPathA()))
     foundation::StartUrlProtocolRegistrar(program_folder);
 
+  // No display host yet: boxes are answered in the log.
+  AnswerMessageBoxesInTheLog();
+
   InitLanguageLibrary(foundation::GetProgramFolderA());
   foundation::UnpackSkins(program_folder);
   foundation::StartSiblingPrograms(program_folder, static_cast<long long>(reinterpret_cast<std::uintptr_t>(instance)));
@@ -98,7 +103,10 @@ void RunFirstInstance(win::HINSTANCE instance) {
     if (options->clearcache) foundation::DeleteFolder(foundation::WideToAnsi(foundation::GetBrowserCacheFolder()));
     StartDownloadEngine(foundation::SettingStore::Instance().Download(),
                         BitTorrentNetworkSettings(webservices::DefaultServiceEndpointsPath()));
-    StartupWindow window(options);
+    auto core = std::make_unique<games::ClientCore>(options);
+    core->Init();
+    LogNow("client core ready");
+    StartupWindow window(options, core.get());
     if (window.Create()) {
       LogNow("main window ready");
       window.RunMessageLoop();

@@ -235,7 +235,8 @@ TEST(FirstInstanceTest, ServesForwardedUrlCommandsUntilClosed) {
     return LogText().find("command line from a second instance: tesselclient://rungame/?id=10001") !=
            std::string::npos;
   })) << LogText();
-  EXPECT_TRUE(WaitFor([] { return LogText().find("URL command dispatched: mode=2 type=0 id=10001") != std::string::npos; }))
+  // The client core's handlers serve it now; the options keep what start-up read.
+  EXPECT_TRUE(WaitFor([] { return LogText().find("URL command dispatched: mode=0") != std::string::npos; }))
       << LogText();
 
   win::PostMessageW(window, win::WM_CLOSE, 0, 0);

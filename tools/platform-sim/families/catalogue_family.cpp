@@ -47,6 +47,10 @@ void CatalogueFamily::Register(RouteTable& routes) {
                               [this](const RecordedRequest& request) {
                                 return JsonText(PatchReply(JsonField(request.body, "JsonData")));
                               });
+  routes.AddClaimedForSetting(data, "POST", ClaimsJsonDataCode("10007"),
+                              [this](const RecordedRequest& request) {
+                                return JsonText(UpdateReply(JsonField(request.body, "JsonData")));
+                              });
 }
 
 void CatalogueFamily::SetVersion(int version) {
@@ -69,6 +73,11 @@ void CatalogueFamily::AddGame(Json::Value entry) {
 void CatalogueFamily::SetPatch(int id, Json::Value entry) {
   std::lock_guard lock(mutex_);
   patches_[id] = std::move(entry);
+}
+
+void CatalogueFamily::SetGameUpdate(int gameId, Json::Value result) {
+  std::lock_guard lock(mutex_);
+  updates_[gameId] = std::move(result);
 }
 
 std::string CatalogueFamily::VersionReply() {
@@ -112,6 +121,13 @@ std::string CatalogueFamily::PatchReply(const Json::Value& request) {
     return Write(reply);
   }
   return Success(found->second);
+}
+
+std::string CatalogueFamily::UpdateReply(const Json::Value& request) {
+  const int id = webservices::ReadInt32(request, "GameId");
+  std::lock_guard lock(mutex_);
+  const auto found = updates_.find(id);
+  return Success(found == updates_.end() ? Json::Value(Json::objectValue) : found->second);
 }
 
 Json::Value CatalogueFamily::SampleGame(int id) {

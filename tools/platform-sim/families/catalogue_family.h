@@ -1,6 +1,7 @@
 // The game catalogue of the data service: the catalogue version (10004), the whole game
-// list (10003), one game (10002, by "GameId") and one patch (10011, by "PatchId"). Entries
-// are kept as the JSON objects the service sends, with its own keys.
+// list (10003), one game (10002, by "GameId"), one patch (10011, by "PatchId") and a game's
+// update (10007, by "GameId"). Entries are kept as the JSON objects the service sends, with
+// its own keys.
 #pragma once
 
 #include <json/value.h>
@@ -23,6 +24,8 @@ class CatalogueFamily : public ServiceFamily {
   void SetGames(std::vector<Json::Value> entries);
   void AddGame(Json::Value entry);
   void SetPatch(int id, Json::Value entry);
+  // The update offered for a game; without one the reply offers none (no "XP_Version").
+  void SetGameUpdate(int gameId, Json::Value result);
 
   // A complete catalogue entry for the id: every key the client reads, with UTF-8 names.
   static Json::Value SampleGame(int id);
@@ -33,11 +36,13 @@ class CatalogueFamily : public ServiceFamily {
   std::string ListReply();
   std::string GameReply(const Json::Value& request);
   std::string PatchReply(const Json::Value& request);
+  std::string UpdateReply(const Json::Value& request);
 
   std::mutex mutex_;
   int version_ = 1;
   std::vector<Json::Value> games_;
   std::map<int, Json::Value> patches_;
+  std::map<int, Json::Value> updates_;
   std::string list_reply_;  // the serialised list, made once per change
 };
 

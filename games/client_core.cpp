@@ -1,0 +1,517 @@
+#include "games/client_core.h"
+
+#include <set>
+#include <thread>
+
+#include "foundation/app_folders.h"
+#include "foundation/program_paths.h"
+#include "foundation/query_helpers.h"
+#include "foundation/safe_sprintf.h"
+#include "foundation/scope_guard.h"
+#include "foundation/setting_store.h"
+#include "foundation/single_instance.h"
+#include "foundation/task_thread_pool.h"
+#include "foundation/text_conversions.h"
+#include "foundation/url_download.h"
+#include "games/downloader_registry.h"
+#include "games/game_actions.h"
+#include "games/game_update.h"
+#include "games/local_game_database.h"
+#include "games/main_window_messages.h"
+#include "games/task_keys.h"
+#include "platform/bt/engine.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/window_manager.h"
+#include "ui/common_msgbox.h"
+#include "webservices/play_time.h"
+#include "webservices/service_urls.h"
+#include "webservices/statistics_requests.h"
+#include "webservices/user_centre_requests.h"
+
+namespace games {
+namespace {
+
+constexpr char kGameCatalogueSiteUrl[] = "GameCatalogueSiteUrl";
+constexpr char kLauncherPageSiteUrl[] = "LauncherPageSiteUrl";
+constexpr int kMaxDownloadTipsClosed = 3;
+
+win::WPARAM IdParam(int id) { return static_cast<win::WPARAM>(id); }
+
+std::string HomePageUrl() {
+  return webservices::ServiceUrl(kGameCatalogueSiteUrl) + kHomePagePath;
+}
+
+}  // namespace
+
+DownloadEngineCalls BitTorrentEngineCalls() {
+  DownloadEngineCalls calls;
+  calls.setDownloadSpeedLimit = [](std::int64_t bytesPerSecond) {
+    if (bt::Session* engine = bt::Engine()) engine->SetDownloadSpeedLimit(static_cast<int>(bytesPerSecond));
+  };
+  // Every downloader is released (keeping its data) before the engine stops.
+  calls.shutdown = [] {
+    DownloaderRegistry::Shutdown();
+    bt::Shutdown();
+  };
+  return calls;
+}
+
+void CloseDownloadTips() {
+  for (int i = 0; i < kMaxDownloadTipsClosed; ++i) {
+    const win::HWND tip = win::FindWindowW(kDownloadTipClassName, nullptr);
+    if (tip == nullptr) return;
+    win::SendMessageW(tip, WM_CLOSE_DOWNLOAD_TIP, 0, 0);
+  }
+}
+
+std::wstring CopyDataToWString(const win::COPYDATASTRUCT& copy) {
+  return foundation::CopyDataToWString(copy);
+}
+
+ClientCore::ClientCore(std::shared_ptr<foundation::PlinthorOptions> options, ClientCoreSetup setup)
+    : registry_(setup.registry != nullptr ? *setup.registry : GameRegistry::Instance()),
+      management_(std::make_shared<GameManagement>(registry_)),
+      userGame_(std::make_shared<UserGame>(*management_)),
+      tracker_(std::make_shared<GameTracker>(*management_)),
+      options_(std::move(options)),
+      processMonitor_(std::make_shared<ProcessMonitor>(setup.monitorPeriod, std::move(setup.processNames))),
+      ipc_(std::make_shared<foundation::TesselIpc>()),
+      supervisor_(foundation::GetProgramFolderW() + L"Orvandel" + L".exe", std::chrono::minutes(1)),
+      engine_(std::move(setup.engine)),
+      systemInformation_(std::move(setup.systemInformation)),
+      startWaitPeriod_(setup.startWaitPeriod),
+      stopwatch_(setup.clock ? std::move(setup.clock) : &webservices::NamedStopwatch::MonotonicSeconds),
+      centreWindows_(setup.centreWindows) {
+  const DownloadEngineCalls defaults = BitTorrentEngineCalls();
+  if (!engine_.setDownloadSpeedLimit) engine_.setDownloadSpeedLimit = defaults.setDownloadSpeedLimit;
+  if (!engine_.shutdown) engine_.shutdown = defaults.shutdown;
+  if (!systemInformation_) systemInformation_ = win::CurrentSystemInformation();
+
+  management_->SetRecentGameCallback([userGame = std::weak_ptr<UserGame>(userGame_), this](int id) {
+    const auto holder = userGame.lock();
+    if (!holder) return;
+    const std::string userId = holder->UserId();
+    if (!userId.empty()) webservices::AddMyGame(userId, user_.password, id);
+  });
+  supervisor_.SetCallback([ipc = ipc_] {
+    ipc->SetPeerWindow(win::FindWindowW(kOrvandelWindowClass, nullptr));
+  });
+}
+
+ClientCore::~ClientCore() {
+  start_->stopping = true;
+  // The watcher's callbacks use the registry and the IPC sender: it stops first.
+  processMonitor_->Stop();
+  supervisor_.Stop();
+  if (management_) management_->SetRecentGameCallback(nullptr);
+  // Observers detach before the management goes.
+  launcher_.reset();
+  downloadCentre_.reset();
+  tracker_.reset();
+  userGame_.reset();
+  management_.reset();
+}
+
+// Lifecycle.
+
+void ClientCore::Init() {
+  foundation::CreateTaskThreadPool();
+  management_->Load(foundation::GetUserDataFolder());
+  UpdateCatalogue();
+  RefreshInstalledGames();
+
+  std::thread pictures([management = management_] { management->PrepareTileImages(); });
+  foundation::ScopeGuard joinAndSave([&] {
+    if (pictures.joinable()) pictures.join();
+    if (GameRecordWriter* database = registry_.Database()) database->SaveAll();
+  });
+
+  downloadCentre_ = std::make_shared<DownloadCentre>(*management_, centreWindows_);
+  management_->ResumeQueuedTasks();
+
+  foundation::SystemInfoCollector(systemInformation_).CollectInto(systemInfo_);
+
+  processMonitor_->SetCallbacks([this](int id) { OnGameProcessStarted(id); },
+                                [this](int id) { OnGameProcessExited(id); });
+  start_->initFinished = true;
+}
+
+void ClientCore::UpdateCatalogue() {
+  int serverVersion = 0;
+  if (webservices::ClientRequest::GetCatalogueVersion(serverVersion) != 1) return;
+  auto* database = dynamic_cast<LocalGameDatabase::LocalGameDatabaseImpl*>(registry_.Database());
+  bool empty = true;
+  {
+    auto lock = registry_.Lock();
+    empty = registry_.games().empty();
+  }
+  const int localVersion = (!empty && database != nullptr) ? database->ReadVersion() : -1;
+  if (localVersion >= serverVersion) return;
+  if (registry_.RefreshGameList() == 1 && database != nullptr) database->WriteVersion(serverVersion);
+}
+
+void ClientCore::Shutdown() {
+  start_->stopping = true;
+  if (management_) {
+    management_->SetRecentGameCallback(nullptr);
+    // The observers detach first; the management's destructor stores the recent list and
+    // the tasks.
+    launcher_.reset();
+    downloadCentre_.reset();
+    tracker_.reset();
+    userGame_.reset();
+    management_.reset();
+  }
+  if (GameRecordWriter* database = registry_.Database()) database->SaveAll();
+  if (foundation::TaskThreadPool* pool = foundation::GetTaskThreadPool()) pool->StopAll();
+  foundation::DestroyTaskThreadPool();
+  if (engine_.shutdown) engine_.shutdown();
+}
+
+// Main window.
+
+void ClientCore::AttachMainWindow(win::HWND window) {
+  mainWindow_ = window;
+  if (ipc_) ipc_->SetOwnWindow(window);
+  if (launcher_) launcher_->SetMainWindow(window);
+  SetStartPage();
+  SetUrlCommandHandlers();
+}
+
+void ClientCore::SetStartPage() {
+  if (!options_) return;
+  if (options_->mode == foundation::kModeNone) {
+    startTab_ = 1;
+    startPageUrl_ = HomePageUrl();
+    startGameId_ = -1;
+    return;
+  }
+  const int id = options_->id;
+  switch (options_->type) {
+    case kProductGame:
+      if (management_) management_->AddRecentGame(id);
+      startTab_ = 0;
+      startPageUrl_ = webservices::ServiceUrl(kLauncherPageSiteUrl) +
+                      foundation::SafeSprintf(kLauncherPagePath, std::to_string(id));
+      startGameId_ = id;
+      if (options_->mode == foundation::kModeInstall) {
+        PostWhenInitFinished({{WM_RUN_OR_INSTALL_GAME, id}});
+      } else if (options_->mode == foundation::kModeUninstall) {
+        PostWhenInitFinished({{WM_VIEW_GAME, id}, {WM_UNINSTALL_GAME, id}});
+      }
+      break;
+    case kProductPatch:
+    case kProductEnvironment:
+    case kProductTools:
+      startTab_ = 1;
+      startPageUrl_ = HomePageUrl();
+      startGameId_ = -1;
+      break;
+    default:
+      break;
+  }
+}
+
+void ClientCore::PostWhenInitFinished(std::vector<std::pair<win::UINT, int>> messages) {
+  foundation::PostTask([start = start_, period = startWaitPeriod_, window = mainWindow_,
+                        messages = std::move(messages)] {
+    do {
+      std::this_thread::sleep_for(period);
+    } while (!start->initFinished && !start->stopping);
+    if (!start->initFinished) return;
+    for (const auto& [message, id] : messages) win::PostMessageW(window, message, IdParam(id), 0);
+  });
+}
+
+void ClientCore::PostToMainWindow(win::UINT message, win::WPARAM wparam, win::LPARAM lparam) {
+  if (mainWindow_ != nullptr) win::PostMessageW(mainWindow_, message, wparam, lparam);
+}
+
+void ClientCore::SetupGameLauncher(IGameTiles* gameList) {
+  if (!management_) return;
+  if (!launcher_) launcher_ = std::make_shared<GameLauncher>(*management_, mainWindow_);
+  launcher_->SetGameList(gameList);
+  for (const int id : management_->RecentGames()) launcher_->OnGameFront(id);
+}
+
+// URL commands.
+
+void ClientCore::SetUrlCommandHandlers() {
+  if (!options_) return;
+  options_->SetUrlCommandHandlers([this](const std::string& query) { OnInstallCommand(query); },
+                                  [this](const std::string& query) { OnRunGameCommand(query); },
+                                  [this](const std::string& query) { OnViewGameCommand(query); },
+                                  [this](const std::string& query) { OnUninstallCommand(query); });
+}
+
+void ClientCore::OnInstallCommand(const std::string& query) {
+  const auto values = foundation::ParseQueryString(query);
+  const auto type = values.find("type");
+  if (type == values.end()) return;
+  ProductTypeFromName(type->second);  // read, not used
+  int id = 0;
+  if (!foundation::GetQueryInt(values, "id", id) || id < kFirstGameId) return;
+  win::SendMessageW(mainWindow_, WM_CLOSE_DOWNLOAD_CENTRE, 0, 0);
+  PostToMainWindow(WM_RUN_OR_INSTALL_GAME, IdParam(id), 0);
+}
+
+void ClientCore::OnRunGameCommand(const std::string& query) {
+  int id = 0;
+  if (!foundation::GetQueryInt(foundation::ParseQueryString(query), "id", id)) return;
+  GameInfo* game = registry_.FindGame(id);
+  if (game != nullptr) StartGame(*game);
+}
+
+void ClientCore::OnViewGameCommand(const std::string& query) {
+  int id = 0;
+  if (!foundation::GetQueryInt(foundation::ParseQueryString(query), "id", id)) return;
+  if (registry_.FindGame(id) == nullptr || !management_) return;
+  management_->AddRecentGame(id);
+  PostToMainWindow(WM_VIEW_GAME, IdParam(id), 0);
+}
+
+void ClientCore::OnUninstallCommand(const std::string& query) {
+  int id = 0;
+  if (!foundation::GetQueryInt(foundation::ParseQueryString(query), "id", id)) return;
+  if (registry_.FindGame(id) == nullptr || !management_) return;
+  management_->AddRecentGame(id);
+  // The main window asks before it uninstalls.
+  PostToMainWindow(WM_VIEW_GAME, IdParam(id), 0);
+  PostToMainWindow(WM_UNINSTALL_GAME, IdParam(id), 0);
+}
+
+void ClientCore::StartGame(GameInfo& game) {
+  int launchType = 0;
+  std::string page;
+  {
+    auto lock = registry_.Lock();
+    launchType = game.launchType;
+    page = game.launchPageUrl;
+  }
+  if (launchType == 1 || launchType == 2) {
+    game.Launch(mainWindow_, false);
+  } else if (launchType == 4) {
+    SendGamePageRequest(mainWindow_, page.c_str());
+  }
+}
+
+// Games and downloads.
+
+void ClientCore::AddToDownloadCentre(int id, int type) {
+  if (type < kProductGame || type > kProductTools || !management_) return;
+  ProductInfo* record = registry_.Find(id, type);
+  const std::wstring downloadFolder = foundation::SettingStore::Instance().Download().downloadPath;
+  foundation::ScopeGuard closeTips(&CloseDownloadTips);
+  if (record == nullptr) return;
+  registry_.CacheRecordPicture<ProductInfo>(*record, &ProductInfo::icon, false);
+
+  ProductInfo copy;
+  {
+    auto lock = registry_.Lock();
+    copy = *record;
+  }
+  const std::string key = TaskKeyOf(copy);
+  const int state = downloadCentre_ ? downloadCentre_->GetTaskState(key) : kTaskStateNone;
+  if (state == kTaskStateDownloading) {
+    CloseDownloadTips();
+    client_ui::ShowInfoBox(L"该游戏已添加到下载中心", mainWindow_);
+    return;
+  }
+  if (state == kTaskStateFinished) {
+    const auto task = management_->FindTask(key);
+    if (task && record->Install(task->downloadFolder, mainWindow_)) return;
+    // The package is no longer in the download folder: download it again.
+    if (task) management_->RemoveTask(task);
+  }
+  StartGameDownload(downloadFolder, copy);
+}
+
+void ClientCore::StartGameDownload(const std::wstring& downloadFolder, const ProductInfo& record) {
+  if (!management_) return;
+  if (management_->AddDownload(downloadFolder, record) == kAddDownloadNoSpace) {
+    CloseDownloadTips();
+    client_ui::ShowInfoBox(L"磁盘空间不足！", mainWindow_);
+  }
+}
+
+int ClientCore::PollTask(const std::string& key, std::shared_ptr<DownloadTaskInfo>& task) {
+  // Under the management lock a concurrent delete cannot release the downloader mid-call.
+  auto lock = management_->Lock();
+  task = management_->FindTask(key);
+  if (!task || task->downloader == nullptr) return kPollNotStarted;
+  IDownloader* downloader = task->downloader;
+  downloader->RefreshInfo();
+  task->AddSpeedSample(downloader->DownloadSpeed());
+  const int result = downloader->Poll(false);
+  if (result == kPollError && !task->failed) {
+    // A failed transfer keeps its place in the list (paused, data kept) but no longer
+    // holds the download slot: the next queued task starts.
+    management_->FailTask(task);
+    management_->StartNextQueuedTask(false);
+  }
+  return result;
+}
+
+void ClientCore::PollDownloads() {
+  if (!management_ || !downloadCentre_) return;
+  const TaskKeySet keys = downloadCentre_->Downloading();
+  for (const std::string& key : keys) {
+    std::shared_ptr<DownloadTaskInfo> task;
+    if (PollTask(key, task) != kPollFinished) continue;
+    management_->FinishTask(task);
+    management_->StartNextQueuedTask(false);
+    InstallFinishedTask(task);
+    return;  // one finished task per tick
+  }
+}
+
+void ClientCore::InstallFinishedTask(const std::shared_ptr<DownloadTaskInfo>& task) {
+  ProductInfo* record = registry_.Find(task->productID, task->productType);
+  if (record == nullptr) return;
+  PostToMainWindow(WM_DOWNLOAD_COUNT_CHANGED, 0, 0);
+  record->Install(task->downloadFolder, mainWindow_);
+}
+
+void ClientCore::LaunchGame(GameInfo* game) {
+  if (game == nullptr || !management_) return;
+  game->RefreshInstallState();
+  {
+    auto lock = management_->Lock();
+    if (registry_.FindGame(game->id) != nullptr) management_->AddRecentGameLocked(game->id);
+  }
+  PackageInfo package;
+  const auto update = MakeGameUpdate(game->id);
+  if (update && update->Check(package) && !package.version.empty()) {
+    if (client_ui::ShowConfirmBoxEx(L"发现新版本，是否更新？", L"更新", L"取消", mainWindow_) ==
+        client_ui::kMessageBoxOk) {
+      AddToDownloadCentre(package.id, package.productType);
+    }
+    return;
+  }
+  std::wstring launcher;
+  {
+    auto lock = registry_.Lock();
+    launcher = game->gameLauncherEXE;
+  }
+  const std::wstring exeName = foundation::FileNameOfPath(launcher, true);
+  if (processMonitor_->IsRunning(exeName)) return;
+  StartGame(*game);
+  processMonitor_->Watch(exeName, game->id);
+}
+
+void ClientCore::RefreshInstalledGames() {
+  if (!tracker_) return;
+  std::vector<int> ids = tracker_->Scan();
+  std::lock_guard lock(installedMutex_);
+  installedIds_ = std::move(ids);
+}
+
+std::vector<int> ClientCore::InstalledIds() const {
+  std::lock_guard lock(installedMutex_);
+  return installedIds_;
+}
+
+std::shared_ptr<DownloadTaskInfo> ClientCore::FindTaskOfGame(int id) {
+  if (!management_) return nullptr;
+  std::string key;
+  {
+    auto lock = registry_.Lock();
+    const GameInfo* game = registry_.FindGame(id);
+    if (game == nullptr) return nullptr;
+    key = TaskKeyOf(*game);
+  }
+  return management_->FindTask(key);
+}
+
+int ClientCore::RecentGameIdAt(std::size_t n) const {
+  if (!management_) return INT_MAX;
+  const std::vector<int> recent = management_->RecentGames();
+  return n < recent.size() ? recent[n] : INT_MAX;
+}
+
+GameInfo* ClientCore::RecentGameAt(std::size_t n) {
+  const int id = RecentGameIdAt(n);
+  return id == INT_MAX ? nullptr : registry_.FindGame(id);
+}
+
+void ClientCore::RemoveFromRecentGames(int id) {
+  if (!management_) return;
+  auto lock = management_->Lock();
+  management_->RemoveRecentGame(id);
+}
+
+void ClientCore::ApplyDownloadSpeedLimit() {
+  const foundation::DownloadSetting download = foundation::SettingStore::Instance().Download();
+  if (!download.isSpeedLimit) return;
+  engine_.setDownloadSpeedLimit(foundation::DownloadSpeedLimitBytes(download));
+}
+
+// User.
+
+void ClientCore::OnUserLogin() {
+  LoadUserData();
+  const std::string userId = user_.userIdEncoded;
+  if (userGame_) userGame_->SetUserId(userId);
+  if (userId.empty()) return;
+  if (ipc_) ipc_->Send(kIpcUserLoggedIn, userId);
+  foundation::PostTask([management = management_, userId, password = user_.password,
+                        info = systemInfo_] {
+    const std::vector<int> installed = management->GetInstalledGameIds();
+    webservices::ReportInstalledGames(userId, password, std::set<int>(installed.begin(), installed.end()));
+    webservices::ReportHardwareConfig(userId, password, info);
+  });
+}
+
+void ClientCore::LoadUserData() {
+  const std::wstring picture =
+      foundation::DownloadUrlToFile(foundation::Utf8ToWide(user_.headUrl), foundation::GetImageCacheFolder());
+  if (!picture.empty()) {
+    user_.headImage = foundation::SafeSprintf(L"file='%s'", foundation::GetImageCacheFolder() + picture);
+  }
+  if (!management_) return;
+  std::vector<int> shopIds;
+  webservices::GetShopGameIds(user_.userIdEncoded, shopIds);
+  management_->SetShopGameIds(std::move(shopIds));
+  management_->LoadUserGames(user_.userIdEncoded, user_.password);
+}
+
+void ClientCore::ClearUserId() {
+  if (userGame_) userGame_->ClearUserId();
+}
+
+// Process watcher.
+
+void ClientCore::OnGameProcessStarted(int id) {
+  {
+    auto lock = registry_.Lock();
+    GameInfo* game = registry_.FindGame(id);
+    if (game == nullptr) return;
+    game->status = kStatusRunning;
+  }
+  if (ipc_) ipc_->Send(kIpcGameStarted, std::to_string(id));
+}
+
+void ClientCore::OnGameProcessExited(int id) {
+  {
+    auto lock = registry_.Lock();
+    GameInfo* game = registry_.FindGame(id);
+    if (game == nullptr) return;
+    game->status = kStatusInstalled;
+  }
+  if (ipc_) ipc_->Send(kIpcGameExited, std::to_string(id));
+}
+
+// Play time.
+
+void ClientCore::OnGameStarted(int id) { stopwatch_.Restart(std::to_string(id)); }
+
+int ClientCore::OnGameExited(int id) {
+  const std::string name = std::to_string(id);
+  const int minutes = stopwatch_.Elapsed(name) / 60;
+  const std::string userId = user_.userIdEncoded;
+  if (minutes > 0 && !userId.empty()) webservices::ReportPlayTime(userId, id, minutes);
+  stopwatch_.Restart(name);
+  return minutes;
+}
+
+}  // namespace games

@@ -1,0 +1,194 @@
+// The one object that ties the game side of the client together: the game management with
+// its observers, the download centre, the process watcher, the IPC sender towards the
+// outside platform program and its supervisor, and the signed-in user's record. Start-up
+// creates it, the main window attaches itself, drives PollDownloads from its one-second
+// timer and calls it for every game action.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "foundation/plinthor_options.h"
+#include "foundation/system_info.h"
+#include "foundation/tessel_ipc.h"
+#include "games/download_centre.h"
+#include "games/game_launcher.h"
+#include "games/game_management.h"
+#include "games/game_registry.h"
+#include "games/game_tiles.h"
+#include "games/game_tracker.h"
+#include "games/orvandel_supervisor.h"
+#include "games/process_monitor.h"
+#include "games/user_game.h"
+#include "platform/win/window_types.h"
+#include "webservices/named_stopwatch.h"
+#include "webservices/user_record.h"
+
+namespace games {
+
+// The IPC codes sent to the outside platform program (dwData of its WM_COPYDATA).
+inline constexpr win::UINT kIpcGameStarted = 0x87E2;
+inline constexpr win::UINT kIpcGameExited = 0x87EF;
+inline constexpr win::UINT kIpcUserLoggedIn = 0x87DC;
+
+inline constexpr wchar_t kOrvandelWindowClass[] = L"Orvandel_CA0A8CEA-115D-45FB-AE5B-1A14C3A3669B";
+inline constexpr char kHomePagePath[] = "/Html/HomePage/HomePageHtml/homepage.html";
+inline constexpr char kLauncherPagePath[] = "launcherhtml/launcher_%s.html";
+
+// The download engine calls of the core: the process's BitTorrent engine by default.
+struct DownloadEngineCalls {
+  std::function<void(std::int64_t bytesPerSecond)> setDownloadSpeedLimit;
+  std::function<void()> shutdown;
+};
+DownloadEngineCalls BitTorrentEngineCalls();
+
+// What start-up may replace; the defaults are the process's own.
+struct ClientCoreSetup {
+  GameRegistry* registry = nullptr;  // GameRegistry::Instance() when null
+  DownloadEngineCalls engine;        // BitTorrentEngineCalls() for empty calls
+  webservices::NamedStopwatch::Clock clock;  // monotonic seconds when empty
+  std::chrono::milliseconds monitorPeriod = ProcessMonitor::kDefaultPeriod;
+  ProcessMonitor::ProcessNames processNames;  // the host's processes when empty
+  std::shared_ptr<win::SystemInformation> systemInformation;  // the host's when null
+  // How often the start-mode tasks look whether Init has finished.
+  std::chrono::milliseconds startWaitPeriod = std::chrono::seconds(2);
+  IDownloadCentreWindows* centreWindows = nullptr;  // the download centre's windows
+};
+
+class ClientCore {
+ public:
+  using UserRecord = webservices::ClientRequest::UserBasicDataResponse;
+
+  explicit ClientCore(std::shared_ptr<foundation::PlinthorOptions> options,
+                      ClientCoreSetup setup = {});
+  ~ClientCore();
+  ClientCore(const ClientCore&) = delete;
+  ClientCore& operator=(const ClientCore&) = delete;
+
+  // Main thread, inside start-up: task pool, local data, catalogue version, installed games,
+  // tile pictures, download centre, queued tasks, system information, watcher callbacks.
+  void Init();
+  // Releases the game management (stores the recent list and the tasks), writes the flagged
+  // records, stops and destroys the task pool and shuts the download engine down.
+  void Shutdown();
+
+  // Keeps the window, sets the start page from the options and takes over the URL commands.
+  void AttachMainWindow(win::HWND window);
+  // Creates the launcher when missing, gives it the tiles (null: none yet) and puts every
+  // game of the recent list at the front in order.
+  void SetupGameLauncher(IGameTiles* gameList);
+
+  // Main thread. Type 0-3; other types do nothing.
+  void AddToDownloadCentre(int id, int type);
+  // AddDownload of the record; "磁盘空间不足！" when the drive is too small.
+  void StartGameDownload(const std::wstring& downloadFolder, const ProductInfo& record);
+  // Once a second: progress of each downloading task, at most one finished task handled.
+  void PollDownloads();
+  void LaunchGame(GameInfo* game);
+  void RefreshInstalledGames();
+  std::shared_ptr<DownloadTaskInfo> FindTaskOfGame(int id);
+  int RecentGameIdAt(std::size_t n) const;
+  GameInfo* RecentGameAt(std::size_t n);
+  void RemoveFromRecentGames(int id);
+  // speedLimit x 1024 bytes per second when the settings' limit is on; nothing otherwise.
+  void ApplyDownloadSpeedLimit();
+
+  // After the user record was filled: user data, user id, IPC and the reports.
+  void OnUserLogin();
+  void LoadUserData();
+  void ClearUserId();
+
+  // The process watcher's callbacks (its thread).
+  void OnGameProcessStarted(int id);
+  void OnGameProcessExited(int id);
+
+  // Play time: the game's clock restarts when it starts; when it ends, its whole minutes go
+  // to the platform while a user is signed in. Returns the minutes counted.
+  void OnGameStarted(int id);
+  int OnGameExited(int id);
+
+  // The user record; written on the main thread by the login callback.
+  UserRecord& User() { return user_; }
+  bool InitFinished() const { return start_->initFinished; }
+  std::vector<int> InstalledIds() const;
+  const std::shared_ptr<GameManagement>& Management() const { return management_; }
+  const std::shared_ptr<GameLauncher>& Launcher() const { return launcher_; }
+  const std::shared_ptr<UserGame>& UserGameIds() const { return userGame_; }
+  const std::shared_ptr<DownloadCentre>& Centre() const { return downloadCentre_; }
+  const std::shared_ptr<GameTracker>& Tracker() const { return tracker_; }
+  const std::shared_ptr<ProcessMonitor>& Monitor() const { return processMonitor_; }
+  const std::shared_ptr<foundation::TesselIpc>& Ipc() const { return ipc_; }
+  const std::shared_ptr<foundation::PlinthorOptions>& Options() const { return options_; }
+  const foundation::SystemInfo& SystemInformation() const { return systemInfo_; }
+  GameRegistry& Registry() const { return registry_; }
+  webservices::NamedStopwatch& Stopwatch() { return stopwatch_; }
+  win::HWND MainWindow() const { return mainWindow_; }
+  const std::string& StartPageUrl() const { return startPageUrl_; }
+  int StartTab() const { return startTab_; }
+  int StartGameId() const { return startGameId_; }
+
+ private:
+  void SetStartPage();
+  void PostWhenInitFinished(std::vector<std::pair<win::UINT, int>> messages);
+  void SetUrlCommandHandlers();
+  void OnInstallCommand(const std::string& query);
+  void OnRunGameCommand(const std::string& query);
+  void OnViewGameCommand(const std::string& query);
+  void OnUninstallCommand(const std::string& query);
+  void UpdateCatalogue();
+  void PostToMainWindow(win::UINT message, win::WPARAM wparam, win::LPARAM lparam);
+  // Poll of one task with its downloader under the management lock: the poll result, or
+  // kPollNotStarted for a task without a downloader or no longer in the management.
+  int PollTask(const std::string& key, std::shared_ptr<DownloadTaskInfo>& task);
+  void InstallFinishedTask(const std::shared_ptr<DownloadTaskInfo>& task);
+  void StartGame(GameInfo& game);
+
+  // Shared with the start-mode tasks, which may outlive a core that shut down early.
+  struct StartState {
+    std::atomic<bool> initFinished{false};
+    std::atomic<bool> stopping{false};
+  };
+
+  UserRecord user_;
+  std::shared_ptr<StartState> start_ = std::make_shared<StartState>();
+  std::vector<int> installedIds_;
+  GameRegistry& registry_;
+  std::shared_ptr<GameManagement> management_;
+  std::shared_ptr<GameLauncher> launcher_;
+  std::shared_ptr<UserGame> userGame_;
+  std::shared_ptr<DownloadCentre> downloadCentre_;
+  std::shared_ptr<GameTracker> tracker_;
+  win::HWND mainWindow_ = nullptr;
+  std::shared_ptr<foundation::PlinthorOptions> options_;
+  std::shared_ptr<ProcessMonitor> processMonitor_;
+  std::shared_ptr<foundation::TesselIpc> ipc_;
+  OrvandelSupervisor supervisor_;
+  foundation::SystemInfo systemInfo_;
+  std::string startPageUrl_;
+  int startTab_ = 0;
+  int startGameId_ = 0;
+
+  DownloadEngineCalls engine_;
+  std::shared_ptr<win::SystemInformation> systemInformation_;
+  std::chrono::milliseconds startWaitPeriod_;
+  webservices::NamedStopwatch stopwatch_;
+  IDownloadCentreWindows* centreWindows_;
+  mutable std::mutex installedMutex_;
+};
+
+// Closes open download tips: up to three times, the tip window found by its class is sent
+// WM_CLOSE_DOWNLOAD_TIP.
+void CloseDownloadTips();
+
+// The forwarded command line of a second instance: cbData / 2 UTF-16 units from lpData, up
+// to the first NUL.
+std::wstring CopyDataToWString(const win::COPYDATASTRUCT& copy);
+
+}  // namespace games

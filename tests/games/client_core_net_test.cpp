@@ -1,0 +1,338 @@
+// The client core against the platform simulator on 127.0.0.1, a torrent server and the
+// process's BitTorrent session on 127.0.0.3.
+#include "games/client_core.h"
+
+#include <cryptopp/des.h>
+#include <cryptopp/filters.h>
+#include <cryptopp/hex.h>
+#include <cryptopp/modes.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "foundation/app_folders.h"
+#include "foundation/digests.h"
+#include "games/bit_torrent_engine.h"
+#include "games/downloader_registry.h"
+#include "games/local_game_database.h"
+#include "platform/bt/engine.h"
+#include "platform/ui/button.h"
+#include "platform/ui/window_impl_base.h"
+#include "platform/win/paths.h"
+#include "tests/games/client_core_support.h"
+#include "tests/support/download_fixtures.h"
+#include "tests/support/http_file_server.h"
+#include "tests/support/simulator_endpoints.h"
+#include "tools/platform-sim/families/catalogue_family.h"
+#include "tools/platform-sim/families/statistics_family.h"
+#include "webservices/curl_global.h"
+#include "webservices/service_settings.h"
+#include "webservices/transfer_settings.h"
+
+namespace games {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ReadBytes;
+using test_support::WaitUntil;
+using test_support::WriteBytes;
+
+std::string DesCbcDecryptHex(const std::string& hex, const foundation::DesCipherSettings& settings) {
+  std::string plain;
+  CryptoPP::CBC_Mode<CryptoPP::DES>::Decryption cipher(
+      reinterpret_cast<const CryptoPP::byte*>(settings.key.data()), settings.key.size(),
+      reinterpret_cast<const CryptoPP::byte*>(settings.iv.data()));
+  CryptoPP::StringSource source(
+      hex, true,
+      new CryptoPP::HexDecoder(
+          new CryptoPP::StreamTransformationFilter(cipher, new CryptoPP::StringSink(plain))));
+  return plain;
+}
+
+// Answers each message box from the test: records its text and closes it with the button
+// named (null: closed without a button).
+class BoxAnswers {
+ public:
+  explicit BoxAnswers(const char* button) : button_(button) {
+    ui::PaintManager::SetResourcePath(ui::FromUtf8(PARVOLO_SKIN_DIR "/skin"));
+    ui::SetModalHook([this](ui::WindowBase& window) {
+      auto& box = dynamic_cast<ui::WindowImplBase&>(window);
+      ui::PaintManager& pm = box.GetPaintManager();
+      pm.UpdateLayout();
+      texts.push_back(pm.FindControl(L"messageLabel")->GetText());
+      if (button_ == nullptr) {
+        win::PostMessageW(window.GetHWND(), win::WM_CLOSE, 0, 0);
+        return;
+      }
+      const ui::Rect& r = pm.FindControl(ui::FromUtf8(button_))->GetPos();
+      const auto point = ui::MakePointParam((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+      win::PostMessageW(window.GetHWND(), ui::WM_MOUSEMOVE, 0, point);
+      win::PostMessageW(window.GetHWND(), ui::WM_LBUTTONDOWN, 1, point);
+      win::PostMessageW(window.GetHWND(), ui::WM_LBUTTONUP, 0, point);
+    });
+  }
+  ~BoxAnswers() { ui::SetModalHook(nullptr); }
+  std::vector<std::wstring> texts;
+
+ private:
+  const char* button_;
+};
+
+class ClientCoreNet : public ClientCoreTest {
+ protected:
+  void SetUp() override {
+    ClientCoreTest::SetUp();
+    ASSERT_TRUE(webservices::InitializeCurl());
+    ASSERT_TRUE(simulator_.Start());
+    test_support::UseSimulatorEndpoints(simulator_);
+    webservices::TransferSettings settings;
+    settings.connect_timeout = std::chrono::milliseconds(1000);
+    settings.total_timeout = std::chrono::milliseconds(3000);
+    webservices::SetTransferSettings(settings);
+    catalogue_ = simulator_.Family<platform_sim::CatalogueFamily>();
+    statistics_ = simulator_.Family<platform_sim::StatisticsFamily>();
+    ASSERT_TRUE(catalogue_ && statistics_);
+  }
+  void TearDown() override {
+    ClientCoreTest::TearDown();
+    DownloaderRegistry::Instance().ReleaseAll();
+    simulator_.Stop();
+    webservices::SetServiceEndpoints({});
+  }
+
+  std::vector<std::string> DataRequestCodes() const {
+    std::vector<std::string> codes;
+    for (const auto& request : simulator_.RequestsTo(webservices::kDataServiceUrl)) {
+      const auto at = request.body.find("\"code\":\"");
+      if (at != std::string::npos) codes.push_back(request.body.substr(at + 8, 5));
+    }
+    return codes;
+  }
+
+  void StartEngine() {
+    if (bt::Engine() == nullptr || !bt::Engine()->IsRunning()) {
+      bt::Shutdown();
+      ASSERT_TRUE(StartBitTorrentEngine(bt::LoopbackSettings("127.0.0.3")));
+    }
+  }
+
+  // A torrent of a small package served over HTTP; returns its URL and keeps the file.
+  std::string ServeTorrent(const std::string& name, std::uint32_t seed) {
+    const fs::path data = root_.path() / "seed" / name / (name + ".bin");
+    WriteBytes(data, test_support::RandomBytes(64 * 1024, seed));
+    const fs::path torrent = root_.path() / (name + ".torrent");
+    test_support::MakeTorrent(data, torrent);
+    server_.Serve("/" + name + "/game.torrent", ReadBytes(torrent));
+    return server_.Url("/" + name + "/game.torrent");
+  }
+
+  platform_sim::Simulator simulator_;
+  platform_sim::CatalogueFamily* catalogue_ = nullptr;
+  platform_sim::StatisticsFamily* statistics_ = nullptr;
+  test_support::HttpFileServer server_;
+};
+
+TEST_F(ClientCoreNet, InitLoadsTheCatalogueOnlyWhenTheServerHasANewerVersion) {
+  catalogue_->SetVersion(5);
+  catalogue_->SetGames({platform_sim::CatalogueFamily::SampleGame(10001),
+                        platform_sim::CatalogueFamily::SampleGame(10002)});
+  ClientCore& first = MakeCore();
+  first.Init();
+  EXPECT_TRUE(first.InitFinished());
+  EXPECT_EQ(DataRequestCodes(), (std::vector<std::string>{"10004", "10003"}));
+  EXPECT_NE(registry_.FindGame(10001), nullptr);
+  EXPECT_NE(registry_.FindGame(10002), nullptr);
+  auto* database = dynamic_cast<LocalGameDatabase::LocalGameDatabaseImpl*>(registry_.Database());
+  ASSERT_NE(database, nullptr);
+  EXPECT_EQ(database->ReadVersion(), 5);
+  core_.reset();
+
+  struct Case {
+    int server;
+    std::vector<std::string> codes;
+    int stored;
+  } cases[] = {
+      {5, {"10004"}, 5},           // equal: the local games stay
+      {4, {"10004"}, 5},           // older: likewise
+      {6, {"10004", "10003"}, 6},  // newer: loaded again
+  };
+  for (const Case& c : cases) {
+    catalogue_->SetVersion(c.server);
+    simulator_.ClearRequests();
+    ClientCore& core = MakeCore();
+    core.Init();
+    EXPECT_EQ(DataRequestCodes(), c.codes) << c.server;
+    EXPECT_EQ(database->ReadVersion(), c.stored) << c.server;
+    EXPECT_NE(registry_.FindGame(10002), nullptr) << c.server;  // from the local database
+    core_.reset();
+  }
+}
+
+TEST_F(ClientCoreNet, AnUnreachableCatalogueKeepsTheLocalGames) {
+  platform_sim::ScriptedReply reply;
+  reply.delivery = platform_sim::Delivery::DropConnection;
+  reply.use = platform_sim::ScriptUse::Always;
+  ASSERT_TRUE(simulator_.Script(webservices::kDataServiceUrl, reply));
+  ClientCore& core = MakeCore();
+  core.Init();
+  EXPECT_TRUE(core.InitFinished());
+  const std::vector<std::string> codes = DataRequestCodes();
+  ASSERT_FALSE(codes.empty());
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), "10004"), static_cast<long>(codes.size()));
+  EXPECT_TRUE(registry_.games().empty());
+}
+
+TEST_F(ClientCoreNet, AGameInTheDownloadListIsNotAddedTwice) {
+  ClientCore& core = MakeCore();
+  core.Init();
+  core.AttachMainWindow(main_.hwnd);
+  AddGame(10003);
+  ScriptedDownloader downloader;
+  AddRunningTask(10003, downloader);
+  BoxAnswers answers("okButton");
+  core.AddToDownloadCentre(10003, kProductGame);
+  EXPECT_EQ(answers.texts, std::vector<std::wstring>{L"该游戏已添加到下载中心"});
+  EXPECT_EQ(core.Management()->Tasks().size(), 1u);
+  core.AddToDownloadCentre(10003, 9);  // no such product type: nothing
+  EXPECT_EQ(answers.texts.size(), 1u);
+}
+
+TEST_F(ClientCoreNet, AFinishedTaskWhosePackageIsGoneIsDownloadedAgain) {
+  StartEngine();
+  ClientCore& core = MakeCore();
+  core.Init();
+  core.AttachMainWindow(main_.hwnd);
+  GameInfo& game = AddGame(10004);
+  game.torrentUrl = ServeTorrent("again", 4);
+  game.setupFile = L"Game10004\\setup.exe";  // never downloaded
+
+  ScriptedDownloader finished;
+  const auto old = AddRunningTask(10004, finished);
+  finished.result = kPollFinished;
+  core.PollDownloads();
+  ASSERT_EQ(core.Centre()->GetTaskState("g_10004"), kTaskStateFinished);
+
+  core.AddToDownloadCentre(10004, kProductGame);
+  const auto task = core.FindTaskOfGame(10004);
+  ASSERT_NE(task, nullptr);
+  EXPECT_NE(task, old);
+  EXPECT_EQ(task->taskStatus, kTaskRunning);
+  EXPECT_NE(task->downloader, nullptr);
+  EXPECT_EQ(core.Centre()->GetTaskState("g_10004"), kTaskStateDownloading);
+  EXPECT_EQ(core.Centre()->Finished().count("g_10004"), 0u);
+  EXPECT_EQ(finished.releaseMode, 2);  // the old files went with the old task
+}
+
+TEST_F(ClientCoreNet, AFailedDownloadLetsTheNextQueuedOneStart) {
+  StartEngine();
+  ClientCore& core = MakeCore();
+  core.Init();
+  AddGame(10005);
+  GameInfo& next = AddGame(10006);
+  next.torrentUrl = ServeTorrent("next", 6);
+
+  ScriptedDownloader failing;
+  const auto broken = AddRunningTask(10005, failing);
+  ASSERT_EQ(core.Management()->AddDownload(downloads_.windows + L"\\", next), kAddDownloadStarted);
+  const auto queued = core.FindTaskOfGame(10006);
+  ASSERT_NE(queued, nullptr);
+  ASSERT_EQ(queued->taskStatus, kTaskQueued);  // the failing one holds the slot
+  core.PollDownloads();
+  EXPECT_EQ(queued->taskStatus, kTaskQueued);  // still running: no change
+
+  failing.result = kPollError;
+  core.PollDownloads();
+  EXPECT_EQ(queued->taskStatus, kTaskRunning);
+  EXPECT_NE(queued->downloader, nullptr);
+  EXPECT_TRUE(broken->failed);
+  EXPECT_TRUE(failing.paused);
+  const TaskKeySet downloading = core.Centre()->Downloading();
+  EXPECT_EQ(downloading, (TaskKeySet{"g_10005", "g_10006"}));
+}
+
+TEST_F(ClientCoreNet, ANewerVersionIsOfferedInsteadOfStartingTheGame) {
+  ClientCore& core = MakeCore();
+  core.AttachMainWindow(main_.hwnd);
+  GameInfo& game = AddGame(10007);
+  game.launchType = 4;
+  game.launchPageUrl = "http://games.test/page";
+  game.gameLauncherEXE = L"game.exe";
+  platform_sim::ScriptedReply reply;
+  reply.body = R"({"resultCode":1,"result":{"XP_ID":20001,"XP_Version":"2.0","XP_Name":"补丁"}})";
+  ASSERT_TRUE(simulator_.Script(webservices::kDataServiceUrl, reply));
+  {
+    BoxAnswers answers("cancleButton");
+    core.LaunchGame(&game);
+    EXPECT_EQ(answers.texts, std::vector<std::wstring>{L"发现新版本，是否更新？"});
+  }
+  EXPECT_EQ(main_.Count(WM_OPEN_GAME_PAGE), 0);
+  EXPECT_EQ(DataRequestCodes(), std::vector<std::string>{"10007"});
+
+  // No newer package: the game starts.
+  simulator_.ClearRequests();
+  reply.body = R"({"resultCode":1,"result":{"XP_ID":20001}})";
+  ASSERT_TRUE(simulator_.Script(webservices::kDataServiceUrl, reply));
+  core.LaunchGame(&game);
+  EXPECT_EQ(main_.Count(WM_OPEN_GAME_PAGE), 1);
+}
+
+TEST_F(ClientCoreNet, LoginSendsTheUserToThePlatformAndReportsInTheBackground) {
+  TestMainWindow platform(L"Orvandel_test_peer");
+  server_.Serve("/heads/face.png", std::string("\x89PNG picture", 12));
+  ClientCore& core = MakeCore();
+  core.Init();
+  core.AttachMainWindow(main_.hwnd);
+  AddGame(10008).status = kStatusInstalled;
+  core.Ipc()->SetPeerWindow(platform.hwnd);
+  ClientCore::UserRecord& user = core.User();
+  user.userId = "player@mail";
+  user.userIdEncoded = "player%40mail";
+  user.password = "5F4DCC3B5AA765D61D8327DEB882CF99";
+  user.headUrl = server_.Url("/heads/face.png");
+  core.OnUserLogin();
+
+  EXPECT_EQ(core.UserGameIds()->UserId(), "player%40mail");
+  const std::vector<Received> sent = platform.Messages();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].code, kIpcUserLoggedIn);
+  EXPECT_EQ(sent[0].copied, "player%40mail");
+  const std::wstring picture = foundation::GetImageCacheFolder() + L"face.png";
+  EXPECT_EQ(user.headImage, L"file='" + picture + L"'");
+  EXPECT_TRUE(fs::exists(*win::ToHostPath(picture)));
+
+  ASSERT_TRUE(WaitUntil([&] { return statistics_->Reports().size() >= 2; }, std::chrono::seconds(10)));
+  const auto reports = statistics_->Reports();
+  EXPECT_EQ(reports[0].action, "installed");
+  EXPECT_EQ(reports[1].action, "hardware_config");
+
+  core.ClearUserId();
+  EXPECT_EQ(core.UserGameIds()->UserId(), "");
+}
+
+TEST_F(ClientCoreNet, PlayTimeIsReportedInWholeMinutesWhileSignedIn) {
+  ClientCore& core = MakeCore();
+  core.OnGameStarted(10009);
+  now_ += 59;
+  core.User().userIdEncoded = "player%40mail";
+  EXPECT_EQ(core.OnGameExited(10009), 0);
+  EXPECT_TRUE(statistics_->PlayTimes().empty());
+
+  now_ += 60;  // the exit restarted the clock
+  EXPECT_EQ(core.OnGameExited(10009), 1);
+  ASSERT_EQ(statistics_->PlayTimes().size(), 1u);
+  const platform_sim::PlayTimeReport report = statistics_->PlayTimes()[0];
+  EXPECT_EQ(report.game_id, 10009);
+  EXPECT_EQ(report.user_id, "player%40mail");
+  EXPECT_EQ(DesCbcDecryptHex(report.game_time, foundation::CurrentDesCipherSettings()), "1");
+
+  core.User().userIdEncoded.clear();  // signed out: counted, not sent
+  now_ += 600;
+  EXPECT_EQ(core.OnGameExited(10009), 10);
+  EXPECT_EQ(statistics_->PlayTimes().size(), 1u);
+}
+
+}  // namespace
+}  // namespace games

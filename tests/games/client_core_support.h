@@ -1,0 +1,246 @@
+// What the client core tests share: a test window in place of the main window, a downloader
+// whose poll result the test sets, and a core on a registry of the test's own.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/plinthor_options.h"
+#include "foundation/setting_store.h"
+#include "games/client_core.h"
+#include "games/downloader.h"
+#include "games/main_window_messages.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/window_manager.h"
+#include "tests/support/fake_system_information.h"
+#include "tests/support/scoped_root.h"
+#include "tests/support/script_files.h"
+
+namespace games {
+
+struct Received {
+  win::UINT message;
+  win::WPARAM wparam;
+  win::LPARAM lparam;
+  std::string page;
+  std::string copied;  // WM_COPYDATA text
+  win::ULONG_PTR code = 0;
+};
+
+// The main window: records every private message and WM_COPYDATA it gets.
+class TestMainWindow {
+ public:
+  explicit TestMainWindow(const wchar_t* className = kMainWindowClassName) {
+    win::WNDCLASSW window_class;
+    window_class.lpszClassName = className;
+    window_class.lpfnWndProc = [](win::HWND hwnd, win::UINT message, win::WPARAM wparam,
+                                  win::LPARAM lparam) -> win::LRESULT {
+      auto* self = reinterpret_cast<TestMainWindow*>(win::GetWindowLongPtrW(hwnd, win::GWLP_USERDATA));
+      if (self != nullptr && (message >= win::WM_USER || message == win::WM_COPYDATA)) {
+        Received got{message, wparam, lparam, {}, {}};
+        if (message == WM_OPEN_GAME_PAGE) got.page = *reinterpret_cast<const std::string*>(wparam);
+        if (message == win::WM_COPYDATA) {
+          const auto* copy = reinterpret_cast<const win::COPYDATASTRUCT*>(lparam);
+          got.copied = std::string(static_cast<const char*>(copy->lpData));
+          got.code = copy->dwData;
+        }
+        std::lock_guard lock(self->mutex_);
+        self->received_.push_back(got);
+        return 1;
+      }
+      return win::DefWindowProcW(hwnd, message, wparam, lparam);
+    };
+    win::RegisterClassW(window_class);  // once per process; later calls fail harmlessly
+    hwnd = win::CreateWindowExW(0, className, L"main", 0);
+    win::SetWindowLongPtrW(hwnd, win::GWLP_USERDATA, reinterpret_cast<win::LONG_PTR>(this));
+  }
+  ~TestMainWindow() { win::DestroyWindow(hwnd); }
+
+  // Serves messages until `done` holds (true) or 10 s have passed (false).
+  bool PumpUntil(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      win::MSG msg;
+      if (win::PeekMessageW(&msg, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessageW(&msg);
+      else std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  }
+  void PumpFor(std::chrono::milliseconds time) {
+    const auto end = std::chrono::steady_clock::now() + time;
+    PumpUntil([&] { return std::chrono::steady_clock::now() > end; });
+  }
+  bool PumpUntilMessage(win::UINT message) {
+    return PumpUntil([&] { return Count(message) > 0; });
+  }
+  std::vector<Received> Messages() {
+    std::lock_guard lock(mutex_);
+    return received_;
+  }
+  std::vector<win::UINT> Numbers() {
+    std::vector<win::UINT> numbers;
+    for (const Received& r : Messages()) numbers.push_back(r.message);
+    return numbers;
+  }
+  int Count(win::UINT message) {
+    int n = 0;
+    for (const Received& r : Messages()) n += r.message == message ? 1 : 0;
+    return n;
+  }
+  void Clear() {
+    std::lock_guard lock(mutex_);
+    received_.clear();
+  }
+
+  win::HWND hwnd = nullptr;
+
+ private:
+  std::mutex mutex_;
+  std::vector<Received> received_;
+};
+
+// A downloader whose poll answers what the test set. A poll can be held inside until the
+// test lets it go, to line up a concurrent delete.
+class ScriptedDownloader : public IDownloader {
+ public:
+  int Kind() override { return kBitTorrentDownLoader; }
+  bool Start(const std::wstring&, const std::wstring&) override { return true; }
+  bool IsStarted() override { return !released; }
+  int Release(int mode) override {
+    releasedInsidePoll = releasedInsidePoll || insidePoll;
+    releaseMode = mode;
+    released = true;
+    return 1;
+  }
+  bool IsPaused() override { return paused; }
+  void Pause() override { paused = true; }
+  void Resume() override { paused = false; }
+  int Poll(bool) override {
+    insidePoll = true;
+    if (holdPoll) {
+      {
+        std::lock_guard lock(mutex_);
+        pollEntered_ = true;
+      }
+      entered_.notify_all();
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    ++polls;
+    const int answer = released ? kPollNotStarted : result.load();
+    insidePoll = false;
+    return answer;
+  }
+  void RefreshInfo() override { ++refreshes; }
+  float Percent() override { return 0; }
+  std::uint64_t TotalSize() override { return 0; }
+  std::uint64_t DownloadedSize() override { return 0; }
+  std::uint64_t UploadedSize() override { return 0; }
+  unsigned int DownloadSpeed() override { return 42; }
+  unsigned int UploadSpeed() override { return 0; }
+  const wchar_t* StateText() override { return FillStateText(L""); }
+  void Reserved() override {}
+
+  void WaitUntilPollEntered() {
+    std::unique_lock lock(mutex_);
+    entered_.wait(lock, [&] { return pollEntered_; });
+  }
+
+  std::atomic<int> result{kPollRunning};
+  std::atomic<bool> holdPoll{false};
+  std::atomic<bool> insidePoll{false};
+  std::atomic<bool> releasedInsidePoll{false};
+  std::atomic<bool> released{false};
+  std::atomic<bool> paused{false};
+  std::atomic<int> releaseMode{-1};
+  std::atomic<int> polls{0};
+  std::atomic<int> refreshes{0};
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable entered_;
+  bool pollEntered_ = false;
+};
+
+// A core on the test's registry, with a recorded engine, a process list the test sets and
+// short start waits.
+class ClientCoreTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(main_.hwnd, nullptr);
+    options_ = foundation::MakePlinthorOptions();
+    foundation::DownloadSetting download = foundation::SettingStore::Instance().Download();
+    download.downloadPath = downloads_.windows + L"\\";
+    foundation::SettingStore::Instance().SaveDownload(download);
+  }
+  void TearDown() override {
+    if (core_) core_->Shutdown();
+    core_.reset();
+  }
+
+  ClientCore& MakeCore() {
+    ClientCoreSetup setup;
+    setup.registry = &registry_;
+    setup.engine.setDownloadSpeedLimit = [this](std::int64_t bytes) { limits_.push_back(bytes); };
+    setup.engine.shutdown = [this] { ++engineShutdowns_; };
+    setup.clock = [this] { return now_.load(); };
+    setup.processNames = [this] {
+      std::lock_guard lock(processMutex_);
+      return processes_;
+    };
+    setup.systemInformation = std::make_shared<test_support::FakeSystemInformation>();
+    setup.startWaitPeriod = std::chrono::milliseconds(20);
+    core_ = std::make_unique<ClientCore>(options_, setup);
+    return *core_;
+  }
+
+  GameInfo& AddGame(int id, const std::string& productName = "") {
+    GameInfo& game = registry_.games()[id];
+    game.id = id;
+    game.gameName = L"游戏" + std::to_wstring(id);
+    game.productName = productName.empty() ? "Game" + std::to_string(id) : productName;
+    return game;
+  }
+
+  // A running task of the game with a scripted downloader, known to the download centre.
+  std::shared_ptr<DownloadTaskInfo> AddRunningTask(int id, ScriptedDownloader& downloader) {
+    auto task = std::make_shared<DownloadTaskInfo>();
+    task->taskID = "g_" + std::to_string(id);
+    task->productID = id;
+    task->downloadFolder = downloads_.windows + L"\\";
+    task->taskStatus = kTaskRunning;
+    task->downloader = &downloader;
+    registry_.games()[id].status = kStatusDownloading;
+    core_->Management()->AddTask(false, task);
+    return task;
+  }
+
+  void SetProcesses(std::vector<std::wstring> names) {
+    std::lock_guard lock(processMutex_);
+    processes_ = std::move(names);
+  }
+
+  test_support::ScopedRoot root_;
+  test_support::TestFolder downloads_{L"Downloads"};
+  TestMainWindow main_;
+  GameRegistry registry_;
+  std::shared_ptr<foundation::PlinthorOptions> options_;
+  std::unique_ptr<ClientCore> core_;
+  std::vector<std::int64_t> limits_;
+  int engineShutdowns_ = 0;
+  std::atomic<std::int64_t> now_{1000};
+  std::mutex processMutex_;
+  std::vector<std::wstring> processes_;
+};
+
+}  // namespace games
