@@ -9,7 +9,7 @@ RUN_DIR := build/run
 setup:
 	@scripts/setup
 
-# Plain build, then the platform simulator and the Parvolo program against it.
+# Plain build, then the platform simulator (with its demo games) and the Parvolo program against it.
 run: setup
 	@cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARVOLO_TESTS=OFF >/dev/null
 	@cmake --build $(RUN_DIR) -j $(JOBS) --target Parvolo platform-sim

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 #include <system_error>
+#include <sys/stat.h>
 #include <thread>
 
 #include <libtorrent/add_torrent_params.hpp>
@@ -84,7 +85,35 @@ struct Download {
   std::string error;
   std::map<std::string, std::int64_t> web_seed_totals;
   std::uint64_t web_seed_bytes = 0;
+  std::atomic<bool> executables_marked{false};
 };
+
+namespace {
+
+// The disk layer creates every file without execute bits. Once a download is complete, the
+// files that the torrent marks executable (attribute "x") get the execute bits of their read
+// bits, so that a downloaded program can be started.
+void MarkExecutables(Download& download, int state) {
+  if (state != kStateFinished && state != kStateSeeding) return;
+  if (download.executables_marked.exchange(true)) return;
+  try {
+    const auto torrent = download.handle.torrent_file();
+    if (!torrent) return;
+    const fs::path save_path = download.handle.status(lt::torrent_handle::query_save_path).save_path;
+    const lt::file_storage& files = torrent->files();
+    for (const lt::file_index_t index : files.file_range()) {
+      if (files.pad_file_at(index) || !(files.file_flags(index) & lt::file_storage::flag_executable))
+        continue;
+      const fs::path path = save_path / files.file_path(index);
+      struct stat info {};
+      if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+      ::chmod(path.c_str(), (info.st_mode & 07777) | ((info.st_mode & 0444) >> 2));
+    }
+  } catch (const std::exception&) {
+  }
+}
+
+}  // namespace
 
 struct Session::Impl {
   Settings settings;
@@ -418,7 +447,9 @@ int Session::GetState(Handle handle) {
   auto download = impl_->Find(handle);
   if (!download) return kStateNone;
   try {
-    return TranslateState(download->handle.status({}), impl_->HasError(download));
+    const int state = TranslateState(download->handle.status({}), impl_->HasError(download));
+    MarkExecutables(*download, state);
+    return state;
   } catch (const std::exception&) {
     return kStateNone;
   }
@@ -441,6 +472,7 @@ bool Session::GetInfo(Handle handle, DownloaderInfo& info) {
   }
   info = DownloaderInfo{};
   info.state = TranslateState(status, impl_->HasError(download));
+  MarkExecutables(*download, info.state);
   info.connected_peers = status.num_peers;
   info.download_limit = limit > 0 ? limit : 0;
   info.connected_seeds = status.num_seeds;

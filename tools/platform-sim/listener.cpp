@@ -119,6 +119,8 @@ Listener::Listener(std::string name, const TlsIdentity* tls, Callback callback)
 
 Listener::~Listener() { Stop(); }
 
+void Listener::SetKeepAliveMaxCount(std::size_t count) { server_->set_keep_alive_max_count(count); }
+
 bool Listener::Start() {
   if (!server_->is_valid()) return false;
   port_ = server_->bind_to_any_port("127.0.0.1");

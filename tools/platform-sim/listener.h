@@ -25,6 +25,8 @@ class Listener {
 
   bool Start();
   void Stop();
+  // Requests served on one kept-alive connection before it is closed (before Start).
+  void SetKeepAliveMaxCount(std::size_t count);
 
   const std::string& name() const { return name_; }
   int port() const { return port_; }

@@ -11,11 +11,15 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <thread>
 
+#include "tools/platform-sim/demo_catalogue.h"
+#include "tools/platform-sim/demo_seed.h"
 #include "tools/platform-sim/simulator.h"
 #include "tools/platform-sim/wire_format.h"
+#include "platform/win/paths.h"
 #include "webservices/service_endpoints.h"
 
 namespace po = boost::program_options;
@@ -42,7 +46,11 @@ int main(int argc, char** argv) {
       ("tls", "serve https with a fresh self-signed certificate")
       ("ca-file", po::value<std::string>(), "where that certificate goes (default beside the settings file)")
       ("record-file", po::value<std::string>(), "also append every request to this file, one JSON object a line")
-      ("watch-stdin", "stop when standard input ends");
+      ("watch-stdin", "stop when standard input ends")
+      ("demo", "serve a catalogue of three demo games that download, install and run (packages in <root>/platform-sim/demo)")
+      ("demo-seed", po::value<std::string>(), "with --demo, also seed the packages over BitTorrent from this loopback address (e.g. 127.0.0.2)")
+      ("demo-setup-program", po::value<std::string>()->default_value(PARVOLO_DEMO_SETUP), "the demo setup program")
+      ("demo-game-program", po::value<std::string>()->default_value(PARVOLO_DEMO_GAME), "the demo game program");
   po::variables_map values;
   try {
     po::store(po::parse_command_line(argc, argv, described), values);
@@ -91,6 +99,27 @@ int main(int argc, char** argv) {
     std::cerr << "platform-sim: could not start the listeners\n";
     return 1;
   }
+  std::unique_ptr<platform_sim::DemoSeed> seed;
+  if (values.count("demo")) {
+    platform_sim::DemoCatalogue demo(
+        win::ParvoloRoot() / "platform-sim" / "demo",
+        {values["demo-setup-program"].as<std::string>(), values["demo-game-program"].as<std::string>()});
+    if (!demo.Publish(simulator, platform_sim::StandardDemoGames())) {
+      std::cerr << "platform-sim: demo catalogue: " << demo.error() << "\n";
+      return 1;
+    }
+    if (values.count("demo-seed")) {
+      seed = std::make_unique<platform_sim::DemoSeed>(values["demo-seed"].as<std::string>());
+      if (!seed->Seed(demo)) {
+        std::cerr << "platform-sim: cannot seed the demo packages\n";
+        return 1;
+      }
+      std::cerr << "platform-sim: seeding the demo packages on " << seed->address() << ":"
+                << seed->Port() << "\n";
+    }
+    // Standard output carries the ready line first.
+    std::cerr << "platform-sim: demo packages in " << demo.folder().string() << "\n";
+  }
   std::printf("platform-sim ready admin=%s settings=%s\n", simulator.AdminUrl().c_str(),
               options.settings_file.c_str());
   std::fflush(stdout);
@@ -98,6 +127,7 @@ int main(int argc, char** argv) {
 
   int received = 0;
   sigwait(&stop_signals, &received);
+  seed.reset();
   simulator.Stop();
   simulator.SetRequestListener(nullptr);
   return 0;

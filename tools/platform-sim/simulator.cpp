@@ -8,6 +8,7 @@
 #include "tools/platform-sim/admin_server.h"
 #include "tools/platform-sim/families/family_list.h"
 #include "tools/platform-sim/listener.h"
+#include "tools/platform-sim/package_service.h"
 #include "tools/platform-sim/recorder.h"
 #include "tools/platform-sim/route_table.h"
 #include "tools/platform-sim/script_book.h"
@@ -48,6 +49,7 @@ class Simulator::Impl {
   std::filesystem::path trusted_ca_file_;
   std::vector<std::unique_ptr<Listener>> listeners_;
   std::unique_ptr<Listener> admin_;
+  PackageService packages_;
   std::unique_ptr<SmtpServer> smtp_;
   std::string protected_mail_password_;
 
@@ -57,6 +59,11 @@ class Simulator::Impl {
 };
 
 namespace {
+
+// The HTTP library does not see a request pipelined behind another on a kept-alive
+// connection until its keep-alive time-out; a web seed pipelines its requests. So every
+// package reply closes its connection and the next request comes on a new one at once.
+constexpr std::size_t kPackageRequestsPerConnection = 1;
 
 // Headers that the HTTP library adds to the request itself: never on the wire.
 bool IsAddedByLibrary(const std::string& name) {
@@ -114,6 +121,19 @@ bool Simulator::Impl::Start(const SimulatorOptions& options) {
     }
     listeners_.push_back(std::move(listener));
   }
+  // Plain http even with TLS: the BitTorrent engine's web seed trusts no private authority.
+  if (!options.packages_folder.empty()) packages_.SetFolder(options.packages_folder);
+  auto packages = std::make_unique<Listener>(
+      kPackageService, nullptr,
+      [this](const httplib::Request& request, httplib::Response& response) {
+        Handle(kPackageService, request, response);
+      });
+  packages->SetKeepAliveMaxCount(kPackageRequestsPerConnection);
+  if (!packages->Start()) {
+    Stop();
+    return false;
+  }
+  listeners_.push_back(std::move(packages));
   smtp_ = std::make_unique<SmtpServer>(tls_.get());
   if (!smtp_->Start()) {
     Stop();
@@ -158,6 +178,10 @@ void Simulator::Impl::Handle(const std::string& service, const httplib::Request&
   recorder_.Add(recorded);
   if (std::optional<ScriptedReply> script = scripts_.Take(service, path, recorded.body)) {
     Deliver(*script, request, response);
+    return;
+  }
+  if (service == kPackageService) {
+    packages_.Serve(request, response);
     return;
   }
   if (const RouteTable::Handler* handler = routes_.Find(recorded)) {
@@ -234,6 +258,8 @@ std::map<std::string, std::string> Simulator::Settings() const {
     for (std::string_view setting : definition.settings)
       settings[std::string(setting)] = base + "/" + std::string(EndpointPath(setting));
   }
+  const std::string packages = PackageUrl();
+  if (!packages.empty()) settings[kPackageServiceSetting] = packages;
   if (impl_->tls_ && !settings.empty())
     settings[std::string(webservices::kTrustedCaFileSetting)] = impl_->trusted_ca_file_.string();
   if (impl_->smtp_ && !impl_->listeners_.empty()) {
@@ -288,6 +314,15 @@ int Simulator::Port(std::string_view service) const {
 
 const std::filesystem::path& Simulator::trusted_ca_file() const {
   return impl_->trusted_ca_file_;
+}
+
+void Simulator::ServePackages(const std::filesystem::path& folder) {
+  impl_->packages_.SetFolder(folder);
+}
+
+std::string Simulator::PackageUrl() const {
+  const std::string base = BaseUrl(kPackageService);
+  return base.empty() ? base : base + "/";
 }
 
 SmtpServer* Simulator::Smtp() const { return impl_->smtp_.get(); }

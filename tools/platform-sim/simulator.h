@@ -30,7 +30,14 @@ struct SimulatorOptions {
   std::filesystem::path trusted_ca_file;
   // An admin listener (plain http) for scripting and reading the records over HTTP.
   bool admin = false;
+  // The folder the package service serves (see ServePackages).
+  std::filesystem::path packages_folder;
 };
+
+// The setting that names the package service (plain http, ending in "/").
+inline constexpr const char* kPackageServiceSetting = "PackageServiceUrl";
+// The package service's listener.
+inline constexpr const char* kPackageService = "packages";
 
 // The sender and the recipient that the mail settings name.
 inline constexpr const char* kSimMailFrom = "feedback@platform-sim.test";
@@ -48,6 +55,12 @@ class Simulator {
   bool Start(const SimulatorOptions& options = {});
   // Stops every listener; delays and stalls in progress end at once.
   void Stop();
+
+  // Serves the files of `folder` on the package service (torrents, pictures, the web seed);
+  // an empty folder serves nothing. May be called at any time.
+  void ServePackages(const std::filesystem::path& folder);
+  // The package service's URL ("http://127.0.0.1:<port>/"); empty before Start.
+  std::string PackageUrl() const;
 
   // The mail server (STARTTLS offered when serving TLS); nullptr before Start.
   SmtpServer* Smtp() const;

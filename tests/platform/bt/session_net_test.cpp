@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,11 +12,16 @@
 #include <memory>
 #include <string>
 
+#include <libtorrent/bencode.hpp>
+#include <libtorrent/create_torrent.hpp>
+#include <libtorrent/file_storage.hpp>
+
 #include "platform/bt/engine.h"
 #include "platform/bt/torrent_file.h"
 #include "tests/support/download_fixtures.h"
 #include "tests/support/http_file_server.h"
 #include "tests/support/open_tracker.h"
+#include "tests/support/script_files.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -317,6 +323,32 @@ TEST_F(BtSessionTest, AFullDiskEndsInTheErrorState) {
   leecher.ConnectPeer(handle, "127.0.0.2", seed->ListenPort());
   EXPECT_TRUE(WaitForState(leecher, handle, bt::kStateError));
   ASSERT_TRUE(leecher.Release(handle, bt::kReleaseDeleteFiles));
+}
+
+TEST_F(BtSessionTest, FilesMarkedExecutableCanBeRunOnceComplete) {
+  const fs::path package = root_ / "seed-pkg" / "Game";
+  fs::create_directories(package);
+  test_support::WriteFile(package / "setup.exe", test_support::RandomBytes(40 * 1024, 1), 0755);
+  test_support::WriteFile(package / "data.bin", test_support::RandomBytes(30 * 1024, 2), 0644);
+  lt::file_storage files;
+  lt::add_files(files, package.string());
+  lt::create_torrent creator(files, kPiece, lt::create_torrent::v1_only);
+  lt::set_piece_hashes(creator, package.parent_path().string());
+  std::vector<char> encoded;
+  lt::bencode(std::back_inserter(encoded), creator.generate());
+  WriteBytes(root_ / "pkg.torrent", std::string(encoded.begin(), encoded.end()));
+
+  bt::Session seed(bt::LoopbackSettings("127.0.0.2"));
+  const bt::Handle seeding = seed.AddDownloader(root_ / "pkg.torrent", package.parent_path(), {});
+  ASSERT_TRUE(WaitForState(seed, seeding, bt::kStateSeeding));
+  bt::Session leecher(bt::LoopbackSettings("127.0.0.3"));
+  const bt::Handle handle = leecher.AddDownloader(root_ / "pkg.torrent", save_folder_, status_folder_);
+  ASSERT_NE(handle, 0u);
+  ASSERT_TRUE(leecher.ConnectPeer(handle, "127.0.0.2", seed.ListenPort()));
+  ASSERT_TRUE(WaitForState(leecher, handle, bt::kStateSeeding));
+  EXPECT_EQ(access((save_folder_ / "Game" / "setup.exe").c_str(), X_OK), 0);
+  EXPECT_NE(access((save_folder_ / "Game" / "data.bin").c_str(), X_OK), 0);
+  EXPECT_TRUE(ReadBytes(save_folder_ / "Game" / "setup.exe") == ReadBytes(package / "setup.exe"));
 }
 
 TEST_F(BtSessionTest, AddingFailsForBadInput) {

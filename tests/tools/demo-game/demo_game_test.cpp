@@ -1,0 +1,111 @@
+// The demo game as a real process: its log, and the three cues that end it.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/win/process_list.h"
+#include "tests/support/download_fixtures.h"
+#include "tests/support/program_run.h"
+
+namespace {
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test_support::StartedProgram;
+using test_support::WaitUntil;
+
+class DemoGame : public testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    folder_ = fs::path(std::getenv("PARVOLO_ROOT")) / info->name() / "Racer";
+    fs::create_directories(folder_);
+    game_ = folder_ / "Racer.exe";
+    fs::copy_file(PARVOLO_DEMO_GAME, game_);
+  }
+
+  std::string Log() const {
+    std::ifstream in(folder_ / "game.log");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  bool LogHas(const std::string& text) const { return Log().find(text) != std::string::npos; }
+  std::string LastLine() const {
+    std::string log = Log();
+    if (!log.empty() && log.back() == '\n') log.pop_back();
+    return log.substr(log.rfind('\n') + 1);
+  }
+
+  std::unique_ptr<StartedProgram> Start(std::vector<std::string> arguments = {}) {
+    // Started from another folder: the game finds its own.
+    return std::make_unique<StartedProgram>(game_, arguments, fs::temp_directory_path(),
+                                            folder_.parent_path() / "output");
+  }
+
+  fs::path folder_, game_;
+};
+
+TEST_F(DemoGame, AQuitFileInItsFolderEndsItAndIsRemoved) {
+  auto game = Start();
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("running 1"); }, 5s));
+  EXPECT_FALSE(game->Wait(100ms).has_value());
+  std::ofstream(folder_ / "quit").put('\n');
+  EXPECT_EQ(game->Wait(3s), 0);
+  EXPECT_EQ(LastLine(), "quit: quit file");
+  EXPECT_FALSE(fs::exists(folder_ / "quit"));  // the next start runs
+}
+
+TEST_F(DemoGame, SigtermEndsItAtOnce) {
+  auto game = Start();
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("running 1"); }, 5s));
+  const auto before = std::chrono::steady_clock::now();
+  ASSERT_EQ(kill(game->pid(), SIGTERM), 0);
+  EXPECT_EQ(game->Wait(3s), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
+  EXPECT_EQ(LastLine(), "quit: signal 15");
+}
+
+TEST_F(DemoGame, ItEndsByItselfAfterTheSecondsGiven) {
+  const auto before = std::chrono::steady_clock::now();
+  auto game = Start({"2"});
+  EXPECT_EQ(game->Wait(6s), 0);
+  const auto took = std::chrono::steady_clock::now() - before;
+  EXPECT_GE(took, 2s);
+  EXPECT_LT(took, 4s);
+  EXPECT_TRUE(LogHas("running 2"));
+  EXPECT_EQ(LastLine(), "quit: time");
+}
+
+TEST_F(DemoGame, ArgumentsThatAreNoPositiveNumberGiveTheDefault) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string started;
+  } cases[] = {
+      {{}, "for 90 s"},    {{"abc"}, "for 90 s"}, {{"-5"}, "for 90 s"},
+      {{"0"}, "for 90 s"}, {{"3x"}, "for 90 s"},  {{"7"}, "for 7 s"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.empty() ? "(none)" : c.arguments[0]);
+    fs::remove(folder_ / "game.log");
+    auto game = Start(c.arguments);
+    ASSERT_TRUE(WaitUntil([&] { return LogHas("running 1"); }, 5s));
+    EXPECT_TRUE(LogHas(c.started)) << Log();
+    kill(game->pid(), SIGTERM);
+    EXPECT_EQ(game->Wait(3s), 0);
+  }
+}
+
+TEST_F(DemoGame, TheProcessListShowsItUnderItsWindowsName) {
+  auto game = Start();
+  ASSERT_TRUE(WaitUntil([&] { return LogHas("running 1"); }, 5s));
+  bool listed = false;
+  for (const win::ProcessEntry& entry : win::ListProcesses())
+    if (entry.pid == game->pid()) listed = entry.exe_file == L"Racer.exe";
+  EXPECT_TRUE(listed);
+}
+
+}  // namespace

@@ -1,0 +1,269 @@
+// The demo catalogue: the packages it lays out, their torrents, pictures and catalogue
+// entries, and publishing them on a running simulator.
+#include "tools/platform-sim/demo_catalogue.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include <libtorrent/torrent_info.hpp>
+
+#include "games/product_info.h"
+#include "platform/win/paths.h"
+#include "tests/support/download_fixtures.h"
+#include "platform/bt/session.h"
+#include "platform/bt/settings.h"
+#include "platform/bt/states.h"
+#include "tools/demo-setup/setup_ini.h"
+#include "tools/platform-sim/demo_seed.h"
+#include "tools/platform-sim/sim_process.h"
+#include "webservices/service_endpoints.h"
+#include "tools/platform-sim/families/catalogue_family.h"
+#include "tools/platform-sim/simulator.h"
+#include "webservices/game_info_parser.h"
+
+namespace platform_sim {
+namespace {
+namespace fs = std::filesystem;
+using test_support::ReadBytes;
+
+constexpr char kUrl[] = "http://127.0.0.1:9/";
+
+DemoPrograms Programs() { return {PARVOLO_DEMO_SETUP, PARVOLO_DEMO_GAME}; }
+
+DemoGame Racer() { return {20007, "PixelRacer", "像素赛车", 3000, 5}; }
+
+std::uint32_t BigEndian(const std::string& bytes, std::size_t at) {
+  return (std::uint32_t(std::uint8_t(bytes[at])) << 24) | (std::uint32_t(std::uint8_t(bytes[at + 1])) << 16) |
+         (std::uint32_t(std::uint8_t(bytes[at + 2])) << 8) | std::uint32_t(std::uint8_t(bytes[at + 3]));
+}
+
+// Checks a PNG file's chunks and pixels; fills its size.
+::testing::AssertionResult IsPng(const std::string& png, std::uint32_t& width, std::uint32_t& height) {
+  if (png.compare(0, 8, std::string("\x89PNG\r\n\x1a\n", 8)) != 0)
+    return ::testing::AssertionFailure() << "no signature";
+  std::string pixels;
+  std::vector<std::string> types;
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    const std::uint32_t length = BigEndian(png, at);
+    const std::string body = png.substr(at + 4, 4 + length);
+    const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
+    if (crc != BigEndian(png, at + 8 + length)) return ::testing::AssertionFailure() << "bad CRC";
+    types.push_back(body.substr(0, 4));
+    if (types.back() == "IHDR") {
+      width = BigEndian(body, 4);
+      height = BigEndian(body, 8);
+    }
+    if (types.back() == "IDAT") pixels += body.substr(4);
+    at += 12 + length;
+  }
+  if (types != std::vector<std::string>{"IHDR", "IDAT", "IEND"})
+    return ::testing::AssertionFailure() << "chunks out of order";
+  std::string rows(height * (1 + 3 * width), '\0');
+  uLongf size = rows.size();
+  if (uncompress(reinterpret_cast<Bytef*>(rows.data()), &size,
+                 reinterpret_cast<const Bytef*>(pixels.data()), pixels.size()) != Z_OK ||
+      size != rows.size())
+    return ::testing::AssertionFailure() << "pixel data of the wrong size";
+  return ::testing::AssertionSuccess();
+}
+
+class DemoCatalogueTest : public testing::Test {
+ protected:
+  fs::path folder_ = fs::path(std::getenv("PARVOLO_ROOT")) /
+                     testing::UnitTest::GetInstance()->current_test_info()->name();
+};
+
+TEST_F(DemoCatalogueTest, LaysOutAPackageThatItsSetupInstalls) {
+  DemoCatalogue catalogue(folder_, Programs());
+  ASSERT_TRUE(catalogue.Add(Racer(), kUrl)) << catalogue.error();
+  ASSERT_EQ(catalogue.packages().size(), 1u);
+  const DemoPackage& package = catalogue.packages()[0];
+  EXPECT_EQ(package.folder, folder_ / "PixelRacer");
+  EXPECT_TRUE(ReadBytes(package.folder / "setup.exe") == ReadBytes(PARVOLO_DEMO_SETUP));
+  EXPECT_TRUE(ReadBytes(package.folder / "PixelRacer.exe") == ReadBytes(PARVOLO_DEMO_GAME));
+  EXPECT_EQ(access((package.folder / "setup.exe").c_str(), X_OK), 0);
+  EXPECT_EQ(fs::file_size(package.folder / "PixelRacer.dat"), 3000u);
+
+  const auto ini = demo_setup::ReadSetupIni(win::ToWindowsPath(package.folder / "setup.ini"));
+  ASSERT_TRUE(ini.has_value());
+  EXPECT_EQ(ini->target, L"C:\\Games\\PixelRacer\\");
+  EXPECT_EQ(ini->target, package.install_folder);
+  EXPECT_EQ(ini->name, L"像素赛车");
+  EXPECT_EQ(ini->location_type, demo_setup::kLocationRegistryValue);
+  EXPECT_EQ(ini->location, L"HKEY_CURRENT_USER,SOFTWARE\\ParvoloDemo\\PixelRacer,InstallPath");
+  EXPECT_EQ(ini->files, (std::vector<std::wstring>{L"PixelRacer.exe", L"PixelRacer.dat"}));
+}
+
+TEST_F(DemoCatalogueTest, TheTorrentHoldsThePackageFolderWithThePackageServiceAsWebSeed) {
+  DemoCatalogue catalogue(folder_, Programs());
+  ASSERT_TRUE(catalogue.Add(Racer(), kUrl)) << catalogue.error();
+  const DemoPackage& package = catalogue.packages()[0];
+  EXPECT_EQ(package.torrent_file, folder_ / "PixelRacer.torrent");
+  const lt::torrent_info torrent(package.torrent_file.string());
+  EXPECT_EQ(torrent.name(), "PixelRacer");
+  std::ostringstream hash;
+  hash << torrent.info_hashes().v1;
+  EXPECT_EQ(hash.str(), package.info_hash);
+  EXPECT_FALSE(torrent.info_hashes().has_v2());
+  ASSERT_EQ(torrent.web_seeds().size(), 1u);
+  EXPECT_EQ(torrent.web_seeds()[0].url, kUrl);
+
+  std::set<std::string> files;
+  std::int64_t total = 0;
+  const lt::file_storage& storage = torrent.files();
+  for (const lt::file_index_t file : storage.file_range()) {
+    if (storage.pad_file_at(file)) continue;
+    files.insert(storage.file_path(file));
+    total += storage.file_size(file);
+    EXPECT_EQ(storage.file_size(file), static_cast<std::int64_t>(fs::file_size(folder_ / storage.file_path(file))));
+  }
+  EXPECT_EQ(files, (std::set<std::string>{"PixelRacer/setup.exe", "PixelRacer/setup.ini",
+                                          "PixelRacer/PixelRacer.exe", "PixelRacer/PixelRacer.dat"}));
+  EXPECT_GT(total, 3000);
+}
+
+TEST_F(DemoCatalogueTest, TheEntryMakesARecordThatInstallsWithTheSetupAndRunsTheGame) {
+  DemoCatalogue catalogue(folder_, Programs());
+  ASSERT_TRUE(catalogue.Add(Racer(), kUrl)) << catalogue.error();
+  const games::GameInfo game = webservices::ParseGameInfo(catalogue.packages()[0].entry);
+  EXPECT_EQ(game.id, 20007);
+  EXPECT_EQ(game.gameName, L"像素赛车");
+  EXPECT_EQ(game.productName, "PixelRacer");
+  EXPECT_EQ(game.setupFile, L"PixelRacer\\setup.exe");
+  EXPECT_EQ(game.installType, games::kInstallOwnSetup);
+  EXPECT_EQ(game.locationSearchType, 0);
+  EXPECT_EQ(game.searchString, L"HKEY_CURRENT_USER,SOFTWARE\\ParvoloDemo\\PixelRacer,InstallPath");
+  EXPECT_EQ(game.gameLauncherEXE, L"PixelRacer.exe");
+  EXPECT_EQ(game.gameRealRunExe, L"PixelRacer.exe");
+  EXPECT_EQ(game.launchType, 1);
+  EXPECT_EQ(game.runParam, L"5");
+  EXPECT_EQ(game.torrentUrl, std::string(kUrl) + "PixelRacer.torrent");
+  EXPECT_EQ(game.compatibilityModeReg, "");
+  EXPECT_GT(game.gameSize, 0);
+  for (const std::string& url : {game.icon.url, game.cover.url, game.background.url, game.shortcutIcon.url}) {
+    SCOPED_TRACE(url);
+    ASSERT_EQ(url.rfind(std::string(kUrl) + "images/PixelRacer-", 0), 0u);
+    std::uint32_t width = 0, height = 0;
+    EXPECT_TRUE(IsPng(ReadBytes(folder_ / url.substr(sizeof kUrl - 1)), width, height));
+    EXPECT_GE(width, 32u);
+    EXPECT_GE(height, 32u);
+  }
+}
+
+TEST_F(DemoCatalogueTest, RefusesGamesItCannotLayOut) {
+  const struct {
+    const char* what;
+    DemoGame game;
+    std::string url;
+  } cases[] = {
+      {"id below 10000", {9999, "Other", "x"}, kUrl},
+      {"repeated id", {20007, "Other", "x"}, kUrl},
+      {"repeated name", {20008, "PixelRacer", "x"}, kUrl},
+      {"empty name", {20008, "", "x"}, kUrl},
+      {"name with a slash", {20008, "a/b", "x"}, kUrl},
+      {"dot dot", {20008, "..", "x"}, kUrl},
+      {"name with a blank", {20008, "Pixel Racer", "x"}, kUrl},
+      {"Chinese name", {20008, "赛车", "x"}, kUrl},
+      {"URL without a final slash", {20008, "Other", "x"}, "http://127.0.0.1:9"},
+      {"no run time", {20008, "Other", "x", 10, 0}, kUrl},
+  };
+  DemoCatalogue catalogue(folder_, Programs());
+  ASSERT_TRUE(catalogue.Add(Racer(), kUrl));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(catalogue.Add(c.game, c.url));
+    EXPECT_FALSE(catalogue.error().empty());
+    EXPECT_EQ(catalogue.packages().size(), 1u);
+  }
+  EXPECT_FALSE(fs::exists(folder_ / "Other"));
+
+  DemoCatalogue without_programs(folder_ / "none", {folder_ / "no-setup", PARVOLO_DEMO_GAME});
+  EXPECT_FALSE(without_programs.Add(Racer(), kUrl));
+}
+
+TEST_F(DemoCatalogueTest, LayingOutAgainReplacesTheOldPackage) {
+  {
+    DemoCatalogue first(folder_, Programs());
+    ASSERT_TRUE(first.Add(Racer(), kUrl));
+  }
+  test_support::WriteBytes(folder_ / "PixelRacer" / "stale.bin", "old");
+  DemoCatalogue second(folder_, Programs());
+  ASSERT_TRUE(second.Add(Racer(), kUrl));
+  EXPECT_FALSE(fs::exists(folder_ / "PixelRacer" / "stale.bin"));
+}
+
+TEST_F(DemoCatalogueTest, PublishingServesThePackagesAndListsTheGames) {
+  Simulator simulator;
+  ASSERT_TRUE(simulator.Start());
+  DemoCatalogue catalogue(folder_, Programs());
+  ASSERT_TRUE(catalogue.Publish(simulator, StandardDemoGames())) << catalogue.error();
+  ASSERT_EQ(catalogue.packages().size(), 3u);
+
+  httplib::Client data("127.0.0.1", simulator.Port("data"));
+  auto list = data.Post("/data.ashx", R"(JsonData={"code":"10003"})", "application/x-www-form-urlencoded");
+  ASSERT_TRUE(list);
+  for (const DemoPackage& package : catalogue.packages()) {
+    SCOPED_TRACE(package.game.product_name);
+    EXPECT_NE(list->body.find("\"NGD_GameId\":" + std::to_string(package.game.id)), std::string::npos);
+    const std::string torrent_url = package.entry["NGD_TorrentUrl"].asString();
+    ASSERT_EQ(torrent_url.rfind(simulator.PackageUrl(), 0), 0u);
+    httplib::Client packages("127.0.0.1", simulator.Port(kPackageService));
+    auto torrent = packages.Get(("/" + torrent_url.substr(simulator.PackageUrl().size())).c_str());
+    ASSERT_TRUE(torrent);
+    EXPECT_EQ(torrent->status, 200);
+    EXPECT_TRUE(torrent->body == ReadBytes(package.torrent_file));
+  }
+  const std::set<std::string> names = {"星海远航", "龙城传说", "像素赛车"};
+  for (const DemoPackage& package : catalogue.packages()) EXPECT_EQ(names.count(package.game.game_name), 1u);
+}
+
+TEST_F(DemoCatalogueTest, TheSeedServesThePackagesToAPeer) {
+  DemoCatalogue catalogue(folder_, Programs());
+  ASSERT_TRUE(catalogue.Add(Racer(), kUrl));
+  DemoSeed seed("127.0.0.2");
+  ASSERT_TRUE(seed.Seed(catalogue));
+  ASSERT_TRUE(test_support::WaitUntil([&] { return seed.AllSeeding(); }, std::chrono::seconds(20)));
+
+  bt::Session leecher(bt::LoopbackSettings("127.0.0.3"));
+  const bt::Handle handle =
+      leecher.AddDownloader(catalogue.packages()[0].torrent_file, folder_ / "got", folder_ / "status");
+  ASSERT_NE(handle, 0u);
+  ASSERT_TRUE(leecher.ConnectPeer(handle, "127.0.0.2", seed.Port()));
+  ASSERT_TRUE(test_support::WaitUntil([&] { return leecher.GetState(handle) == bt::kStateSeeding; },
+                                      std::chrono::seconds(20)));
+  EXPECT_TRUE(ReadBytes(folder_ / "got" / "PixelRacer" / "PixelRacer.dat") ==
+              ReadBytes(folder_ / "PixelRacer" / "PixelRacer.dat"));
+}
+
+TEST_F(DemoCatalogueTest, TheProgramServesTheStandardGamesWithDemo) {
+  SimProcess process;
+  SimProcessOptions options;
+  options.extra_arguments = {"--demo"};
+  ASSERT_TRUE(process.Start(options));
+  const auto endpoints = webservices::LoadServiceEndpoints(process.settings_file());
+  ASSERT_TRUE(endpoints.has_value());
+  const std::string packages = endpoints->Url(kPackageServiceSetting);
+  ASSERT_EQ(packages.rfind("http://127.0.0.1:", 0), 0u);
+
+  httplib::Client client(packages.substr(0, packages.size() - 1));
+  for (const DemoGame& game : StandardDemoGames()) {
+    SCOPED_TRACE(game.product_name);
+    auto torrent = client.Get(("/" + game.product_name + ".torrent").c_str());
+    ASSERT_TRUE(torrent);
+    EXPECT_EQ(torrent->status, 200);
+    const fs::path demo = win::ParvoloRoot() / "platform-sim" / "demo";
+    EXPECT_TRUE(torrent->body == ReadBytes(demo / (game.product_name + ".torrent")));
+    EXPECT_TRUE(fs::exists(demo / game.product_name / "setup.exe"));
+  }
+  EXPECT_EQ(process.Stop(), 0);
+}
+
+}  // namespace
+}  // namespace platform_sim

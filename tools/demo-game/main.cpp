@@ -1,0 +1,90 @@
+// parvolo-demo-game [seconds]: a tiny game for the demo packages.
+//
+// Appends "running <n>" to game.log in its own folder once a second and ends, with exit code
+// 0, on the first of: a file named "quit" in its folder (removed on the way out), SIGTERM or
+// SIGINT, or `seconds` (default 90) after its start. The last line of the log names the cue.
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kDefaultSeconds = 90;
+constexpr auto kCheckPeriod = std::chrono::milliseconds(50);
+
+volatile sig_atomic_t stop_signal = 0;
+
+void OnStopSignal(int signal) { stop_signal = signal; }
+
+// A whole positive number of seconds; the default for anything else.
+int SecondsFrom(int argc, char** argv) {
+  if (argc < 2) return kDefaultSeconds;
+  char* end = nullptr;
+  const long seconds = std::strtol(argv[1], &end, 10);
+  if (end == argv[1] || *end != '\0' || seconds <= 0 || seconds > 24 * 3600) return kDefaultSeconds;
+  return static_cast<int>(seconds);
+}
+
+fs::path OwnFolder(const char* argv0) {
+  std::error_code error;
+  fs::path exe = fs::read_symlink("/proc/self/exe", error);
+  if (error) exe = fs::absolute(argv0, error);
+  return exe.parent_path();
+}
+
+void Log(const fs::path& file, const std::string& line) {
+  std::ofstream out(file, std::ios::app);
+  out << line << '\n';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+
+  const int seconds = SecondsFrom(argc, argv);
+  const fs::path folder = OwnFolder(argv[0]);
+  const fs::path log = folder / "game.log";
+  const fs::path quit = folder / "quit";
+  Log(log, "started " + std::to_string(::getpid()) + " for " + std::to_string(seconds) + " s");
+
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  const Clock::time_point end = start + std::chrono::seconds(seconds);
+  Clock::time_point next_tick = start;
+  int ticks = 0;
+  std::string cue;
+  while (cue.empty()) {
+    const Clock::time_point now = Clock::now();
+    if (now >= next_tick) {
+      Log(log, "running " + std::to_string(++ticks));
+      next_tick += std::chrono::seconds(1);
+    }
+    std::error_code error;
+    if (stop_signal != 0) {
+      cue = "signal " + std::to_string(stop_signal);
+    } else if (fs::exists(quit, error)) {
+      fs::remove(quit, error);
+      cue = "quit file";
+    } else if (now >= end) {
+      cue = "time";
+    } else {
+      std::this_thread::sleep_for(kCheckPeriod);
+    }
+  }
+  Log(log, "quit: " + cue);
+  return 0;
+}

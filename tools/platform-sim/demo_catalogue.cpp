@@ -1,0 +1,202 @@
+#include "tools/platform-sim/demo_catalogue.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+
+#include <libtorrent/bencode.hpp>
+#include <libtorrent/create_torrent.hpp>
+#include <libtorrent/file_storage.hpp>
+#include <libtorrent/torrent_info.hpp>
+
+#include "foundation/text_conversions.h"
+#include "tools/demo-setup/setup_ini.h"
+#include "tools/platform-sim/families/catalogue_family.h"
+#include "tools/platform-sim/png_picture.h"
+#include "tools/platform-sim/simulator.h"
+
+namespace platform_sim {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr std::size_t kMaxPayload = 64 * 1024 * 1024;
+constexpr int kPieceSize = 64 * 1024;
+
+bool IsProductName(const std::string& name) {
+  return !name.empty() && name.size() <= 64 &&
+         std::all_of(name.begin(), name.end(), [](unsigned char c) {
+           return std::isalnum(c) || c == '-' || c == '_';
+         });
+}
+
+bool WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out.flush());
+}
+
+std::string Payload(std::size_t size, int seed) {
+  std::mt19937 engine(static_cast<std::uint32_t>(seed));
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(engine() & 0xFF);
+  return bytes;
+}
+
+bool CopyProgram(const fs::path& from, const fs::path& to) {
+  std::error_code error;
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
+  if (!error) fs::permissions(to, fs::perms(0755), fs::perm_options::replace, error);
+  return !error;
+}
+
+// A v1 torrent of the package folder with the package service as its web seed; the info
+// hash in hex, empty on failure.
+std::string MakeTorrent(const fs::path& folder, const std::string& name, const std::string& web_seed,
+                        const fs::path& torrent_file) {
+  try {
+    lt::file_storage files;
+    lt::add_files(files, (folder / name).string());
+    lt::create_torrent torrent(files, kPieceSize, lt::create_torrent::v1_only);
+    torrent.add_url_seed(web_seed);
+    torrent.set_creator("platform-sim");
+    lt::set_piece_hashes(torrent, folder.string());
+    std::vector<char> encoded;
+    lt::bencode(std::back_inserter(encoded), torrent.generate());
+    if (!WriteFile(torrent_file, std::string(encoded.begin(), encoded.end()))) return {};
+    const lt::torrent_info info(lt::span<char const>(encoded.data(), static_cast<std::ptrdiff_t>(encoded.size())), lt::from_span);
+    std::ostringstream hash;
+    hash << info.info_hashes().v1;
+    return hash.str();
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+Json::Value MakeEntry(const DemoGame& game, const std::string& package_url) {
+  const std::string& name = game.product_name;
+  const std::string images = package_url + "images/" + name;
+  Json::Value entry(Json::objectValue);
+  entry["NGD_GameId"] = game.id;
+  entry["GameSize"] = 1;
+  entry["GameSpace"] = 1;
+  entry["NGD_MaskColor"] = 1 + game.id % 7;
+  entry["PlatFormId"] = 1;
+  entry["NGD_ShortName"] = game.game_name;
+  entry["EnglishName"] = name;
+  entry["NGD_LuncherExePath"] = name + ".exe";
+  entry["NGD_GameRunExePath"] = name + ".exe";
+  entry["NGD_SetupExePath"] = "setup.exe";
+  entry["NGD_UnInstallExePath"] = "";
+  entry["NGD_LocationType"] = 0;
+  entry["NGD_Location"] = DemoCatalogue::LocationOf(name);
+  entry["XG_ImageUrl"] = images + "-cover.png";
+  entry["NU_BgUrl"] = images + "-background.png";
+  entry["NU_IconUrl"] = images + "-icon.png";
+  entry["XGP_BoxShortcoutIcon"] = images + "-icon.png";
+  entry["NGD_TorrentUrl"] = package_url + name + ".torrent";
+  entry["NGD_ConfigExePath"] = "";
+  entry["NGD_InstallType"] = 0;
+  entry["NGD_RunParam"] = std::to_string(game.run_seconds);
+  entry["NGD_UploadAuthority"] = 0;
+  entry["NGD_SaveDataParentDirectory"] = 0;
+  entry["NGD_SaveDataSubDirectory"] = "";
+  entry["NGD_CompatilibityMode"] = 0;
+  entry["NGD_RunWithAdministrator"] = 0;
+  return entry;
+}
+
+}  // namespace
+
+DemoCatalogue::DemoCatalogue(fs::path folder, DemoPrograms programs)
+    : folder_(std::move(folder)), programs_(std::move(programs)) {}
+
+std::wstring DemoCatalogue::InstallFolderOf(const std::string& product_name) {
+  return L"C:\\Games\\" + foundation::Utf8ToWide(product_name) + L"\\";
+}
+
+std::string DemoCatalogue::LocationOf(const std::string& product_name) {
+  return "HKEY_CURRENT_USER,SOFTWARE\\ParvoloDemo\\" + product_name + ",InstallPath";
+}
+
+bool DemoCatalogue::Fail(std::string message) {
+  error_ = std::move(message);
+  return false;
+}
+
+bool DemoCatalogue::Add(const DemoGame& game, const std::string& package_url) {
+  const std::string& name = game.product_name;
+  if (game.id < 10000) return Fail("game ids start at 10000");
+  if (!IsProductName(name)) return Fail("\"" + name + "\" is no product name");
+  for (const DemoPackage& package : packages_) {
+    if (package.game.id == game.id) return Fail("game id " + std::to_string(game.id) + " repeated");
+    if (package.game.product_name == name) return Fail("product name " + name + " repeated");
+  }
+  if (game.payload_bytes > kMaxPayload) return Fail("payload too large");
+  if (game.run_seconds <= 0) return Fail("run time must be positive");
+  if (package_url.empty() || package_url.back() != '/') return Fail("package URL must end in /");
+  std::error_code error;
+  if (!fs::is_regular_file(programs_.setup, error) || !fs::is_regular_file(programs_.game, error))
+    return Fail("the demo setup or game program is missing");
+
+  DemoPackage package;
+  package.game = game;
+  package.folder = folder_ / name;
+  package.torrent_file = folder_ / (name + ".torrent");
+  package.install_folder = InstallFolderOf(name);
+  fs::remove_all(package.folder, error);
+  fs::create_directories(package.folder, error);
+  fs::create_directories(folder_ / "images", error);
+  if (error) return Fail("cannot create " + package.folder.string() + ": " + error.message());
+
+  const std::string game_file = name + ".exe";
+  const std::string payload_file = name + ".dat";
+  demo_setup::SetupIni ini;
+  ini.name = foundation::Utf8ToWide(game.game_name);
+  ini.target = package.install_folder;
+  ini.location_type = demo_setup::kLocationRegistryValue;
+  ini.location = foundation::Utf8ToWide(LocationOf(name));
+  ini.files = {foundation::Utf8ToWide(game_file), foundation::Utf8ToWide(payload_file)};
+  const std::uint32_t colour = 0x203040u + static_cast<std::uint32_t>(game.id % 97) * 0x020511u;
+  if (!CopyProgram(programs_.setup, package.folder / "setup.exe") ||
+      !CopyProgram(programs_.game, package.folder / game_file) ||
+      !demo_setup::WriteSetupIni(package.folder / "setup.ini", ini) ||
+      !WriteFile(package.folder / payload_file, Payload(game.payload_bytes, game.id)) ||
+      !WriteFile(folder_ / "images" / (name + "-icon.png"),
+                 MakePngPicture(48, 48, colour, 0xF0C040)) ||
+      !WriteFile(folder_ / "images" / (name + "-cover.png"),
+                 MakePngPicture(180, 240, colour, 0xFFFFFF)) ||
+      !WriteFile(folder_ / "images" / (name + "-background.png"),
+                 MakePngPicture(320, 180, colour ^ 0x404040u, colour)))
+    return Fail("cannot write the package of " + name);
+
+  package.info_hash = MakeTorrent(folder_, name, package_url, package.torrent_file);
+  if (package.info_hash.empty()) return Fail("cannot make the torrent of " + name);
+  package.entry = MakeEntry(game, package_url);
+  packages_.push_back(std::move(package));
+  return true;
+}
+
+bool DemoCatalogue::Publish(Simulator& simulator, const std::vector<DemoGame>& games) {
+  auto* catalogue = simulator.Family<CatalogueFamily>();
+  const std::string url = simulator.PackageUrl();
+  if (catalogue == nullptr || url.empty()) return Fail("the simulator is not running");
+  const std::size_t first = packages_.size();
+  for (const DemoGame& game : games)
+    if (!Add(game, url)) return false;
+  simulator.ServePackages(folder_);
+  for (std::size_t i = first; i < packages_.size(); ++i) catalogue->AddGame(packages_[i].entry);
+  return true;
+}
+
+std::vector<DemoGame> StandardDemoGames() {
+  return {
+      {20001, "StarVoyage", "星海远航", 256 * 1024, 90},
+      {20002, "DragonCity", "龙城传说", 512 * 1024, 90},
+      {20003, "PixelRacer", "像素赛车", 128 * 1024, 90},
+  };
+}
+
+}  // namespace platform_sim

@@ -1,0 +1,76 @@
+// A catalogue of demo games that install and run for real: each package is a folder
+// <ProductName>/ holding setup.exe (the demo setup program), setup.ini, <ProductName>.exe
+// (the demo game) and a payload file; a multi-file torrent of it whose web seed is the
+// package service, so that it downloads from the package service alone; three pictures; and
+// a catalogue entry (own setup program, found by a registry value that setup writes).
+#pragma once
+
+#include <json/value.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace platform_sim {
+
+class Simulator;
+
+struct DemoGame {
+  int id = 0;                // 10000 and up, one per game
+  std::string product_name;  // English name: letters, digits, "-" and "_" only
+  std::string game_name;     // display name, UTF-8
+  std::size_t payload_bytes = 64 * 1024;
+  int run_seconds = 90;  // the game's runParam: it ends by itself after that long
+};
+
+// Where the two programs are taken from (copied into each package under Windows names).
+struct DemoPrograms {
+  std::filesystem::path setup;  // parvolo-demo-setup
+  std::filesystem::path game;   // parvolo-demo-game
+};
+
+struct DemoPackage {
+  DemoGame game;
+  std::filesystem::path folder;        // <folder>/<ProductName>
+  std::filesystem::path torrent_file;  // <folder>/<ProductName>.torrent
+  std::string info_hash;               // v1 info hash, hex
+  std::wstring install_folder;         // where setup installs it (Windows path, ending in "\")
+  Json::Value entry;                   // the catalogue entry, with the service's own keys
+};
+
+class DemoCatalogue {
+ public:
+  DemoCatalogue(std::filesystem::path folder, DemoPrograms programs);
+
+  // Lays out one game's package, torrent and pictures (replacing an older layout of it) for
+  // a package service at `package_url` (ending in "/"). False, with error() set and nothing
+  // added, for a bad or repeated id or name, a missing program or a failed write.
+  bool Add(const DemoGame& game, const std::string& package_url);
+
+  // Adds every game at the simulator's package service, serves the folder there and puts
+  // the entries into its catalogue. False on the first failure.
+  bool Publish(Simulator& simulator, const std::vector<DemoGame>& games);
+
+  const std::filesystem::path& folder() const { return folder_; }
+  const std::vector<DemoPackage>& packages() const { return packages_; }
+  const std::string& error() const { return error_; }
+
+  // The install folder setup.ini names: C:\Games\<ProductName>\.
+  static std::wstring InstallFolderOf(const std::string& product_name);
+  // The registry value it is recorded in, as the entry's "NGD_Location" names it.
+  static std::string LocationOf(const std::string& product_name);
+
+ private:
+  bool Fail(std::string message);
+
+  std::filesystem::path folder_;
+  DemoPrograms programs_;
+  std::vector<DemoPackage> packages_;
+  std::string error_;
+};
+
+// The three games of `platform-sim --demo`.
+std::vector<DemoGame> StandardDemoGames();
+
+}  // namespace platform_sim

@@ -1,0 +1,28 @@
+// The package service: the files of a packages folder over plain HTTP (torrent files,
+// pictures, and the package files that a torrent's web seed fetches). GET and HEAD, one
+// byte range per request (206, or 416 with "bytes */<size>" when it lies past the end);
+// paths stay inside the folder: dot segments are refused and links that lead out are not
+// followed.
+#pragma once
+
+#include <httplib.h>
+
+#include <filesystem>
+#include <mutex>
+
+namespace platform_sim {
+
+class PackageService {
+ public:
+  // The folder served; an empty one serves nothing (404).
+  void SetFolder(const std::filesystem::path& folder);
+  std::filesystem::path folder() const;
+
+  void Serve(const httplib::Request& request, httplib::Response& response) const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::filesystem::path folder_;
+};
+
+}  // namespace platform_sim
