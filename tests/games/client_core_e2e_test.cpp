@@ -186,7 +186,7 @@ TEST_F(ClientCoreEndToEnd, AGameIsDownloadedInstalledPlayedAndItsPlayTimeReporte
       return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     };
     ASSERT_TRUE(PumpUntil([&] { return PeerGot(kIpcGameStarted); }, 5s));
-    EXPECT_NE(log().find("running 1"), std::string::npos);
+    EXPECT_TRUE(PumpUntil([&] { return log().find("running 1") != std::string::npos; }, 5s));
     PumpUntil([] { return false; }, 2s);  // two minutes of play
     std::ofstream(folder / "quit").put('\n');
     ASSERT_TRUE(PumpUntil([&] { return !statistics_->PlayTimes().empty() && PeerGot(kIpcGameExited); }, 10s));

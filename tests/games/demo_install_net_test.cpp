@@ -35,7 +35,7 @@ class DemoInstall : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(simulator_.Start());
-    ASSERT_TRUE(catalogue_.Publish(simulator_, {{20011, "StarVoyage", "星海远航", 300 * 1024, 1}}))
+    ASSERT_TRUE(catalogue_.Publish(simulator_, {{20011, "SkyHarbor", "天空港湾", 300 * 1024, 1}}))
         << catalogue_.error();
     ASSERT_TRUE(games::StartBitTorrentEngine(bt::LoopbackSettings("127.0.0.3")));
   }
@@ -49,7 +49,7 @@ class DemoInstall : public testing::Test {
     httplib::Client client("127.0.0.1", simulator_.Port(platform_sim::kPackageService));
     auto reply = client.Get(game.torrentUrl.substr(simulator_.PackageUrl().size() - 1).c_str());
     EXPECT_TRUE(reply && reply->status == 200);
-    const fs::path file = downloads_.host.parent_path() / "StarVoyage.torrent";
+    const fs::path file = downloads_.host.parent_path() / "SkyHarbor.torrent";
     test_support::WriteBytes(file, reply ? reply->body : std::string());
     return file;
   }
@@ -63,7 +63,7 @@ class DemoInstall : public testing::Test {
 
 TEST_F(DemoInstall, DownloadsFromTheWebSeedInstallsAndRuns) {
   games::GameInfo game = webservices::ParseGameInfo(catalogue_.packages()[0].entry);
-  ASSERT_EQ(game.setupFile, L"StarVoyage\\setup.exe");
+  ASSERT_EQ(game.setupFile, L"SkyHarbor\\setup.exe");
 
   auto* downloader = static_cast<games::BitTorrentDownLoader*>(
       games::DownloaderRegistry::Instance().Create(games::kBitTorrentDownLoader));
@@ -77,14 +77,14 @@ TEST_F(DemoInstall, DownloadsFromTheWebSeedInstallsAndRuns) {
       15s));
   const fs::path package = catalogue_.packages()[0].folder;
   // The programs of the package keep their executable attribute.
-  EXPECT_EQ(access((downloads_.host / "StarVoyage" / "setup.exe").c_str(), X_OK), 0);
-  EXPECT_NE(access((downloads_.host / "StarVoyage" / "setup.ini").c_str(), X_OK), 0);
-  for (const char* file : {"setup.exe", "setup.ini", "StarVoyage.exe", "StarVoyage.dat"})
-    EXPECT_TRUE(ReadBytes(downloads_.host / "StarVoyage" / file) == ReadBytes(package / file)) << file;
+  EXPECT_EQ(access((downloads_.host / "SkyHarbor" / "setup.exe").c_str(), X_OK), 0);
+  EXPECT_NE(access((downloads_.host / "SkyHarbor" / "setup.ini").c_str(), X_OK), 0);
+  for (const char* file : {"setup.exe", "setup.ini", "SkyHarbor.exe", "SkyHarbor.dat"})
+    EXPECT_TRUE(ReadBytes(downloads_.host / "SkyHarbor" / file) == ReadBytes(package / file)) << file;
   // Only the package service served the pieces.
   bool ranged = false;
   for (const auto& request : simulator_.Requests())
-    if (request.service == platform_sim::kPackageService && request.target.rfind("/StarVoyage/", 0) == 0)
+    if (request.service == platform_sim::kPackageService && request.target.rfind("/SkyHarbor/", 0) == 0)
       ranged = true;
   EXPECT_TRUE(ranged);
 
@@ -92,10 +92,10 @@ TEST_F(DemoInstall, DownloadsFromTheWebSeedInstallsAndRuns) {
   ASSERT_TRUE(main_.PumpUntilMessage(games::WM_INSTALL_FINISHED, 10s));
   EXPECT_EQ(main_.Find(games::WM_INSTALL_FINISHED)->lparam, 1);
   EXPECT_EQ(game.status, games::kStatusInstalled);
-  EXPECT_EQ(game.InstallFolder(), L"C:\\Games\\StarVoyage\\");
+  EXPECT_EQ(game.InstallFolder(), L"C:\\Games\\SkyHarbor\\");
   EXPECT_TRUE(game.IsInstalled());
-  const fs::path installed = *win::ToHostPath(L"C:\\Games\\StarVoyage");
-  EXPECT_TRUE(ReadBytes(installed / "StarVoyage.dat") == ReadBytes(package / "StarVoyage.dat"));
+  const fs::path installed = *win::ToHostPath(L"C:\\Games\\SkyHarbor");
+  EXPECT_TRUE(ReadBytes(installed / "SkyHarbor.dat") == ReadBytes(package / "SkyHarbor.dat"));
 
   game.Launch(main_.hwnd, true);
   ASSERT_TRUE(main_.PumpUntilMessage(games::WM_GAME_STARTED, 5s));
