@@ -195,7 +195,7 @@ void ClientCore::SetStartPage() {
                       foundation::SafeSprintf(kLauncherPagePath, std::to_string(id));
       startGameId_ = id;
       if (options_->mode == foundation::kModeInstall) {
-        PostWhenInitFinished({{WM_RUN_OR_INSTALL_GAME, id}});
+        if (ConfirmOutsideInstall(id)) PostWhenInitFinished({{WM_RUN_OR_INSTALL_GAME, id}});
       } else if (options_->mode == foundation::kModeUninstall) {
         PostWhenInitFinished({{WM_VIEW_GAME, id}, {WM_UNINSTALL_GAME, id}});
       }
@@ -251,8 +251,20 @@ void ClientCore::OnInstallCommand(const std::string& query) {
   ProductTypeFromName(type->second);  // read, not used
   int id = 0;
   if (!foundation::GetQueryInt(values, "id", id) || id < kFirstGameId) return;
+  if (!ConfirmOutsideInstall(id)) return;
   win::SendMessageW(mainWindow_, WM_CLOSE_DOWNLOAD_CENTRE, 0, 0);
   PostToMainWindow(WM_RUN_OR_INSTALL_GAME, IdParam(id), 0);
+}
+
+bool ClientCore::ConfirmOutsideInstall(int id) {
+  std::wstring name;
+  {
+    auto lock = registry_.Lock();
+    if (const GameInfo* game = registry_.FindGame(id)) name = game->gameName;
+  }
+  const std::wstring text = name.empty() ? std::wstring(kConfirmInstallText)
+                                         : foundation::SafeSprintf(kConfirmInstallGameText, name);
+  return client_ui::ShowConfirmBoxEx(text, L"下载", L"取消", mainWindow_) == client_ui::kMessageBoxOk;
 }
 
 void ClientCore::OnRunGameCommand(const std::string& query) {

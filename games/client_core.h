@@ -43,6 +43,9 @@ inline constexpr win::UINT kIpcUserLoggedIn = WM_USER_LOGGED_IN;
 inline constexpr wchar_t kOrvandelWindowClass[] = L"Orvandel_CA0A8CEA-115D-45FB-AE5B-1A14C3A3669B";
 inline constexpr char kHomePagePath[] = "/Html/HomePage/HomePageHtml/homepage.html";
 inline constexpr char kLauncherPagePath[] = "launcherhtml/launcher_%s.html";
+// The question before a download that a page, another program or the command line asked for.
+inline constexpr wchar_t kConfirmInstallGameText[] = L"是否下载并安装%s？";
+inline constexpr wchar_t kConfirmInstallText[] = L"是否下载并安装该游戏？";
 
 // The download engine calls of the core: the process's BitTorrent engine by default.
 struct DownloadEngineCalls {
@@ -140,6 +143,8 @@ class ClientCore {
   void SetStartPage();
   void PostWhenInitFinished(std::vector<std::pair<win::UINT, int>> messages);
   void SetUrlCommandHandlers();
+  // Main thread: asks the user before a download asked for from outside the client.
+  bool ConfirmOutsideInstall(int id);
   void OnInstallCommand(const std::string& query);
   void OnRunGameCommand(const std::string& query);
   void OnViewGameCommand(const std::string& query);

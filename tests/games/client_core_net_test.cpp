@@ -52,35 +52,6 @@ std::string DesCbcDecryptHex(const std::string& hex, const foundation::DesCipher
   return plain;
 }
 
-// Answers each message box from the test: records its text and closes it with the button
-// named (null: closed without a button).
-class BoxAnswers {
- public:
-  explicit BoxAnswers(const char* button) : button_(button) {
-    ui::PaintManager::SetResourcePath(ui::FromUtf8(PARVOLO_SKIN_DIR "/skin"));
-    ui::SetModalHook([this](ui::WindowBase& window) {
-      auto& box = dynamic_cast<ui::WindowImplBase&>(window);
-      ui::PaintManager& pm = box.GetPaintManager();
-      pm.UpdateLayout();
-      texts.push_back(pm.FindControl(L"messageLabel")->GetText());
-      if (button_ == nullptr) {
-        win::PostMessageW(window.GetHWND(), win::WM_CLOSE, 0, 0);
-        return;
-      }
-      const ui::Rect& r = pm.FindControl(ui::FromUtf8(button_))->GetPos();
-      const auto point = ui::MakePointParam((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-      win::PostMessageW(window.GetHWND(), ui::WM_MOUSEMOVE, 0, point);
-      win::PostMessageW(window.GetHWND(), ui::WM_LBUTTONDOWN, 1, point);
-      win::PostMessageW(window.GetHWND(), ui::WM_LBUTTONUP, 0, point);
-    });
-  }
-  ~BoxAnswers() { ui::SetModalHook(nullptr); }
-  std::vector<std::wstring> texts;
-
- private:
-  const char* button_;
-};
-
 class ClientCoreNet : public ClientCoreTest {
  protected:
   void SetUp() override {

@@ -82,12 +82,15 @@ class InstallCommand : public ClientCoreUnit, public testing::WithParamInterface
 TEST_P(InstallCommand, ClosesTheDownloadCentreThenAsksForTheGame) {
   ClientCore& core = MakeCore();
   core.AttachMainWindow(main_.hwnd);
+  BoxAnswers answers("okButton");
   ASSERT_TRUE(options_->router->Dispatch(std::string("tesselclient://install/?") + GetParam().query));
   main_.PumpFor(std::chrono::milliseconds(50));
   if (!GetParam().acts) {
     EXPECT_TRUE(main_.Messages().empty());
+    EXPECT_TRUE(answers.texts.empty());
     return;
   }
+  EXPECT_EQ(answers.texts, std::vector<std::wstring>{L"是否下载并安装该游戏？"});
   ASSERT_EQ(main_.Numbers(), (std::vector<win::UINT>{WM_CLOSE_DOWNLOAD_CENTRE, WM_RUN_OR_INSTALL_GAME}));
   EXPECT_EQ(main_.Messages()[1].wparam, 10005u);
   EXPECT_EQ(main_.Messages()[1].lparam, 0);
@@ -99,6 +102,20 @@ INSTANTIATE_TEST_SUITE_P(Queries, InstallCommand,
                                          InstallCase{"id=10005", false},
                                          InstallCase{"type=game&id=9999", false},
                                          InstallCase{"type=game", false}));
+
+// A download asked for from outside the client starts only when the user agrees.
+TEST_F(ClientCoreUnit, AnInstallCommandTheUserDeclinesDoesNothing) {
+  AddGame(10005).gameName = L"星海";
+  ClientCore& core = MakeCore();
+  core.AttachMainWindow(main_.hwnd);
+  for (const char* button : {"cancleButton", static_cast<const char*>(nullptr)}) {
+    BoxAnswers answers(button);
+    options_->router->Dispatch("tesselclient://install/?type=game&id=10005");
+    main_.PumpFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(answers.texts, std::vector<std::wstring>{L"是否下载并安装星海？"});
+    EXPECT_TRUE(main_.Messages().empty());
+  }
+}
 
 TEST_F(ClientCoreUnit, ViewAndUninstallPutAKnownGameFirstAndPostInOrder) {
   AddGame(10001);
@@ -151,7 +168,11 @@ TEST_F(ClientCoreUnit, InstallModeAsksForTheGameOnlyAfterInit) {
   options_->id = 10005;
   ClientCore& core = MakeCore();
   foundation::CreateTaskThreadPool();
-  core.AttachMainWindow(main_.hwnd);
+  {
+    BoxAnswers answers("okButton");
+    core.AttachMainWindow(main_.hwnd);
+    EXPECT_EQ(answers.texts.size(), 1u);
+  }
   EXPECT_EQ(core.StartTab(), 0);
   EXPECT_EQ(core.StartGameId(), 10005);
   EXPECT_EQ(core.StartPageUrl(), "http://sites.test/launcherhtml/launcher_10005.html");
@@ -161,6 +182,23 @@ TEST_F(ClientCoreUnit, InstallModeAsksForTheGameOnlyAfterInit) {
   core.Init();
   ASSERT_TRUE(main_.PumpUntilMessage(WM_RUN_OR_INSTALL_GAME));
   EXPECT_EQ(main_.Messages().back().wparam, 10005u);
+}
+
+TEST_F(ClientCoreUnit, InstallModeTheUserDeclinesAsksForNothing) {
+  AddGame(10005);
+  options_->mode = foundation::kModeInstall;
+  options_->type = kProductGame;
+  options_->id = 10005;
+  ClientCore& core = MakeCore();
+  foundation::CreateTaskThreadPool();
+  {
+    BoxAnswers answers("cancleButton");
+    core.AttachMainWindow(main_.hwnd);
+  }
+  EXPECT_EQ(core.StartGameId(), 10005);
+  core.Init();
+  main_.PumpFor(std::chrono::milliseconds(150));
+  EXPECT_EQ(main_.Count(WM_RUN_OR_INSTALL_GAME), 0);
 }
 
 TEST_F(ClientCoreUnit, UninstallModeViewsThenUninstallsAfterInit) {
