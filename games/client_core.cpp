@@ -133,6 +133,8 @@ void ClientCore::Init() {
 
   processMonitor_->SetCallbacks([this](int id) { OnGameProcessStarted(id); },
                                 [this](int id) { OnGameProcessExited(id); });
+  // While the outside platform program runs, its window becomes the IPC peer.
+  supervisor_.Start();
   start_->initFinished = true;
 }
 
@@ -152,6 +154,7 @@ void ClientCore::UpdateCatalogue() {
 
 void ClientCore::Shutdown() {
   start_->stopping = true;
+  supervisor_.Stop();
   if (management_) {
     management_->SetRecentGameCallback(nullptr);
     // The observers detach first; the management's destructor stores the recent list and
