@@ -20,6 +20,7 @@
 #include "foundation/skins.h"
 #include "foundation/text_conversions.h"
 #include "foundation/url_protocol.h"
+#include "platform/ui/paint_manager.h"
 #include "platform/win/named_mutex.h"
 #include "games/client_core.h"
 #include "programs/parvolo/download_engine.h"
@@ -93,6 +94,7 @@ void RunFirstInstance(win::HINSTANCE instance) {
 
   InitLanguageLibrary(foundation::GetProgramFolderA());
   foundation::UnpackSkins(program_folder);
+  ui::PaintManager::SetResourcePath(foundation::GetCacheFolder() + L"skin\\");
   foundation::StartSiblingPrograms(program_folder, static_cast<long long>(reinterpret_cast<std::uintptr_t>(instance)));
 
   webservices::GetIPInfomation();
