@@ -1,10 +1,12 @@
 #include "platform/win/process_list.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "platform/win/code_page.h"
 
@@ -29,8 +31,11 @@ bool EndsWithExe(const std::string& name) {
 }
 
 std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string text = ReadOpenFile(fd);
+  ::close(fd);
+  return text;
 }
 
 // The parent pid from /proc/<pid>/stat ("pid (comm) state ppid ..."; comm may hold blanks).
@@ -42,6 +47,21 @@ pid_t ParentOf(const fs::path& folder) {
 }
 
 }  // namespace
+
+std::string ReadOpenFile(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got > 0) {
+      text.append(buffer, static_cast<size_t>(got));
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return text;
+    }
+  }
+}
 
 std::wstring ProcessFileName(const std::string& exe_target, const std::string& argv0) {
   std::string exe = exe_target;
@@ -57,7 +77,8 @@ std::wstring ProcessFileName(const std::string& exe_target, const std::string& a
 std::vector<ProcessEntry> ListProcesses() {
   std::vector<ProcessEntry> processes;
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+  for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::directory_entry& entry = *it;
     const std::string pid_text = entry.path().filename().string();
     if (pid_text.empty() || pid_text.find_first_not_of("0123456789") != std::string::npos) continue;
     std::error_code link_error;

@@ -20,6 +20,10 @@ struct ProcessEntry {
 // "wine-preloader", "wine64-preloader") whose argv[0] names a ".exe" is listed by that name.
 std::vector<ProcessEntry> ListProcesses();
 
+// The rest of an open file. A read error ends it with what was read by then: a /proc file
+// of a process that ended after it was opened fails with ESRCH.
+std::string ReadOpenFile(int fd);
+
 // The file name a process is listed under, from its exe link target and its argv[0] (either
 // may be empty); a " (deleted)" mark is dropped, and "\" as well as "/" separate folders.
 std::wstring ProcessFileName(const std::string& exe_target, const std::string& argv0);

@@ -1,6 +1,7 @@
 #include "platform/win/process_list.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,6 +63,27 @@ TEST(ProcessList, WineProgramsAreListedByTheirWindowsName) {
   auto entry = FindPid(child.Pid());
   ASSERT_TRUE(entry);
   EXPECT_EQ(entry->exe_file, L"Game.exe");
+}
+
+// A process that ends between the opening and the reading of its /proc files is passed over:
+// the read fails with ESRCH, and nothing is thrown.
+TEST(ProcessList, AProcFileOfAProcessThatEndedReadsAsEmpty) {
+  auto child = win::SpawnProcess(*win::FindOnPath("sleep"), {"sleep", "30"});
+  ASSERT_TRUE(child);
+  const std::string cmdline = "/proc/" + std::to_string(child->Pid()) + "/cmdline";
+  const int fd = ::open(cmdline.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  child->Terminate();
+  child->Wait();
+  std::string text = "unread";
+  EXPECT_NO_THROW(text = win::ReadOpenFile(fd));
+  EXPECT_EQ(text, "");
+  ::close(fd);
+
+  const int self = ::open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(self, 0);
+  EXPECT_FALSE(win::ReadOpenFile(self).empty());
+  ::close(self);
 }
 
 TEST(ProcessFileName, PrefersTheExeLink) {
