@@ -33,6 +33,13 @@ std::string Describe(const char* what, int id) { return std::string(what) + " " 
 
 GameMessages::GameMessages(games::ClientCore& core, win::HWND window) : core_(core), window_(window) {}
 
+GameMessages::~GameMessages() { WaitForWorkers(); }
+
+void GameMessages::WaitForWorkers() {
+  std::unique_lock lock(workers_->mutex);
+  workers_->idle.wait(lock, [&] { return workers_->running == 0; });
+}
+
 bool GameMessages::Handle(win::UINT message, win::WPARAM wparam, win::LPARAM lparam, win::LRESULT& result) {
   result = 0;
   const int id = IdOf(wparam);
@@ -115,10 +122,17 @@ bool GameMessages::RunOrInstallGame(int id) {
   const int elapsed = stopwatch.Elapsed(key);
   if (elapsed >= 1 && elapsed <= 5) return false;
   if (elapsed >= 6) stopwatch.Restart(key);
+  {
+    std::lock_guard lock(workers_->mutex);
+    ++workers_->running;
+  }
   ++running_workers;
-  std::thread([&registry = core_.Registry(), window = window_, id] {
+  std::thread([&registry = core_.Registry(), window = window_, id, workers = workers_] {
     RunOrInstallWorker(registry, window, id);
     --running_workers;
+    std::lock_guard lock(workers->mutex);
+    --workers->running;
+    workers->idle.notify_all();
   }).detach();
   return true;
 }

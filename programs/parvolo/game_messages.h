@@ -3,7 +3,9 @@
 // recent list, starting, viewing and uninstalling a game. Every handled message is logged.
 #pragma once
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "games/client_core.h"
@@ -14,6 +16,10 @@ namespace parvolo {
 class GameMessages {
  public:
   GameMessages(games::ClientCore& core, win::HWND window);
+  // Waits for the run-or-install workers it started.
+  ~GameMessages();
+  GameMessages(const GameMessages&) = delete;
+  GameMessages& operator=(const GameMessages&) = delete;
 
   // Handles the message when it is one of the game messages; false otherwise.
   bool Handle(win::UINT message, win::WPARAM wparam, win::LPARAM lparam, win::LRESULT& result);
@@ -26,6 +32,9 @@ class GameMessages {
   static void RunOrInstallWorker(games::GameRegistry& registry, win::HWND window, int id);
   // Workers started and not yet ended.
   static int RunningWorkers();
+  // Returns once every worker this object started has ended (a request ends by its
+  // time-out): they use the registry and libcurl, which go away at exit.
+  void WaitForWorkers();
   // Main thread: by the refreshed status, adds the game to the download centre, starts it or
   // says it is in the download centre already.
   void OnRunOrInstallResult(int id, int status);
@@ -35,8 +44,16 @@ class GameMessages {
   void UninstallGame(int id);
 
  private:
+  // The workers still running; shared with them, so one that ends late still finds it.
+  struct Workers {
+    std::mutex mutex;
+    std::condition_variable idle;
+    int running = 0;
+  };
+
   games::ClientCore& core_;
   win::HWND window_;
+  std::shared_ptr<Workers> workers_ = std::make_shared<Workers>();
 };
 
 }  // namespace parvolo

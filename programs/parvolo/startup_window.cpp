@@ -110,6 +110,8 @@ void StartupWindow::ExitApplication() {
   Log("exit");
   win::ShowWindow(hwnd_, win::SW_HIDE);
   foundation::SharedLoginInfo::Instance().Clear();
+  // A run-or-install worker still in its request would outlive the registry and libcurl.
+  if (games_) games_->WaitForWorkers();
   // The core releases the game management before the downloaders go.
   if (core_ != nullptr) core_->Shutdown();
   else games::DownloaderRegistry::Shutdown();
