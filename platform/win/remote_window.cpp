@@ -332,7 +332,7 @@ void RemotePublisher::Serve(int connection) {
       }
       break;
     case Op::kSend: {
-      if (!MessageCrossesProcesses(request.message)) break;
+      if (!WindowTakesFromOtherProcesses(hwnd_, request.message)) break;
       Deadline deadline;
       if (request.timeout_ms != kNoTimeout) {
         deadline = std::chrono::steady_clock::now() +
@@ -354,7 +354,7 @@ void RemotePublisher::Serve(int connection) {
       break;
     }
     case Op::kPost:
-      reply.ok = request.message != WM_COPYDATA && MessageCrossesProcesses(request.message) &&
+      reply.ok = request.message != WM_COPYDATA && WindowTakesFromOtherProcesses(hwnd_, request.message) &&
                  PostMessageW(hwnd_, request.message, request.wparam, request.lparam);
       break;
     case Op::kShow:

@@ -181,6 +181,27 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
   return std::exchange(it->second->user_data, value);
 }
 
+bool ChangeWindowMessageFilterEx(HWND hwnd, UINT message, DWORD action, void*) {
+  auto& registry = Registry::Instance();
+  std::lock_guard lock(registry.mutex);
+  const auto it = registry.windows.find(hwnd);
+  if (it == registry.windows.end()) return false;
+  std::set<UINT>& refused = it->second->refused_from_other_processes;
+  switch (action) {
+    case MSGFLT_RESET:
+      refused.clear();
+      return true;
+    case MSGFLT_ALLOW:
+      refused.erase(message);
+      return true;
+    case MSGFLT_DISALLOW:
+      refused.insert(message);
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool ShowWindow(HWND hwnd, int show_command) {
   auto& registry = Registry::Instance();
   if (auto remote = registry.FindRemote(hwnd)) {

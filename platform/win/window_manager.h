@@ -40,6 +40,15 @@ DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* process_id);
 LONG_PTR GetWindowLongPtrW(HWND hwnd, int index);
 LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value);
 
+// Which messages a published window takes from other processes (all that may cross, by
+// default). MSGFLT_DISALLOW refuses a message, MSGFLT_ALLOW takes it again, MSGFLT_RESET
+// takes every message again. A refused send or post fails for its sender. False for a window
+// that is not one of this process's or an unknown action.
+inline constexpr DWORD MSGFLT_RESET = 0;
+inline constexpr DWORD MSGFLT_ALLOW = 1;
+inline constexpr DWORD MSGFLT_DISALLOW = 2;
+bool ChangeWindowMessageFilterEx(HWND hwnd, UINT message, DWORD action, void* change_filter_struct);
+
 // Shows or hides the window and sends it WM_SHOWWINDOW (wParam 1 shown, 0 hidden) when its
 // visibility changes. Returns whether it was visible before.
 bool ShowWindow(HWND hwnd, int show_command);

@@ -151,6 +151,14 @@ bool MessageCrossesProcesses(UINT message) {
          message == WM_COPYDATA || message >= WM_USER;
 }
 
+bool WindowTakesFromOtherProcesses(HWND hwnd, UINT message) {
+  if (!MessageCrossesProcesses(message)) return false;
+  auto& registry = Registry::Instance();
+  std::lock_guard lock(registry.mutex);
+  const auto it = registry.windows.find(hwnd);
+  return it != registry.windows.end() && it->second->refused_from_other_processes.count(message) == 0;
+}
+
 void RetireWindow(const std::shared_ptr<WindowRecord>& window) {
   std::vector<std::shared_ptr<SentMessage>> released;
   {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -90,6 +91,7 @@ struct WindowRecord {
   LONG_PTR user_data = 0;
   bool visible = false;
   bool destroying = false;
+  std::set<UINT> refused_from_other_processes;
   std::unique_ptr<RemotePublisher> publisher;
   // Guarded by owner->mutex: false once the window is gone; nothing is queued for it then.
   bool alive = true;
@@ -151,6 +153,8 @@ std::wstring FoldName(const std::wstring& name);
 
 // Whether a message number may travel to another process: only values cross.
 bool MessageCrossesProcesses(UINT message);
+// MessageCrossesProcesses, and the window has not refused the message from other processes.
+bool WindowTakesFromOtherProcesses(HWND hwnd, UINT message);
 
 // Calls the window's procedure when the window is a live window of the calling thread.
 // `delivered` (optional) tells whether it ran.

@@ -40,6 +40,9 @@ bool StartupWindow::Create() {
   if (!class_registered_) return false;
   hwnd_ = win::CreateWindowExW(0, foundation::kMainWindowClassName, L"", 0);
   if (hwnd_ == nullptr) return false;
+  // These carry pointers into this process: another program cannot send them.
+  for (const win::UINT message : {foundation::WM_OPEN_GAME_PAGE, foundation::WM_RUN_OR_INSTALL_GAME})
+    win::ChangeWindowMessageFilterEx(hwnd_, message, win::MSGFLT_DISALLOW, nullptr);
   if (core_ != nullptr) {
     core_->AttachMainWindow(hwnd_);
     core_->SetupGameLauncher(nullptr);  // no tiles yet

@@ -147,11 +147,15 @@ TEST_P(CommonMsgbox, ShowsItsKindAndAnswersTheWayItClosed) {
   EXPECT_EQ(seen.okText, w.okText);
   EXPECT_EQ(seen.okPos, w.okPos);
   EXPECT_EQ(seen.cancelShown, w.cancelShown);
-  if (w.cancelShown) EXPECT_EQ(seen.cancelText, w.cancelText);
+  if (w.cancelShown) {
+    EXPECT_EQ(seen.cancelText, w.cancelText);
+  }
   EXPECT_EQ(seen.message, w.message);
   EXPECT_EQ(seen.messagePos, w.messagePos);
   EXPECT_EQ(seen.smallShown, w.smallShown);
-  if (w.smallShown) EXPECT_EQ(seen.small, w.small);
+  if (w.smallShown) {
+    EXPECT_EQ(seen.small, w.small);
+  }
   EXPECT_EQ(seen.image, w.image);
   EXPECT_EQ(seen.messageColour, w.messageColour);
   EXPECT_EQ(seen.smallColour, 0xFF9B999Eu);

@@ -17,6 +17,7 @@
 
 #include "platform/win/message_queue.h"
 #include "platform/win/window_manager.h"
+#include "platform/win/window_registry.h"
 #include "tests/platform/win/window_test_support.h"
 
 extern char** environ;
@@ -30,7 +31,9 @@ using Clock = std::chrono::steady_clock;
 // The helper program, running a published window until it is closed or killed.
 class Peer {
  public:
-  explicit Peer(const std::string& class_name, const std::string& title = "") {
+  // `refused`: a message number the peer's window refuses from other processes.
+  explicit Peer(const std::string& class_name, const std::string& title = "",
+                const std::string& refused = "") {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -38,7 +41,9 @@ class Peer {
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     std::string program = PARVOLO_WINDOW_PEER;
     std::vector<char*> argv = {program.data(), const_cast<char*>(class_name.c_str()),
-                               const_cast<char*>(title.c_str()), nullptr};
+                               const_cast<char*>(title.c_str())};
+    if (!refused.empty()) argv.push_back(const_cast<char*>(refused.c_str()));
+    argv.push_back(nullptr);
     if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
       pid_ = 0;
     }
@@ -148,6 +153,41 @@ TEST(RemoteWindow, FoundByClassAndReachedWithCopyDataAndIntegers) {
             0);
   EXPECT_EQ(SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result), 1);
   EXPECT_FALSE(PostMessageW(hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy)));
+}
+
+// A window that refuses a message from other processes (one whose parameters it reads as
+// pointers) never sees it from them; its other messages still pass.
+TEST(RemoteWindow, ARefusedMessageDoesNotReachThePeer) {
+  Peer peer("ParvoloFilteredFrame", "", std::to_string(WM_USER + 1));
+  ASSERT_TRUE(peer.ready());
+  HWND hwnd = FindWindowW(L"ParvoloFilteredFrame", nullptr);
+  ASSERT_NE(hwnd, nullptr);
+  LRESULT result = 7;
+  EXPECT_EQ(SendMessageTimeoutW(hwnd, WM_USER + 1, 40, 2, SMTO_NORMAL, 1000, &result), 0);
+  EXPECT_FALSE(PostMessageW(hwnd, WM_USER + 1, 40, 2));
+  EXPECT_EQ(SendMessageTimeoutW(hwnd, WM_USER + 2, 0, 0, SMTO_NORMAL, 1000, &result), 1);
+  EXPECT_EQ(SendMessageW(hwnd, WM_NULL, 0, 0), 0);
+}
+
+TEST(WindowMessageFilter, OnlyWindowsOfThisProcessAndKnownActions) {
+  WNDCLASSW wc;
+  wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(h, m, w, l); };
+  wc.lpszClassName = L"ParvoloFilterLocal";
+  ASSERT_NE(RegisterClassW(wc), 0);
+  const HWND hwnd = CreateWindowExW(0, L"ParvoloFilterLocal", L"", 0);
+  ASSERT_NE(hwnd, nullptr);
+  EXPECT_TRUE(ChangeWindowMessageFilterEx(hwnd, WM_USER + 1, MSGFLT_DISALLOW, nullptr));
+  EXPECT_FALSE(detail::WindowTakesFromOtherProcesses(hwnd, WM_USER + 1));
+  EXPECT_TRUE(detail::WindowTakesFromOtherProcesses(hwnd, WM_USER + 2));
+  EXPECT_TRUE(ChangeWindowMessageFilterEx(hwnd, WM_USER + 1, MSGFLT_ALLOW, nullptr));
+  EXPECT_TRUE(detail::WindowTakesFromOtherProcesses(hwnd, WM_USER + 1));
+  EXPECT_TRUE(ChangeWindowMessageFilterEx(hwnd, WM_USER + 3, MSGFLT_DISALLOW, nullptr));
+  EXPECT_TRUE(ChangeWindowMessageFilterEx(hwnd, 0, MSGFLT_RESET, nullptr));
+  EXPECT_TRUE(detail::WindowTakesFromOtherProcesses(hwnd, WM_USER + 3));
+  EXPECT_FALSE(ChangeWindowMessageFilterEx(hwnd, WM_USER + 1, 9, nullptr));
+  EXPECT_FALSE(ChangeWindowMessageFilterEx(reinterpret_cast<HWND>(0x7777), WM_USER, MSGFLT_DISALLOW, nullptr));
+  DestroyWindow(hwnd);
+  UnregisterClassW(L"ParvoloFilterLocal");
 }
 
 TEST(RemoteWindow, SocketIsPrivateToTheUser) {

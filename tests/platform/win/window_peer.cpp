@@ -9,6 +9,7 @@
 //   WM_USER + 5   -> what it has seen: 1 shown, 2 hidden, 4 activated
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -67,7 +68,11 @@ int main(int argc, char** argv) {
   wc.lpfnWndProc = PeerProc;
   wc.lpszClassName = class_name.c_str();
   if (RegisterClassW(wc) == 0) return 3;
-  if (CreateWindowExW(0, class_name.c_str(), title.c_str(), 0) == nullptr) return 4;
+  const HWND hwnd = CreateWindowExW(0, class_name.c_str(), title.c_str(), 0);
+  if (hwnd == nullptr) return 4;
+  // argv[3], when given: a message the window refuses from other processes.
+  if (argc > 3 && !ChangeWindowMessageFilterEx(hwnd, static_cast<UINT>(std::atoi(argv[3])), MSGFLT_DISALLOW, nullptr))
+    return 5;
   std::printf("ready\n");
   std::fflush(stdout);
   MSG msg;

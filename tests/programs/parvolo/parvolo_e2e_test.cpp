@@ -239,6 +239,14 @@ TEST(FirstInstanceTest, ServesForwardedUrlCommandsUntilClosed) {
   EXPECT_TRUE(WaitFor([] { return LogText().find("URL command dispatched: mode=0") != std::string::npos; }))
       << LogText();
 
+  // Messages whose parameters are pointers into the program are refused from other programs.
+  win::LRESULT result = 0;
+  for (const win::UINT message : {foundation::WM_OPEN_GAME_PAGE, foundation::WM_RUN_OR_INSTALL_GAME}) {
+    EXPECT_FALSE(win::PostMessageW(window, message, 0x1234, 0x5678)) << message;
+    EXPECT_EQ(win::SendMessageTimeoutW(window, message, 0x1234, 0x5678, win::SMTO_NORMAL, 2000, &result), 0);
+  }
+  EXPECT_TRUE(win::IsWindow(window));
+
   win::PostMessageW(window, win::WM_CLOSE, 0, 0);
   EXPECT_EQ(first.WaitForExit(20s), 0) << first.Output();
   EXPECT_FALSE(foundation::SharedLoginInfo::Read(foundation::kLoginSegmentB).has_value());
