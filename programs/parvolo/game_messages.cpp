@@ -140,15 +140,17 @@ bool GameMessages::RunOrInstallGame(int id) {
 int GameMessages::RunningWorkers() { return running_workers; }
 
 void GameMessages::RunOrInstallWorker(games::GameRegistry& registry, win::HWND window, int id) {
-  if (!registry.RefreshGame(id)) {
-    Log(Describe("run or install: no record for game", id));
-    return;
-  }
+  // A failed refresh leaves a record the registry already holds as it was: that one serves.
+  const bool refreshed = registry.RefreshGame(id);
   int status = 0;
   {
     auto lock = registry.Lock();
     const games::GameInfo* game = registry.FindGame(id);
-    if (game == nullptr) return;
+    if (game == nullptr) {
+      Log(Describe("run or install: no record for game", id));
+      return;
+    }
+    if (!refreshed) Log(Describe("run or install: the catalogue did not answer; the known record of game", id));
     status = game->status;
   }
   win::PostMessageW(window, foundation::WM_RUN_OR_INSTALL_RESULT, static_cast<win::WPARAM>(id), status);

@@ -133,6 +133,21 @@ TEST_F(InterimWindow, ExitShutsTheCoreDown) {
   core_.reset();
 }
 
+// The catalogue does not answer (no service here): a game the registry already knows is run
+// or installed from its known record; an unknown one is dropped.
+class RunOrInstallWorker : public games::ClientCoreTest {};
+
+TEST_F(RunOrInstallWorker, AFailedRefreshUsesTheKnownRecord) {
+  AddGame(10007).status = games::kStatusInstalled;
+  GameMessages::RunOrInstallWorker(registry_, main_.hwnd, 10007);
+  GameMessages::RunOrInstallWorker(registry_, main_.hwnd, 10008);
+  ASSERT_TRUE(main_.PumpUntilMessage(foundation::WM_RUN_OR_INSTALL_RESULT));
+  main_.PumpFor(std::chrono::milliseconds(50));
+  ASSERT_EQ(main_.Count(foundation::WM_RUN_OR_INSTALL_RESULT), 1);
+  EXPECT_EQ(main_.Messages()[0].wparam, 10007u);
+  EXPECT_EQ(main_.Messages()[0].lparam, games::kStatusInstalled);
+}
+
 TEST(HeadlessBoxes, TheLastButtonAnswers) {
   ui::PaintManager::SetResourcePath(ui::FromUtf8(PARVOLO_SKIN_DIR "/skin"));
   AnswerMessageBoxesInTheLog();
