@@ -91,7 +91,7 @@ ClientCore::ClientCore(std::shared_ptr<foundation::PlinthorOptions> options, Cli
     const auto holder = userGame.lock();
     if (!holder) return;
     const std::string userId = holder->UserId();
-    if (!userId.empty()) webservices::AddMyGame(userId, user_.password, id);
+    if (!userId.empty()) webservices::AddMyGame(userId, SignedInPassword(), id);
   });
   supervisor_.SetCallback([ipc = ipc_] {
     ipc->SetPeerWindow(win::FindWindowW(kOrvandelWindowClass, nullptr));
@@ -466,6 +466,10 @@ void ClientCore::ApplyDownloadSpeedLimit() {
 void ClientCore::OnUserLogin() {
   LoadUserData();
   const std::string userId = user_.userIdEncoded;
+  {
+    std::lock_guard lock(signedInMutex_);
+    signedInPassword_ = user_.password;
+  }
   if (userGame_) userGame_->SetUserId(userId);
   if (userId.empty()) return;
   if (ipc_) ipc_->Send(kIpcUserLoggedIn, userId);
@@ -477,10 +481,17 @@ void ClientCore::OnUserLogin() {
   });
 }
 
+std::string ClientCore::SignedInPassword() const {
+  std::lock_guard lock(signedInMutex_);
+  return signedInPassword_;
+}
+
 void ClientCore::LoadUserData() {
   const std::wstring picture =
       foundation::DownloadUrlToFile(foundation::Utf8ToWide(user_.headUrl), foundation::GetImageCacheFolder());
-  if (!picture.empty()) {
+  // The picture's name goes into an attribute text between quotes: one holding a quote is
+  // not used.
+  if (!picture.empty() && picture.find(L'\'') == std::wstring::npos) {
     user_.headImage = foundation::SafeSprintf(L"file='%s'", foundation::GetImageCacheFolder() + picture);
   }
   if (!management_) return;
@@ -492,6 +503,8 @@ void ClientCore::LoadUserData() {
 
 void ClientCore::ClearUserId() {
   if (userGame_) userGame_->ClearUserId();
+  std::lock_guard lock(signedInMutex_);
+  signedInPassword_.clear();
 }
 
 // Process watcher.

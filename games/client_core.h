@@ -150,6 +150,7 @@ class ClientCore {
   void OnViewGameCommand(const std::string& query);
   void OnUninstallCommand(const std::string& query);
   void UpdateCatalogue();
+  std::string SignedInPassword() const;
   void PostToMainWindow(win::UINT message, win::WPARAM wparam, win::LPARAM lparam);
   // Poll of one task with its downloader under the management lock: the poll result, or
   // kPollNotStarted for a task without a downloader or no longer in the management.
@@ -188,6 +189,10 @@ class ClientCore {
   webservices::NamedStopwatch stopwatch_;
   IDownloadCentreWindows* centreWindows_;
   mutable std::mutex installedMutex_;
+  // The signed-in user's password digest, for the threads that report recent games: the
+  // user record itself belongs to the main thread.
+  mutable std::mutex signedInMutex_;
+  std::string signedInPassword_;
 };
 
 // Closes open download tips: up to three times, the tip window found by its class is sent
