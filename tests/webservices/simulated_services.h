@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/simulator_endpoints.h"
 #include "tools/platform-sim/simulator.h"
 #include "webservices/curl_global.h"
 #include "webservices/service_urls.h"
@@ -19,9 +20,7 @@ class SimulatedServicesTest : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(InitializeCurl());
     ASSERT_TRUE(sim_.Start());
-    ServiceEndpoints endpoints;
-    for (const auto& [setting, url] : sim_.Settings()) endpoints.urls[setting] = url;
-    SetServiceEndpoints(endpoints);
+    test_support::UseSimulatorEndpoints(sim_);
   }
   void TearDown() override {
     sim_.Stop();
