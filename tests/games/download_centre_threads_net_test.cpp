@@ -20,6 +20,7 @@
 #include "platform/win/paths.h"
 #include "tests/support/download_fixtures.h"
 #include "tests/support/loopback_engine.h"
+#include "tests/support/scoped_root.h"
 
 namespace games {
 namespace {
@@ -33,8 +34,7 @@ class DownloadCentreThreadsTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(test_support::EnsureLoopbackEngine());
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    root_ = fs::path(std::getenv("PARVOLO_ROOT")) / info->name();
+    root_ = test_support::TestOwnFolder();
     management_ = std::make_unique<GameManagement>(registry_);
     management_->SetIspSource([] { return std::string(); });
     centre_ = std::make_unique<DownloadCentre>(*management_);

@@ -25,6 +25,7 @@
 #include "tests/support/download_fixtures.h"
 #include "tests/support/http_file_server.h"
 #include "tests/support/loopback_engine.h"
+#include "tests/support/scoped_root.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -42,7 +43,7 @@ class DownloadersTest : public ::testing::Test {
     ASSERT_TRUE(test_support::EnsureLoopbackEngine());
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     key_ = std::string("G_") + info->name();
-    root_ = fs::path(std::getenv("PARVOLO_ROOT")) / info->name();
+    root_ = test_support::TestOwnFolder();
     save_ = root_ / "downloads";
     data_ = test_support::RandomBytes(kSize, 3);
     WriteBytes(root_ / "seed" / "game.bin", data_);

@@ -46,8 +46,7 @@ class GameManagementQueueTest : public test_support::CatalogueSimulatorTest {
   void SetUp() override {
     CatalogueSimulatorTest::SetUp();
     ASSERT_TRUE(test_support::EnsureLoopbackEngine());
-    root_ = fs::path(std::getenv("PARVOLO_ROOT")) /
-            ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    root_ = test_support::TestOwnFolder();
     save_ = Win(root_ / "downloads");
     seed_ = std::make_unique<bt::Session>(bt::LoopbackSettings("127.0.0.2"));
     // Two packages whose torrent URLs end in the same file name.
