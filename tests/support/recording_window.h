@@ -69,15 +69,18 @@ class RecordingWindow {
           got.copied = std::string(static_cast<const char*>(copy->lpData));
         got.code = copy->dwData;
       }
-      std::lock_guard lock(self->mutex_);
-      self->received_.push_back(got);
+      {
+        std::lock_guard lock(self->mutex_);
+        self->received_.push_back(got);
+      }
+      if (self->onMessage) self->onMessage(got);
       return 1;
     };
     win::RegisterClassW(window_class);  // once per process; later calls fail harmlessly
     hwnd = win::CreateWindowExW(0, className, L"recording", 0);
     win::SetWindowLongPtrW(hwnd, win::GWLP_USERDATA, reinterpret_cast<win::LONG_PTR>(this));
   }
-  ~RecordingWindow() { win::DestroyWindow(hwnd); }
+  virtual ~RecordingWindow() { win::DestroyWindow(hwnd); }
   RecordingWindow(const RecordingWindow&) = delete;
   RecordingWindow& operator=(const RecordingWindow&) = delete;
 
@@ -119,6 +122,8 @@ class RecordingWindow {
   }
 
   win::HWND hwnd = nullptr;
+  // Called on the window's thread after each recorded message, to act as a real handler would.
+  std::function<void(const Received&)> onMessage;
 
  private:
   mutable std::mutex mutex_;
