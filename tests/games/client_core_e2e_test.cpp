@@ -58,7 +58,8 @@ std::int64_t MinutesPerSecondClock() {
 class ClientCoreEndToEnd : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(test_support::StartSimulatedServices(simulator_, 5000ms));
+    ASSERT_TRUE(test_support::StartSimulatedServices(simulator_));
+    test_support::UseShortTimeouts(5000ms);
     ASSERT_TRUE(demo_.Publish(simulator_, {{kGameId, "StarVoyage", "星海远航", 200 * 1024, 30}}))
         << demo_.error();
 

@@ -44,6 +44,7 @@ class ClientCoreNet : public ClientCoreTest {
   void SetUp() override {
     ClientCoreTest::SetUp();
     ASSERT_TRUE(test_support::StartSimulatedServices(simulator_));
+    test_support::UseShortTimeouts();
     catalogue_ = simulator_.Family<platform_sim::CatalogueFamily>();
     statistics_ = simulator_.Family<platform_sim::StatisticsFamily>();
     ASSERT_TRUE(catalogue_ && statistics_);

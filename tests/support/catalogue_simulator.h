@@ -18,6 +18,7 @@ class CatalogueSimulatorTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(StartSimulatedServices(simulator_));
+    UseShortTimeouts();
     catalogue_ = simulator_.Family<platform_sim::CatalogueFamily>();
     ASSERT_NE(catalogue_, nullptr);
   }

@@ -20,19 +20,21 @@ inline void UseSimulatorEndpoints(const platform_sim::Simulator& simulator) {
   webservices::SetServiceEndpoints(endpoints);
 }
 
-// Starts the simulator and makes it the process's services, with a one-second connect
-// time-out and the total time-out given, so a test that goes wrong fails fast.
-inline testing::AssertionResult StartSimulatedServices(
-    platform_sim::Simulator& simulator,
-    std::chrono::milliseconds total_timeout = std::chrono::milliseconds(3000)) {
+// Starts libcurl and the simulator and makes the simulator the process's services.
+inline testing::AssertionResult StartSimulatedServices(platform_sim::Simulator& simulator) {
   if (!webservices::InitializeCurl()) return testing::AssertionFailure() << "libcurl did not start";
   if (!simulator.Start()) return testing::AssertionFailure() << "the simulator did not start";
   UseSimulatorEndpoints(simulator);
+  return testing::AssertionSuccess();
+}
+
+// A one-second connect time-out and the total time-out given, so a test that goes wrong fails
+// fast.
+inline void UseShortTimeouts(std::chrono::milliseconds total_timeout = std::chrono::milliseconds(3000)) {
   webservices::TransferSettings settings;
   settings.connect_timeout = std::chrono::milliseconds(1000);
   settings.total_timeout = total_timeout;
   webservices::SetTransferSettings(settings);
-  return testing::AssertionSuccess();
 }
 
 inline void StopSimulatedServices(platform_sim::Simulator& simulator) {

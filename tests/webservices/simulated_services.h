@@ -18,14 +18,9 @@ namespace webservices {
 class SimulatedServicesTest : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(InitializeCurl());
-    ASSERT_TRUE(sim_.Start());
-    test_support::UseSimulatorEndpoints(sim_);
+    ASSERT_TRUE(test_support::StartSimulatedServices(sim_));
   }
-  void TearDown() override {
-    sim_.Stop();
-    SetServiceEndpoints({});
-  }
+  void TearDown() override { test_support::StopSimulatedServices(sim_); }
 
   // The next request to the endpoint gets this body (every request with always).
   void Script(std::string_view setting, std::string body, bool always = false) {
