@@ -124,7 +124,7 @@ std::string LogText() {
 
 win::HWND WaitForMainWindow() {
   win::HWND window = nullptr;
-  WaitUntil([&] { return (window = win::FindWindowW(foundation::kMainWindowClassName, nullptr)) != nullptr; }, 20s, 10ms);
+  WaitUntil([&] { return (window = win::FindWindowW(foundation::kMainWindowClassName, nullptr)) != nullptr; });
   return window;
 }
 
@@ -217,7 +217,7 @@ TEST(FirstInstanceTest, ServesForwardedUrlCommandsUntilClosed) {
   ProgramRun first({});
   const win::HWND window = WaitForMainWindow();
   ASSERT_NE(window, nullptr) << first.Output();
-  ASSERT_TRUE(WaitUntil([] { return LogText().find("main window ready") != std::string::npos; }, 20s, 10ms));
+  ASSERT_TRUE(WaitUntil([] { return LogText().find("main window ready") != std::string::npos; }));
   EXPECT_FALSE(std::filesystem::exists(LogFolder() / "stale.log"));  // emptied at the start
   EXPECT_NE(LogText().find("mode=0"), std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(*win::ToHostPath(foundation::GetUserDataFolder() + L"\\setting.ini")));
@@ -228,9 +228,9 @@ TEST(FirstInstanceTest, ServesForwardedUrlCommandsUntilClosed) {
   EXPECT_TRUE(WaitUntil([] {
     return LogText().find("command line from a second instance: tesselclient://rungame/?id=10001") !=
            std::string::npos;
-  }, 20s, 10ms)) << LogText();
+  })) << LogText();
   // The client core's handlers serve it now; the options keep what start-up read.
-  EXPECT_TRUE(WaitUntil([] { return LogText().find("URL command dispatched: mode=0") != std::string::npos; }, 20s, 10ms))
+  EXPECT_TRUE(WaitUntil([] { return LogText().find("URL command dispatched: mode=0") != std::string::npos; }))
       << LogText();
 
   win::PostMessageW(window, win::WM_CLOSE, 0, 0);
@@ -250,7 +250,7 @@ TEST(FirstInstanceTest, AutorunLeavesAUrlArgumentUndispatched) {
   for (const auto& c : cases) {
     ProgramRun first(c.arguments);
     ASSERT_NE(WaitForMainWindow(), nullptr) << first.Output();
-    EXPECT_TRUE(WaitUntil([] { return LogText().find("main window ready") != std::string::npos; }, 20s, 10ms));
+    EXPECT_TRUE(WaitUntil([] { return LogText().find("main window ready") != std::string::npos; }));
     EXPECT_NE(LogText().find(c.options), std::string::npos) << LogText();
     first.Signal(SIGTERM);  // closes like the exit message
     EXPECT_EQ(first.WaitForExit(20s), 0) << first.Output();
@@ -280,7 +280,7 @@ TEST(FirstInstanceTest, TheVersionCheckRunsUnlessSkipped) {
     sim.ClearRequests();
     ProgramRun first(c.arguments);
     ASSERT_NE(WaitForMainWindow(), nullptr) << first.Output();
-    EXPECT_TRUE(WaitUntil([&] { return !sim.RequestsTo(webservices::kPublicIpServiceUrl).empty(); }, 20s, 10ms));
+    EXPECT_TRUE(WaitUntil([&] { return !sim.RequestsTo(webservices::kPublicIpServiceUrl).empty(); }));
     std::size_t version_requests = 0;
     for (const auto& request : sim.RequestsTo(webservices::kDataServiceUrl))
       if (request.body.find("10010") != std::string::npos) ++version_requests;
