@@ -133,6 +133,13 @@ class ClientCoreTest : public testing::Test {
     return *core_;
   }
 
+  // The command the program was started with, as its command line gives it.
+  void SetCommand(int mode, int id, int type = kProductGame) {
+    options_->mode = mode;
+    options_->type = type;
+    options_->id = id;
+  }
+
   GameInfo& AddGame(int id, const std::string& productName = "") {
     GameInfo& game = registry_.games()[id];
     game.id = id;
