@@ -1,12 +1,10 @@
 #include "foundation/digests.h"
 
-#include <cryptopp/des.h>
-#include <cryptopp/filters.h>
-#include <cryptopp/hex.h>
-#include <cryptopp/modes.h>
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "tests/support/des_text.h"
 
 namespace {
 
@@ -43,23 +41,11 @@ TEST(DesCbcEncryptHex, LengthGrowsByWholeBlocksOfUpperCaseHex) {
   }
 }
 
-std::string DecryptHex(const std::string& hex, const DesCipherSettings& settings) {
-  CryptoPP::CBC_Mode<CryptoPP::DES>::Decryption cipher(
-      reinterpret_cast<const CryptoPP::byte*>(settings.key.data()), settings.key.size(),
-      reinterpret_cast<const CryptoPP::byte*>(settings.iv.data()));
-  std::string plain;
-  CryptoPP::StringSource source(
-      hex, true,
-      new CryptoPP::HexDecoder(new CryptoPP::StreamTransformationFilter(
-          cipher, new CryptoPP::StringSink(plain))));
-  return plain;
-}
-
 TEST(DesCbcEncryptHex, ExplicitSettingsDecryptBackAndDifferFromTheDefaults) {
   const DesCipherSettings other{"k3y!Zz09", "12345678"};
   EXPECT_EQ(foundation::DesCbcEncryptHex("abc", other), "D770E09965383D80");
   const std::string text = "play time 12345 minutes";
-  EXPECT_EQ(DecryptHex(foundation::DesCbcEncryptHex(text, other), other), text);
+  EXPECT_EQ(test_support::DesCbcDecryptHex(foundation::DesCbcEncryptHex(text, other), other), text);
   EXPECT_NE(foundation::DesCbcEncryptHex(text, other),
             foundation::DesCbcEncryptHex(text, DesCipherSettings{}));
 }

@@ -8,18 +8,13 @@
 
 #include "platform/win/code_page.h"
 #include "platform/win/paths.h"
+#include "tests/support/script_files.h"
 
 namespace {
 namespace fs = std::filesystem;
+using test_support::ReadFile;
 
 std::string Ansi(const std::wstring& text) { return win::EncodeCodePage(win::kCodePageAnsi, text); }
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class FileHelpers : public testing::Test {
  protected:

@@ -13,22 +13,15 @@
 #include "platform/win/named_mutex.h"
 #include "tests/support/child_process.h"
 #include "tests/support/scoped_root.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 using foundation::kLoginSegmentA;
 using foundation::kLoginSegmentB;
 using foundation::SharedLoginInfo;
 using foundation::SharedLoginRecord;
+using test_support::WaitForFile;
 namespace fs = std::filesystem;
-
-bool WaitForFile(const fs::path& path) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!fs::exists(path)) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
 
 // The record of user n; its fields grow and shrink with n so that writes reallocate.
 SharedLoginRecord RecordOf(int n) {

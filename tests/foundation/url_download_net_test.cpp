@@ -13,16 +13,11 @@
 
 #include "platform/win/code_page.h"
 #include "platform/win/paths.h"
+#include "tests/support/script_files.h"
 
 namespace {
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::ReadFile;
 
 class DownloadUrlToFile : public testing::Test {
  protected:

@@ -4,16 +4,13 @@
 // BitTorrent engine fetching the package from the web seed, the package's own setup program,
 // the tracker, the demo game started and ended by its quit file, the process watcher, and the
 // play time reported to the statistics service in DES text.
-#include <cryptopp/des.h>
-#include <cryptopp/filters.h>
-#include <cryptopp/hex.h>
-#include <cryptopp/modes.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +25,7 @@
 #include "platform/win/paths.h"
 #include "programs/parvolo/startup_window.h"
 #include "tests/games/client_core_support.h"
+#include "tests/support/des_text.h"
 #include "tests/support/download_fixtures.h"
 #include "tests/support/simulator_endpoints.h"
 #include "tools/platform-sim/demo_catalogue.h"
@@ -44,22 +42,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test_support::DesCbcDecryptHex;
+using test_support::PumpUntil;
 using test_support::ReadBytes;
 
 constexpr int kGameId = 20031;
 constexpr char kPhone[] = "13800000031";
-
-std::string DesCbcDecryptHex(const std::string& hex, const foundation::DesCipherSettings& settings) {
-  std::string plain;
-  CryptoPP::CBC_Mode<CryptoPP::DES>::Decryption cipher(
-      reinterpret_cast<const CryptoPP::byte*>(settings.key.data()), settings.key.size(),
-      reinterpret_cast<const CryptoPP::byte*>(settings.iv.data()));
-  CryptoPP::StringSource source(
-      hex, true,
-      new CryptoPP::HexDecoder(
-          new CryptoPP::StreamTransformationFilter(cipher, new CryptoPP::StringSink(plain))));
-  return plain;
-}
 
 // The play-time clock: a second of the test is a minute of play.
 std::int64_t MinutesPerSecondClock() {
@@ -67,30 +55,11 @@ std::int64_t MinutesPerSecondClock() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(now).count() * 60 / 1000;
 }
 
-// Serves the test thread's messages (timers included) until `done` holds or `timeout` passes.
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    win::MSG msg;
-    if (win::PeekMessageW(&msg, nullptr, 0, 0, win::PM_REMOVE))
-      win::DispatchMessageW(&msg);
-    else
-      std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
-
 class ClientCoreEndToEnd : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(webservices::InitializeCurl());
-    ASSERT_TRUE(simulator_.Start());
-    test_support::UseSimulatorEndpoints(simulator_);
-    webservices::TransferSettings transfer;
-    transfer.connect_timeout = 1000ms;
-    transfer.total_timeout = 5000ms;
-    webservices::SetTransferSettings(transfer);
+    ASSERT_TRUE(test_support::StartSimulatedServices(simulator_));
+    test_support::UseShortTimeouts(5000ms);
     ASSERT_TRUE(demo_.Publish(simulator_, {{kGameId, "StarVoyage", "星海远航", 200 * 1024, 30}}))
         << demo_.error();
 
@@ -108,17 +77,12 @@ class ClientCoreEndToEnd : public testing::Test {
     ASSERT_TRUE(StartBitTorrentEngine(bt::LoopbackSettings("127.0.0.3")));
 
     // No box is expected on this road; one that comes is recorded and closed.
-    ui::PaintManager::SetResourcePath(ui::FromUtf8(PARVOLO_SKIN_DIR "/skin"));
-    ui::SetModalHook([this](ui::WindowBase& box) {
-      ++boxes_;
-      win::PostMessageW(box.GetHWND(), win::WM_CLOSE, 0, 0);
-    });
+    boxes_ = std::make_unique<BoxAnswers>(nullptr);
   }
   void TearDown() override {
-    ui::SetModalHook(nullptr);
+    boxes_.reset();
     bt::Shutdown();
-    simulator_.Stop();
-    webservices::SetServiceEndpoints({});
+    test_support::StopSimulatedServices(simulator_);
   }
 
   bool PeerGot(win::ULONG_PTR code) {
@@ -132,8 +96,8 @@ class ClientCoreEndToEnd : public testing::Test {
   platform_sim::DemoCatalogue demo_{fs::path(std::getenv("PARVOLO_ROOT")) / "packages",
                                     {PARVOLO_DEMO_SETUP, PARVOLO_DEMO_GAME}};
   test_support::TestFolder downloads_{L"Downloads"};
-  TestMainWindow platform_{L"Orvandel_e2e_peer"};  // the outside platform program's window
-  int boxes_ = 0;
+  RecordingWindow platform_{L"Orvandel_e2e_peer"};  // the outside platform program's window
+  std::unique_ptr<BoxAnswers> boxes_;
 };
 
 TEST_F(ClientCoreEndToEnd, AGameIsDownloadedInstalledPlayedAndItsPlayTimeReported) {
@@ -204,7 +168,7 @@ TEST_F(ClientCoreEndToEnd, AGameIsDownloadedInstalledPlayedAndItsPlayTimeReporte
   const int played = std::stoi(minutes);
   EXPECT_GE(played, 2);
   EXPECT_LE(played, std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count());
-  EXPECT_EQ(boxes_, 0);
+  EXPECT_EQ(boxes_->texts.size(), 0u);
   core.Shutdown();
   EXPECT_LT(std::chrono::steady_clock::now() - started, 45s);
 }

@@ -2,10 +2,6 @@
 // process's BitTorrent session on 127.0.0.3.
 #include "games/client_core.h"
 
-#include <cryptopp/des.h>
-#include <cryptopp/filters.h>
-#include <cryptopp/hex.h>
-#include <cryptopp/modes.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,8 +19,10 @@
 #include "platform/ui/window_impl_base.h"
 #include "platform/win/paths.h"
 #include "tests/games/client_core_support.h"
+#include "tests/support/des_text.h"
 #include "tests/support/download_fixtures.h"
 #include "tests/support/http_file_server.h"
+#include "tests/support/loopback_engine.h"
 #include "tests/support/simulator_endpoints.h"
 #include "tools/platform-sim/families/catalogue_family.h"
 #include "tools/platform-sim/families/statistics_family.h"
@@ -36,33 +34,17 @@ namespace games {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::DesCbcDecryptHex;
 using test_support::ReadBytes;
 using test_support::WaitUntil;
 using test_support::WriteBytes;
-
-std::string DesCbcDecryptHex(const std::string& hex, const foundation::DesCipherSettings& settings) {
-  std::string plain;
-  CryptoPP::CBC_Mode<CryptoPP::DES>::Decryption cipher(
-      reinterpret_cast<const CryptoPP::byte*>(settings.key.data()), settings.key.size(),
-      reinterpret_cast<const CryptoPP::byte*>(settings.iv.data()));
-  CryptoPP::StringSource source(
-      hex, true,
-      new CryptoPP::HexDecoder(
-          new CryptoPP::StreamTransformationFilter(cipher, new CryptoPP::StringSink(plain))));
-  return plain;
-}
 
 class ClientCoreNet : public ClientCoreTest {
  protected:
   void SetUp() override {
     ClientCoreTest::SetUp();
-    ASSERT_TRUE(webservices::InitializeCurl());
-    ASSERT_TRUE(simulator_.Start());
-    test_support::UseSimulatorEndpoints(simulator_);
-    webservices::TransferSettings settings;
-    settings.connect_timeout = std::chrono::milliseconds(1000);
-    settings.total_timeout = std::chrono::milliseconds(3000);
-    webservices::SetTransferSettings(settings);
+    ASSERT_TRUE(test_support::StartSimulatedServices(simulator_));
+    test_support::UseShortTimeouts();
     catalogue_ = simulator_.Family<platform_sim::CatalogueFamily>();
     statistics_ = simulator_.Family<platform_sim::StatisticsFamily>();
     ASSERT_TRUE(catalogue_ && statistics_);
@@ -70,8 +52,7 @@ class ClientCoreNet : public ClientCoreTest {
   void TearDown() override {
     ClientCoreTest::TearDown();
     DownloaderRegistry::Instance().ReleaseAll();
-    simulator_.Stop();
-    webservices::SetServiceEndpoints({});
+    test_support::StopSimulatedServices(simulator_);
   }
 
   std::vector<std::string> DataRequestCodes() const {
@@ -84,10 +65,7 @@ class ClientCoreNet : public ClientCoreTest {
   }
 
   void StartEngine() {
-    if (bt::Engine() == nullptr || !bt::Engine()->IsRunning()) {
-      bt::Shutdown();
-      ASSERT_TRUE(StartBitTorrentEngine(bt::LoopbackSettings("127.0.0.3")));
-    }
+    ASSERT_TRUE(test_support::EnsureLoopbackEngine());
   }
 
   // A torrent of a small package served over HTTP; returns its URL and keeps the file.
@@ -251,7 +229,7 @@ TEST_F(ClientCoreNet, ANewerVersionIsOfferedInsteadOfStartingTheGame) {
 }
 
 TEST_F(ClientCoreNet, LoginSendsTheUserToThePlatformAndReportsInTheBackground) {
-  TestMainWindow platform(L"Orvandel_test_peer");
+  RecordingWindow platform(L"Orvandel_test_peer");
   server_.Serve("/heads/face.png", std::string("\x89PNG picture", 12));
   ClientCore& core = MakeCore();
   core.Init();

@@ -1,4 +1,4 @@
-// What the client core tests share: a test window in place of the main window, a downloader
+// What the client core tests share: a recording window in place of the main window, a downloader
 // whose poll result the test sets, and a core on a registry of the test's own.
 #pragma once
 
@@ -27,93 +27,17 @@
 #include "platform/ui/window_impl_base.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/window_manager.h"
+#include "tests/support/box_answers.h"
 #include "tests/support/fake_system_information.h"
+#include "tests/support/recording_window.h"
 #include "tests/support/scoped_root.h"
 #include "tests/support/script_files.h"
 
 namespace games {
 
-struct Received {
-  win::UINT message;
-  win::WPARAM wparam;
-  win::LPARAM lparam;
-  std::string page;
-  std::string copied;  // WM_COPYDATA text
-  win::ULONG_PTR code = 0;
-};
-
-// The main window: records every private message and WM_COPYDATA it gets.
-class TestMainWindow {
- public:
-  explicit TestMainWindow(const wchar_t* className = kMainWindowClassName) {
-    win::WNDCLASSW window_class;
-    window_class.lpszClassName = className;
-    window_class.lpfnWndProc = [](win::HWND hwnd, win::UINT message, win::WPARAM wparam,
-                                  win::LPARAM lparam) -> win::LRESULT {
-      auto* self = reinterpret_cast<TestMainWindow*>(win::GetWindowLongPtrW(hwnd, win::GWLP_USERDATA));
-      if (self != nullptr && (message >= win::WM_USER || message == win::WM_COPYDATA)) {
-        Received got{message, wparam, lparam, {}, {}};
-        if (message == WM_OPEN_GAME_PAGE) got.page = *reinterpret_cast<const std::string*>(wparam);
-        if (message == win::WM_COPYDATA) {
-          const auto* copy = reinterpret_cast<const win::COPYDATASTRUCT*>(lparam);
-          got.copied = std::string(static_cast<const char*>(copy->lpData));
-          got.code = copy->dwData;
-        }
-        std::lock_guard lock(self->mutex_);
-        self->received_.push_back(got);
-        return 1;
-      }
-      return win::DefWindowProcW(hwnd, message, wparam, lparam);
-    };
-    win::RegisterClassW(window_class);  // once per process; later calls fail harmlessly
-    hwnd = win::CreateWindowExW(0, className, L"main", 0);
-    win::SetWindowLongPtrW(hwnd, win::GWLP_USERDATA, reinterpret_cast<win::LONG_PTR>(this));
-  }
-  ~TestMainWindow() { win::DestroyWindow(hwnd); }
-
-  // Serves messages until `done` holds (true) or 10 s have passed (false).
-  bool PumpUntil(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      win::MSG msg;
-      if (win::PeekMessageW(&msg, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessageW(&msg);
-      else std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-  }
-  void PumpFor(std::chrono::milliseconds time) {
-    const auto end = std::chrono::steady_clock::now() + time;
-    PumpUntil([&] { return std::chrono::steady_clock::now() > end; });
-  }
-  bool PumpUntilMessage(win::UINT message) {
-    return PumpUntil([&] { return Count(message) > 0; });
-  }
-  std::vector<Received> Messages() {
-    std::lock_guard lock(mutex_);
-    return received_;
-  }
-  std::vector<win::UINT> Numbers() {
-    std::vector<win::UINT> numbers;
-    for (const Received& r : Messages()) numbers.push_back(r.message);
-    return numbers;
-  }
-  int Count(win::UINT message) {
-    int n = 0;
-    for (const Received& r : Messages()) n += r.message == message ? 1 : 0;
-    return n;
-  }
-  void Clear() {
-    std::lock_guard lock(mutex_);
-    received_.clear();
-  }
-
-  win::HWND hwnd = nullptr;
-
- private:
-  std::mutex mutex_;
-  std::vector<Received> received_;
-};
+using test_support::BoxAnswers;
+using test_support::Received;
+using test_support::RecordingWindow;
 
 // A downloader whose poll answers what the test set. A poll can be held inside until the
 // test lets it go, to line up a concurrent delete.
@@ -209,6 +133,13 @@ class ClientCoreTest : public testing::Test {
     return *core_;
   }
 
+  // The command the program was started with, as its command line gives it.
+  void SetCommand(int mode, int id, int type = kProductGame) {
+    options_->mode = mode;
+    options_->type = type;
+    options_->id = id;
+  }
+
   GameInfo& AddGame(int id, const std::string& productName = "") {
     GameInfo& game = registry_.games()[id];
     game.id = id;
@@ -237,7 +168,7 @@ class ClientCoreTest : public testing::Test {
 
   test_support::ScopedRoot root_;
   test_support::TestFolder downloads_{L"Downloads"};
-  TestMainWindow main_;
+  RecordingWindow main_{kMainWindowClassName};
   GameRegistry registry_;
   std::shared_ptr<foundation::PlinthorOptions> options_;
   std::unique_ptr<ClientCore> core_;
@@ -247,35 +178,5 @@ class ClientCoreTest : public testing::Test {
   std::mutex processMutex_;
   std::vector<std::wstring> processes_;
 };
-
-// Answers each message box from the test (programs that use it define PARVOLO_SKIN_DIR): records its text and closes it with the button
-// named (null: closed without a button).
-class BoxAnswers {
- public:
-  explicit BoxAnswers(const char* button) : button_(button) {
-    ui::PaintManager::SetResourcePath(ui::FromUtf8(PARVOLO_SKIN_DIR "/skin"));
-    ui::SetModalHook([this](ui::WindowBase& window) {
-      auto& box = dynamic_cast<ui::WindowImplBase&>(window);
-      ui::PaintManager& pm = box.GetPaintManager();
-      pm.UpdateLayout();
-      texts.push_back(pm.FindControl(L"messageLabel")->GetText());
-      if (button_ == nullptr) {
-        win::PostMessageW(window.GetHWND(), win::WM_CLOSE, 0, 0);
-        return;
-      }
-      const ui::Rect& r = pm.FindControl(ui::FromUtf8(button_))->GetPos();
-      const auto point = ui::MakePointParam((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-      win::PostMessageW(window.GetHWND(), ui::WM_MOUSEMOVE, 0, point);
-      win::PostMessageW(window.GetHWND(), ui::WM_LBUTTONDOWN, 1, point);
-      win::PostMessageW(window.GetHWND(), ui::WM_LBUTTONUP, 0, point);
-    });
-  }
-  ~BoxAnswers() { ui::SetModalHook(nullptr); }
-  std::vector<std::wstring> texts;
-
- private:
-  const char* button_;
-};
-
 
 }  // namespace games

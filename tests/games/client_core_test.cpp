@@ -163,9 +163,7 @@ TEST_F(ClientCoreUnit, PlainStartOpensTheLibraryHomePage) {
 
 TEST_F(ClientCoreUnit, InstallModeAsksForTheGameOnlyAfterInit) {
   AddGame(10005);
-  options_->mode = foundation::kModeInstall;
-  options_->type = kProductGame;
-  options_->id = 10005;
+  SetCommand(foundation::kModeInstall, 10005);
   ClientCore& core = MakeCore();
   foundation::CreateTaskThreadPool();
   {
@@ -186,9 +184,7 @@ TEST_F(ClientCoreUnit, InstallModeAsksForTheGameOnlyAfterInit) {
 
 TEST_F(ClientCoreUnit, InstallModeTheUserDeclinesAsksForNothing) {
   AddGame(10005);
-  options_->mode = foundation::kModeInstall;
-  options_->type = kProductGame;
-  options_->id = 10005;
+  SetCommand(foundation::kModeInstall, 10005);
   ClientCore& core = MakeCore();
   foundation::CreateTaskThreadPool();
   {
@@ -202,9 +198,7 @@ TEST_F(ClientCoreUnit, InstallModeTheUserDeclinesAsksForNothing) {
 }
 
 TEST_F(ClientCoreUnit, UninstallModeViewsThenUninstallsAfterInit) {
-  options_->mode = foundation::kModeUninstall;
-  options_->type = kProductGame;
-  options_->id = 10006;
+  SetCommand(foundation::kModeUninstall, 10006);
   ClientCore& core = MakeCore();
   core.Init();  // loads the (empty) local catalogue
   AddGame(10006);
@@ -226,9 +220,7 @@ TEST_F(ClientCoreUnit, StartValuesByProductType) {
       {foundation::kModeRunGame, 7, 0, "", 0},
   };
   for (const Case& c : cases) {
-    options_->mode = c.mode;
-    options_->type = c.type;
-    options_->id = 10007;
+    SetCommand(c.mode, 10007, c.type);
     ClientCore& core = MakeCore();
     core.AttachMainWindow(main_.hwnd);
     EXPECT_EQ(core.StartTab(), c.tab) << c.type;

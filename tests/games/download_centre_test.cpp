@@ -19,42 +19,14 @@
 #include "platform/win/message_queue.h"
 #include "platform/win/paths.h"
 #include "platform/win/window_manager.h"
+#include "tests/support/recording_window.h"
 #include "tests/support/scoped_root.h"
 
 namespace games {
 namespace {
 
-// A window of the given class that records the private messages it gets.
-class RecordingWindow {
- public:
-  explicit RecordingWindow(const wchar_t* className) {
-    win::WNDCLASSW window_class;
-    window_class.lpszClassName = className;
-    window_class.lpfnWndProc = [](win::HWND hwnd, win::UINT message, win::WPARAM wparam,
-                                  win::LPARAM lparam) -> win::LRESULT {
-      auto* self =
-          reinterpret_cast<RecordingWindow*>(win::GetWindowLongPtrW(hwnd, win::GWLP_USERDATA));
-      if (self != nullptr && message >= win::WM_USER) {
-        self->received.push_back(message);
-        return 0;
-      }
-      return win::DefWindowProcW(hwnd, message, wparam, lparam);
-    };
-    win::RegisterClassW(window_class);  // once per process; later calls fail harmlessly
-    hwnd = win::CreateWindowExW(0, className, L"", 0);
-    win::SetWindowLongPtrW(hwnd, win::GWLP_USERDATA, reinterpret_cast<win::LONG_PTR>(this));
-  }
-  ~RecordingWindow() { win::DestroyWindow(hwnd); }
-
-  win::HWND hwnd = nullptr;
-  std::vector<win::UINT> received;
-};
-
-// Serves the thread's queue until nothing is left.
-void Pump() {
-  win::MSG msg;
-  while (win::PeekMessageW(&msg, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessageW(&msg);
-}
+using test_support::PumpPending;
+using test_support::RecordingWindow;
 
 class FakeWindows : public IDownloadCentreWindows {
  public:
@@ -101,9 +73,9 @@ class DownloadCentreTest : public testing::Test {
   }
 
   std::vector<win::UINT> MainReceived() {
-    Pump();
-    auto received = main_.received;
-    main_.received.clear();
+    PumpPending();
+    auto received = main_.Numbers();
+    main_.Clear();
     return received;
   }
 
@@ -166,10 +138,10 @@ TEST_F(DownloadCentreTest, FinishedMovesToFinishedAndAsksTheOpenWindow) {
   Raise(kEventTaskAdded, task);
   windows_.duringModal = [&] {
     Raise(kEventTaskFinished, task);
-    Pump();
+    PumpPending();
   };
   centre.ShowWindow(main_.hwnd);
-  EXPECT_EQ(windows_.window->received,
+  EXPECT_EQ(windows_.window->Numbers(),
             (Messages{WM_DOWNLOAD_CENTRE_SHOW_COMPLETED, WM_DOWNLOAD_CENTRE_UPDATE_COUNT}));
   EXPECT_TRUE(centre.Downloading().empty());
   EXPECT_EQ(centre.Finished(), TaskKeySet{"g_10001"});

@@ -19,6 +19,8 @@
 #include "platform/bt/engine.h"
 #include "platform/win/paths.h"
 #include "tests/support/download_fixtures.h"
+#include "tests/support/loopback_engine.h"
+#include "tests/support/scoped_root.h"
 
 namespace games {
 namespace {
@@ -31,12 +33,8 @@ constexpr auto kWorkTimeout = std::chrono::seconds(20);
 class DownloadCentreThreadsTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (bt::Engine() == nullptr || !bt::Engine()->IsRunning()) {
-      bt::Shutdown();
-      ASSERT_TRUE(StartBitTorrentEngine(bt::LoopbackSettings("127.0.0.3")));
-    }
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    root_ = fs::path(std::getenv("PARVOLO_ROOT")) / info->name();
+    ASSERT_TRUE(test_support::EnsureLoopbackEngine());
+    root_ = test_support::TestOwnFolder();
     management_ = std::make_unique<GameManagement>(registry_);
     management_->SetIspSource([] { return std::string(); });
     centre_ = std::make_unique<DownloadCentre>(*management_);

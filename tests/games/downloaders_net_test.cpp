@@ -24,6 +24,8 @@
 #include "platform/win/paths.h"
 #include "tests/support/download_fixtures.h"
 #include "tests/support/http_file_server.h"
+#include "tests/support/loopback_engine.h"
+#include "tests/support/scoped_root.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -38,13 +40,10 @@ std::wstring Win(const fs::path& host) { return win::ToWindowsPath(host); }
 class DownloadersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (bt::Engine() == nullptr || !bt::Engine()->IsRunning()) {
-      bt::Shutdown();
-      ASSERT_TRUE(games::StartBitTorrentEngine(bt::LoopbackSettings("127.0.0.3")));
-    }
+    ASSERT_TRUE(test_support::EnsureLoopbackEngine());
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     key_ = std::string("G_") + info->name();
-    root_ = fs::path(std::getenv("PARVOLO_ROOT")) / info->name();
+    root_ = test_support::TestOwnFolder();
     save_ = root_ / "downloads";
     data_ = test_support::RandomBytes(kSize, 3);
     WriteBytes(root_ / "seed" / "game.bin", data_);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +27,8 @@
 #include "platform/win/paths.h"
 #include "platform/win/process.h"
 #include "platform/win/window_manager.h"
+#include "tests/support/box_answers.h"
+#include "tests/support/recording_window.h"
 #include "tests/support/registry_values.h"
 #include "tests/support/scoped_root.h"
 #include "tests/support/script_files.h"
@@ -49,65 +52,6 @@ const char kRecorder[] =
     "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$out.tmp\"; done\n"
     "pwd > \"$PARVOLO_ROOT/cwd-$name\"\n"
     "mv \"$out.tmp\" \"$out\"\n";
-
-struct Sent {
-  win::UINT message;
-  win::WPARAM wparam;
-  win::LPARAM lparam;
-  std::string page;
-};
-
-// The main window: records what it is sent.
-class FakeMainWindow {
- public:
-  FakeMainWindow() {
-    win::WNDCLASSW window_class;
-    window_class.lpszClassName = kMainWindowClassName;
-    window_class.lpfnWndProc = [](win::HWND hwnd, win::UINT message, win::WPARAM wparam,
-                                  win::LPARAM lparam) -> win::LRESULT {
-      auto* self = reinterpret_cast<FakeMainWindow*>(win::GetWindowLongPtrW(hwnd, win::GWLP_USERDATA));
-      if (self != nullptr && message >= win::WM_USER) {
-        Sent sent{message, wparam, lparam, {}};
-        if (message == WM_OPEN_GAME_PAGE) sent.page = *reinterpret_cast<const std::string*>(wparam);
-        self->sent.push_back(sent);
-        return 0;
-      }
-      return win::DefWindowProcW(hwnd, message, wparam, lparam);
-    };
-    win::RegisterClassW(window_class);  // once per process; later calls fail harmlessly
-    hwnd = win::CreateWindowExW(0, kMainWindowClassName, L"main", 0);
-    win::SetWindowLongPtrW(hwnd, win::GWLP_USERDATA, reinterpret_cast<win::LONG_PTR>(this));
-  }
-  ~FakeMainWindow() { win::DestroyWindow(hwnd); }
-
-  // Serves messages until `done` holds (true) or 5 s have passed (false).
-  bool PumpUntil(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      win::MSG msg;
-      if (win::PeekMessageW(&msg, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessageW(&msg);
-      else std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-  }
-  bool PumpUntilMessage(win::UINT message) {
-    return PumpUntil([&] { return Find(message) != nullptr; });
-  }
-  // Serves messages for a while (nothing is expected to arrive).
-  void PumpFor(std::chrono::milliseconds time) {
-    const auto end = std::chrono::steady_clock::now() + time;
-    PumpUntil([&] { return std::chrono::steady_clock::now() > end; });
-  }
-  const Sent* Find(win::UINT message) const {
-    for (const Sent& s : sent)
-      if (s.message == message) return &s;
-    return nullptr;
-  }
-
-  win::HWND hwnd = nullptr;
-  std::vector<Sent> sent;
-};
 
 class GameActions : public testing::Test {
  protected:
@@ -150,7 +94,7 @@ class GameActions : public testing::Test {
 
   test_support::ScopedRoot root_;
   TestFolder downloads_{L"Down Load"};
-  FakeMainWindow main_;
+  test_support::RecordingWindow main_{kMainWindowClassName};
 };
 
 // An installable game: its package in the download folder.
@@ -208,7 +152,7 @@ TEST_F(GameActions, OwnSetupRunsThePackageWithoutArguments) {
 TEST_F(GameActions, InstallerExitReportsWhetherTheGameIsInstalled) {
   for (bool installed : {false, true}) {
     SCOPED_TRACE(installed);
-    main_.sent.clear();
+    main_.Clear();
     fs::remove(Root() / "args-setup file.rar");
     GameInfo game = PackagedGame(kInstallRar, downloads_);
     game.installType = kInstallOwnSetup;
@@ -217,7 +161,7 @@ TEST_F(GameActions, InstallerExitReportsWhetherTheGameIsInstalled) {
     if (installed) SetRegistryString(win::HKEY_CURRENT_USER, L"SOFTWARE\\Maker\\Foo", L"Dir", L"C:\\Foo");
     ASSERT_TRUE(game.Install(downloads_.windows + L"\\", main_.hwnd));
     ASSERT_TRUE(main_.PumpUntilMessage(WM_INSTALL_FINISHED));
-    const Sent* finished = main_.Find(WM_INSTALL_FINISHED);
+    const std::optional<test_support::Received> finished = main_.Find(WM_INSTALL_FINISHED);
     EXPECT_EQ(finished->wparam, 10001u);
     EXPECT_EQ(finished->lparam, installed ? 1 : 0);
     EXPECT_EQ(game.status, installed ? kStatusInstalled : kStatusNotInstalled);
@@ -248,7 +192,7 @@ TEST_F(GameActions, UnsafeOrMissingPackagesStartNothing) {
   }
   main_.PumpFor(std::chrono::milliseconds(200));
   EXPECT_FALSE(HasRun("Caskel"));
-  EXPECT_TRUE(main_.sent.empty());
+  EXPECT_TRUE(main_.Messages().empty());
 }
 
 // A RAR game installed in C:\Games\<name>\ with its launcher script.
@@ -280,10 +224,10 @@ TEST_F(Launching, StartsTheGameWithItsLayerAndReportsStartAndEnd) {
   EXPECT_EQ(game_.installpath, install_.windows + L"\\");
   EXPECT_EQ(LayerOf(install_.windows + L"\\run game.exe"), "WINXPSP3 RUNASADMIN");
   ASSERT_TRUE(main_.PumpUntilMessage(WM_GAME_EXITED));
-  ASSERT_EQ(main_.sent.size(), 2u);
-  EXPECT_EQ(main_.sent[0].message, WM_GAME_STARTED);
-  EXPECT_EQ(main_.sent[0].wparam, 10002u);
-  EXPECT_EQ(main_.sent[1].wparam, 10002u);
+  ASSERT_EQ(main_.Messages().size(), 2u);
+  EXPECT_EQ(main_.Messages()[0].message, WM_GAME_STARTED);
+  EXPECT_EQ(main_.Messages()[0].wparam, 10002u);
+  EXPECT_EQ(main_.Messages()[1].wparam, 10002u);
   EXPECT_EQ(game_.status, kStatusInstalled);
   EXPECT_EQ(ArgumentsOf("run game.exe"), (std::vector<std::string>{"-a", "b c", "d&e"}));
   EXPECT_EQ(WorkingFolderOf("run game.exe"), install_.host.string());
@@ -314,7 +258,7 @@ TEST_F(Launching, LauncherOutsideTheInstallFolderIsNeverStarted) {
   }
   main_.PumpFor(std::chrono::milliseconds(200));
   EXPECT_FALSE(HasRun("outside.exe"));
-  EXPECT_TRUE(main_.sent.empty());
+  EXPECT_TRUE(main_.Messages().empty());
 }
 
 TEST_F(Launching, RunningLauncherMakesLaunchDoNothing) {
@@ -327,16 +271,16 @@ TEST_F(Launching, RunningLauncherMakesLaunchDoNothing) {
   sleeper->Terminate();
   sleeper->Wait();
   EXPECT_FALSE(HasRun("sleep"));
-  EXPECT_TRUE(main_.sent.empty());
+  EXPECT_TRUE(main_.Messages().empty());
 }
 
 TEST_F(Launching, MissingExecutableWhenSilentAsksForADownload) {
   game_.gameLauncherEXE = L"gone.exe";
   game_.status = kStatusInstalled;
   game_.Launch(main_.hwnd, true);
-  ASSERT_EQ(main_.sent.size(), 1u);
-  EXPECT_EQ(main_.sent[0].message, WM_ADD_TO_DOWNLOAD_CENTRE);
-  EXPECT_EQ(main_.sent[0].wparam, 10002u);
+  ASSERT_EQ(main_.Messages().size(), 1u);
+  EXPECT_EQ(main_.Messages()[0].message, WM_ADD_TO_DOWNLOAD_CENTRE);
+  EXPECT_EQ(main_.Messages()[0].wparam, 10002u);
   EXPECT_EQ(game_.status, kStatusNotInstalled);
 }
 
@@ -361,7 +305,6 @@ struct ChooserScope {
 };
 
 TEST_F(Launching, MissingExecutableAsksWhatToDo) {
-  ui::PaintManager::SetResourcePath(ui::FromUtf8(PARVOLO_SKIN_DIR "/skin"));
   auto chooser = std::make_shared<FakeChooser>(L"D:\\Other Place\\bin\\zork.exe");
   ChooserScope scope(chooser);
   struct Case {
@@ -376,30 +319,17 @@ TEST_F(Launching, MissingExecutableAsksWhatToDo) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.button ? c.button : "closed");
-    main_.sent.clear();
+    main_.Clear();
     game_.gameLauncherEXE = L"gone.exe";
     game_.status = kStatusDownloading;
-    std::wstring message;
-    ui::SetModalHook([&](ui::WindowBase& window) {
-      auto& box = dynamic_cast<ui::WindowImplBase&>(window);
-      ui::PaintManager& pm = box.GetPaintManager();
-      pm.UpdateLayout();
-      message = pm.FindControl(L"messageLabel")->GetText();
-      if (c.button == nullptr) {
-        win::PostMessageW(window.GetHWND(), win::WM_CLOSE, 0, 0);
-        return;
-      }
-      const ui::Rect& r = pm.FindControl(ui::FromUtf8(c.button))->GetPos();
-      const auto point = ui::MakePointParam((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-      win::PostMessageW(window.GetHWND(), ui::WM_MOUSEMOVE, 0, point);
-      win::PostMessageW(window.GetHWND(), ui::WM_LBUTTONDOWN, 1, point);
-      win::PostMessageW(window.GetHWND(), ui::WM_LBUTTONUP, 0, point);
-    });
-    game_.Launch(main_.hwnd, false);
-    ui::SetModalHook(nullptr);
-    EXPECT_EQ(message, L"无法定位游戏运行程序");
+    {
+      test_support::BoxAnswers answers(c.button);
+      game_.Launch(main_.hwnd, false);
+      ASSERT_FALSE(answers.texts.empty());
+      EXPECT_EQ(answers.texts.back(), L"无法定位游戏运行程序");
+    }
     EXPECT_EQ(game_.status, c.status);
-    EXPECT_EQ(main_.Find(WM_ADD_TO_DOWNLOAD_CENTRE) != nullptr, c.download);
+    EXPECT_EQ(main_.Find(WM_ADD_TO_DOWNLOAD_CENTRE).has_value(), c.download);
     EXPECT_EQ(game_.gameLauncherEXE, c.launcher);
     if (c.launcher == L"zork.exe") {
       EXPECT_EQ(game_.installpath, L"D:\\Other Place\\bin\\");
@@ -447,11 +377,11 @@ TEST_F(Launching, SettingsProgramOpensOnlyInsideTheInstallFolder) {
 TEST_F(GameActions, GamePageRequestCarriesTheAddress) {
   SendGamePageRequest(main_.hwnd, "");
   SendGamePageRequest(main_.hwnd, nullptr);
-  EXPECT_TRUE(main_.sent.empty());
+  EXPECT_TRUE(main_.Messages().empty());
   SendGamePageRequest(main_.hwnd, "http://127.0.0.1/game?id=1&x=2");
-  ASSERT_EQ(main_.sent.size(), 1u);
-  EXPECT_EQ(main_.sent[0].message, WM_OPEN_GAME_PAGE);
-  EXPECT_EQ(main_.sent[0].page, "http://127.0.0.1/game?id=1&x=2");
+  ASSERT_EQ(main_.Messages().size(), 1u);
+  EXPECT_EQ(main_.Messages()[0].message, WM_OPEN_GAME_PAGE);
+  EXPECT_EQ(main_.Messages()[0].page, "http://127.0.0.1/game?id=1&x=2");
 }
 
 // A RAR game with files, a folder and a link to the outside in its install folder.
@@ -495,7 +425,7 @@ TEST_F(RarUninstall, DeletesOnlyInsideTheInstallFolder) {
   EXPECT_EQ(game_.installpath, L"");
   EXPECT_EQ(game_.status, kStatusNotInstalled);
   ExpectOutsideIntact();
-  EXPECT_TRUE(main_.sent.empty());
+  EXPECT_TRUE(main_.Messages().empty());
 }
 
 TEST_F(RarUninstall, WithoutItsKeyNothingIsDeleted) {
@@ -606,8 +536,8 @@ TEST_F(GameActions, UninstallerEndWithoutAFolderFoundCountsAsInstalled) {
   game.installType = kInstallRar;  // no key: no folder found
   EXPECT_TRUE(game.OnUninstallerExited(main_.hwnd));
   EXPECT_EQ(game.status, kStatusInstalled);
-  ASSERT_EQ(main_.sent.size(), 1u);
-  EXPECT_EQ(main_.sent[0].lparam, 1);
+  ASSERT_EQ(main_.Messages().size(), 1u);
+  EXPECT_EQ(main_.Messages()[0].lparam, 1);
 }
 
 class SaveData : public testing::Test {

@@ -15,29 +15,15 @@
 #include "platform/win/paths.h"
 #include "tests/support/catalogue_simulator.h"
 #include "tests/support/scoped_root.h"
+#include "tests/support/script_files.h"
 
 namespace games {
 namespace {
 
-std::string ReadHostFile(const std::wstring& windows_path) {
-  std::ifstream file(*win::ToHostPath(windows_path), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
+using test_support::ReadWindowsFile;
 
 class GameLauncherPicturesTest : public test_support::CatalogueSimulatorTest {
  protected:
-  std::string ServePicture(const std::string& path, const std::string& bytes) {
-    platform_sim::ScriptedReply reply;
-    reply.body = bytes;
-    reply.content_type = "image/png";
-    reply.use = platform_sim::ScriptUse::Always;
-    simulator_.Script(platform_sim::Route{"data", path}, reply);
-    return simulator_.BaseUrl("data") + path;
-  }
-  std::size_t RequestsTo(const std::string& path) const {
-    return simulator_.RequestsTo(platform_sim::Route{"data", path}).size();
-  }
-
   test_support::ScopedRoot root_;
   GameRegistry registry_;
 };
@@ -65,9 +51,9 @@ TEST_F(GameLauncherPicturesTest, FrontEventCachesIconCoverAndShortcutIconOnce) {
     EXPECT_EQ(game.shortcutIcon.filePath, cache + PictureCacheName(game.shortcutIcon.url));
     EXPECT_TRUE(game.background.filePath.empty());
   }
-  EXPECT_EQ(ReadHostFile(game.icon.filePath), "ICON");
-  EXPECT_EQ(ReadHostFile(game.cover.filePath), "COVER");
-  EXPECT_EQ(ReadHostFile(game.shortcutIcon.filePath), "SHORTCUT");
+  EXPECT_EQ(ReadWindowsFile(game.icon.filePath), "ICON");
+  EXPECT_EQ(ReadWindowsFile(game.cover.filePath), "COVER");
+  EXPECT_EQ(ReadWindowsFile(game.shortcutIcon.filePath), "SHORTCUT");
   EXPECT_EQ(RequestsTo("/img/bg.jpg"), 0u);
 
   // Without refresh the cached copies are used again.

@@ -16,6 +16,7 @@
 #include "games/main_window_messages.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/window_manager.h"
+#include "tests/support/recording_window.h"
 #include "tests/support/scoped_root.h"
 
 namespace games {
@@ -47,40 +48,26 @@ class FakeTiles : public IGameTiles {
 
 // A stand-in for the main window: records its private messages; when a launcher is set it
 // hands WM_RECENT_GAMES_CHANGED to it as the real handler does.
-class TestMainWindow {
+class TestMainWindow : public test_support::RecordingWindow {
  public:
-  TestMainWindow() {
-    win::WNDCLASSW window_class;
-    window_class.lpszClassName = L"TestLauncherMainFrame";
-    window_class.lpfnWndProc = [](win::HWND hwnd, win::UINT message, win::WPARAM wparam,
-                                  win::LPARAM lparam) -> win::LRESULT {
-      auto* self =
-          reinterpret_cast<TestMainWindow*>(win::GetWindowLongPtrW(hwnd, win::GWLP_USERDATA));
-      if (self == nullptr || message < win::WM_USER)
-        return win::DefWindowProcW(hwnd, message, wparam, lparam);
-      self->posts.emplace_back(message, static_cast<int>(wparam), static_cast<int>(lparam));
-      if (message == WM_RECENT_GAMES_CHANGED && self->launcher != nullptr)
-        self->launcher->ApplyRecentGamesChange(static_cast<int>(wparam), static_cast<int>(lparam));
-      return 0;
+  TestMainWindow() : RecordingWindow(L"TestLauncherMainFrame") {
+    onMessage = [this](const test_support::Received& got) {
+      if (got.message == WM_RECENT_GAMES_CHANGED && launcher != nullptr)
+        launcher->ApplyRecentGamesChange(static_cast<int>(got.wparam), static_cast<int>(got.lparam));
     };
-    win::RegisterClassW(window_class);
-    hwnd = win::CreateWindowExW(0, L"TestLauncherMainFrame", L"", 0);
-    win::SetWindowLongPtrW(hwnd, win::GWLP_USERDATA, reinterpret_cast<win::LONG_PTR>(this));
   }
-  ~TestMainWindow() { win::DestroyWindow(hwnd); }
 
   // Serves the queue, then hands back what arrived.
   Posts Take() {
-    win::MSG msg;
-    while (win::PeekMessageW(&msg, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessageW(&msg);
-    Posts taken = std::move(posts);
-    posts.clear();
+    test_support::PumpPending();
+    Posts taken;
+    for (const test_support::Received& got : Messages())
+      taken.emplace_back(got.message, static_cast<int>(got.wparam), static_cast<int>(got.lparam));
+    Clear();
     return taken;
   }
 
-  win::HWND hwnd = nullptr;
   GameLauncher* launcher = nullptr;
-  Posts posts;
 };
 
 class GameLauncherTest : public testing::Test {

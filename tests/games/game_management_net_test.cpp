@@ -23,13 +23,16 @@
 #include "platform/win/paths.h"
 #include "tests/support/catalogue_simulator.h"
 #include "tests/support/download_fixtures.h"
+#include "tests/support/event_recorder.h"
 #include "tests/support/http_file_server.h"
+#include "tests/support/loopback_engine.h"
 #include "tests/support/scoped_root.h"
 
 namespace games {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::EventRecorder;
 using test_support::ReadBytes;
 using test_support::WaitUntil;
 using test_support::WriteBytes;
@@ -38,26 +41,12 @@ constexpr std::size_t kSize = 256 * 1024;
 
 std::wstring Win(const fs::path& host) { return win::ToWindowsPath(host); }
 
-class EventLog : public IGMObeserver {
- public:
-  using IGMObeserver::IGMObeserver;
-  void Update() override {
-    const GameEvent event = management_.GetEvent();
-    events.emplace_back(event.gameId, event.kind);
-  }
-  std::vector<std::pair<int, int>> events;
-};
-
 class GameManagementQueueTest : public test_support::CatalogueSimulatorTest {
  protected:
   void SetUp() override {
     CatalogueSimulatorTest::SetUp();
-    if (bt::Engine() == nullptr || !bt::Engine()->IsRunning()) {
-      bt::Shutdown();
-      ASSERT_TRUE(StartBitTorrentEngine(bt::LoopbackSettings("127.0.0.3")));
-    }
-    root_ = fs::path(std::getenv("PARVOLO_ROOT")) /
-            ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    ASSERT_TRUE(test_support::EnsureLoopbackEngine());
+    root_ = test_support::TestOwnFolder();
     save_ = Win(root_ / "downloads");
     seed_ = std::make_unique<bt::Session>(bt::LoopbackSettings("127.0.0.2"));
     // Two packages whose torrent URLs end in the same file name.
@@ -73,7 +62,7 @@ class GameManagementQueueTest : public test_support::CatalogueSimulatorTest {
     management_->SetIspSource([] { return std::string("北京鹏博士宽带"); });
     management_->Load(foundation::GetUserDataFolder());
     for (const auto& [id, game] : games_) registry_.games()[id] = game;
-    log_ = std::make_unique<EventLog>(*management_);
+    log_ = std::make_unique<EventRecorder>(*management_);
   }
 
   void TearDown() override {
@@ -120,7 +109,7 @@ class GameManagementQueueTest : public test_support::CatalogueSimulatorTest {
   std::map<int, GameInfo> games_;
   GameRegistry registry_;
   std::unique_ptr<GameManagement> management_;
-  std::unique_ptr<EventLog> log_;
+  std::unique_ptr<EventRecorder> log_;
 };
 
 TEST_F(GameManagementQueueTest, SecondPackageWaitsAndStartsWhenTheFirstFinishes) {

@@ -9,24 +9,14 @@
 
 #include "foundation/app_folders.h"
 #include "games/task_keys.h"
+#include "tests/support/event_recorder.h"
 #include "tests/support/scoped_root.h"
 
 namespace games {
 namespace {
 
-using Events = std::vector<std::pair<int, int>>;  // (gameId, kind)
-
-class RecordingObserver : public IGMObeserver {
- public:
-  using IGMObeserver::IGMObeserver;
-  void Update() override {
-    const GameEvent event = management_.GetEvent();
-    events.emplace_back(event.gameId, event.kind);
-    tasks.push_back(event.task);
-  }
-  Events events;
-  std::vector<std::shared_ptr<DownloadTaskInfo>> tasks;
-};
+using test_support::EventRecorder;
+using test_support::Events;
 
 class GameManagementTest : public testing::Test {
  protected:
@@ -69,7 +59,7 @@ TEST(TaskKeys, LetterPerProductType) {
 
 TEST_F(GameManagementTest, RecentListEventSequences) {
   auto management = NewManagement();
-  RecordingObserver observer(*management);
+  EventRecorder observer(*management);
   for (int id = 10001; id <= 10016; ++id) management->AddRecentGame(id);
   observer.events.clear();
 
@@ -122,7 +112,7 @@ TEST_F(GameManagementTest, TaskEventSequences) {
   management->Load(foundation::GetUserDataFolder());
   registry_.games()[10001].id = 10001;  // Load replaced the map with the (empty) file's games
   registry_.games()[10002].id = 10002;
-  RecordingObserver observer(*management);
+  EventRecorder observer(*management);
 
   const auto running = Task(kProductGame, 10001, kTaskRunning);
   const auto queued = Task(kProductGame, 10002, kTaskQueued);
@@ -169,7 +159,7 @@ TEST_F(GameManagementTest, RestartLoadsTheTasksAndRecentListOfThePreviousRun) {
   GameRegistry registry;
   for (int id = 10001; id <= 10020; ++id) registry.games()[id].id = id;
   GameManagement management(registry);
-  RecordingObserver observer(management);
+  EventRecorder observer(management);
   management.Load(folder);
   EXPECT_TRUE(observer.events.empty());
   std::vector<int> expected;

@@ -16,34 +16,17 @@
 #include "tests/support/catalogue_simulator.h"
 #include "tests/support/registry_values.h"
 #include "tests/support/scoped_root.h"
+#include "tests/support/script_files.h"
 
 namespace games {
 namespace {
 
 using platform_sim::CatalogueFamily;
 using namespace std::chrono_literals;
-
-std::string ReadHostFile(const std::wstring& windows_path) {
-  std::ifstream file(*win::ToHostPath(windows_path), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
+using test_support::ReadWindowsFile;
 
 class GameRegistryTest : public test_support::CatalogueSimulatorTest {
  protected:
-  // A picture served by the simulator at path on the data listener.
-  std::string ServePicture(const std::string& path, const std::string& bytes,
-                           platform_sim::ScriptUse use = platform_sim::ScriptUse::Always) {
-    platform_sim::ScriptedReply reply;
-    reply.body = bytes;
-    reply.content_type = "image/png";
-    reply.use = use;
-    simulator_.Script(platform_sim::Route{"data", path}, reply);
-    return simulator_.BaseUrl("data") + path;
-  }
-  std::size_t RequestsTo(const std::string& path) const {
-    return simulator_.RequestsTo(platform_sim::Route{"data", path}).size();
-  }
-
   test_support::ScopedRoot root_;
   GameRegistry registry_;
 };
@@ -87,7 +70,7 @@ TEST_F(GameRegistryTest, MissingPatchIsFetchedAndItsIconCached) {
   ASSERT_NE(found, nullptr);
   EXPECT_EQ(found->version, "1.0.32");
   EXPECT_EQ(found->icon.filePath, foundation::GetImageCacheFolder() + PictureCacheName(patch["IconImgUrl"].asString()));
-  EXPECT_EQ(ReadHostFile(found->icon.filePath), "PNG-32");
+  EXPECT_EQ(ReadWindowsFile(found->icon.filePath), "PNG-32");
   // Found in the map now: no further request, same record.
   const std::size_t requests = simulator_.Requests().size();
   EXPECT_EQ(registry_.Find(32, kProductPatch), found);
@@ -191,7 +174,7 @@ TEST_F(GameRegistryTest, PictureIsCachedOnceUnderItsOwnNameAndRefreshedOnAsk) {
   ProductInfo product;
   product.icon.url = first;
   ASSERT_TRUE(product.CachePicture(product.icon, false));
-  EXPECT_EQ(ReadHostFile(product.icon.filePath), "first");
+  EXPECT_EQ(ReadWindowsFile(product.icon.filePath), "first");
   EXPECT_EQ(product.icon.filePath, foundation::GetImageCacheFolder() + product.icon.fileName);
   // Cached: no second request.
   ASSERT_TRUE(product.CachePicture(product.icon, false));
@@ -201,13 +184,13 @@ TEST_F(GameRegistryTest, PictureIsCachedOnceUnderItsOwnNameAndRefreshedOnAsk) {
   PictureInfo other{L"", L"", second};
   ASSERT_TRUE(product.CachePicture(other, false));
   EXPECT_NE(other.filePath, product.icon.filePath);
-  EXPECT_EQ(ReadHostFile(other.filePath), "second");
-  EXPECT_EQ(ReadHostFile(product.icon.filePath), "first");
+  EXPECT_EQ(ReadWindowsFile(other.filePath), "second");
+  EXPECT_EQ(ReadWindowsFile(product.icon.filePath), "first");
 
   // A refresh asks again; when that fails the old copy stays and the path is still given.
   EXPECT_FALSE(product.CachePicture(product.icon, true));
   EXPECT_EQ(RequestsTo("/a/icon.png"), 2u);
-  EXPECT_EQ(ReadHostFile(product.icon.filePath), "first");
+  EXPECT_EQ(ReadWindowsFile(product.icon.filePath), "first");
 }
 
 TEST_F(GameRegistryTest, FailedPictureDownloadLeavesNoFile) {

@@ -13,24 +13,16 @@
 #include "games/game_registry.h"
 #include "platform/win/paths.h"
 #include "platform/win/registry.h"
+#include "tests/support/event_recorder.h"
 #include "tests/support/registry_values.h"
 #include "tests/support/scoped_root.h"
 
 namespace games {
 namespace {
 
-using Events = std::vector<std::pair<int, int>>;  // (gameId, kind)
+using test_support::EventRecorder;
+using test_support::Events;
 using Ids = std::vector<int>;
-
-class RecordingObserver : public IGMObeserver {
- public:
-  using IGMObeserver::IGMObeserver;
-  void Update() override {
-    const GameEvent event = management_.GetEvent();
-    events.emplace_back(event.gameId, event.kind);
-  }
-  Events events;
-};
 
 class GameTrackerTest : public testing::Test {
  protected:
@@ -71,7 +63,7 @@ TEST_F(GameTrackerTest, NewlyInstalledGamesGoToTheFrontHighestIdFirst) {
   std::vector<int> callback;
   management_->SetRecentGameCallback([&](int id) { callback.push_back(id); });
   GameTracker tracker(*management_);
-  RecordingObserver observer(*management_);
+  EventRecorder observer(*management_);
 
   EXPECT_EQ(tracker.Scan(), (Ids{10001, 10002, 10005, 10009}));
   EXPECT_EQ(management_->RecentGames(), (Ids{10009, 10005, 10001, 10007, 10002}));
@@ -92,7 +84,7 @@ TEST_F(GameTrackerTest, ASecondScanChangesNothing) {
   GameTracker tracker(*management_);
   EXPECT_EQ(tracker.Scan(), (Ids{10003, 10004}));
   management_->AddRecentGame(10008);  // the user's own order is kept
-  RecordingObserver observer(*management_);
+  EventRecorder observer(*management_);
   EXPECT_EQ(tracker.Scan(), (Ids{10003, 10004}));
   EXPECT_TRUE(observer.events.empty());
   EXPECT_EQ(management_->RecentGames(), (Ids{10008, 10004, 10003}));
@@ -136,7 +128,7 @@ TEST_F(GameTrackerTest, AFullListLosesItsLastGameForEachNewOne) {
   ASSERT_EQ(management_->RecentGames().size(), 16u);
   // 10001 is in the list already; 10007 and 10008 are new.
   for (int id : {10001, 10007, 10008}) Install(id);
-  RecordingObserver observer(*management_);
+  EventRecorder observer(*management_);
   GameTracker tracker(*management_);
   EXPECT_EQ(tracker.Scan(), (Ids{10001, 10007, 10008}));
   EXPECT_EQ(observer.events, (Events{{10101, kEventRecentRemoved},

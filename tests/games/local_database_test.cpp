@@ -15,6 +15,7 @@
 #include "games/userdata_database.h"
 #include "games/utf8_text.h"
 #include "tests/support/scoped_root.h"
+#include "tests/support/script_files.h"
 
 namespace games {
 namespace {
@@ -198,11 +199,6 @@ TEST_F(LocalGameDatabaseTest, FileWithoutTablesIsRepaired) {
   EXPECT_EQ(raw.Scalar("SELECT count(*) FROM Other"), "0");
 }
 
-std::string ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST_F(LocalGameDatabaseTest, CorruptFileGivesNoGamesAndIsLeftAlone) {
   std::filesystem::create_directories(HostFile(L"x").parent_path());
   const std::string garbage(8192, '\x5a');
@@ -215,7 +211,7 @@ TEST_F(LocalGameDatabaseTest, CorruptFileGivesNoGamesAndIsLeftAlone) {
   EXPECT_EQ(database->SaveAll(games), -1);
   EXPECT_EQ(database->ReadVersion(), 0);
   EXPECT_FALSE(database->WriteVersion(3));
-  EXPECT_EQ(ReadAll(HostFile(L"gamelist_v6.dat")), garbage);
+  EXPECT_EQ(test_support::ReadFile(HostFile(L"gamelist_v6.dat")), garbage);
 }
 
 class UserdataDatabaseTest : public testing::Test {

@@ -11,21 +11,13 @@
 
 #include "tests/support/named_sleeper.h"
 #include "tests/support/scoped_root.h"
+#include "tests/support/wait_until.h"
 
 namespace games {
 namespace {
 
 using namespace std::chrono_literals;
-
-template <class Condition>
-bool WaitFor(Condition condition, std::chrono::milliseconds limit = 3000ms) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(2ms);
-  }
-  return true;
-}
+using test_support::WaitUntil;
 
 class OrvandelSupervisorTest : public testing::Test {
  protected:
@@ -53,7 +45,7 @@ TEST_F(OrvandelSupervisorTest, CallbackRunsOnlyWhileTheProgramRuns) {
 
   test_support::NamedSleeper program(root_.path() / "bin", name_ + ".exe");
   ASSERT_TRUE(program.Start());
-  ASSERT_TRUE(WaitFor([this] { return calls_.load() >= 3; }));
+  ASSERT_TRUE(WaitUntil([this] { return calls_.load() >= 3; }, 3s, 2ms));
 
   program.Kill();
   // A pass that began before the kill may still count once.
@@ -69,7 +61,7 @@ TEST_F(OrvandelSupervisorTest, AProgramBuiltWithoutTheSuffixCounts) {
   test_support::NamedSleeper program(root_.path() / "bin", name_);
   ASSERT_TRUE(program.Start());
   supervisor.Start();
-  EXPECT_TRUE(WaitFor([this] { return calls_.load() >= 1; }));
+  EXPECT_TRUE(WaitUntil([this] { return calls_.load() >= 1; }, 3s, 2ms));
 }
 
 TEST_F(OrvandelSupervisorTest, OtherNamesDoNotCount) {

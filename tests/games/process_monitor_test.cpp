@@ -14,11 +14,13 @@
 
 #include "tests/support/named_sleeper.h"
 #include "tests/support/scoped_root.h"
+#include "tests/support/wait_until.h"
 
 namespace games {
 namespace {
 
 using namespace std::chrono_literals;
+using test_support::WaitUntil;
 using Ids = std::vector<int>;
 
 // The process list the monitor sees, changed by the test.
@@ -74,16 +76,6 @@ class Reports {
   Ids started_;
   Ids exited_;
 };
-
-template <class Condition>
-bool WaitFor(Condition condition, std::chrono::milliseconds limit = 3000ms) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(2ms);
-  }
-  return true;
-}
 
 // A period long enough that only the test's own Scan calls count.
 constexpr std::chrono::milliseconds kIdle = std::chrono::hours(1);
@@ -153,7 +145,7 @@ TEST(ProcessMonitor, NoSnapshotUntilSomethingIsWatched) {
   std::this_thread::sleep_for(60ms);  // a dozen periods
   EXPECT_EQ(processes.Snapshots(), 0);
   monitor.Watch(L"Game.exe", 10005);
-  EXPECT_TRUE(WaitFor([&] { return processes.Snapshots() >= 3; }));
+  EXPECT_TRUE(WaitUntil([&] { return processes.Snapshots() >= 3; }, 3s, 2ms));
 }
 
 TEST(ProcessMonitor, WorkerReportsARunningGameEachPeriodAndItsEndOnce) {
@@ -163,13 +155,13 @@ TEST(ProcessMonitor, WorkerReportsARunningGameEachPeriodAndItsEndOnce) {
   reports.Attach(monitor);
   processes.Set({L"Game.exe"});
   monitor.Watch(L"Game.exe", 10007);
-  ASSERT_TRUE(WaitFor([&] { return reports.Started().size() >= 3; }));
+  ASSERT_TRUE(WaitUntil([&] { return reports.Started().size() >= 3; }, 3s, 2ms));
   EXPECT_TRUE(reports.Exited().empty());
   processes.Set({});
-  ASSERT_TRUE(WaitFor([&] { return !reports.Exited().empty(); }));
+  ASSERT_TRUE(WaitUntil([&] { return !reports.Exited().empty(); }, 3s, 2ms));
   const std::size_t started = reports.Started().size();
   const int snapshots = processes.Snapshots();
-  EXPECT_TRUE(WaitFor([&] { return processes.Snapshots() >= snapshots + 3; }));
+  EXPECT_TRUE(WaitUntil([&] { return processes.Snapshots() >= snapshots + 3; }, 3s, 2ms));
   EXPECT_EQ(reports.Exited(), (Ids{10007}));
   EXPECT_EQ(reports.Started().size(), started);
 }
@@ -223,7 +215,7 @@ TEST(ProcessMonitor, IsRunningSeesARealProcessByItsExactName) {
 
   test_support::NamedSleeper sleeper(root.path() / "bin", name);
   ASSERT_TRUE(sleeper.Start());
-  ASSERT_TRUE(WaitFor([&] { return monitor.IsRunning(wide); }));
+  ASSERT_TRUE(WaitUntil([&] { return monitor.IsRunning(wide); }, 3s, 2ms));
   std::wstring lower = wide;
   lower[0] = L't';
   EXPECT_FALSE(monitor.IsRunning(lower));

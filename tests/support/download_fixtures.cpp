@@ -45,15 +45,6 @@ void MakeTorrent(const fs::path& data_file, const fs::path& torrent_file, int pi
   WriteBytes(torrent_file, std::string(encoded.begin(), encoded.end()));
 }
 
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return done();
-}
-
 }  // namespace test_support
 
 #include <signal.h>

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/wait_until.h"
+
 namespace test_support {
 
 // Deterministic pseudo-random bytes.
@@ -18,10 +20,6 @@ std::string ReadBytes(const std::filesystem::path& path);
 // an announce URL when one is given.
 void MakeTorrent(const std::filesystem::path& data_file, const std::filesystem::path& torrent_file,
                  int piece_size = 16 * 1024, const std::string& tracker = {});
-
-// Polls `done` every 20 ms until it holds or `timeout` passes; returns its last value.
-bool WaitUntil(const std::function<bool()>& done,
-               std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 }  // namespace test_support
 

@@ -45,4 +45,11 @@ class ScopedRoot {
   std::filesystem::path path_;
 };
 
+// $PARVOLO_ROOT/<name of the running test>: a folder of the test's own (not yet made).
+inline std::filesystem::path TestOwnFolder() {
+  const char* root = std::getenv("PARVOLO_ROOT");
+  return std::filesystem::path(root == nullptr ? "" : root) /
+         testing::UnitTest::GetInstance()->current_test_info()->name();
+}
+
 }  // namespace test_support

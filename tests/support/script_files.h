@@ -43,6 +43,11 @@ inline std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
+// The file at a Windows path; empty when the path does not map or the file is missing.
+inline std::string ReadWindowsFile(const std::wstring& windows_path) {
+  const auto host = win::ToHostPath(windows_path);
+  return host ? ReadFile(*host) : std::string();
+}
 
 // Sets PATH for the lifetime of the object.
 class ScopedPath {

@@ -26,9 +26,7 @@ constexpr const char* kEmail = "player@example.com";
 class AccountRequestsTest : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(InitializeCurl());
-    ASSERT_TRUE(simulator_.Start());
-    test_support::UseSimulatorEndpoints(simulator_);
+    ASSERT_TRUE(test_support::StartSimulatedServices(simulator_));
     accounts_ = simulator_.Family<AccountFamily>();
     ASSERT_NE(accounts_, nullptr);
     digest_ = Md5Hex("secret");

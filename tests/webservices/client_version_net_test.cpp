@@ -19,9 +19,7 @@ namespace {
 class ClientVersionTest : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(InitializeCurl());
-    ASSERT_TRUE(simulator_.Start());
-    test_support::UseSimulatorEndpoints(simulator_);
+    ASSERT_TRUE(test_support::StartSimulatedServices(simulator_));
     versions_ = simulator_.Family<platform_sim::ClientVersionFamily>();
     ASSERT_NE(versions_, nullptr);
   }

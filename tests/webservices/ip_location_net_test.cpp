@@ -21,9 +21,7 @@ using namespace std::chrono_literals;
 class IpLocationTest : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(InitializeCurl());
-    ASSERT_TRUE(simulator_.Start());
-    test_support::UseSimulatorEndpoints(simulator_);
+    ASSERT_TRUE(test_support::StartSimulatedServices(simulator_));
     family_ = simulator_.Family<platform_sim::IpLocationFamily>();
     ASSERT_NE(family_, nullptr);
     family_->SetPublicAddress("198.51.100.20");

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/simulator_endpoints.h"
 #include "tools/platform-sim/simulator.h"
 #include "webservices/curl_global.h"
 #include "webservices/service_urls.h"
@@ -17,16 +18,9 @@ namespace webservices {
 class SimulatedServicesTest : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(InitializeCurl());
-    ASSERT_TRUE(sim_.Start());
-    ServiceEndpoints endpoints;
-    for (const auto& [setting, url] : sim_.Settings()) endpoints.urls[setting] = url;
-    SetServiceEndpoints(endpoints);
+    ASSERT_TRUE(test_support::StartSimulatedServices(sim_));
   }
-  void TearDown() override {
-    sim_.Stop();
-    SetServiceEndpoints({});
-  }
+  void TearDown() override { test_support::StopSimulatedServices(sim_); }
 
   // The next request to the endpoint gets this body (every request with always).
   void Script(std::string_view setting, std::string body, bool always = false) {

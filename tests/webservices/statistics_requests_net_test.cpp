@@ -2,10 +2,6 @@
 // exact JSON of each report, the enciphered play time and the codes of the login check.
 #include "webservices/statistics_requests.h"
 
-#include <cryptopp/des.h>
-#include <cryptopp/filters.h>
-#include <cryptopp/hex.h>
-#include <cryptopp/modes.h>
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -14,6 +10,7 @@
 
 #include "foundation/digests.h"
 #include "foundation/hardware_ids.h"
+#include "tests/support/des_text.h"
 #include "tests/webservices/simulated_services.h"
 #include "tools/platform-sim/families/statistics_family.h"
 #include "webservices/login_check.h"
@@ -24,20 +21,10 @@
 namespace webservices {
 namespace {
 
+using test_support::DesCbcDecryptHex;
+
 constexpr const char* kUser = "player%40mail.example";
 constexpr const char* kPassword = "5F4DCC3B5AA765D61D8327DEB882CF99";
-
-std::string DesCbcDecryptHex(const std::string& hex, const foundation::DesCipherSettings& settings) {
-  std::string plain;
-  CryptoPP::CBC_Mode<CryptoPP::DES>::Decryption cipher(
-      reinterpret_cast<const CryptoPP::byte*>(settings.key.data()), settings.key.size(),
-      reinterpret_cast<const CryptoPP::byte*>(settings.iv.data()));
-  CryptoPP::StringSource source(
-      hex, true,
-      new CryptoPP::HexDecoder(
-          new CryptoPP::StreamTransformationFilter(cipher, new CryptoPP::StringSink(plain))));
-  return plain;
-}
 
 class StatisticsTest : public SimulatedServicesTest {
  protected:

@@ -21,6 +21,7 @@
 #include "tests/support/download_fixtures.h"
 #include "tests/support/http_file_server.h"
 #include "tests/support/open_tracker.h"
+#include "tests/support/scoped_root.h"
 #include "tests/support/script_files.h"
 
 namespace {
@@ -35,8 +36,7 @@ constexpr int kPiece = 16 * 1024;
 class BtSessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root_ = fs::path(std::getenv("PARVOLO_ROOT")) / info->name();
+    root_ = test_support::TestOwnFolder();
     seed_folder_ = root_ / "seed";
     save_folder_ = root_ / "save";
     status_folder_ = root_ / "status";

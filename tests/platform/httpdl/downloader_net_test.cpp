@@ -10,6 +10,7 @@
 
 #include "tests/support/download_fixtures.h"
 #include "tests/support/http_file_server.h"
+#include "tests/support/scoped_root.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -23,8 +24,7 @@ constexpr std::size_t kSize = 300 * 1024;
 class HttpDownloaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root_ = fs::path(std::getenv("PARVOLO_ROOT")) / info->name();
+    root_ = test_support::TestOwnFolder();
     save_folder_ = root_ / "save";
     resume_file_ = root_ / "status" / "1234.resume";
     data_ = test_support::RandomBytes(kSize, 11);

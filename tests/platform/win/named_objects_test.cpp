@@ -11,20 +11,13 @@
 #include "platform/win/shared_memory.h"
 #include "tests/support/child_process.h"
 #include "tests/support/scoped_root.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 using namespace win;
 namespace fs = std::filesystem;
 using Mode = SharedMemorySegment::Mode;
-
-bool WaitForFile(const fs::path& path) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!fs::exists(path)) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+using test_support::WaitForFile;
 
 // Child roles: the result is the mutex's last error (0 or 183), or 99.
 [[maybe_unused]] const bool kTryMutex = test_support::RegisterChildRole("mutex-try", [](const std::string& name) {

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "tests/support/scoped_root.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -13,8 +15,7 @@ namespace fs = std::filesystem;
 class FakeHost : public testing::Test {
  protected:
   void SetUp() override {
-    base_ = fs::path(std::getenv("PARVOLO_ROOT")) /
-            testing::UnitTest::GetInstance()->current_test_info()->name();
+    base_ = test_support::TestOwnFolder();
     fs::create_directories(base_);
     locations_.sys = base_ / "sys";
     locations_.dev = base_ / "dev";

@@ -100,18 +100,12 @@ TEST_F(InterimWindow, TheResultOfARefreshAddsStartsOrTells) {
   page.launchType = 4;
   page.launchPageUrl = "http://games.test/p";
   GameMessages messages(*core_, window.hwnd());
-  std::vector<std::wstring> boxes;
-  ui::SetModalHook([&](ui::WindowBase& box) {
-    boxes.push_back(L"box");
-    win::PostMessageW(box.GetHWND(), win::WM_CLOSE, 0, 0);
-  });
-  ui::PaintManager::SetResourcePath(ui::FromUtf8(PARVOLO_SKIN_DIR "/skin"));
+  games::BoxAnswers boxes(nullptr);
   messages.OnRunOrInstallResult(10005, games::kStatusDownloading);
-  EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes.texts.size(), 1u);
   messages.OnRunOrInstallResult(10005, games::kStatusRunning);  // nothing to do
   messages.OnRunOrInstallResult(10099, games::kStatusInstalled);  // unknown game
-  EXPECT_EQ(boxes.size(), 1u);
-  ui::SetModalHook(nullptr);
+  EXPECT_EQ(boxes.texts.size(), 1u);
 }
 
 TEST_F(InterimWindow, PlayTimeRunsFromStartToExitMessage) {

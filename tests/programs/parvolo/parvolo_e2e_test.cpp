@@ -26,6 +26,7 @@
 #include "platform/win/paths.h"
 #include "platform/win/window_manager.h"
 #include "tests/support/script_files.h"
+#include "tests/support/wait_until.h"
 #include "tools/platform-sim/families/client_version_family.h"
 #include "tools/platform-sim/simulator.h"
 #include "webservices/service_endpoints.h"
@@ -37,6 +38,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using test_support::WaitUntil;
 
 // The endpoint settings file with the BitTorrent engine kept on a loopback address (the
 // simulator's endpoints stay when it wrote them).
@@ -120,17 +122,9 @@ std::string LogText() {
   return text;
 }
 
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 20s) {
-  for (const auto deadline = Clock::now() + limit; Clock::now() < deadline;) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return condition();
-}
-
 win::HWND WaitForMainWindow() {
   win::HWND window = nullptr;
-  WaitFor([&] { return (window = win::FindWindowW(foundation::kMainWindowClassName, nullptr)) != nullptr; });
+  WaitUntil([&] { return (window = win::FindWindowW(foundation::kMainWindowClassName, nullptr)) != nullptr; });
   return window;
 }
 
@@ -223,7 +217,7 @@ TEST(FirstInstanceTest, ServesForwardedUrlCommandsUntilClosed) {
   ProgramRun first({});
   const win::HWND window = WaitForMainWindow();
   ASSERT_NE(window, nullptr) << first.Output();
-  ASSERT_TRUE(WaitFor([] { return LogText().find("main window ready") != std::string::npos; }));
+  ASSERT_TRUE(WaitUntil([] { return LogText().find("main window ready") != std::string::npos; }));
   EXPECT_FALSE(std::filesystem::exists(LogFolder() / "stale.log"));  // emptied at the start
   EXPECT_NE(LogText().find("mode=0"), std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(*win::ToHostPath(foundation::GetUserDataFolder() + L"\\setting.ini")));
@@ -231,12 +225,12 @@ TEST(FirstInstanceTest, ServesForwardedUrlCommandsUntilClosed) {
 
   ProgramRun second({"tesselclient://rungame/?id=10001"});
   EXPECT_EQ(second.WaitForExit(20s), 0);
-  EXPECT_TRUE(WaitFor([] {
+  EXPECT_TRUE(WaitUntil([] {
     return LogText().find("command line from a second instance: tesselclient://rungame/?id=10001") !=
            std::string::npos;
   })) << LogText();
   // The client core's handlers serve it now; the options keep what start-up read.
-  EXPECT_TRUE(WaitFor([] { return LogText().find("URL command dispatched: mode=0") != std::string::npos; }))
+  EXPECT_TRUE(WaitUntil([] { return LogText().find("URL command dispatched: mode=0") != std::string::npos; }))
       << LogText();
 
   // Messages whose parameters are pointers into the program are refused from other programs.
@@ -264,7 +258,7 @@ TEST(FirstInstanceTest, AutorunLeavesAUrlArgumentUndispatched) {
   for (const auto& c : cases) {
     ProgramRun first(c.arguments);
     ASSERT_NE(WaitForMainWindow(), nullptr) << first.Output();
-    EXPECT_TRUE(WaitFor([] { return LogText().find("main window ready") != std::string::npos; }));
+    EXPECT_TRUE(WaitUntil([] { return LogText().find("main window ready") != std::string::npos; }));
     EXPECT_NE(LogText().find(c.options), std::string::npos) << LogText();
     first.Signal(SIGTERM);  // closes like the exit message
     EXPECT_EQ(first.WaitForExit(20s), 0) << first.Output();
@@ -294,7 +288,7 @@ TEST(FirstInstanceTest, TheVersionCheckRunsUnlessSkipped) {
     sim.ClearRequests();
     ProgramRun first(c.arguments);
     ASSERT_NE(WaitForMainWindow(), nullptr) << first.Output();
-    EXPECT_TRUE(WaitFor([&] { return !sim.RequestsTo(webservices::kPublicIpServiceUrl).empty(); }));
+    EXPECT_TRUE(WaitUntil([&] { return !sim.RequestsTo(webservices::kPublicIpServiceUrl).empty(); }));
     std::size_t version_requests = 0;
     for (const auto& request : sim.RequestsTo(webservices::kDataServiceUrl))
       if (request.body.find("10010") != std::string::npos) ++version_requests;

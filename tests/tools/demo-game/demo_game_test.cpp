@@ -12,6 +12,7 @@
 #include "platform/win/process_list.h"
 #include "tests/support/download_fixtures.h"
 #include "tests/support/program_run.h"
+#include "tests/support/scoped_root.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -22,8 +23,7 @@ using test_support::WaitUntil;
 class DemoGame : public testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = fs::path(std::getenv("PARVOLO_ROOT")) / info->name() / "Racer";
+    folder_ = test_support::TestOwnFolder() / "Racer";
     fs::create_directories(folder_);
     game_ = folder_ / "Racer.exe";
     fs::copy_file(PARVOLO_DEMO_GAME, game_);

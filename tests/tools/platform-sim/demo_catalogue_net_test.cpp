@@ -20,6 +20,7 @@
 #include "platform/bt/session.h"
 #include "platform/bt/settings.h"
 #include "platform/bt/states.h"
+#include "tests/support/scoped_root.h"
 #include "tools/demo-setup/setup_ini.h"
 #include "tools/platform-sim/demo_seed.h"
 #include "tools/platform-sim/sim_process.h"
@@ -76,8 +77,7 @@ std::uint32_t BigEndian(const std::string& bytes, std::size_t at) {
 
 class DemoCatalogueTest : public testing::Test {
  protected:
-  fs::path folder_ = fs::path(std::getenv("PARVOLO_ROOT")) /
-                     testing::UnitTest::GetInstance()->current_test_info()->name();
+  fs::path folder_ = test_support::TestOwnFolder();
 };
 
 TEST_F(DemoCatalogueTest, LaysOutAPackageThatItsSetupInstalls) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/support/download_fixtures.h"
+#include "tests/support/scoped_root.h"
 #include "tools/platform-sim/simulator.h"
 
 namespace platform_sim {
@@ -20,8 +21,7 @@ constexpr std::size_t kSize = 100000;
 class PackageServiceTest : public testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::path(std::getenv("PARVOLO_ROOT")) /
-            testing::UnitTest::GetInstance()->current_test_info()->name();
+    root_ = test_support::TestOwnFolder();
     folder_ = root_ / "packages";
     WriteBytes(folder_ / "Game" / "game.bin", data_);
     WriteBytes(folder_ / "Game.torrent", "d4:infode");
