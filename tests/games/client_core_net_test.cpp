@@ -261,6 +261,21 @@ TEST_F(ClientCoreNet, LoginSendsTheUserToThePlatformAndReportsInTheBackground) {
   EXPECT_EQ(core.UserGameIds()->UserId(), "");
 }
 
+// The head picture's name is written between quotes into the image text: a name holding a
+// quote could add attributes, so such a picture is not used.
+TEST_F(ClientCoreNet, AHeadPictureNamedWithAQuoteIsNotUsed) {
+  server_.Serve("/heads/x'corner='9.png", std::string("\x89PNG picture", 12));
+  server_.Serve("/heads/plain.png", std::string("\x89PNG picture", 12));
+  ClientCore& core = MakeCore();
+  ClientCore::UserRecord& user = core.User();
+  user.headUrl = server_.Url("/heads/x'corner='9.png");
+  core.LoadUserData();
+  EXPECT_EQ(user.headImage, L"");
+  user.headUrl = server_.Url("/heads/plain.png");
+  core.LoadUserData();
+  EXPECT_EQ(user.headImage, L"file='" + foundation::GetImageCacheFolder() + L"plain.png'");
+}
+
 TEST_F(ClientCoreNet, PlayTimeIsReportedInWholeMinutesWhileSignedIn) {
   ClientCore& core = MakeCore();
   core.OnGameStarted(10009);
