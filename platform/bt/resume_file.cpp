@@ -3,7 +3,10 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <string_view>
 #include <system_error>
+
+#include "platform/win/atomic_file.h"
 
 namespace bt {
 namespace fs = std::filesystem;
@@ -25,23 +28,7 @@ std::optional<std::vector<char>> ReadWholeFile(const fs::path& path) {
 bool WriteFileAtomically(const fs::path& path, const std::vector<char>& bytes) {
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
-  fs::path temporary = path;
-  temporary += ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      fs::remove(temporary, ec);
-      return false;
-    }
-  }
-  fs::rename(temporary, path, ec);
-  if (!ec) return true;
-  fs::remove(temporary, ec);
-  return false;
+  return win::WriteFileAtomically(path, std::string_view(bytes.data(), bytes.size()));
 }
 
 }  // namespace bt

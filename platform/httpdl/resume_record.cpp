@@ -1,7 +1,10 @@
 #include "platform/httpdl/resume_record.h"
 
 #include <fstream>
+#include <sstream>
 #include <system_error>
+
+#include "platform/win/atomic_file.h"
 
 namespace httpdl {
 namespace fs = std::filesystem;
@@ -26,28 +29,15 @@ bool WriteResumeRecord(const fs::path& path, const ResumeRecord& record) {
       HasLineBreak(record.temporary_extension)) {
     return false;
   }
+  std::ostringstream text;
+  text << kFormatLine << '\n'
+       << "url=" << record.url << '\n'
+       << "file=" << record.file.string() << '\n'
+       << "extension=" << record.temporary_extension << '\n'
+       << "size=" << record.total_size << '\n';
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
-  fs::path temporary = path;
-  temporary += ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << kFormatLine << '\n'
-        << "url=" << record.url << '\n'
-        << "file=" << record.file.string() << '\n'
-        << "extension=" << record.temporary_extension << '\n'
-        << "size=" << record.total_size << '\n';
-    out.flush();
-    if (!out) {
-      out.close();
-      fs::remove(temporary, ec);
-      return false;
-    }
-  }
-  fs::rename(temporary, path, ec);
-  if (!ec) return true;
-  fs::remove(temporary, ec);
-  return false;
+  return win::WriteFileAtomically(path, text.str());
 }
 
 std::optional<ResumeRecord> ReadResumeRecord(const fs::path& path) {
