@@ -23,7 +23,10 @@ TEST(LaunchUpdaterTest, StartsTheUpdateProgramOnlyWhenItIsThere) {
   EXPECT_FALSE(LaunchUpdater(program_folder));
 
   const auto marker = folder.Host("ran");
-  test_support::WriteScript(folder.Host("ParvoloUpdate"), "echo \"$#\" > \"" + marker.string() + "\"\n");
+  // Written aside and renamed, so the marker is whole once it exists.
+  test_support::WriteScript(folder.Host("ParvoloUpdate"), "echo \"$#\" > \"" + marker.string() +
+                                                              ".part\" && mv \"" + marker.string() +
+                                                              ".part\" \"" + marker.string() + "\"\n");
   EXPECT_TRUE(LaunchUpdater(program_folder));
   for (int i = 0; i < 500 && !std::filesystem::exists(marker); ++i) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(test_support::ReadFile(marker), "0\n");  // no parameters
