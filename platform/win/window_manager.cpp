@@ -222,6 +222,11 @@ bool ShowWindow(HWND hwnd, int show_command) {
     auto it = registry.windows.find(hwnd);
     if (it == registry.windows.end()) return false;
     was_visible = std::exchange(it->second->visible, show);
+    if (show_command == SW_MINIMIZE || show_command == SW_SHOWMINIMIZED || show_command == SW_SHOWMINNOACTIVE) {
+      it->second->minimized = true;
+    } else if (show_command == SW_RESTORE || show_command == SW_SHOWNORMAL || show_command == SW_SHOWMAXIMIZED) {
+      it->second->minimized = false;
+    }
   }
   if (was_visible != show) SendMessageW(hwnd, WM_SHOWWINDOW, show ? 1 : 0, 0);
   NotifyChange(hwnd, WindowChange::kShow, show_command);
@@ -258,6 +263,13 @@ bool IsWindowVisible(HWND hwnd) {
   std::lock_guard lock(registry.mutex);
   auto it = registry.windows.find(hwnd);
   return it != registry.windows.end() && it->second->visible;
+}
+
+bool IsIconic(HWND hwnd) {
+  auto& registry = Registry::Instance();
+  std::lock_guard lock(registry.mutex);
+  auto it = registry.windows.find(hwnd);
+  return it != registry.windows.end() && it->second->minimized;
 }
 
 bool SetForegroundWindow(HWND hwnd) {

@@ -53,6 +53,9 @@ bool ChangeWindowMessageFilterEx(HWND hwnd, UINT message, DWORD action, void* ch
 // visibility changes. Returns whether it was visible before.
 bool ShowWindow(HWND hwnd, int show_command);
 bool IsWindowVisible(HWND hwnd);
+// True while the window is minimised (SW_MINIMIZE, SW_SHOWMINIMIZED, SW_SHOWMINNOACTIVE, until
+// SW_RESTORE, SW_SHOWNORMAL or SW_SHOWMAXIMIZED).
+bool IsIconic(HWND hwnd);
 
 // Enables or disables mouse and keyboard input to the window; sends WM_ENABLE (wParam 1
 // enabled, 0 disabled) when the state changes. Returns whether it was disabled before.

@@ -107,6 +107,7 @@ struct WindowRecord {
   LONG_PTR user_data = 0;
   bool visible = false;
   bool enabled = true;
+  bool minimized = false;
   bool destroying = false;
   std::set<UINT> refused_from_other_processes;
   std::unique_ptr<RemotePublisher> publisher;
