@@ -116,17 +116,20 @@ TEST(QueueWaitHook, TimersBoundTheWaitAndStillFire) {
   std::thread([] {
     FakeLoop loop;
     win::SetQueueWaitHook(loop.Hook());
-    const win::UINT_PTR timer = win::SetTimer(nullptr, 0, 50);
+    const win::UINT_PTR timer = win::SetTimer(nullptr, 0, 500);
     const auto start = std::chrono::steady_clock::now();
     win::MSG msg;
     EXPECT_EQ(win::GetMessageW(&msg, nullptr, 0, 0), 1);
     EXPECT_EQ(msg.message, win::WM_TIMER);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     win::KillTimer(nullptr, timer);
+    // Every wait of the other loop was bounded by the timer's due time.
     std::lock_guard lock(loop.mutex);
     ASSERT_FALSE(loop.timeouts.empty());
-    EXPECT_GE(loop.timeouts.back(), 0);
-    EXPECT_LE(loop.timeouts.back(), 60);
+    for (const int timeout : loop.timeouts) {
+      EXPECT_GE(timeout, 1);
+      EXPECT_LE(timeout, 500);
+    }
     win::SetQueueWaitHook({});
   }).join();
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
 #include "foundation/main_window_messages.h"
 #include "platform/win/message_queue.h"
@@ -49,6 +50,7 @@ TEST(ParvoloOnScreen, AnInstallCommandAsksInARealMessageBoxThatAPersonAnswers) {
   // instance waits for its answer.
   const auto box = test_support::FindWindowByClass(L"CommonMsgBox", 30s);
   ASSERT_TRUE(box) << first.Errors();
+  std::this_thread::sleep_for(500ms);  // mapped; let it paint
   const std::filesystem::path shot = std::filesystem::path(testing::TempDir()) / "parvolo-install-box.png";
   ASSERT_TRUE(test_support::ScreenshotWindow(*box, shot));
   const auto geometry = test_support::WindowGeometry(*box);
