@@ -1,0 +1,69 @@
+// The running Parvolo program on a display: its message box is a real window that a person
+// answers with the mouse.
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+#include "foundation/main_window_messages.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/paths.h"
+#include "platform/win/window_manager.h"
+#include "tests/support/gui_session.h"
+#include "tests/support/program_run.h"
+#include "tests/support/script_files.h"
+#include "tests/support/wait_until.h"
+#include "webservices/service_endpoints.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The BitTorrent engine of the program stays on a loopback address.
+void KeepBitTorrentLocal() {
+  const auto file = webservices::DefaultServiceEndpointsPath();
+  Json::Value settings(Json::objectValue);
+  if (std::filesystem::exists(file)) {
+    std::istringstream text(test_support::ReadFile(file));
+    Json::parseFromStream(Json::CharReaderBuilder(), text, &settings, nullptr);
+  }
+  settings["BitTorrentLocalAddress"] = "127.0.0.4";
+  test_support::WriteFile(file, Json::writeString(Json::StreamWriterBuilder(), settings));
+}
+
+TEST(ParvoloOnScreen, AnInstallCommandAsksInARealMessageBoxThatAPersonAnswers) {
+  ASSERT_TRUE(test_support::StartGuiSession());
+  KeepBitTorrentLocal();
+  const std::filesystem::path root = win::ParvoloRoot();
+  test_support::StartedProgram first(PARVOLO_PROGRAM, {}, {}, root / "first");
+  win::HWND window = nullptr;
+  ASSERT_TRUE(test_support::WaitUntil(
+      [&] { return (window = win::FindWindowW(foundation::kMainWindowClassName, nullptr)) != nullptr; }))
+      << first.Errors();
+
+  test_support::StartedProgram second(PARVOLO_PROGRAM, {"tesselclient://install/?type=game&id=10005"}, {},
+                                      root / "second");
+  // The box opens while the running program handles the forwarded command line: the second
+  // instance waits for its answer.
+  const auto box = test_support::FindWindowByClass(L"CommonMsgBox", 30s);
+  ASSERT_TRUE(box) << first.Errors();
+  std::this_thread::sleep_for(500ms);  // mapped; let it paint
+  const std::filesystem::path shot = std::filesystem::path(testing::TempDir()) / "parvolo-install-box.png";
+  ASSERT_TRUE(test_support::ScreenshotWindow(*box, shot));
+  const auto geometry = test_support::WindowGeometry(*box);
+  ASSERT_TRUE(geometry);
+  EXPECT_EQ(geometry->width, 360);
+  // "取消" stands right of "确定" at the bottom of the box.
+  ASSERT_TRUE(test_support::ClickAt(*box, 293, 175));
+  EXPECT_TRUE(test_support::WaitWindowGone(L"CommonMsgBox"));
+  EXPECT_EQ(second.Wait(20s), 0);
+  EXPECT_TRUE(win::IsWindow(window));
+
+  win::PostMessageW(window, win::WM_CLOSE, 0, 0);
+  EXPECT_EQ(first.Wait(30s), 0) << first.Errors();
+}
+
+}  // namespace
