@@ -55,12 +55,12 @@ void BrowserManager::InitializeCef() {
     settings.proxy_config = app->proxy_config;
   }
   TrustServiceEndpoints();
-  PrepareScriptExtension(settings);
   // Page views exist only in windows on a display: without the on-screen host there is no
   // engine, and page views never get a browser.
-  if (ui::HasNativeHost())
+  if (ui::HasNativeHost()) {
+    PrepareScriptExtension(settings);
     web::StartEngine(settings);
-  else
+  } else
     LOG(INFO) << "web engine not started: no on-screen host";
   for (const char* scheme : {"client", "tesselclient"}) {
     const std::string name = scheme;
@@ -105,6 +105,12 @@ SchemeCallback BrowserManager::FindSchemeCallback(const std::string& name) {
 bool BrowserManager::HasSchemeCallback(const std::string& name) {
   std::lock_guard lock(hook_lock_);
   return hooks_.count(name) != 0;
+}
+
+void BrowserManager::SetChildLayerSource(ChildLayerSource source) { child_layer_source_ = std::move(source); }
+
+GtkWidget* BrowserManager::ChildLayerOf(win::HWND parent) {
+  return child_layer_source_ ? child_layer_source_(parent) : ui::NativeChildLayer(parent);
 }
 
 BrowserManager* GetBrowserManager() {

@@ -2,6 +2,7 @@
 // views and keeps the page-hook map that the "client" and "tesselclient" schemes reach.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -9,6 +10,9 @@
 #include <vector>
 
 #include "browser/scheme_callback.h"
+#include "platform/win/window_types.h"
+
+typedef struct _GtkWidget GtkWidget;
 
 namespace browser {
 
@@ -39,6 +43,12 @@ class BrowserManager {
   SchemeCallback FindSchemeCallback(const std::string& name);
   bool HasSchemeCallback(const std::string& name);
 
+  // Where page views of a parent window are placed: the window's on-screen child layer
+  // unless replaced (a harness without the on-screen host places them in its own window).
+  using ChildLayerSource = std::function<GtkWidget*(win::HWND parent)>;
+  void SetChildLayerSource(ChildLayerSource source);
+  GtkWidget* ChildLayerOf(win::HWND parent);
+
   // The engine's cache folder (host path); empty before InitializeCef.
   const std::string& CacheFolder() const { return cache_folder_; }
 
@@ -49,6 +59,7 @@ class BrowserManager {
   bool initialised_ = false;
   std::string cache_folder_;
   std::map<std::string, SchemeCallback> hooks_;
+  ChildLayerSource child_layer_source_;
   std::mutex hook_lock_;
 };
 

@@ -4,6 +4,7 @@
 
 #include <glog/logging.h>
 
+#include "browser/browser_manager.h"
 #include "browser/browser_window.h"
 #include "browser/client_download_handler.h"
 #include "browser/engine_switches.h"
@@ -66,7 +67,7 @@ bool ClientHandler::CreateBrowser(win::HWND parent, int x, int y, int width, int
     parent_ = parent;
   }
   if (!web::EngineStarted()) return false;
-  GtkWidget* layer = ui::NativeChildLayer(parent);
+  GtkWidget* layer = GetBrowserManager()->ChildLayerOf(parent);
   if (!layer) {
     LOG(WARNING) << "page view: the parent window has no on-screen layer";
     return false;
@@ -162,7 +163,7 @@ void ClientHandler::OnLoadFailed(int code, const std::string& url, const std::st
   if (!error_page.empty())
     view_->LoadUri(error_page);
   else
-    view_->LoadHtml(LoadErrorText(code, url), url);
+    view_->ShowErrorPage(LoadErrorText(code, url), url);
 }
 
 void ClientHandler::OnTitleChanged(const std::string& title) {

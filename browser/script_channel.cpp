@@ -1,5 +1,6 @@
 #include "browser/script_channel.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -64,13 +65,20 @@ void Serve(UniqueFd connection) {
 
 void Listen(UniqueFd listener) {
   for (;;) {
+    pollfd p{listener.get(), POLLIN, 0};
+    if (poll(&p, 1, -1) < 0 && errno != EINTR) {
+      LOG(ERROR) << "tessel_js: the question channel stopped (poll failed, errno " << errno << ")";
+      return;
+    }
     const int fd = accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) {
-      if (errno == EINTR || errno == ECONNABORTED) continue;
+      if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN || errno == EWOULDBLOCK) continue;
       LOG(ERROR) << "tessel_js: the question channel stopped (accept failed, errno " << errno << ")";
       return;
     }
     UniqueFd connection(fd);
+    // The listener does not block; its connections do, with deadlines of their own.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (g_connections.load() >= kMaxConnections) {
       LOG(WARNING) << "tessel_js: too many questions at once, one refused";
       continue;
@@ -89,6 +97,8 @@ std::string StartScriptChannel() {
   static const std::string path = [] {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     std::string base = runtime && *runtime ? runtime : std::filesystem::temp_directory_path().string();
+    // A socket path has room for about a hundred bytes.
+    if (base.size() > 60) base = std::filesystem::temp_directory_path().string();
     std::string pattern = base + "/parvolo-script-XXXXXX";
     if (!mkdtemp(pattern.data())) {
       LOG(ERROR) << "tessel_js: no folder for the question channel under " << base;

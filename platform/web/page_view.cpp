@@ -83,6 +83,7 @@ PageView::PageView(GtkWidget* container, WebKitWebView* view, PageViewEvents* ev
               Self(data)->events_->OnLoadEnd(url);
           }));
   connect("load-failed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) -> gboolean {
+            LOG(INFO) << "page view: load failed (" << g_quark_to_string(error->domain) << " " << error->code << ")";
             // A load the program stopped itself (a hook address) is no failure.
             if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
                 g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
@@ -175,8 +176,12 @@ PageView::PageView(GtkWidget* container, WebKitWebView* view, PageViewEvents* ev
 }
 
 PageView::~PageView() {
-  g_signal_handler_disconnect(webkit_web_view_get_context(view_), signals_->downloads);
-  for (gulong id : signals_->ids) g_signal_handler_disconnect(view_, id);
+  WebKitWebContext* context = webkit_web_view_get_context(view_);
+  if (g_signal_handler_is_connected(context, signals_->downloads))
+    g_signal_handler_disconnect(context, signals_->downloads);
+  // A destroyed widget has dropped its handlers already.
+  for (gulong id : signals_->ids)
+    if (g_signal_handler_is_connected(view_, id)) g_signal_handler_disconnect(view_, id);
   GtkWidget* widget = GTK_WIDGET(view_);
   if (GtkWidget* parent = gtk_widget_get_parent(widget)) gtk_container_remove(GTK_CONTAINER(parent), widget);
   g_object_unref(view_);
@@ -187,6 +192,10 @@ void PageView::LoadUri(const std::string& url) { webkit_web_view_load_uri(view_,
 
 void PageView::LoadHtml(const std::string& html, const std::string& base_url) {
   webkit_web_view_load_html(view_, html.c_str(), base_url.empty() ? nullptr : base_url.c_str());
+}
+
+void PageView::ShowErrorPage(const std::string& html, const std::string& failed_url) {
+  webkit_web_view_load_alternate_html(view_, html.c_str(), failed_url.c_str(), nullptr);
 }
 
 void PageView::Move(int x, int y, int width, int height) {

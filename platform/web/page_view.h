@@ -63,6 +63,8 @@ class PageView {
 
   void LoadUri(const std::string& url);
   void LoadHtml(const std::string& html, const std::string& base_url);
+  // Shows `html` in place of the page that failed to load from `failed_url`.
+  void ShowErrorPage(const std::string& html, const std::string& failed_url);
   void Move(int x, int y, int width, int height);
   void SetVisible(bool visible);
   bool IsVisible() const;
