@@ -13,7 +13,7 @@
 #include "foundation/program_paths.h"
 #include "foundation/query_helpers.h"
 #include "foundation/text_conversions.h"
-#include "platform/web/clipboard.h"
+#include "platform/ui/native_host.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/paths.h"
 #include "webservices/service_endpoints.h"
@@ -121,9 +121,7 @@ void RegisterMainFrameHooks(BoxMainFrameBrowser& view) {
   add("change_tab", [self](const std::string& payload) { ChangeTab(self, payload); });
   add("goto_user_centre", [self](const std::string& payload) { GotoUserCentre(self, payload); });
   add("open_dlg", [self](const std::string& payload) { OpenDialog(self, payload); });
-  add("copy_to_clipboard", [](const std::string& payload) {
-    if (!web::SetClipboardText(payload)) LOG(WARNING) << "copy_to_clipboard: the clipboard cannot be opened";
-  });
+  add("copy_to_clipboard", [](const std::string& payload) { ui::SetClipboardText(foundation::AnsiToWide(payload)); });
   add("goto_404", [self](const std::string&) { Goto404(self); });
 }
 

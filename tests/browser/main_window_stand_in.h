@@ -23,27 +23,9 @@ struct Message {
   std::string text_l;  // the text lParam pointed at (std::string*, or the title of WM_SETTEXT)
 };
 
-class MainWindowStandIn {
+// Records what a main window is sent and answers the script questions.
+class MessageRecorder {
  public:
-  explicit MainWindowStandIn(const wchar_t* class_name = foundation::kMainWindowClassName) {
-    win::WNDCLASSW window_class;
-    window_class.lpszClassName = class_name;
-    window_class.lpfnWndProc = [](win::HWND hwnd, win::UINT message, win::WPARAM wparam,
-                                  win::LPARAM lparam) -> win::LRESULT {
-      auto* self = reinterpret_cast<MainWindowStandIn*>(win::GetWindowLongPtrW(hwnd, win::GWLP_USERDATA));
-      if (!self) return win::DefWindowProcW(hwnd, message, wparam, lparam);
-      return self->Handle(message, wparam, lparam);
-    };
-    win::RegisterClassW(window_class);
-    hwnd = win::CreateWindowExW(win::WS_EX_PUBLISHED, class_name, L"stand-in", 0);
-    win::SetWindowLongPtrW(hwnd, win::GWLP_USERDATA, reinterpret_cast<win::LONG_PTR>(this));
-  }
-  ~MainWindowStandIn() {
-    win::SetWindowLongPtrW(hwnd, win::GWLP_USERDATA, 0);
-    win::DestroyWindow(hwnd);
-    for (auto* text : owned_) delete text;
-  }
-
   std::vector<Message> Messages(win::UINT number) const {
     std::lock_guard lock(mutex_);
     std::vector<Message> found;
@@ -58,7 +40,6 @@ class MainWindowStandIn {
     return found.back();
   }
 
-  win::HWND hwnd = nullptr;
   // Answers of the script questions.
   bool is_login = false;
   std::string this_user;
@@ -66,7 +47,6 @@ class MainWindowStandIn {
   std::vector<int> installed;
   std::map<int, bool> game_installed;
 
- private:
   win::LRESULT Handle(win::UINT message, win::WPARAM wparam, win::LPARAM lparam) {
     Message m{message, wparam, lparam, {}, {}};
     switch (message) {
@@ -130,9 +110,34 @@ class MainWindowStandIn {
     return 1;
   }
 
+ private:
   mutable std::mutex mutex_;
   std::vector<Message> messages_;
-  std::vector<std::string*> owned_;
 };
+
+class MainWindowStandIn : public MessageRecorder {
+ public:
+  explicit MainWindowStandIn(const wchar_t* class_name = foundation::kMainWindowClassName) {
+    win::WNDCLASSW window_class;
+    window_class.lpszClassName = class_name;
+    window_class.lpfnWndProc = [](win::HWND hwnd, win::UINT message, win::WPARAM wparam,
+                                  win::LPARAM lparam) -> win::LRESULT {
+      auto* self = reinterpret_cast<MainWindowStandIn*>(win::GetWindowLongPtrW(hwnd, win::GWLP_USERDATA));
+      if (!self) return win::DefWindowProcW(hwnd, message, wparam, lparam);
+      return self->Handle(message, wparam, lparam);
+    };
+    win::RegisterClassW(window_class);
+    hwnd = win::CreateWindowExW(win::WS_EX_PUBLISHED, class_name, L"stand-in", 0);
+    win::SetWindowLongPtrW(hwnd, win::GWLP_USERDATA, reinterpret_cast<win::LONG_PTR>(this));
+  }
+  ~MainWindowStandIn() {
+    win::SetWindowLongPtrW(hwnd, win::GWLP_USERDATA, 0);
+    win::DestroyWindow(hwnd);
+  }
+
+  win::HWND hwnd = nullptr;
+
+};
+
 
 }  // namespace browser_test

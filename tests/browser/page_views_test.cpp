@@ -9,6 +9,7 @@
 #include "browser/browser_holder.h"
 #include "browser/browser_manager.h"
 #include "browser/my_game_info_browser.h"
+#include "platform/ui/native_host.h"
 #include "tests/browser/main_window_stand_in.h"
 #include "tests/support/recording_shell.h"
 #include "tests/support/recording_window.h"
@@ -158,6 +159,23 @@ TEST(OpenInDefaultBrowserTest, OnlyWebAddressesOpen) {
   EXPECT_TRUE(shell->Opened().empty());
   IBrowser::OnOpenUrlInDefaultBrowser("HTTPS://h.example/a?b=1");
   EXPECT_EQ(shell->Opened(), std::vector<std::wstring>{L"HTTPS://h.example/a?b=1"});
+}
+
+}  // namespace
+}  // namespace browser
+
+namespace browser {
+namespace {
+
+TEST(CopyToClipboardHookTest, AnEmptyPayloadLeavesAnEmptyText) {
+  MainWindowStandIn main_window;
+  BoxMainFrameBrowser view;
+  view.Create(main_window.hwnd);
+  ui::SetClipboardText(L"older");
+  GetBrowserManager()->FindSchemeCallback("copy_to_clipboard")("");
+  EXPECT_EQ(ui::GetClipboardText(), L"");
+  GetBrowserManager()->FindSchemeCallback("copy_to_clipboard")("code 42");
+  EXPECT_EQ(ui::GetClipboardText(), L"code 42");
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "tests/browser/gui/xvfb_display.h"
 #include "tests/browser/main_window_stand_in.h"
 #include "tests/support/scoped_root.h"
+#include "tools/platform-sim/simulator.h"
 
 namespace browser {
 namespace {
@@ -119,21 +120,33 @@ class PageViewGuiTest : public testing::Test {
   std::unique_ptr<HostWindow> host_;
 };
 
-TEST_F(PageViewGuiTest, APlatformPageLoadsNamesItsWindowAndReportsLoading) {
-  platform_.Serve("/home.html", "<html><head><title>帕沃洛 首页</title></head><body>home</body></html>");
+TEST_F(PageViewGuiTest, TheSimulatorsHomePageLoadsNamesItsWindowAndAsksTheProgram) {
+  platform_sim::Simulator simulator;
+  ASSERT_TRUE(simulator.Start());
+  const auto settings = simulator.Settings();
+  SetTrustedOrigins({settings.at("GameCatalogueSiteUrl")});
+  const std::string home = settings.at("GameCatalogueSiteUrl") + "/Html/HomePage/HomePageHtml/homepage.html";
   PlacedMainFrameBrowser view;
-  Open(view, platform_.Url("/home.html"));
+  Open(view, home);
   EXPECT_TRUE(PumpUntil([&] {
     auto title = main_window_.Last(win::WM_SETTEXT);
-    return title && title->text_l == "帕沃洛 首页";
+    return title && title->text_l == "帕沃洛游戏盒子 首页";
   }));
   auto loading = main_window_.Messages(foundation::WM_BROWSER_LOADING);
   ASSERT_GE(loading.size(), 2u);
   EXPECT_EQ(loading.front().lparam, 1);
   EXPECT_EQ(loading.back().lparam, 0);
-  EXPECT_EQ(loading.back().text_w, platform_.Url("/home.html"));
-  EXPECT_EQ(view.loadedUrl, platform_.Url("/home.html"));
+  EXPECT_EQ(loading.back().text_w, home);
+  EXPECT_EQ(view.loadedUrl, home);
   EXPECT_NE(view.GetBrowserHwnd(), nullptr);
+  EXPECT_EQ(Evaluate(view, "document.getElementById('signin').textContent + '|' + "
+                           "document.getElementById('installed').textContent"),
+            "\"已登录|10001, 10002\"");
+  // Its install button reaches the program.
+  Evaluate(view, "document.querySelector('#game10002 a').click(); 1");
+  ASSERT_TRUE(PumpUntil([&] { return main_window_.Count(foundation::WM_RUN_OR_INSTALL_GAME) == 1; }));
+  EXPECT_EQ(main_window_.Last(foundation::WM_RUN_OR_INSTALL_GAME)->wparam, 10002u);
+  simulator.Stop();
 }
 
 TEST_F(PageViewGuiTest, HooksAndScriptCallsOfAPlatformPageReachTheProgramAndTheAnswersThePage) {
