@@ -15,6 +15,7 @@ struct Engine {
   bool started = false;
   WebKitWebContext* context = nullptr;
   WebKitWebsiteDataManager* data = nullptr;
+  std::string user_agent;
   std::map<std::string, SchemeRequestHandler> schemes;
 };
 
@@ -111,6 +112,7 @@ bool StartEngine(const EngineSettings& settings) {
     webkit_web_context_set_web_extensions_initialization_user_data(
         engine.context, g_variant_new_string(settings.extension_data.c_str()));
   }
+  engine.user_agent = settings.user_agent;
   engine.started = true;
   for (const auto& [scheme, handler] : engine.schemes) {
     webkit_web_context_register_uri_scheme(engine.context, scheme.c_str(), OnSchemeRequest, nullptr, nullptr);
@@ -124,6 +126,8 @@ bool StartEngine(const EngineSettings& settings) {
 bool EngineStarted() { return TheEngine().started; }
 
 WebKitWebContext* EngineContext() { return TheEngine().context; }
+
+const std::string& EngineUserAgent() { return TheEngine().user_agent; }
 
 void RegisterScheme(const std::string& scheme, SchemeRequestHandler handler) {
   Engine& engine = TheEngine();

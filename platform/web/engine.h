@@ -28,6 +28,8 @@ struct EngineSettings {
 bool StartEngine(const EngineSettings& settings);
 bool EngineStarted();
 WebKitWebContext* EngineContext();
+// The user agent of the settings (empty: the engine's own).
+const std::string& EngineUserAgent();
 
 // Requests of a scheme reach `handler` on the UI thread with the address and the address of
 // the page that asked (its referrer, else the top-level page); they get no content.

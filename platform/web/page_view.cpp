@@ -61,6 +61,8 @@ std::unique_ptr<PageView> PageView::Create(GtkWidget* container, int x, int y, i
   auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(EngineContext()));
   g_object_ref_sink(view);
   ApplySettings(webkit_web_view_get_settings(view), settings);
+  if (!EngineUserAgent().empty())
+    webkit_settings_set_user_agent(webkit_web_view_get_settings(view), EngineUserAgent().c_str());
   std::unique_ptr<PageView> page(new PageView(container, view, events));
   Place(container, GTK_WIDGET(view), x, y);
   gtk_widget_set_size_request(GTK_WIDGET(view), std::max(width, 0), std::max(height, 0));
