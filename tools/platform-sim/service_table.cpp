@@ -21,6 +21,7 @@ const std::vector<ServiceDefinition>& ServiceDefinitions() {
       {"documents", {ws::kDocumentListUrl, ws::kDocumentUploadUrl}},
       {"public-ip", {ws::kPublicIpServiceUrl}},
       {"geo-ip", {ws::kGeoIpServiceUrl}},
+      {"sites", {}},  // the web pages of the page views (site_pages.h)
   };
   return definitions;
 }

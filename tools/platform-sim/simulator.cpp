@@ -13,6 +13,7 @@
 #include "tools/platform-sim/route_table.h"
 #include "tools/platform-sim/script_book.h"
 #include "tools/platform-sim/service_table.h"
+#include "tools/platform-sim/site_pages.h"
 #include "tools/platform-sim/tls_identity.h"
 #include "tools/platform-sim/wire_format.h"
 #include "webservices/feedback_mail_settings.h"
@@ -260,6 +261,8 @@ std::map<std::string, std::string> Simulator::Settings() const {
   }
   const std::string packages = PackageUrl();
   if (!packages.empty()) settings[kPackageServiceSetting] = packages;
+  if (const std::string sites = BaseUrl(kSitesService); !sites.empty())
+    for (const auto& [setting, url] : SiteSettings(sites)) settings[setting] = url;
   if (impl_->tls_ && !settings.empty())
     settings[std::string(webservices::kTrustedCaFileSetting)] = impl_->trusted_ca_file_.string();
   if (impl_->smtp_ && !impl_->listeners_.empty()) {

@@ -8,6 +8,7 @@
 #include "tools/platform-sim/families/statistics_family.h"
 #include "tools/platform-sim/families/user_centre_family.h"
 #include "tools/platform-sim/families/ip_location_family.h"
+#include "tools/platform-sim/site_pages.h"
 
 namespace platform_sim {
 
@@ -21,6 +22,7 @@ std::vector<std::unique_ptr<ServiceFamily>> MakeServiceFamilies() {
   families.push_back(std::make_unique<IpLocationFamily>());
   families.push_back(std::make_unique<CloudSaveFamily>());
   families.push_back(std::make_unique<CatalogueFamily>());
+  families.push_back(std::make_unique<SitePagesFamily>());
   return families;
 }
 
