@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <climits>
+#include <cwchar>
 #include <thread>
 
 #include "foundation/app_folders.h"
@@ -23,7 +24,9 @@
 #include "platform/win/message_queue.h"
 #include "platform/win/message_timers.h"
 #include "platform/win/window_manager.h"
+#include "ui/browser_pages.h"
 #include "ui/main_window_dialogs.h"
+#include "platform/ui/shell_notify_icon.h"
 #include "webservices/service_urls.h"
 #include "webservices/user_centre_requests.h"
 
@@ -50,12 +53,6 @@ std::string SiteUrl(const char* setting) { return webservices::ServiceUrl(settin
 
 MainWindowServices DefaultMainWindowServices() {
   MainWindowServices services;
-  services.addTrayIcon = [](const TrayIconRequest&) {};
-  services.removeTrayIcon = [] {};
-  services.trayPointer = [] {
-    const ui::Rect work = ui::GetScreenWorkArea();
-    return ui::Point{work.right, work.bottom};
-  };
   services.releaseLoginSegment = [] {
     foundation::SharedLoginInfo::Instance().ReleaseSegment();
     foundation::RemoveSharedSegment(foundation::kLoginSegmentA);
@@ -69,7 +66,7 @@ MainWindowServices DefaultMainWindowServices() {
 
 CBoxMainWindow::CBoxMainWindow(games::ClientCore* core, std::unique_ptr<IMainWindowPages> pageViews,
                                MainWindowServices windowServices)
-    : pages(pageViews ? std::move(pageViews) : MakeLoggedPages()),
+    : pages(pageViews ? std::move(pageViews) : MakeBrowserPages()),
       clientCore(core),
       history(std::make_unique<NavigationHistory>()),
       tabUsage(std::make_unique<webservices::TabUsageStats>()),
@@ -195,8 +192,7 @@ void CBoxMainWindow::InitWindow() {
     win::PostMessageW(hwnd_, foundation::WM_SHOW_LOGIN, 1, 0);
   }
   // 14. The tray icon.
-  if (services.addTrayIcon) services.addTrayIcon({hwnd_, foundation::WM_TRAY_NOTIFY, kMainWindowTitle});
-  trayIconAdded = true;
+  AddTrayIcon();
   // 15.
   const bool autorun = clientCore->Options() && clientCore->Options()->autorun;
   if (autorun) win::ShowWindow(hwnd_, win::SW_HIDE);
@@ -209,6 +205,37 @@ void CBoxMainWindow::InitWindow() {
   LOG(INFO) << "main window ready: tab " << currentTab << " " << clientCore->StartPageUrl() << " game "
             << clientCore->StartGameId();
   google::FlushLogFiles(google::GLOG_INFO);
+}
+
+void CBoxMainWindow::AddTrayIcon() {
+  trayIcon.window = hwnd_;
+  trayIcon.SetMenuOpener([this](win::HWND owner, ui::Point at) { OpenTrayMenu(owner, at); });
+  if (services.addTrayIcon) {
+    services.addTrayIcon({hwnd_, foundation::WM_TRAY_NOTIFY, kMainWindowTitle});
+    return;
+  }
+  ui::NOTIFYICONDATAW& data = trayIcon.data;
+  data.hWnd = hwnd_;
+  data.uID = 0;
+  data.uFlags = ui::NIF_MESSAGE | ui::NIF_ICON;
+  data.uCallbackMessage = foundation::WM_TRAY_NOTIFY;
+  data.hIcon = ui::LoadIconFromPng(GetPaintManager().ResolveImage(L"tray_icon.png"));
+  if (!ui::Shell_NotifyIconW(ui::NIM_ADD, &data)) LOG(WARNING) << "tray icon: it could not be added";
+  data.uFlags = ui::NIF_TIP;
+  std::wcsncpy(data.szTip, kMainWindowTitle, 127);
+  ui::Shell_NotifyIconW(ui::NIM_MODIFY, &data);
+}
+
+void CBoxMainWindow::OpenTrayMenu(win::HWND owner, ui::Point at) {
+  auto* menu = new CMyMenuWnd();
+  if (!menu->Init(owner, at.x, at.y)) {
+    delete menu;
+    return;
+  }
+  menu->SetSize(90, 75);
+  menu->AddItem(L"name=\"游戏库\" text=\"主界面\" height=\"25\"");
+  menu->AddItem(L"name=\"设置\" text=\"设置\" height=\"25\" bkimage=\"file='basic_setup.png' dest='9,7,21,19' source='0,0,12,12'\"");
+  menu->AddItem(L"name=\"退出\" text=\"退出\" height=\"25\" bkimage=\"file='quit.png' dest='9,7,21,19' source='0,0,12,12'\"");
 }
 
 // Clicks and other notifications.
@@ -675,7 +702,8 @@ void CBoxMainWindow::ExitApplication() {
   // A run-or-install worker still in its request would outlive the registry and libcurl.
   WaitForWorkers();
   if (services.removeTrayIcon) services.removeTrayIcon();
-  trayIconAdded = false;
+  else ui::Shell_NotifyIconW(ui::NIM_DELETE, &trayIcon.data);
+  trayIcon.window = nullptr;
   // The core releases the game management (which stores the tasks) before the downloaders
   // and the engine go.
   clientCore->Shutdown();

@@ -19,6 +19,7 @@
 #include "ui/main_window_services.h"
 #include "ui/menu_manager.h"
 #include "ui/navigation_history.h"
+#include "ui/tray_icon.h"
 #include "webservices/named_stopwatch.h"
 #include "webservices/tab_usage_stats.h"
 
@@ -64,7 +65,8 @@ std::wstring ShortcutTarget(const std::wstring& installpath, const std::wstring&
 
 class CBoxMainWindow : public ui::WindowImplBase {
  public:
-  // `clientCore` is not owned and must outlive the window; null pages log every load.
+  // `clientCore` is not owned and must outlive the window; null pages are the embedded
+  // browser's.
   explicit CBoxMainWindow(games::ClientCore* clientCore, std::unique_ptr<IMainWindowPages> pages = nullptr,
                           MainWindowServices services = DefaultMainWindowServices());
   ~CBoxMainWindow() override;
@@ -105,6 +107,8 @@ class CBoxMainWindow : public ui::WindowImplBase {
   void OnTimer(win::UINT_PTR id);
   void StartTimers();
   void OnFirstShowTimer();
+  void AddTrayIcon();
+  void OpenTrayMenu(win::HWND owner, ui::Point at);
 
   // Game actions.
   void OnGameExited(int id);
@@ -250,7 +254,7 @@ class CBoxMainWindow : public ui::WindowImplBase {
   bool registerWindowOpen = false;
   bool nickNameWindowOpen = false;
   std::string* nicknameOfOpenWindow = nullptr;
-  bool trayIconAdded = false;
+  TrayIcon trayIcon;
   bool isLoggedIn = false;
   CMenuManager menuManager;
   std::unique_ptr<IMainWindowPages> pages;

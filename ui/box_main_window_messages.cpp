@@ -31,8 +31,6 @@ constexpr win::UINT WM_UNINSTALL_FINISHED_TOO = 34784;
 constexpr win::UINT WM_UNINSTALL_FINISHED_TOO2 = 34807;
 constexpr win::UINT WM_NOTHING_A = 34803;
 constexpr win::UINT WM_NOTHING_B = 34805;
-constexpr int kTrayMenuWidth = 90;
-constexpr int kTrayMenuHeight = 75;
 
 template <class T>
 T* Pointer(win::WPARAM value) {
@@ -431,33 +429,8 @@ void CBoxMainWindow::OnUserLoggedIn(win::WPARAM, win::LPARAM) {
   SetVisible(Find(L"messageName"), true);
 }
 
-void CBoxMainWindow::OnTrayNotify(win::WPARAM, win::LPARAM lparam) {
-  switch (static_cast<win::UINT>(lparam)) {
-    case ui::WM_LBUTTONDBLCLK:
-      win::SetForegroundWindow(hwnd_);
-      win::ShowWindow(hwnd_, win::SW_SHOW);
-      break;
-    case ui::WM_LBUTTONDOWN:
-    case ui::WM_LBUTTONUP:
-      win::ShowWindow(hwnd_, win::SW_SHOW);
-      break;
-    case ui::WM_RBUTTONUP: {
-      win::SetForegroundWindow(hwnd_);
-      const ui::Point cursor = services.trayPointer ? services.trayPointer() : ui::Point{};
-      auto* menu = new CMyMenuWnd();
-      if (!menu->Init(hwnd_, cursor.x - 50, cursor.y - 75)) {
-        delete menu;
-        break;
-      }
-      menu->SetSize(kTrayMenuWidth, kTrayMenuHeight);
-      menu->AddItem(L"name=\"游戏库\" text=\"主界面\" height=\"25\"");
-      menu->AddItem(L"name=\"设置\" text=\"设置\" height=\"25\" bkimage=\"file='basic_setup.png' dest='9,7,21,19' source='0,0,12,12'\"");
-      menu->AddItem(L"name=\"退出\" text=\"退出\" height=\"25\" bkimage=\"file='quit.png' dest='9,7,21,19' source='0,0,12,12'\"");
-      break;
-    }
-    default:
-      break;
-  }
+void CBoxMainWindow::OnTrayNotify(win::WPARAM wparam, win::LPARAM lparam) {
+  trayIcon.OnNotify(static_cast<win::UINT>(wparam), static_cast<win::UINT>(lparam));
 }
 
 void CBoxMainWindow::OnSelectGame(win::WPARAM wparam, win::LPARAM) {

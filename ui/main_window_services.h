@@ -18,11 +18,10 @@ struct TrayIconRequest {
 };
 
 struct MainWindowServices {
-  // The tray icon of the window: added at start, removed at exit.
+  // The tray icon of the window: added at start, removed at exit. Empty: the platform's
+  // notification area.
   std::function<void(const TrayIconRequest&)> addTrayIcon;
   std::function<void()> removeTrayIcon;
-  // Where the pointer is (screen coordinates) when the tray icon is clicked.
-  std::function<ui::Point()> trayPointer;
   // The exit routine's steps that reach beyond the window and the client core.
   std::function<int(const std::string& userId, const std::string& password)> reportUsage;
   std::function<void()> releaseLoginSegment;
@@ -30,8 +29,8 @@ struct MainWindowServices {
   std::function<void(int)> terminateProcess;
 };
 
-// The process's own services (the tray of the platform, the task pool, _exit). An empty
-// reportUsage sends the window's own tab usage report.
+// The process's own services (the login segment, _exit). An empty reportUsage sends the
+// window's own tab usage report.
 MainWindowServices DefaultMainWindowServices();
 
 }  // namespace client_ui

@@ -34,6 +34,7 @@ inline constexpr UINT WM_ACTIVATE = 0x0006;
 inline constexpr UINT WM_ENABLE = 0x000A;
 inline constexpr UINT WM_CLOSE = 0x0010;
 inline constexpr UINT WM_QUIT = 0x0012;
+inline constexpr UINT WM_SETTEXT = 0x000C;  // lParam: the new title (const wchar_t*)
 inline constexpr UINT WM_SHOWWINDOW = 0x0018;
 inline constexpr UINT WM_COPYDATA = 0x004A;
 inline constexpr UINT WM_NCDESTROY = 0x0082;

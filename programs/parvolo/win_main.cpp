@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "browser/browser_manager.h"
 #include "foundation/app_folders.h"
 #include "foundation/companion_programs.h"
 #include "foundation/crash_handler.h"
@@ -107,6 +108,7 @@ void RunFirstInstance(win::HINSTANCE instance) {
     if (options->clearcache) foundation::DeleteFolder(foundation::WideToAnsi(foundation::GetBrowserCacheFolder()));
     StartDownloadEngine(foundation::SettingStore::Instance().Download(),
                         BitTorrentNetworkSettings(webservices::DefaultServiceEndpointsPath()));
+    browser::GetBrowserManager()->InitializeCef();
     auto core = std::make_unique<games::ClientCore>(options);
     core->Init();
     LogNow("client core ready");

@@ -120,7 +120,7 @@ TEST_F(ClientCoreEndToEnd, AGameIsDownloadedInstalledPlayedAndItsPlayTimeReporte
   EXPECT_EQ(game->gameName, L"星海远航");
   {
     // The main window attaches the core and polls it once a second.
-    client_ui::CBoxMainWindow window(&core, nullptr,
+    client_ui::CBoxMainWindow window(&core, client_ui::MakeLoggedPages(),
                                      client_ui::RecordingServices(std::make_shared<client_ui::ServiceRecord>()));
     ASSERT_NE(window.CreateMainWindow(), nullptr);
     core.Ipc()->SetPeerWindow(platform_.hwnd);

@@ -95,7 +95,7 @@ class RunOrInstallWorkers : public testing::Test {
     webservices::SetTransferSettings({});
   }
   std::unique_ptr<CBoxMainWindow> MakeWindow() {
-    auto window = std::make_unique<CBoxMainWindow>(core_.get(), nullptr, RecordingServices(services_));
+    auto window = std::make_unique<CBoxMainWindow>(core_.get(), MakeLoggedPages(), RecordingServices(services_));
     EXPECT_NE(window->CreateMainWindow(), nullptr);
     return window;
   }

@@ -86,7 +86,6 @@ inline MainWindowServices RecordingServices(std::shared_ptr<ServiceRecord> recor
     record->steps.push_back(record->probe ? name + record->probe() : name);
   };
   services.removeTrayIcon = [step] { step("tray removed"); };
-  services.trayPointer = [] { return ui::Point{1800, 1000}; };
   services.reportUsage = [step](const std::string& user, const std::string&) {
     step("usage reported for " + user);
     return 1;

@@ -519,6 +519,7 @@ void AboutBackground(cairo_t* cr) {
 }
 
 void AboutLogo(cairo_t* cr) { Mark(cr, 64); }
+void TrayIconPicture(cairo_t* cr) { Mark(cr, 32); }
 
 std::vector<Picture> MainWindowPictures() {
   std::vector<Picture> pictures = {
@@ -562,6 +563,7 @@ std::vector<Picture> MainWindowPictures() {
       {"xiezai.png", 12, 12, Xiezai},
       {"about_bg.png", 340, 220, AboutBackground},
       {"about_logo.png", 64, 64, AboutLogo},
+      {"tray_icon.png", 32, 32, TrayIconPicture},
   };
   static const char* const kFrames[12] = {
       "main/loading/loading_01.png", "main/loading/loading_02.png", "main/loading/loading_03.png",
