@@ -4,7 +4,7 @@ ASAN_DIR := build/asan
 RELEASE_DIR := build/release
 RUN_DIR := build/run
 
-.PHONY: setup run test bench msgbox-png clean
+.PHONY: setup run test bench msgbox-png account-png clean
 
 setup:
 	@scripts/setup
@@ -32,6 +32,12 @@ msgbox-png: setup
 	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(RELEASE_DIR) -j $(JOBS) --target render-msgbox
 	@$(RELEASE_DIR)/tools/render-msgbox/render-msgbox build/msgbox-png
+
+# PNGs of the account windows in their main states, in build/account-png.
+account-png: setup
+	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(RELEASE_DIR) -j $(JOBS) --target render-account
+	@$(RELEASE_DIR)/tools/render-account/render-account build/account-png
 
 clean:
 	rm -rf build
