@@ -1,5 +1,7 @@
 #include "ui/account/login_frame.h"
 
+#include <atomic>
+
 #include "foundation/file_version.h"
 #include "foundation/program_paths.h"
 #include "foundation/text_conversions.h"
@@ -189,7 +191,9 @@ void CLoginFrameWnd::ShowFormError(const std::wstring& text) {
 std::shared_ptr<LoginAttempt> CLoginFrameWnd::NewAttempt() {
   attempt = std::make_shared<LoginAttempt>();
   attempt->window = GetHWND();
-  attempt->serial = nextSerial++;
+  // Unique in the process: a post meant for a closed window never matches another's attempt.
+  static std::atomic<unsigned> serials{0};
+  attempt->serial = ++serials;
   attempt->accountText = accountText;
   attempt->passwordText = passwordText;
   attempt->callback = loginCallback;

@@ -133,7 +133,6 @@ class CLoginFrameWnd : public ui::WindowImplBase {
   int countdown = 59;
   bool animating = false;
   std::shared_ptr<LoginAttempt> attempt;
-  unsigned nextSerial = 1;
 };
 
 }  // namespace client_ui

@@ -1,5 +1,7 @@
 #include "ui/account/login_worker.h"
 
+#include <glog/logging.h>
+
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -56,8 +58,10 @@ void RunLogin(const std::shared_ptr<LoginAttempt>& attempt) {
     HandOver(*attempt, account);
     Post(*attempt, WM_LOGIN_SUCCEEDED);
   } else if (code == 0) {
+    LOG(WARNING) << "Login of " << account << " refused, reply code " << attempt->user.status;
     Post(*attempt, WM_LOGIN_REJECTED);
   } else {
+    LOG(WARNING) << "Login of " << account << ": no reply from the account service";
     Post(*attempt, WM_LOGIN_NO_RESPONSE);
   }
 }
@@ -74,8 +78,10 @@ void RunCodeLogin(const std::shared_ptr<LoginAttempt>& attempt) {
     HandOver(*attempt, account);
     Post(*attempt, WM_LOGIN_SUCCEEDED);
   } else if (reply == -1) {
+    LOG(WARNING) << "Login of " << account << " with a code: no reply from the account service";
     Post(*attempt, WM_LOGIN_NO_RESPONSE);
   } else if (reply >= 4 && reply <= 9) {
+    LOG(WARNING) << "Login of " << account << " with a code refused, reply code " << reply;
     Post(*attempt, WM_CODE_LOGIN_FAILED, static_cast<win::WPARAM>(reply));
   }
 }

@@ -1,5 +1,7 @@
 #include "ui/account/message_frame.h"
 
+#include <glog/logging.h>
+
 #include <algorithm>
 
 #include "platform/ui/dialog_builder.h"
@@ -211,7 +213,10 @@ void CMessageFrame::DeleteOne(int index) {
   std::vector<ServiceMessage>& stored = StoreList();
   if (index < 0 || index >= static_cast<int>(shown.size())) return;
   if (index < static_cast<int>(stored.size())) stored.erase(stored.begin() + index);
-  if (webservices::DeleteServiceMessage(store.userId, shown[index]) != 1) return;
+  if (webservices::DeleteServiceMessage(store.userId, shown[index]) != 1) {
+    LOG(WARNING) << "Message " << shown[index].bmId << " not deleted by the service";
+    return;
+  }
   if (messageList != nullptr) messageList->RemoveAt(index);
   shown.erase(shown.begin() + index);
   ShowNoMessage(messageList != nullptr && messageList->GetCount() == 0);

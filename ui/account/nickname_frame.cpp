@@ -1,5 +1,7 @@
 #include "ui/account/nickname_frame.h"
 
+#include <glog/logging.h>
+
 #include "foundation/main_window_messages.h"
 #include "foundation/text_conversions.h"
 #include "platform/win/message_queue.h"
@@ -96,6 +98,7 @@ bool CNickNameFrame::SaveNickname() {
     user.nickname = nickname;
     return true;
   }
+  LOG(WARNING) << "Nickname not saved, reply code " << reply.code << ": " << reply.message;
   ShowError(kRefused);
   return false;
 }
@@ -114,6 +117,7 @@ void CNickNameFrame::Notify(ui::Notification& notification) {
       Close(1);
     } else if (sender == okButton) {
       if (SaveNickname()) {
+        if (onSaved) onSaved(user.nickname);
         const win::HWND main = FindMainWindow();
         if (main != nullptr) win::SendMessageW(main, foundation::WM_NICKNAME_SET, 0, 0);
         Close(1);

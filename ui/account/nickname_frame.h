@@ -2,6 +2,7 @@
 // once with the account service; a round-cornered window with a drop shadow.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/ui/edit.h"
@@ -29,6 +30,8 @@ class CNickNameFrame : public ui::WindowImplBase {
   void Notify(ui::Notification& notification) override;
 
   webservices::ClientRequest::UserBasicDataResponse user;
+  // Told the saved nickname (UTF-8) before the main window hears of it.
+  std::function<void(const std::string&)> onSaved;
   // The shadow while it exists.
   CShadowWnd* Shadow() const;
   const WindowRegion& Region() const { return region; }

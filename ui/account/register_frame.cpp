@@ -1,5 +1,7 @@
 #include "ui/account/register_frame.h"
 
+#include <glog/logging.h>
+
 #include "foundation/main_window_messages.h"
 #include "foundation/text_conversions.h"
 #include "platform/win/message_timers.h"
@@ -173,6 +175,8 @@ void RegisterFrame::Register() {
     Close(1);
     PostToMainWindow(foundation::WM_SHOW_LOGIN);
   } else if (result == 0) {
+    LOG(WARNING) << "Registration of " << foundation::WideToUtf8(account)
+                 << " refused: " << foundation::WideToUtf8(message);
     if (!account.empty() && !typed.empty()) {
       Show(codeIcon, false);
       Show(codeTip, false);
@@ -184,6 +188,9 @@ void RegisterFrame::Register() {
       if (account.empty()) ShowAccountError(kEmptyName);
       if (typed.empty()) ShowPasswordError(kEmptyPasswordRejected);
     }
+  } else {
+    LOG(WARNING) << "Registration of " << foundation::WideToUtf8(account)
+                 << ": no reply from the account service";
   }
 }
 

@@ -62,12 +62,19 @@ class NicknameWindow : public testing::Test {
 
 TEST_F(NicknameWindow, AGoodNicknameIsSavedAndAnnounced) {
   EXPECT_EQ(d.Text(L"tipsLabel"), L"由2-8个中文、数字、字母组成，设置后不能修改");
+  std::string told;
+  std::string knownAtMessage;
+  window.onSaved = [&](const std::string& nickname) { told = nickname; };
+  main.onMessage = [&](const test_support::Received& got) {
+    if (got.message == foundation::WM_NICKNAME_SET) knownAtMessage = told;
+  };
   d.Type(L"inputEdit", L"星海旅人12");
   d.Click(L"okButton");
   ASSERT_TRUE(Serve([&] { return Closed(); }));
   EXPECT_EQ(window.GetNickname(), "星海旅人12");
   EXPECT_EQ(SavedNickname(), "星海旅人12");
   EXPECT_EQ(main.Count(foundation::WM_NICKNAME_SET), 1);
+  EXPECT_EQ(knownAtMessage, "星海旅人12");
 }
 
 struct RefusedCase {
