@@ -28,9 +28,11 @@ Registration RunRegisterWindow(win::HWND owner) {
   return {window.registered, window.registeredAccount, window.registeredPassword};
 }
 
-std::string RunNicknameWindow(win::HWND owner, const UserRecord& user) {
+std::string RunNicknameWindow(win::HWND owner, const UserRecord& user,
+                              std::function<void(const std::string&)> onSaved) {
   CNickNameFrame window;
   window.user = user;
+  window.onSaved = std::move(onSaved);
   if (window.Create(owner) == nullptr) return {};
   window.CenterWindow();
   window.ShowModal();

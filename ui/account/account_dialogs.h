@@ -2,6 +2,7 @@
 // modally and hands back what the owner needs afterwards. Main thread only.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "ui/account/login_frame.h"
@@ -26,8 +27,9 @@ struct Registration {
 Registration RunRegisterWindow(win::HWND owner);
 
 // Runs the nickname window for a copy of the user record; the saved nickname (UTF-8), or
-// empty when none was saved.
-std::string RunNicknameWindow(win::HWND owner, const UserRecord& user);
+// empty when none was saved. `onSaved` hears it before the main window is told.
+std::string RunNicknameWindow(win::HWND owner, const UserRecord& user,
+                              std::function<void(const std::string&)> onSaved = {});
 
 // Runs the message centre for the user; afterwards, the service's count of unread messages
 // (not 0: the main window shows its mark).
