@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "browser/browser_manager.h"
 #include "foundation/app_folders.h"
 #include "foundation/companion_programs.h"
 #include "foundation/crash_handler.h"
@@ -16,10 +17,12 @@
 #include "foundation/program_paths.h"
 #include "foundation/setting_store.h"
 #include "foundation/shared_login_info.h"
+#include "foundation/main_window_messages.h"
 #include "foundation/single_instance.h"
 #include "foundation/skins.h"
 #include "foundation/text_conversions.h"
 #include "foundation/url_protocol.h"
+#include "platform/ui/native_host.h"
 #include "platform/ui/paint_manager.h"
 #include "platform/win/named_mutex.h"
 #include "games/client_core.h"
@@ -27,8 +30,8 @@
 #include "programs/parvolo/headless_boxes.h"
 #include "programs/parvolo/implementation_settings.h"
 #include "programs/parvolo/language_setup.h"
-#include "programs/parvolo/startup_window.h"
 #include "programs/parvolo/update_check.h"
+#include "ui/box_main_window.h"
 #include "webservices/curl_global.h"
 #include "webservices/ip_location.h"
 #include "webservices/service_endpoints.h"
@@ -89,8 +92,8 @@ void RunFirstInstance(win::HINSTANCE instance) {
   if (!foundation::IsUrlProtocolRegistered(foundation::kUrlScheme, foundation::GetProgramPathA()))
     foundation::StartUrlProtocolRegistrar(program_folder);
 
-  // No display host yet: boxes are answered in the log.
-  AnswerMessageBoxesInTheLog();
+  // With a display the windows appear on screen; without one, boxes are answered in the log.
+  if (!ui::StartNativeHost()) AnswerMessageBoxesInTheLog();
 
   InitLanguageLibrary(foundation::GetProgramFolderA());
   foundation::UnpackSkins(program_folder);
@@ -105,12 +108,15 @@ void RunFirstInstance(win::HINSTANCE instance) {
     if (options->clearcache) foundation::DeleteFolder(foundation::WideToAnsi(foundation::GetBrowserCacheFolder()));
     StartDownloadEngine(foundation::SettingStore::Instance().Download(),
                         BitTorrentNetworkSettings(webservices::DefaultServiceEndpointsPath()));
+    browser::GetBrowserManager()->InitializeCef();
     auto core = std::make_unique<games::ClientCore>(options);
     core->Init();
     LogNow("client core ready");
-    StartupWindow window(options, core.get());
-    if (window.Create()) {
-      LogNow("main window ready");
+    // The main window; its exit routine ends the process.
+    client_ui::CBoxMainWindow window(core.get());
+    window.SetWindowClassName(foundation::kMainWindowClassName);
+    if (window.CreateMainWindow() != nullptr) {
+      window.CenterWindow();
       window.RunMessageLoop();
     }
     webservices::CleanupCurl();

@@ -1,4 +1,4 @@
-// Writes PNGs of the account windows in their main states: render-account [--skins <folder>]
+// Writes PNGs of the account windows in their main states: screens-account [--skins <folder>]
 // <output>. The windows run headless against an in-process simulator and are driven with
 // posted input, as a user would.
 #include <chrono>
@@ -87,7 +87,7 @@ class Driver {
     win::PostMessageW(window_.GetHWND(), ui::WM_MOUSELEAVE, 0, 0);
     Pump();
     if (!window_.RenderToPng(output / file)) {
-      std::fprintf(stderr, "render-account: cannot write %s\n", file);
+      std::fprintf(stderr, "screens-account: cannot write %s\n", file);
       ++failures;
     }
   }
@@ -246,7 +246,7 @@ int main(int argc, char** argv) {
     }
   }
   if (output.empty()) {
-    std::fprintf(stderr, "usage: render-account [--skins <folder>] <output folder>\n");
+    std::fprintf(stderr, "usage: screens-account [--skins <folder>] <output folder>\n");
     return 2;
   }
   output = std::filesystem::absolute(output);
@@ -258,7 +258,7 @@ int main(int argc, char** argv) {
 
   platform_sim::Simulator sim;
   if (!webservices::InitializeCurl() || !sim.Start()) {
-    std::fprintf(stderr, "render-account: the simulator did not start\n");
+    std::fprintf(stderr, "screens-account: the simulator did not start\n");
     return 1;
   }
   webservices::ServiceEndpoints endpoints;
@@ -293,6 +293,6 @@ int main(int argc, char** argv) {
   win::DestroyWindow(owner);
   sim.Stop();
   std::filesystem::remove_all(root);
-  std::printf("render-account: %s\n", output.c_str());
+  std::printf("screens-account: %s\n", output.c_str());
   return failures == 0 ? 0 : 1;
 }

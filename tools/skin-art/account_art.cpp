@@ -89,27 +89,6 @@ void Badge(cairo_t* cr, unsigned colour, bool service) {
   }
 }
 
-// A 36 x 18 tag with a crown, gold for VIP and grey otherwise.
-void VipMark(cairo_t* cr, bool vip) {
-  RoundRect(cr, 0.5, 0.5, 35, 17, 4);
-  if (vip) {
-    Gradient(cr, 0, 18, Hex(0xFFC94D), Hex(0xF08A00));
-  } else {
-    Set(cr, Hex(0xC9D1DC));
-  }
-  cairo_fill(cr);
-  Set(cr, Hex(0xFFFFFF));
-  cairo_move_to(cr, 10, 13);
-  cairo_line_to(cr, 9, 5);
-  cairo_line_to(cr, 14, 9);
-  cairo_line_to(cr, 18, 4);
-  cairo_line_to(cr, 22, 9);
-  cairo_line_to(cr, 27, 5);
-  cairo_line_to(cr, 26, 13);
-  cairo_close_path(cr);
-  cairo_fill(cr);
-}
-
 void GradeBar(cairo_t* cr) {
   RoundRect(cr, 0, 0, 276, 14, 7);
   Gradient(cr, 0, 14, Hex(0x6AA3FA), Hex(0x2F6FE8));
@@ -185,8 +164,6 @@ std::vector<Picture> AccountPictures() {
       {"MessageWnd/xt_ico.png", 32, 32, [](cairo_t* cr) { Badge(cr, 0x3B82F6, false); }},
       {"MessageWnd/kf_ico.png", 32, 32, [](cairo_t* cr) { Badge(cr, 0xF08A00, true); }},
       {"MessageWnd/checkbox.png", 32, 16, CheckBox},
-      {"novip.png", 36, 18, [](cairo_t* cr) { VipMark(cr, false); }},
-      {"vip.png", 36, 18, [](cairo_t* cr) { VipMark(cr, true); }},
       {"gradeprogress.png", 276, 14, GradeBar},
   };
   for (auto& frame : LoadingFrames()) pictures.push_back(std::move(frame));

@@ -1,6 +1,6 @@
 // The run-or-install worker against a catalogue service on 127.0.0.1 that takes the request
 // and never answers: the worker is still in its request when the window goes, and neither
-// the game messages nor the exit path may leave it running behind them.
+// the window's end nor the exit routine may leave it running behind them.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -19,15 +19,14 @@
 #include "games/game_registry.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/window_manager.h"
-#include "programs/parvolo/game_messages.h"
-#include "programs/parvolo/startup_window.h"
+#include "tests/ui/main_window_support.h"
 #include "webservices/curl_global.h"
 #include "webservices/service_endpoints.h"
 #include "webservices/service_settings.h"
 #include "webservices/service_urls.h"
 #include "webservices/transfer_settings.h"
 
-namespace parvolo {
+namespace client_ui {
 namespace {
 
 // Listens on 127.0.0.1; a taken connection is held open without a byte of reply.
@@ -68,6 +67,7 @@ class RunOrInstallWorkers : public testing::Test {
   void SetUp() override {
     ASSERT_NE(service_.port(), 0);
     ASSERT_TRUE(webservices::InitializeCurl());
+    ui::PaintManager::SetResourcePath(ui::FromUtf8(PARVOLO_SKIN_DIR "/skin"));
     webservices::ServiceEndpoints endpoints;
     endpoints.urls[std::string(webservices::kDataServiceUrl)] = "http://127.0.0.1:" + std::to_string(service_.port()) + "/data.ashx";
     webservices::SetServiceEndpoints(endpoints);
@@ -87,38 +87,46 @@ class RunOrInstallWorkers : public testing::Test {
   void TearDown() override {
     // Whatever the outcome, no worker may be left to the registry's end.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (GameMessages::RunningWorkers() != 0 && std::chrono::steady_clock::now() < end)
+    while (CBoxMainWindow::RunningWorkers() != 0 && std::chrono::steady_clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     core_.reset();
     registry_.reset();
     webservices::SetServiceEndpoints({});
     webservices::SetTransferSettings({});
   }
+  std::unique_ptr<CBoxMainWindow> MakeWindow() {
+    auto window = std::make_unique<CBoxMainWindow>(core_.get(), MakeLoggedPages(), RecordingServices(services_));
+    EXPECT_NE(window->CreateMainWindow(), nullptr);
+    return window;
+  }
 
   SilentService service_;
   std::unique_ptr<games::GameRegistry> registry_ = std::make_unique<games::GameRegistry>();
   std::unique_ptr<games::ClientCore> core_;
+  std::shared_ptr<ServiceRecord> services_ = std::make_shared<ServiceRecord>();
 };
 
-TEST_F(RunOrInstallWorkers, TheGameMessagesGoOnlyAfterTheirWorker) {
+TEST_F(RunOrInstallWorkers, AClosedWindowWaitsForItsWorkerAndItsLatePostIsLost) {
   {
-    GameMessages messages(*core_, nullptr);
-    ASSERT_TRUE(messages.RunOrInstallGame(10001));
+    auto window = MakeWindow();
+    win::SendMessageW(window->GetHWND(), foundation::WM_RUN_OR_INSTALL_GAME, 10001, 0);
     ASSERT_TRUE(service_.Take());  // the worker is in its request
+    win::DestroyWindow(window->GetHWND());
   }
-  EXPECT_EQ(GameMessages::RunningWorkers(), 0);
+  EXPECT_EQ(CBoxMainWindow::RunningWorkers(), 0);
 }
 
-TEST_F(RunOrInstallWorkers, TheExitWaitsForTheWorker) {
-  StartupWindow window(core_->Options(), core_.get());
-  ASSERT_TRUE(window.Create());
-  win::SendMessageW(window.hwnd(), foundation::WM_RUN_OR_INSTALL_GAME, 10002, 0);
+TEST_F(RunOrInstallWorkers, TheExitWaitsForTheWorkerBeforeTheCoreGoes) {
+  auto window = MakeWindow();
+  win::SendMessageW(window->GetHWND(), foundation::WM_RUN_OR_INSTALL_GAME, 10002, 0);
   ASSERT_TRUE(service_.Take());
-  win::PostMessageW(window.hwnd(), foundation::WM_EXIT, 0, 0);
-  EXPECT_EQ(window.RunMessageLoop(), 0);
-  // Start-up ends libcurl right after the loop: the worker has to be done by now.
-  EXPECT_EQ(GameMessages::RunningWorkers(), 0);
+  services_->steps.clear();
+  services_->probe = [] { return " workers " + std::to_string(CBoxMainWindow::RunningWorkers()); };
+  win::SendMessageW(window->GetHWND(), foundation::WM_EXIT, 0, 0);
+  ASSERT_FALSE(services_->steps.empty());
+  EXPECT_EQ(services_->steps.front(), "tray removed workers 0");
+  EXPECT_EQ(services_->terminateCode, 0);
 }
 
 }  // namespace
-}  // namespace parvolo
+}  // namespace client_ui

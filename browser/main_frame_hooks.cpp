@@ -1,0 +1,130 @@
+#include "browser/main_frame_hooks.h"
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include <glog/logging.h>
+
+#include "browser/box_main_frame_browser.h"
+#include "browser/browser_holder.h"
+#include "browser/browser_manager.h"
+#include "foundation/main_window_messages.h"
+#include "foundation/program_paths.h"
+#include "foundation/query_helpers.h"
+#include "foundation/text_conversions.h"
+#include "platform/web/clipboard.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/paths.h"
+#include "webservices/service_endpoints.h"
+
+namespace browser {
+namespace {
+
+using foundation::GetQueryInt;
+using foundation::ParseQueryPairs;
+using foundation::ParseQueryString;
+
+constexpr int kLowestGameId = 10000;
+
+bool Has(const std::map<std::string, std::string>& query, const char* key) { return query.count(key) != 0; }
+
+void Send(BoxMainFrameBrowser* view, win::UINT message, win::WPARAM wparam, win::LPARAM lparam) {
+  win::SendMessageW(view->GetParentHWND(), message, wparam, lparam);
+}
+
+void Post(BoxMainFrameBrowser* view, win::UINT message, win::WPARAM wparam, win::LPARAM lparam) {
+  win::PostMessageW(view->GetParentHWND(), message, wparam, lparam);
+}
+
+void LoginFinish(BoxMainFrameBrowser* view, const std::string& payload) {
+  if (payload.find("succeed") != std::string::npos)
+    Send(view, foundation::WM_WEB_LOGIN_FINISHED, 0, 1);
+  else
+    Send(view, foundation::WM_SHOW_LOGIN, 0, 0);
+}
+
+void Install(BoxMainFrameBrowser* view, const std::string& payload) {
+  const auto query = ParseQueryString(payload);
+  int id = 0;
+  if (!Has(query, "type") || !GetQueryInt(query, "id", id) || id < kLowestGameId) return;
+  Post(view, foundation::WM_RUN_OR_INSTALL_GAME, static_cast<win::WPARAM>(id), 0);
+}
+
+void RunGame(BoxMainFrameBrowser* view, const std::string& payload) {
+  const auto query = ParseQueryPairs(payload, 2);
+  int id = 0;
+  if (!GetQueryInt(query, "id", id) || id < kLowestGameId) return;
+  // The address travels as a heap copy that the main window takes over and frees.
+  auto* address = Has(query, "url") ? new std::string(query.at("url")) : nullptr;
+  if (!win::PostMessageW(view->GetParentHWND(), foundation::WM_RUN_OR_INSTALL_GAME, static_cast<win::WPARAM>(id),
+                         reinterpret_cast<win::LPARAM>(address)))
+    delete address;
+}
+
+void ChangeTab(BoxMainFrameBrowser* view, const std::string& payload) {
+  const auto query = ParseQueryPairs(payload, 2);
+  if (!Has(query, "tab") || !Has(query, "url")) return;
+  std::string tab = query.at("tab");
+  std::string url = query.at("url");
+  Send(view, foundation::WM_PAGE_CHANGE_TAB, reinterpret_cast<win::WPARAM>(&tab), reinterpret_cast<win::LPARAM>(&url));
+}
+
+void GotoUserCentre(BoxMainFrameBrowser* view, const std::string& payload) {
+  const auto query = ParseQueryPairs(payload, 1);
+  if (!Has(query, "url")) return;
+  std::string url = query.at("url");
+  Send(view, foundation::WM_OPEN_IN_MAIN_BROWSER, 1, reinterpret_cast<win::LPARAM>(&url));
+}
+
+void OpenDialog(BoxMainFrameBrowser* view, const std::string& payload) {
+  const auto query = ParseQueryPairs(payload, 1);
+  int id = 0;
+  if (!GetQueryInt(query, "id", id)) return;
+  Send(view, foundation::WM_SHOW_MESSAGE_CENTRE, static_cast<win::WPARAM>(static_cast<unsigned>(id)), 0);
+}
+
+void Goto404(BoxMainFrameBrowser* view) {
+  const std::string path = foundation::GetProgramFolderA() + "HTML\\404.html";
+  auto host = win::ToHostPath(foundation::AnsiToWide(path));
+  std::error_code error;
+  if (!host || !std::filesystem::is_regular_file(*host, error)) return;
+  if (view->holder) view->holder->LoadURL(("file://" + host->string()).c_str());
+}
+
+}  // namespace
+
+std::string WebLoginPageUrl() {
+  auto endpoints = webservices::LoadServiceEndpoints(webservices::DefaultServiceEndpointsPath());
+  return endpoints ? endpoints->Url("WebLoginPageUrl") : std::string();
+}
+
+std::string WebLoginAddress(const std::string& user_id, const std::string& digest) {
+  return WebLoginPageUrl() + "?msg=" + foundation::UrlEncode(user_id) + "&pwd=" + digest;
+}
+
+void RegisterMainFrameHooks(BoxMainFrameBrowser& view) {
+  BoxMainFrameBrowser* self = &view;
+  auto add = [&](const char* name, std::function<void(const std::string&)> hook) {
+    view.manager->AddSchemeCallback(name, [hook](const char* payload) { hook(payload ? payload : ""); });
+  };
+  add("login_finish", [self](const std::string& payload) { LoginFinish(self, payload); });
+  add("open", [](const std::string& payload) { IBrowser::OnOpenUrlInDefaultBrowser(payload.c_str()); });
+  add("open_browser", [](const std::string& payload) {
+    const auto query = ParseQueryPairs(payload, 1);
+    if (Has(query, "url")) IBrowser::OnOpenUrlInDefaultBrowser(query.at("url").c_str());
+  });
+  add("box_logout", [](const std::string&) {});
+  add("gotologin", [self](const std::string&) { Post(self, foundation::WM_SHOW_LOGIN, 0, 0); });
+  add("install", [self](const std::string& payload) { Install(self, payload); });
+  add("rungame", [self](const std::string& payload) { RunGame(self, payload); });
+  add("change_tab", [self](const std::string& payload) { ChangeTab(self, payload); });
+  add("goto_user_centre", [self](const std::string& payload) { GotoUserCentre(self, payload); });
+  add("open_dlg", [self](const std::string& payload) { OpenDialog(self, payload); });
+  add("copy_to_clipboard", [](const std::string& payload) {
+    if (!web::SetClipboardText(payload)) LOG(WARNING) << "copy_to_clipboard: the clipboard cannot be opened";
+  });
+  add("goto_404", [self](const std::string&) { Goto404(self); });
+}
+
+}  // namespace browser

@@ -1,0 +1,119 @@
+#include "browser/script_channel.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include <glog/logging.h>
+
+#include "browser/script_functions.h"
+#include "browser/script_protocol.h"
+#include "platform/win/unix_socket.h"
+
+namespace browser {
+namespace {
+
+namespace sp = script_protocol;
+using win::detail::UniqueFd;
+
+constexpr int kMaxConnections = 16;
+constexpr auto kQuestionTimeout = std::chrono::seconds(5);
+
+std::atomic<int> g_connections{0};
+
+// Reads until the peer's end of writing, the cap or the deadline.
+bool ReadQuestion(int fd, std::string& text) {
+  const auto deadline = std::chrono::steady_clock::now() + kQuestionTimeout;
+  char buffer[4096];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0) return false;
+    if (n == 0) return true;
+    text.append(buffer, static_cast<std::size_t>(n));
+    if (text.size() > sp::kMaxQuestion) return false;
+  }
+}
+
+void Serve(UniqueFd connection) {
+  if (!win::detail::PeerIsSameUser(connection.get())) {
+    LOG(WARNING) << "tessel_js: a question from another user refused";
+    return;
+  }
+  std::string text;
+  sp::Question question;
+  std::string answer;
+  if (!ReadQuestion(connection.get(), text) || !sp::DecodeQuestion(text, question)) {
+    LOG(WARNING) << "tessel_js: a malformed question refused";
+    answer = sp::AnswerNotHandled();
+  } else {
+    answer = AnswerQuestion(question);
+  }
+  win::detail::WriteAll(connection.get(), answer.data(), answer.size(),
+                        std::chrono::steady_clock::now() + kQuestionTimeout);
+}
+
+void Listen(UniqueFd listener) {
+  for (;;) {
+    pollfd p{listener.get(), POLLIN, 0};
+    if (poll(&p, 1, -1) < 0 && errno != EINTR) {
+      LOG(ERROR) << "tessel_js: the question channel stopped (poll failed, errno " << errno << ")";
+      return;
+    }
+    const int fd = accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+      LOG(ERROR) << "tessel_js: the question channel stopped (accept failed, errno " << errno << ")";
+      return;
+    }
+    UniqueFd connection(fd);
+    // The listener does not block; its connections do, with deadlines of their own.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (g_connections.load() >= kMaxConnections) {
+      LOG(WARNING) << "tessel_js: too many questions at once, one refused";
+      continue;
+    }
+    ++g_connections;
+    std::thread([connection = std::move(connection)]() mutable {
+      Serve(std::move(connection));
+      --g_connections;
+    }).detach();
+  }
+}
+
+}  // namespace
+
+std::string StartScriptChannel() {
+  static const std::string path = [] {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::string base = runtime && *runtime ? runtime : std::filesystem::temp_directory_path().string();
+    // A socket path has room for about a hundred bytes.
+    if (base.size() > 60) base = std::filesystem::temp_directory_path().string();
+    std::string pattern = base + "/parvolo-script-XXXXXX";
+    if (!mkdtemp(pattern.data())) {
+      LOG(ERROR) << "tessel_js: no folder for the question channel under " << base;
+      return std::string();
+    }
+    const std::string socket_path = pattern + "/channel";
+    UniqueFd listener = win::detail::ListenUnix(socket_path);
+    if (!listener) {
+      LOG(ERROR) << "tessel_js: cannot listen on " << socket_path;
+      return std::string();
+    }
+    std::thread(Listen, std::move(listener)).detach();
+    return socket_path;
+  }();
+  return path;
+}
+
+}  // namespace browser

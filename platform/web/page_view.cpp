@@ -1,0 +1,251 @@
+#include "platform/web/page_view.h"
+
+#include <glog/logging.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "platform/web/engine.h"
+
+namespace web {
+
+struct PageView::Signals {
+  std::vector<gulong> ids;  // of the view
+  gulong downloads = 0;     // of the engine context
+};
+
+namespace {
+
+PageView* Self(gpointer data) { return static_cast<PageView*>(data); }
+
+void ApplySettings(WebKitSettings* s, const ViewSettings& v) {
+  webkit_settings_set_enable_javascript(s, v.javascript);
+  webkit_settings_set_javascript_can_open_windows_automatically(s, v.javascript_open_windows);
+  webkit_settings_set_javascript_can_access_clipboard(s, v.javascript_clipboard);
+  webkit_settings_set_auto_load_images(s, v.images);
+  webkit_settings_set_enable_html5_local_storage(s, v.local_storage);
+  webkit_settings_set_enable_html5_database(s, v.databases);
+  webkit_settings_set_enable_webgl(s, v.webgl);
+  webkit_settings_set_enable_developer_extras(s, v.developer_extras);
+  webkit_settings_set_enable_fullscreen(s, v.fullscreen);
+  webkit_settings_set_enable_caret_browsing(s, v.caret_browsing);
+  webkit_settings_set_enable_tabs_to_links(s, v.tab_to_links);
+  webkit_settings_set_allow_file_access_from_file_urls(s, v.file_access_from_file_urls);
+  webkit_settings_set_allow_universal_access_from_file_urls(s, v.universal_access_from_file_urls);
+  webkit_settings_set_enable_page_cache(s, v.page_cache);
+  webkit_settings_set_enable_resizable_text_areas(s, v.text_area_resize);
+  webkit_settings_set_enable_site_specific_quirks(s, v.site_specific_quirks);
+  if (!v.default_encoding.empty()) webkit_settings_set_default_charset(s, v.default_encoding.c_str());
+}
+
+void Place(GtkWidget* container, GtkWidget* widget, int x, int y) {
+  if (GTK_IS_FIXED(container))
+    gtk_fixed_put(GTK_FIXED(container), widget, x, y);
+  else if (GTK_IS_LAYOUT(container))
+    gtk_layout_put(GTK_LAYOUT(container), widget, x, y);
+  else
+    gtk_container_add(GTK_CONTAINER(container), widget);
+}
+
+void MoveTo(GtkWidget* container, GtkWidget* widget, int x, int y) {
+  if (GTK_IS_FIXED(container))
+    gtk_fixed_move(GTK_FIXED(container), widget, x, y);
+  else if (GTK_IS_LAYOUT(container))
+    gtk_layout_move(GTK_LAYOUT(container), widget, x, y);
+}
+
+}  // namespace
+
+std::unique_ptr<PageView> PageView::Create(GtkWidget* container, int x, int y, int width, int height,
+                                           const ViewSettings& settings, PageViewEvents* events) {
+  if (!EngineStarted() || !container) return nullptr;
+  auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(EngineContext()));
+  g_object_ref_sink(view);
+  ApplySettings(webkit_web_view_get_settings(view), settings);
+  std::unique_ptr<PageView> page(new PageView(container, view, events));
+  Place(container, GTK_WIDGET(view), x, y);
+  gtk_widget_set_size_request(GTK_WIDGET(view), std::max(width, 0), std::max(height, 0));
+  gtk_widget_show(GTK_WIDGET(view));
+  return page;
+}
+
+PageView::PageView(GtkWidget* container, WebKitWebView* view, PageViewEvents* events)
+    : container_(container), view_(view), events_(events), signals_(std::make_unique<Signals>()) {
+  g_object_ref(container_);
+  auto connect = [&](const char* name, GCallback callback) {
+    signals_->ids.push_back(g_signal_connect(view_, name, callback, this));
+  };
+  connect("load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer data) {
+            const char* uri = webkit_web_view_get_uri(v);
+            const std::string url = uri ? uri : "";
+            if (event == WEBKIT_LOAD_STARTED)
+              Self(data)->events_->OnLoadStart(url);
+            else if (event == WEBKIT_LOAD_FINISHED)
+              Self(data)->events_->OnLoadEnd(url);
+          }));
+  connect("load-failed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) -> gboolean {
+            LOG(INFO) << "page view: load failed (" << g_quark_to_string(error->domain) << " " << error->code << ")";
+            // A load the program stopped itself (a hook address) is no failure.
+            if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+                g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
+              return FALSE;
+            Self(data)->events_->OnLoadFailed(error->code, uri ? uri : "", error->message);
+            return TRUE;
+          }));
+  connect("notify::title", G_CALLBACK(+[](WebKitWebView* v, GParamSpec*, gpointer data) {
+            const char* title = webkit_web_view_get_title(v);
+            Self(data)->events_->OnTitleChanged(title ? title : "");
+          }));
+  connect("close", G_CALLBACK(+[](WebKitWebView*, gpointer data) { Self(data)->events_->OnCloseRequested(); }));
+  connect("context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
+                                         gpointer) -> gboolean { return TRUE; }));
+  connect("permission-request", G_CALLBACK(+[](WebKitWebView*, WebKitPermissionRequest* request, gpointer) -> gboolean {
+            // No page learns where the user is; other requests are refused as well.
+            webkit_permission_request_deny(request);
+            return TRUE;
+          }));
+  connect("decide-policy", G_CALLBACK(+[](WebKitWebView* v, WebKitPolicyDecision* decision,
+                                          WebKitPolicyDecisionType type, gpointer data) -> gboolean {
+            if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+              auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+              if (!webkit_response_policy_decision_is_mime_type_supported(response)) {
+                webkit_policy_decision_download(decision);
+                return TRUE;
+              }
+              return FALSE;
+            }
+            auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+            WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+            WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+            const char* uri = webkit_uri_request_get_uri(request);
+            const std::string url = uri ? uri : "";
+            if (auto handler = SchemeHandlerFor(url)) {
+              const char* page = webkit_web_view_get_uri(v);
+              webkit_policy_decision_ignore(decision);
+              handler(url, page ? page : "");
+              return TRUE;
+            }
+            (void)data;
+            return FALSE;
+          }));
+  connect("create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction* action, gpointer) -> GtkWidget* {
+            // No popup windows: an http(s) popup opens in this view's stead is not wanted
+            // either; the request is logged and dropped.
+            WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+            LOG(INFO) << "page view: popup not opened: " << webkit_uri_request_get_uri(request);
+            return nullptr;
+          }));
+  signals_->downloads = (g_signal_connect(
+      webkit_web_view_get_context(view_), "download-started",
+      G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer data) {
+        PageView* self = Self(data);
+        if (webkit_download_get_web_view(download) != self->view_) return;
+        g_signal_connect(download, "decide-destination",
+                         G_CALLBACK(+[](WebKitDownload* d, gchar* suggested, gpointer data) -> gboolean {
+                           const std::string path = Self(data)->events_->OnDownloadDestination(suggested ? suggested : "");
+                           if (path.empty()) {
+                             webkit_download_cancel(d);
+                             return TRUE;
+                           }
+                           webkit_download_set_allow_overwrite(d, TRUE);
+                           gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+                           webkit_download_set_destination(d, uri);
+                           g_object_set_data_full(G_OBJECT(d), "parvolo-path", g_strdup(path.c_str()), g_free);
+                           g_free(uri);
+                           return TRUE;
+                         }),
+                         self);
+        g_signal_connect(download, "finished", G_CALLBACK(+[](WebKitDownload* d, gpointer data) {
+                           auto* path = static_cast<const char*>(g_object_get_data(G_OBJECT(d), "parvolo-path"));
+                           if (path && !g_object_get_data(G_OBJECT(d), "parvolo-failed"))
+                             Self(data)->events_->OnDownloadFinished(path);
+                         }),
+                         self);
+        g_signal_connect(download, "failed", G_CALLBACK(+[](WebKitDownload* d, GError*, gpointer data) {
+                           g_object_set_data(G_OBJECT(d), "parvolo-failed", GINT_TO_POINTER(1));
+                           auto* path = static_cast<const char*>(g_object_get_data(G_OBJECT(d), "parvolo-path"));
+                           if (path) Self(data)->events_->OnDownloadFailed(path);
+                         }),
+                         self);
+      }),
+      this));
+  signals_->ids.push_back(g_signal_connect(
+      view_, "key-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventKey* event, gpointer data) -> gboolean {
+        return Self(data)->events_->OnKeyPress(event->keyval, false) ? TRUE : FALSE;
+      }),
+      this));
+}
+
+PageView::~PageView() {
+  WebKitWebContext* context = webkit_web_view_get_context(view_);
+  if (g_signal_handler_is_connected(context, signals_->downloads))
+    g_signal_handler_disconnect(context, signals_->downloads);
+  // A destroyed widget has dropped its handlers already.
+  for (gulong id : signals_->ids)
+    if (g_signal_handler_is_connected(view_, id)) g_signal_handler_disconnect(view_, id);
+  GtkWidget* widget = GTK_WIDGET(view_);
+  if (GtkWidget* parent = gtk_widget_get_parent(widget)) gtk_container_remove(GTK_CONTAINER(parent), widget);
+  g_object_unref(view_);
+  g_object_unref(container_);
+}
+
+void PageView::LoadUri(const std::string& url) { webkit_web_view_load_uri(view_, url.c_str()); }
+
+void PageView::LoadHtml(const std::string& html, const std::string& base_url) {
+  webkit_web_view_load_html(view_, html.c_str(), base_url.empty() ? nullptr : base_url.c_str());
+}
+
+void PageView::ShowErrorPage(const std::string& html, const std::string& failed_url) {
+  webkit_web_view_load_alternate_html(view_, html.c_str(), failed_url.c_str(), nullptr);
+}
+
+void PageView::Move(int x, int y, int width, int height) {
+  MoveTo(container_, GTK_WIDGET(view_), x, y);
+  gtk_widget_set_size_request(GTK_WIDGET(view_), std::max(width, 0), std::max(height, 0));
+}
+
+void PageView::SetVisible(bool visible) { gtk_widget_set_visible(GTK_WIDGET(view_), visible); }
+
+bool PageView::IsVisible() const { return gtk_widget_get_visible(GTK_WIDGET(view_)); }
+
+void PageView::Focus() { gtk_widget_grab_focus(GTK_WIDGET(view_)); }
+
+std::string PageView::Uri() const {
+  const char* uri = webkit_web_view_get_uri(view_);
+  return uri ? uri : "";
+}
+
+std::string PageView::Title() const {
+  const char* title = webkit_web_view_get_title(view_);
+  return title ? title : "";
+}
+
+void PageView::RunScript(const std::string& script) {
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
+}
+
+void PageView::EvaluateScript(const std::string& script, std::function<void(bool, const std::string&)> done) {
+  auto* callback = new std::function<void(bool, const std::string&)>(std::move(done));
+  webkit_web_view_evaluate_javascript(
+      view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::function<void(bool, const std::string&)>> done(
+            static_cast<std::function<void(bool, const std::string&)>*>(data));
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        if (!value) {
+          (*done)(false, error ? error->message : "");
+          if (error) g_error_free(error);
+          return;
+        }
+        gchar* json = jsc_value_to_json(value, 0);
+        (*done)(true, json ? json : "undefined");
+        g_free(json);
+        g_object_unref(value);
+      },
+      callback);
+}
+
+GtkWidget* PageView::Widget() const { return GTK_WIDGET(view_); }
+
+}  // namespace web

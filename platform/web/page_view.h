@@ -1,0 +1,91 @@
+// A page view: one WebKitWebView placed in a GTK container at client coordinates, with the
+// engine's notifications handed to an events object on the UI thread.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+typedef struct _GtkWidget GtkWidget;
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace web {
+
+struct ViewSettings {
+  bool javascript = true;
+  bool javascript_open_windows = true;
+  bool javascript_clipboard = true;
+  bool images = true;
+  bool local_storage = true;
+  bool databases = true;
+  bool webgl = true;
+  bool developer_extras = false;
+  bool fullscreen = false;
+  bool caret_browsing = false;
+  bool tab_to_links = true;
+  bool file_access_from_file_urls = false;
+  bool universal_access_from_file_urls = false;
+  bool hyperlink_auditing = true;
+  bool page_cache = true;
+  bool text_area_resize = true;
+  bool site_specific_quirks = true;
+  std::string default_encoding;
+  std::string user_style_sheet;  // CSS text, empty: none
+};
+
+class PageViewEvents {
+ public:
+  virtual ~PageViewEvents() = default;
+  virtual void OnLoadStart(const std::string& /*url*/) {}
+  virtual void OnLoadEnd(const std::string& /*url*/) {}
+  // A failed load of the main frame; `code` is the engine's error code.
+  virtual void OnLoadFailed(int /*code*/, const std::string& /*url*/, const std::string& /*text*/) {}
+  virtual void OnTitleChanged(const std::string& /*title*/) {}
+  // The page asked to close its window.
+  virtual void OnCloseRequested() {}
+  // The full path a download is written to; empty cancels it.
+  virtual std::string OnDownloadDestination(const std::string& /*suggested_name*/) { return {}; }
+  virtual void OnDownloadFinished(const std::string& /*path*/) {}
+  virtual void OnDownloadFailed(const std::string& /*path*/) {}
+  // A key press the page did not take (keyval of GDK); true: handled.
+  virtual bool OnKeyPress(unsigned /*keyval*/, bool /*form_element_focused*/) { return false; }
+};
+
+class PageView {
+ public:
+  // A view in `container` (a GtkFixed, a GtkLayout or any other container) at x, y with the
+  // given size, or null without a started engine or container.
+  static std::unique_ptr<PageView> Create(GtkWidget* container, int x, int y, int width, int height,
+                                          const ViewSettings& settings, PageViewEvents* events);
+  ~PageView();
+  PageView(const PageView&) = delete;
+  PageView& operator=(const PageView&) = delete;
+
+  void LoadUri(const std::string& url);
+  void LoadHtml(const std::string& html, const std::string& base_url);
+  // Shows `html` in place of the page that failed to load from `failed_url`.
+  void ShowErrorPage(const std::string& html, const std::string& failed_url);
+  void Move(int x, int y, int width, int height);
+  void SetVisible(bool visible);
+  bool IsVisible() const;
+  void Focus();
+  std::string Uri() const;
+  std::string Title() const;
+  // Runs a script in the main frame, ignoring its result.
+  void RunScript(const std::string& script);
+  // Runs a script and hands its result as JSON text (ok false and the error text when it
+  // failed) to `done` on the UI thread.
+  void EvaluateScript(const std::string& script, std::function<void(bool ok, const std::string& value)> done);
+  WebKitWebView* View() const { return view_; }
+  GtkWidget* Widget() const;
+
+ private:
+  PageView(GtkWidget* container, WebKitWebView* view, PageViewEvents* events);
+  struct Signals;
+  GtkWidget* container_;
+  WebKitWebView* view_;
+  PageViewEvents* events_;
+  std::unique_ptr<Signals> signals_;
+};
+
+}  // namespace web

@@ -1,0 +1,49 @@
+// A small web server on 127.0.0.1 for the page-view tests: pages by path with their content
+// types.
+#pragma once
+
+#include <httplib.h>
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace browser_test {
+
+class PageServer {
+ public:
+  PageServer() {
+    server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+      std::lock_guard lock(mutex_);
+      auto it = pages_.find(request.path);
+      if (it == pages_.end()) {
+        response.status = 404;
+        return;
+      }
+      response.set_content(it->second.first, it->second.second);
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~PageServer() {
+    server_.stop();
+    thread_.join();
+  }
+  void Serve(const std::string& path, const std::string& body, const std::string& type = "text/html; charset=utf-8") {
+    std::lock_guard lock(mutex_);
+    pages_[path] = {body, type};
+  }
+  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+ private:
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::mutex mutex_;
+  std::map<std::string, std::pair<std::string, std::string>> pages_;
+};
+
+}  // namespace browser_test

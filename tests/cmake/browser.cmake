@@ -1,0 +1,17 @@
+# The embedded browser: page views, hooks, the script extension and the web engine layer.
+parvolo_tests(browser LIBS parvolo_browser)
+
+# Page views against the real engine on a display (a private Xvfb unless DISPLAY is set).
+add_executable(browser_page_view_gui_test browser/gui/page_view_gui_test.cpp)
+target_link_libraries(browser_page_view_gui_test PRIVATE parvolo_test_support parvolo_browser PkgConfig::CPPHTTPLIB)
+gtest_discover_tests(browser_page_view_gui_test
+  DISCOVERY_MODE PRE_TEST
+  DISCOVERY_TIMEOUT 60
+  PROPERTIES LABELS gui
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/browser/gui/lsan.supp:print_suppressions=0")
+# The engine's script library calls the program's copy of std::shared_ptr's release code,
+# and its objects carry no type information for the dynamic type check: the test program's
+# own copy comes without that check.
+if(PARVOLO_SANITIZE)
+  target_compile_options(browser_page_view_gui_test PRIVATE -fno-sanitize=vptr)
+endif()
