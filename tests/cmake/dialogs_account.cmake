@@ -6,6 +6,3 @@ foreach(source IN LISTS dialogs_account_tests)
   target_compile_definitions(ui_account_${name} PRIVATE PARVOLO_SKIN_DIR="${PARVOLO_SKIN_DIR}")
   add_dependencies(ui_account_${name} parvolo_skins)
 endforeach()
-# The on-screen tests keep their screenshots in the build folder.
-target_compile_definitions(ui_account_account_windows_gui_test PRIVATE
-  PARVOLO_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/gui-screenshots")
