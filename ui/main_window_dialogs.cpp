@@ -2,6 +2,8 @@
 
 #include <glog/logging.h>
 
+#include "ui/account/account_dialogs.h"
+
 namespace client_ui {
 namespace {
 
@@ -9,19 +11,25 @@ void NotThere(const char* window) { LOG(WARNING) << window << ": this window is 
 
 }  // namespace
 
-LoginWindowResult OpenLoginWindow(win::HWND, bool, const LoginCallback&) {
-  NotThere("login window");
-  return {};
+LoginWindowResult OpenLoginWindow(win::HWND owner, bool autoLoginRequested, const LoginCallback& callback) {
+  LoginWindowOptions options;
+  options.autoLogin = autoLoginRequested;
+  options.callback = callback;
+  return {RunLoginWindow(owner, options)};
 }
 
-RegisterWindowResult OpenRegisterWindow(win::HWND) {
-  NotThere("register window");
-  return {};
+RegisterWindowResult OpenRegisterWindow(win::HWND owner) {
+  const Registration registration = RunRegisterWindow(owner);
+  return {registration.registered, registration.account, registration.passwordDigest};
 }
 
-void OpenNicknameWindow(win::HWND, const UserRecord&, std::string*) { NotThere("nickname window"); }
+void OpenNicknameWindow(win::HWND owner, const UserRecord& user, std::string* savedNickname) {
+  RunNicknameWindow(owner, user, [savedNickname](const std::string& nickname) {
+    if (savedNickname != nullptr) *savedNickname = nickname;
+  });
+}
 
-void OpenMessageCentre(win::HWND, const std::string&) { NotThere("message centre"); }
+void OpenMessageCentre(win::HWND owner, const std::string& userId) { RunMessageCentre(owner, userId); }
 
 bool OpenSettingsWindow(win::HWND) {
   NotThere("settings window");

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <thread>
 
+#include "tools/platform-sim/account_users.h"
 #include "tools/platform-sim/demo_catalogue.h"
 #include "tools/platform-sim/demo_seed.h"
 #include "tools/platform-sim/simulator.h"
@@ -101,6 +102,7 @@ int main(int argc, char** argv) {
   }
   std::unique_ptr<platform_sim::DemoSeed> seed;
   if (values.count("demo")) {
+    platform_sim::PublishDemoAccounts(simulator);
     platform_sim::DemoCatalogue demo(
         win::ParvoloRoot() / "platform-sim" / "demo",
         {values["demo-setup-program"].as<std::string>(), values["demo-game-program"].as<std::string>()});

@@ -1,0 +1,129 @@
+#include "ui/account/personal_info_wnd.h"
+
+#include <gtest/gtest.h>
+
+#include "foundation/main_window_messages.h"
+#include "platform/win/window_manager.h"
+#include "tests/support/scoped_root.h"
+#include "tests/ui/account/window_driver.h"
+#include "ui/account/account_window.h"
+
+namespace client_ui {
+namespace {
+
+using test_support::Serve;
+using test_support::WindowDriver;
+using UserRecord = webservices::ClientRequest::UserBasicDataResponse;
+
+TEST(UserCard, GradeWidth) {
+  struct {
+    int exp, min, max, width;
+  } cases[] = {{1, 1, 2, 0},  {2, 1, 2, 276}, {150, 100, 199, 139}, {100, 100, 199, 0},
+               {5, 5, 5, 0},  {0, 1, 2, 0},   {900, 100, 199, 276}};
+  for (const auto& c : cases)
+    EXPECT_EQ(PersonalInfoWnd::GradeWidth(c.exp, c.min, c.max), c.width) << c.exp;
+}
+
+class UserCardWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    ui::PaintManager::SetResourcePath(ui::FromUtf8(PARVOLO_SKIN_DIR "/skin"));
+    main.onMessage = [this](const test_support::Received& got) {
+      if (got.message != foundation::WM_GET_USER_INFO) return;
+      *reinterpret_cast<UserRecord*>(got.wparam) = record;
+      *reinterpret_cast<int*>(got.lparam) = 7;
+    };
+  }
+  PersonalInfoWnd* Open() {
+    auto* card = new PersonalInfoWnd;
+    card->closedCallback = [this] { ++closedCalls; };
+    EXPECT_NE(card->Create(main.hwnd, L"", kDialogStyle, kDialogExStyle), nullptr);
+    hwnd = card->GetHWND();
+    return card;
+  }
+
+  test_support::ScopedRoot root;
+  test_support::RecordingWindow main{foundation::kMainWindowClassName};
+  UserRecord record;
+  win::HWND hwnd = nullptr;
+  int closedCalls = 0;
+};
+
+TEST_F(UserCardWindow, ShowsTheRecordOfTheMainWindow) {
+  record.nickname = "Walker";
+  record.vip = 1;
+  record.points = 2680;
+  record.level = 3;
+  record.exp = 150;
+  record.experienceMin = 100;
+  record.experienceMax = 199;
+  record.code10014 = 42;
+  PersonalInfoWnd* card = Open();
+  WindowDriver d(*card);
+  EXPECT_EQ(d.Text(L"nameLabel"), L"Walker");
+  EXPECT_EQ(d.Control(L"vipLabel")->GetBkImage(), L"file='vip.png'");
+  EXPECT_EQ(d.Text(L"integralLabel"), L"2680");
+  EXPECT_EQ(d.Text(L"gradeLabel"), L"3");
+  EXPECT_EQ(d.Control(L"gradeProgress")->GetBkImage(),
+            L"file='gradeprogress.png' source='0,0,139,14' dest='0,0,139,14'");
+  EXPECT_EQ(d.Text(L"gradeProgress"), L"150/199");
+  EXPECT_EQ(d.Text(L"gameTime"), L"42");
+  EXPECT_EQ(d.Text(L"gameCounts"), L"7");
+  card->PlaceBeside(main.hwnd);
+  win::DestroyWindow(hwnd);
+  EXPECT_EQ(closedCalls, 1);
+}
+
+TEST_F(UserCardWindow, AMainWindowThatFillsNothingLeavesTheDefaults) {
+  main.onMessage = nullptr;
+  auto* card = new PersonalInfoWnd;
+  ASSERT_NE(card->Create(nullptr, L"", kDialogStyle, kDialogExStyle), nullptr);
+  WindowDriver d(*card);
+  EXPECT_EQ(d.Control(L"vipLabel")->GetBkImage(), L"file='novip.png'");
+  EXPECT_EQ(d.Control(L"gradeProgress")->GetBkImage(),
+            L"file='gradeprogress.png' source='0,0,0,14' dest='0,0,0,14'");
+  EXPECT_EQ(d.Text(L"gradeProgress"), L"0/2");
+  win::DestroyWindow(card->GetHWND());
+}
+
+TEST_F(UserCardWindow, ClosesOnlyWhenNeitherTheButtonNorThePointerHoldsIt) {
+  PersonalInfoWnd* card = Open();
+  card->keepOpen = true;
+  win::SendMessageW(hwnd, win::WM_TIMER, TIMER_CARD_CLOSE, 0);
+  test_support::PumpPending();
+  EXPECT_TRUE(win::IsWindow(hwnd));
+  card->keepOpen = false;
+  win::SendMessageW(hwnd, ui::WM_MOUSEMOVE, 0, ui::MakePointParam(10, 10));
+  win::SendMessageW(hwnd, win::WM_TIMER, TIMER_CARD_CLOSE, 0);
+  test_support::PumpPending();
+  EXPECT_TRUE(win::IsWindow(hwnd));  // the pointer rests on the card
+  win::SendMessageW(hwnd, ui::WM_MOUSELEAVE, 0, 0);
+  win::SendMessageW(hwnd, win::WM_TIMER, TIMER_CARD_CLOSE, 0);
+  ASSERT_TRUE(Serve([&] { return !win::IsWindow(hwnd); }));
+  EXPECT_EQ(closedCalls, 1);
+}
+
+TEST_F(UserCardWindow, ExchangeOpensThePointsPageAndCloses) {
+  PersonalInfoWnd* card = Open();
+  WindowDriver d(*card);
+  d.Click(L"exchangeButton");
+  ASSERT_TRUE(Serve([&] { return !win::IsWindow(hwnd); }));
+  EXPECT_TRUE(main.PumpUntilMessage(foundation::WM_OPEN_POINTS_PAGE));
+  EXPECT_EQ(closedCalls, 1);
+}
+
+TEST(VipNotice, CloseButtonCloses) {
+  test_support::ScopedRoot root;
+  ui::PaintManager::SetResourcePath(ui::FromUtf8(PARVOLO_SKIN_DIR "/skin"));
+  OpenVip notice;
+  ASSERT_NE(notice.Create(nullptr, L"", kDialogStyle, kDialogExStyle), nullptr);
+  const win::HWND hwnd = notice.GetHWND();
+  WindowDriver d(notice);
+  d.Click(L"openvipbtn");  // no action
+  EXPECT_TRUE(win::IsWindow(hwnd));
+  d.Click(L"closeButton");
+  EXPECT_TRUE(Serve([&] { return !win::IsWindow(hwnd); }));
+}
+
+}  // namespace
+}  // namespace client_ui
