@@ -10,17 +10,6 @@ const Rgba kBlue = Hex(0x3B82F6);
 const Rgba kDarkBlue = Hex(0x2C62C9);
 const Rgba kGrey = Hex(0x9CA3AF);
 
-void Label(cairo_t* cr, const char* text, double width, double height, double size, Rgba colour) {
-  cairo_select_font_face(cr, "Noto Sans CJK SC", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-  cairo_set_font_size(cr, size);
-  cairo_text_extents_t extents;
-  cairo_text_extents(cr, text, &extents);
-  Set(cr, colour);
-  cairo_move_to(cr, (width - extents.width) / 2 - extents.x_bearing,
-                (height - extents.height) / 2 - extents.y_bearing);
-  cairo_show_text(cr, text);
-}
-
 void TabSelected(cairo_t* cr) {
   Set(cr, Hex(0xFFFFFF));
   cairo_rectangle(cr, 0, 0, 110, 34);
@@ -126,16 +115,16 @@ void WaitIcon(cairo_t* cr) {
   cairo_stroke(cr);
 }
 
-void Pill(cairo_t* cr, double w, double h, Rgba top, Rgba bottom, const char* text, Rgba ink) {
+// A rounded pill; the control draws its caption over it.
+void Pill(cairo_t* cr, double w, double h, Rgba top, Rgba bottom) {
   RoundRect(cr, 0.5, 0.5, w - 1, h - 1, h / 2 - 1);
   Gradient(cr, 0, h, top, bottom);
   cairo_fill(cr);
-  Label(cr, text, w, h, 11, ink);
 }
 
-void VipLoad(cairo_t* cr) { Pill(cr, 90, 22, Hex(0xFFC94D), Hex(0xF59E0B), "VIP加速", Hex(0x5B3A00)); }
-void VipLoading(cairo_t* cr) { Pill(cr, 90, 22, Hex(0xE5E7EB), Hex(0xD1D5DB), "加速中", Hex(0x6B7280)); }
-void Installing(cairo_t* cr) { Pill(cr, 62, 28, Hex(0xDBEAFE), Hex(0xBFDBFE), "安装中", kDarkBlue); }
+void VipLoad(cairo_t* cr) { Pill(cr, 90, 22, Hex(0xFFC94D), Hex(0xF59E0B)); }
+void VipLoading(cairo_t* cr) { Pill(cr, 90, 22, Hex(0xE5E7EB), Hex(0xD1D5DB)); }
+void Installing(cairo_t* cr) { Pill(cr, 62, 28, Hex(0xDBEAFE), Hex(0xBFDBFE)); }
 
 void PageSelected(cairo_t* cr) {
   Set(cr, Hex(0xFFFFFF));
