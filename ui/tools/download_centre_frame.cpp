@@ -245,7 +245,8 @@ void CDownloadCenterFrame::ReinstallTask(int index) {
   Close(1);
   if (!Centre().Finished().empty() && task) {
     if (!Centre().InstallTask(task)) {
-      if (ShowConfirmBoxEx(kPackageMissingText, L"是", L"否", hwnd_) == kMessageBoxOk) {
+      // Over the main window: this window is already closing.
+      if (ShowConfirmBoxEx(kPackageMissingText, L"是", L"否", parent) == kMessageBoxOk) {
         Centre().RemoveTaskAsync(task);
         if (parent != nullptr) {
           win::PostMessageW(parent, foundation::WM_RUN_OR_INSTALL_GAME,
