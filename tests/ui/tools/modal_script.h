@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
+#include <thread>
 #include <functional>
 #include <map>
 #include <string>
@@ -18,12 +20,14 @@
 #include "platform/ui/window_constants.h"
 #include "platform/ui/window_impl_base.h"
 #include "platform/win/message_queue.h"
+#include "platform/win/message_timers.h"
 #include "platform/win/window_manager.h"
 #include "ui/common_msgbox.h"
 
 namespace test_support {
 
 inline constexpr ui::UINT kRunNextStep = win::WM_APP + 0x321;
+inline constexpr win::UINT_PTR kWaitTimer = 0x321;
 
 class ModalScript : public ui::WindowBase {
  public:
@@ -46,9 +50,16 @@ class ModalScript : public ui::WindowBase {
   void Answer(std::vector<std::string> buttons) {
     for (auto& b : buttons) answers_.push_back(std::move(b));
   }
-  void Then(Step step) { steps_.push_back(std::move(step)); }
+  void Then(Step step) { steps_.push_back({nullptr, std::move(step)}); }
+  // A step that waits (serving messages) until `ready` holds, at most 20 s.
+  void When(std::function<bool()> ready, Step step) {
+    steps_.push_back({std::move(ready), std::move(step)});
+  }
   // Runs the queued steps from the message loop (call from a handler).
-  void Start() { win::PostMessageW(hwnd_, kRunNextStep, 0, 0); }
+  void Start() {
+    waitStart_ = std::chrono::steady_clock::now();
+    win::PostMessageW(hwnd_, kRunNextStep, 0, 0);
+  }
 
   std::vector<std::wstring> boxTexts;
   int stepsRun = 0;
@@ -74,16 +85,28 @@ class ModalScript : public ui::WindowBase {
  protected:
   const wchar_t* GetWindowClassName() const override { return L"TestModalScript"; }
   ui::LRESULT HandleMessage(ui::UINT message, ui::WPARAM wparam, ui::LPARAM lparam) override {
+    if (message == win::WM_TIMER && wparam == kWaitTimer) {
+      win::KillTimer(hwnd_, kWaitTimer);
+      win::PostMessageW(hwnd_, kRunNextStep, 0, 0);
+      return 0;
+    }
     if (message != kRunNextStep) return WindowBase::HandleMessage(message, wparam, lparam);
     if (box_ != nullptr && win::IsWindow(box_)) {
       win::PostMessageW(hwnd_, kRunNextStep, 0, 0);  // after the box has closed
       return 0;
     }
     if (steps_.empty()) return 0;
-    Step step = std::move(steps_.front());
+    if (steps_.front().ready && !steps_.front().ready() &&
+        std::chrono::steady_clock::now() - waitStart_ < std::chrono::seconds(20)) {
+      // Timers fire only when the queue is empty: wait on one.
+      win::SetTimer(hwnd_, kWaitTimer, 10);
+      return 0;
+    }
+    Step step = std::move(steps_.front().run);
     steps_.pop_front();
     ++stepsRun;
     step();
+    waitStart_ = std::chrono::steady_clock::now();
     win::PostMessageW(hwnd_, kRunNextStep, 0, 0);
     return 0;
   }
@@ -122,7 +145,12 @@ class ModalScript : public ui::WindowBase {
 
   std::map<std::wstring, Handler> handlers_;
   std::deque<std::string> answers_;
-  std::deque<Step> steps_;
+  struct Pending {
+    std::function<bool()> ready;
+    Step run;
+  };
+  std::deque<Pending> steps_;
+  std::chrono::steady_clock::time_point waitStart_;
   win::HWND box_ = nullptr;  // the last message box
 };
 
