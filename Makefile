@@ -4,7 +4,7 @@ ASAN_DIR := build/asan
 RELEASE_DIR := build/release
 RUN_DIR := build/run
 
-.PHONY: setup run test bench msgbox-png clean
+.PHONY: setup run test bench msgbox-png tools-png clean
 
 setup:
 	@scripts/setup
@@ -32,6 +32,13 @@ msgbox-png: setup
 	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(RELEASE_DIR) -j $(JOBS) --target render-msgbox
 	@$(RELEASE_DIR)/tools/render-msgbox/render-msgbox build/msgbox-png
+
+# PNGs of the download-centre, settings, cloud-save, clean-up, prerequisites and feedback
+# windows in their main states, in build/tools-png.
+tools-png: setup
+	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(RELEASE_DIR) -j $(JOBS) --target render-tools
+	@$(RELEASE_DIR)/tools/render-tools/render-tools build/tools-png
 
 clean:
 	rm -rf build
