@@ -86,6 +86,9 @@ inline constexpr win::UINT WM_OPEN_DOWNLOAD_CENTRE = 34865;  // 0x8831
 // The run-or-install worker hands its window work to the main thread: wParam the game id,
 // lParam the record's status after its refresh.
 inline constexpr win::UINT WM_RUN_OR_INSTALL_RESULT = 34866;  // 0x8832
+// The login window's worker hands the signed-in record to the main thread (sent): wParam a
+// pointer to the user record, valid while the send runs.
+inline constexpr win::UINT WM_LOGIN_RECORD = 34867;  // 0x8833
 
 // Messages of other windows that the main program sends.
 // Closes a download tip window (class kDownloadTipClassName).

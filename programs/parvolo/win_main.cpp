@@ -16,6 +16,7 @@
 #include "foundation/program_paths.h"
 #include "foundation/setting_store.h"
 #include "foundation/shared_login_info.h"
+#include "foundation/main_window_messages.h"
 #include "foundation/single_instance.h"
 #include "foundation/skins.h"
 #include "foundation/text_conversions.h"
@@ -27,8 +28,8 @@
 #include "programs/parvolo/headless_boxes.h"
 #include "programs/parvolo/implementation_settings.h"
 #include "programs/parvolo/language_setup.h"
-#include "programs/parvolo/startup_window.h"
 #include "programs/parvolo/update_check.h"
+#include "ui/box_main_window.h"
 #include "webservices/curl_global.h"
 #include "webservices/ip_location.h"
 #include "webservices/service_endpoints.h"
@@ -108,9 +109,11 @@ void RunFirstInstance(win::HINSTANCE instance) {
     auto core = std::make_unique<games::ClientCore>(options);
     core->Init();
     LogNow("client core ready");
-    StartupWindow window(options, core.get());
-    if (window.Create()) {
-      LogNow("main window ready");
+    // The main window; its exit routine ends the process.
+    client_ui::CBoxMainWindow window(core.get());
+    window.SetWindowClassName(foundation::kMainWindowClassName);
+    if (window.CreateMainWindow() != nullptr) {
+      window.CenterWindow();
       window.RunMessageLoop();
     }
     webservices::CleanupCurl();

@@ -42,6 +42,9 @@ ArtRegistration::ArtRegistration(std::vector<Picture> pictures) {
 namespace {
 
 bool Write(const std::filesystem::path& folder, const Picture& picture) {
+  // A picture may lie in a sub-folder ("main/loading/...").
+  std::error_code ec;
+  std::filesystem::create_directories((folder / picture.name).parent_path(), ec);
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, picture.width, picture.height);
   cairo_t* cr = cairo_create(s);
   picture.draw(cr);
