@@ -2,6 +2,13 @@
 
 #include <glog/logging.h>
 
+#include "foundation/setting_store.h"
+#include "ui/tools/cloud_archive.h"
+#include "ui/tools/feedback_wnd.h"
+#include "ui/tools/install_environment.h"
+#include "ui/tools/modal_popup.h"
+#include "ui/tools/setting_window.h"
+
 namespace client_ui {
 namespace {
 
@@ -23,19 +30,22 @@ void OpenNicknameWindow(win::HWND, const UserRecord&, std::string*) { NotThere("
 
 void OpenMessageCentre(win::HWND, const std::string&) { NotThere("message centre"); }
 
-bool OpenSettingsWindow(win::HWND) {
-  NotThere("settings window");
-  return false;
+bool OpenSettingsWindow(win::HWND owner) {
+  CSettingWindow window(foundation::SettingStore::Instance());
+  RunModalPopup(window, owner);
+  return window.IsSaved();
 }
 
-void OpenFeedbackWindow(win::HWND) { NotThere("feedback window"); }
+void OpenFeedbackWindow(win::HWND owner) { ShowFeedback(owner); }
 
-void OpenCloudSaveWindow(win::HWND, const games::GameInfo&, const std::string&, const std::string&) {
-  NotThere("cloud-save window");
+void OpenCloudSaveWindow(win::HWND owner, const games::GameInfo& game, const std::string& userId,
+                         const std::string& baseFolder) {
+  ShowCloudArchive(game, userId, baseFolder, owner);
 }
 
-std::vector<int> OpenPrerequisitesWindow(win::HWND, int) {
-  NotThere("prerequisites window");
+// The window asks the platform for the environment package itself: nothing to download here.
+std::vector<int> OpenPrerequisitesWindow(win::HWND owner, int gameId) {
+  ShowInstallEnvironment(gameId, owner);
   return {};
 }
 
