@@ -34,6 +34,8 @@ constexpr const wchar_t* kTabOptionNames[5] = {L"myGame", L"gameLibrary", L"news
 // How often the splash windows are asked to close before the main window stops waiting.
 constexpr int kSplashCloseAttempts = 50;
 
+}  // namespace
+
 void CloseSplashWindows() {
   for (int attempt = 0; attempt < kSplashCloseAttempts; ++attempt) {
     const win::HWND splash = win::FindWindowW(kSplashWindowClassName, nullptr);
@@ -44,8 +46,6 @@ void CloseSplashWindows() {
   LOG(WARNING) << "the start-up splash window does not close";
 }
 
-}  // namespace
-
 std::string SiteUrl(const char* setting) { return webservices::ServiceUrl(setting); }
 
 MainWindowServices DefaultMainWindowServices() {
@@ -55,16 +55,6 @@ MainWindowServices DefaultMainWindowServices() {
   services.trayPointer = [] {
     const ui::Rect work = ui::GetScreenWorkArea();
     return ui::Point{work.right, work.bottom};
-  };
-  services.scheduleFirstShow = [](win::HWND window, bool show) {
-    foundation::PostTask([window, show] {
-      std::this_thread::sleep_for(std::chrono::seconds(5));
-      CloseSplashWindows();
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
-      if (!show) return;
-      win::ShowWindow(window, win::SW_SHOWNORMAL);
-      win::SetForegroundWindow(window);
-    });
   };
   services.releaseLoginSegment = [] {
     foundation::SharedLoginInfo::Instance().ReleaseSegment();
@@ -145,6 +135,8 @@ void CBoxMainWindow::FindControls() {
   recentGameOption = pm.FindControlAs<ui::Option>(L"recentGameOption");
   searchType = pm.FindControlAs<ui::Combo>(L"searchType");
   searchEdit = pm.FindControl(L"searchEdit");
+  // The game search is the default kind.
+  if (searchType != nullptr && searchType->GetCurSel() < 0) searchType->SelectItem(0);
 }
 
 void CBoxMainWindow::RefuseForeignPointerMessages() {
@@ -211,10 +203,12 @@ void CBoxMainWindow::InitWindow() {
   // 16.-18.
   win::SendMessageW(hwnd_, foundation::WM_DOWNLOAD_COUNT_CHANGED, 0, 0);
   foundation::WriteBoxPathToRegistry();
-  if (services.scheduleFirstShow) services.scheduleFirstShow(hwnd_, !autorun);
+  // The delayed first show: the splash windows closed after 5 s, the window shown 500 ms later.
+  win::SetTimer(hwnd_, TIMER_FIRST_SHOW, 5000);
   initialised = true;
   LOG(INFO) << "main window ready: tab " << currentTab << " " << clientCore->StartPageUrl() << " game "
             << clientCore->StartGameId();
+  google::FlushLogFiles(google::GLOG_INFO);
 }
 
 // Clicks and other notifications.
@@ -394,8 +388,9 @@ void CBoxMainWindow::ToggleMaximise() {
 // Tabs.
 
 games::GameInfo* CBoxMainWindow::SelectedGame() {
-  if (selectedTile < 0 || selectedTile >= static_cast<int>(currentList.size())) return nullptr;
-  return clientCore->Registry().FindGame(currentList[static_cast<std::size_t>(selectedTile)]);
+  const std::vector<int> list = CurrentList();
+  if (selectedTile < 0 || selectedTile >= static_cast<int>(list.size())) return nullptr;
+  return clientCore->Registry().FindGame(list[static_cast<std::size_t>(selectedTile)]);
 }
 
 int CBoxMainWindow::SelectedGameId() {
@@ -427,9 +422,22 @@ std::string CBoxMainWindow::GetTabUrl(int tab) {
 
 void CBoxMainWindow::SwitchTab(int tab) { ShowTabPage(tab, GetTabUrl(tab)); }
 
+std::vector<int> CBoxMainWindow::CurrentList() const {
+  const auto& management = clientCore->Management();
+  switch (listKind) {
+    case 0:
+      return management ? management->RecentGames() : std::vector<int>{};
+    case 1:
+      return clientCore->InstalledIds();
+    case 2:
+      return management ? management->ShopGameIds() : std::vector<int>{};
+    default:
+      return {};
+  }
+}
+
 void CBoxMainWindow::ShowRecentList() {
   listKind = 0;
-  currentList = clientCore->Management() ? clientCore->Management()->RecentGames() : std::vector<int>{};
   if (recentGameOption != nullptr) recentGameOption->Selected(true);
 }
 

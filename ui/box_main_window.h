@@ -33,12 +33,18 @@ inline constexpr win::UINT_PTR TIMER_SLOGAN = 34835;
 inline constexpr win::UINT_PTR TIMER_USER_REFRESH = 34837;
 inline constexpr win::UINT_PTR TIMER_MESSAGE_CHECK = 34838;
 inline constexpr win::UINT_PTR TIMER_LOADING_SPINNER = 34839;
+// The delayed first show: two steps on the window's own thread.
+inline constexpr win::UINT_PTR TIMER_FIRST_SHOW = 104;
 
 // The tabs, in the order of their option buttons.
 enum MainTab { kTabMyGames = 0, kTabGameLibrary = 1, kTabNews = 2, kTabShop = 3, kTabTopics = 4 };
 
 inline constexpr wchar_t kMainWindowTitle[] = L"帕沃洛游戏盒子";
 inline constexpr wchar_t kSplashWindowClassName[] = L"Velmont_810D804F-0CBC-436D-AD46-C60C424F3E95";
+
+// Posts WM_CLOSE to the outside start-up splash window until none is found (a bounded
+// number of times).
+void CloseSplashWindows();
 
 // Shows or hides a control the skin may lack.
 inline void SetVisible(ui::Control* control, bool visible) {
@@ -98,6 +104,7 @@ class CBoxMainWindow : public ui::WindowImplBase {
   void UpdateDownloadBadge();
   void OnTimer(win::UINT_PTR id);
   void StartTimers();
+  void OnFirstShowTimer();
 
   // Game actions.
   void OnGameExited(int id);
@@ -154,6 +161,8 @@ class CBoxMainWindow : public ui::WindowImplBase {
   void ShowFirstRecentGame();
   void ShowRecentList();
   void ShowMenuOfTile(ui::Notification& notification);
+  // The game ids the tiles show: the list of `listKind`.
+  std::vector<int> CurrentList() const;
   games::GameInfo* SelectedGame();
   int SelectedGameId();
   void SetVipMark();
@@ -255,13 +264,13 @@ class CBoxMainWindow : public ui::WindowImplBase {
   webservices::StopwatchHandle stopwatch;
   int selectedTile = -1;
   int listKind = -1;
-  std::vector<int> currentList;
   bool damagedNoticeAllowed = true;
 
   MainWindowServices services;
   std::shared_ptr<Workers> workers = std::make_shared<Workers>();
   bool exiting = false;
   bool maximised = false;
+  bool splashClosed = false;
   ui::Rect restoredRect;
   bool gameInfoLoaded = false;
   bool gameInfoCreated = false;

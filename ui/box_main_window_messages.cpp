@@ -148,6 +148,8 @@ ui::LRESULT CBoxMainWindow::HandleCustomMessage(ui::UINT message, ui::WPARAM wpa
     return 0;
   }
   (this->*(entry->handle))(wparam, lparam);
+  // What a private message did is in the log at once.
+  if (message >= foundation::WM_MENU_EXIT) google::FlushLogFiles(google::GLOG_INFO);
   return 0;
 }
 
@@ -171,6 +173,7 @@ void CBoxMainWindow::OnCommandLine(win::WPARAM, win::LPARAM lparam) {
   const bool dispatched = options->router->Dispatch(url);
   LOG(INFO) << (dispatched ? "URL command dispatched" : "no URL command") << ": mode=" << options->mode
             << " type=" << options->type << " id=" << options->id;
+  google::FlushLogFiles(google::GLOG_INFO);
 }
 
 void CBoxMainWindow::OnTimerMessage(win::WPARAM id, win::LPARAM) { OnTimer(id); }
@@ -210,9 +213,25 @@ void CBoxMainWindow::OnTimer(win::UINT_PTR id) {
     case TIMER_LOADING_SPINNER:
       ShowLoadingFrame();
       break;
+    case TIMER_FIRST_SHOW:
+      OnFirstShowTimer();
+      break;
     default:
       break;
   }
+}
+
+void CBoxMainWindow::OnFirstShowTimer() {
+  if (!splashClosed) {
+    CloseSplashWindows();
+    splashClosed = true;
+    win::SetTimer(hwnd_, TIMER_FIRST_SHOW, 500);
+    return;
+  }
+  win::KillTimer(hwnd_, TIMER_FIRST_SHOW);
+  if (clientCore->Options() && clientCore->Options()->autorun) return;
+  win::ShowWindow(hwnd_, win::SW_SHOWNORMAL);
+  win::SetForegroundWindow(hwnd_);
 }
 
 void CBoxMainWindow::CheckLoginElsewhere() {

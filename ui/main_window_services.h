@@ -1,5 +1,5 @@
 // What the main window asks of the process beyond its own controls: the steps of the exit
-// routine, the tray icon and the delayed first show. The defaults are the process's own;
+// routine and the tray icon. The defaults are the process's own;
 // tests replace them to record what happens.
 #pragma once
 
@@ -23,9 +23,6 @@ struct MainWindowServices {
   std::function<void()> removeTrayIcon;
   // Where the pointer is (screen coordinates) when the tray icon is clicked.
   std::function<ui::Point()> trayPointer;
-  // Runs the delayed first show (5 s, splash windows closed, 500 ms, then shown) off the
-  // main thread; `show` tells whether the window is shown at its end.
-  std::function<void(win::HWND window, bool show)> scheduleFirstShow;
   // The exit routine's steps that reach beyond the window and the client core.
   std::function<int(const std::string& userId, const std::string& password)> reportUsage;
   std::function<void()> releaseLoginSegment;

@@ -23,11 +23,11 @@
 #include "platform/ui/paint_manager.h"
 #include "platform/ui/window_base.h"
 #include "platform/win/paths.h"
-#include "programs/parvolo/startup_window.h"
 #include "tests/games/client_core_support.h"
 #include "tests/support/des_text.h"
 #include "tests/support/download_fixtures.h"
 #include "tests/support/simulator_endpoints.h"
+#include "tests/ui/main_window_support.h"
 #include "tools/platform-sim/demo_catalogue.h"
 #include "tools/platform-sim/families/account_family.h"
 #include "tools/platform-sim/families/statistics_family.h"
@@ -119,8 +119,10 @@ TEST_F(ClientCoreEndToEnd, AGameIsDownloadedInstalledPlayedAndItsPlayTimeReporte
   ASSERT_NE(game, nullptr);
   EXPECT_EQ(game->gameName, L"星海远航");
   {
-    parvolo::StartupWindow window(options, &core);  // attaches the core, polls once a second
-    ASSERT_TRUE(window.Create());
+    // The main window attaches the core and polls it once a second.
+    client_ui::CBoxMainWindow window(&core, nullptr,
+                                     client_ui::RecordingServices(std::make_shared<client_ui::ServiceRecord>()));
+    ASSERT_NE(window.CreateMainWindow(), nullptr);
     core.Ipc()->SetPeerWindow(platform_.hwnd);
     core.User() = user;
     core.OnUserLogin();

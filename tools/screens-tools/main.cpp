@@ -1,8 +1,9 @@
-// Writes PNGs of the tools' windows in their main states, headless, over sample data:
-// render-tools [--skins <folder>] <output folder>.
+// The download-centre, settings, cloud-save, clean-up, prerequisites and feedback windows in
+// their main states over sample data, as they appear on screen (make screenshots).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -23,6 +24,7 @@
 #include "platform/win/paths.h"
 #include "tools/platform-sim/families/cloud_save_family.h"
 #include "tools/platform-sim/simulator.h"
+#include "tools/screens/screen_capture.h"
 #include "ui/tools/cloud_archive.h"
 #include "ui/tools/download_centre_windows.h"
 #include "ui/tools/feedback_tip.h"
@@ -72,12 +74,8 @@ int failures = 0;
 
 void Render(ui::WindowImplBase& window, const char* file) {
   window.GetPaintManager().UpdateLayout();
-  if (window.RenderToPng(output / file)) {
-    std::printf("%s\n", (output / file).c_str());
-  } else {
-    ++failures;
-    std::fprintf(stderr, "render-tools: cannot write %s\n", file);
-  }
+  window.GetPaintManager().Invalidate();
+  if (!screens::CaptureWindow(window.GetHWND(), output / file)) ++failures;
 }
 
 // Serves the thread's messages for a while (timers and posted input included).
@@ -128,27 +126,14 @@ std::shared_ptr<games::DownloadTaskInfo> AddTask(games::GameManagement& manageme
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::filesystem::path skins = PARVOLO_SKIN_DIR "/skin";
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--skins") == 0 && i + 1 < argc) {
-      skins = argv[++i];
-    } else {
-      output = argv[i];
-    }
-  }
-  if (output.empty()) {
-    std::fprintf(stderr, "usage: render-tools [--skins <folder>] <output folder>\n");
-    return 2;
-  }
-  output = std::filesystem::absolute(output);
-  std::filesystem::create_directories(output);
+  if (!screens::Start(argc, argv, &output)) return 2;
   // Sample data in a root of its own.
-  const std::filesystem::path root = output / "root";
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("parvolo-screens-tools-" + std::to_string(getpid()));
   std::filesystem::remove_all(root);
   std::filesystem::create_directories(root);
   setenv("PARVOLO_ROOT", root.c_str(), 1);
   setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-  ui::PaintManager::SetResourcePath(ui::FromUtf8(std::filesystem::absolute(skins).string()));
   ui::SetModalHook([](ui::WindowBase& window) {
     auto* skinned = dynamic_cast<ui::WindowImplBase*>(&window);
     if (skinned == nullptr || actions.empty()) return;
@@ -282,5 +267,7 @@ int main(int argc, char** argv) {
     }
   }
   ui::SetModalHook(nullptr);
-  return failures == 0 ? 0 : 1;
+  std::error_code ignored;
+  std::filesystem::remove_all(root, ignored);
+  return failures + screens::Failures() == 0 ? 0 : 1;
 }

@@ -1,0 +1,631 @@
+// The main window headless over a client core: tabs and history, the user header, the
+// private messages, the timers, the game messages of the interim window it replaced, and
+// the exit routine.
+#include "ui/box_main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <thread>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "foundation/main_window_messages.h"
+#include "foundation/program_paths.h"
+#include "foundation/setting_store.h"
+#include "foundation/shared_login_info.h"
+#include "foundation/single_instance.h"
+#include "foundation/text_conversions.h"
+#include "platform/win/message_timers.h"
+#include "platform/win/paths.h"
+#include "tests/support/script_files.h"
+#include "tests/support/wait_until.h"
+#include "tests/ui/main_window_support.h"
+
+namespace client_ui {
+namespace {
+
+using games::ScriptedDownloader;
+
+std::filesystem::path MarkerFile() { return *win::ToHostPath(foundation::GetProgramFolderW() + L"z"); }
+
+// Start-up's part.
+
+TEST_F(MainWindowTest, StartsOnTheCoresTabWithTheTrayIconAndTheHiddenDeveloperControls) {
+  CBoxMainWindow& window = Open();
+  EXPECT_TRUE(window.IsInitialised());
+  EXPECT_EQ(window.CurrentTab(), kTabGameLibrary);
+  ASSERT_FALSE(pages_->mainLoads.empty());
+  EXPECT_EQ(pages_->mainLoads[0], (PageLoad{1, "http://lib.test//Html/HomePage/HomePageHtml/homepage.html"}));
+  EXPECT_EQ(pages_->cookieDeletes, 1);
+  ASSERT_EQ(services_->trayAdds.size(), 1u);
+  EXPECT_EQ(services_->trayAdds[0].callbackMessage, foundation::WM_TRAY_NOTIFY);
+  EXPECT_EQ(services_->trayAdds[0].tip, L"帕沃洛游戏盒子");
+  for (const wchar_t* hidden : {L"buttontest", L"edittest", L"reload", L"textEdit", L"BroadcastButton",
+                                L"updateButton", L"versionLabel", L"downloadNumber", L"gameLayout"})
+    EXPECT_FALSE(Shown(hidden)) << ui::ToUtf8(hidden);
+  EXPECT_FALSE(window.Find(L"leftArrow")->IsEnabled());
+  EXPECT_FALSE(window.Find(L"rightArrow")->IsEnabled());
+  EXPECT_EQ(win::FindWindowW(foundation::kMainWindowClassName, nullptr), window.GetHWND());
+}
+
+TEST_F(MainWindowTest, WithAutorunTheWindowStaysHidden) {
+  options_->autorun = true;
+  CBoxMainWindow& window = Open();
+  EXPECT_FALSE(win::IsWindowVisible(window.GetHWND()));
+  EXPECT_EQ(services_->trayAdds.size(), 1u);
+}
+
+// Tabs and history.
+
+TEST_F(MainWindowTest, EachTabLoadsItsPageAndTheHistoryWalksBack) {
+  CBoxMainWindow& window = Open();
+  const struct {
+    const wchar_t* option;
+    int tab;
+    std::string url;
+  } tabs[] = {
+      {L"news", 2, "http://lib.test/News/NewsListDJ"},
+      {L"Store", 3, "http://shop.test/"},
+      {L"discussOp", 4, "http://bbs.test/topics"},
+      {L"gameLibrary", 1, "http://lib.test//Html/HomePage/HomePageHtml/homepage.html"},
+  };
+  for (const auto& t : tabs) {
+    pages_->mainLoads.clear();
+    Click(t.option);
+    EXPECT_EQ(window.CurrentTab(), t.tab);
+    ASSERT_EQ(pages_->mainLoads.size(), 1u) << ui::ToUtf8(t.option);
+    EXPECT_EQ(pages_->mainLoads[0], (PageLoad{t.tab, t.url}));
+    EXPECT_TRUE(static_cast<ui::Option*>(window.Find(t.option))->IsSelected());
+    // The page view reports the load start.
+    std::string address = t.url;
+    win::SendMessageW(window.GetHWND(), foundation::WM_BROWSER_LOADING, reinterpret_cast<win::WPARAM>(&address), 1);
+  }
+  EXPECT_EQ(window.History().Size(), 4u);
+  EXPECT_TRUE(window.Find(L"leftArrow")->IsEnabled());
+  EXPECT_FALSE(window.Find(L"rightArrow")->IsEnabled());
+
+  pages_->mainLoads.clear();
+  Click(L"leftArrow");
+  ASSERT_EQ(pages_->mainLoads.size(), 1u);
+  EXPECT_EQ(pages_->mainLoads[0], (PageLoad{4, "http://bbs.test/topics"}));
+  EXPECT_EQ(window.CurrentTab(), 4);
+  EXPECT_TRUE(window.Find(L"rightArrow")->IsEnabled());
+  // The load that showing the entry causes is not recorded.
+  std::string shown = "http://bbs.test/topics";
+  win::SendMessageW(window.GetHWND(), foundation::WM_BROWSER_LOADING, reinterpret_cast<win::WPARAM>(&shown), 1);
+  EXPECT_EQ(window.History().Size(), 4u);
+  pages_->mainLoads.clear();
+  Click(L"rightArrow");
+  ASSERT_EQ(pages_->mainLoads.size(), 1u);
+  EXPECT_EQ(pages_->mainLoads[0].tab, 1);
+}
+
+TEST_F(MainWindowTest, TheSearchGoesToTheGameLibraryOrTheShop) {
+  CBoxMainWindow& window = Open();
+  window.Find(L"searchEdit")->SetText(L"星海 a&b");
+  Click(L"searchButton");
+  ASSERT_FALSE(pages_->mainLoads.empty());
+  EXPECT_EQ(pages_->mainLoads.back(),
+            (PageLoad{1, "http://lib.test/Search/SearchGame?gamename=%E6%98%9F%E6%B5%B7+a%26b"}));
+  Click(L"Store");  // the shop tab switches the search to the shop
+  window.Find(L"searchEdit")->SetText(L"卡");
+  Click(L"searchButton");
+  EXPECT_EQ(pages_->mainLoads.back(), (PageLoad{3, "http://shop.test/Shop/SearchGoods.aspx?gName=%E5%8D%A1"}));
+}
+
+TEST_F(MainWindowTest, TheMyGamesTabWithoutGamesShowsTheNoGamesPage) {
+  CBoxMainWindow& window = Open();
+  Click(L"myGame");
+  EXPECT_EQ(window.CurrentTab(), kTabMyGames);
+  EXPECT_TRUE(Shown(L"nogameMiddleLayout"));
+  EXPECT_FALSE(Shown(L"middleLayout"));
+  pages_->mainLoads.clear();
+  Click(L"gotoGameLibary");
+  EXPECT_EQ(window.CurrentTab(), kTabGameLibrary);
+  EXPECT_TRUE(Shown(L"middleLayout"));
+  ASSERT_EQ(pages_->mainLoads.size(), 1u);
+}
+
+TEST_F(MainWindowTest, AGameOnTheRecentListShowsItsLauncherPageOnMyGames) {
+  CBoxMainWindow& window = Open();
+  AddGame(10001);
+  core_->Management()->AddRecentGame(10001);
+  Click(L"myGame");
+  EXPECT_EQ(window.SelectedTile(), 0);
+  ASSERT_FALSE(pages_->gameInfoLoads.empty());
+  EXPECT_EQ(pages_->gameInfoLoads.back(), "http://launch.test/launcherhtml/launcher_10001.html");
+  EXPECT_TRUE(Shown(L"gameLayout"));
+  EXPECT_FALSE(pages_->mainShown);
+  // The topics tab carries the selected game.
+  Click(L"discussOp");
+  EXPECT_EQ(pages_->mainLoads.back(), (PageLoad{4, "http://bbs.test/topics?game_id=10001"}));
+}
+
+// The user header.
+
+struct HeaderCase {
+  const char* what;
+  std::string nickname, email, cellphone;
+  std::wstring shown;
+};
+
+TEST(DisplayNameTest, NicknameElseMailElsePhone) {
+  const HeaderCase cases[] = {
+      {"nickname", "玩家", "someone@example.com", "13800000000", L"玩家"},
+      {"19-character mail", "", "abcdefghijklmnopqrs", "", L"用户...hijklmnopq"},
+      {"6-character mail", "", "a@b.cn", "13800000000", L"用户..."},
+      {"phone", "", "", "13800000000", L"用户...138"},
+      {"nothing", "", "", "", L""},
+  };
+  for (const HeaderCase& c : cases) {
+    UserRecord user;
+    user.nickname = foundation::WideToAnsi(foundation::Utf8ToWide(c.nickname));
+    user.email = c.email;
+    user.cellphone = c.cellphone;
+    EXPECT_EQ(DisplayName(user), c.shown) << c.what;
+  }
+}
+
+TEST_F(MainWindowTest, SignInAndSignOutSwitchTheHeader) {
+  CBoxMainWindow& window = Open();
+  const wchar_t* signedOut[] = {L"LoginButton", L"RegisterButton", L"sloganLabel", L"UnloginUserfaceButton"};
+  const wchar_t* signedIn[] = {L"LoginUserNameButton", L"integralLabel", L"integralCount", L"levelLabel",
+                               L"vipLabel", L"LoginUserfaceBackButton", L"messageButton", L"messageName", L"logout"};
+  const struct {
+    const char* state;
+    bool in;
+  } states[] = {{"at start", false}, {"signed in", true}, {"signed out", false}, {"signed in again", true}};
+  for (const auto& s : states) {
+    if (s.in) {
+      UserRecord user;
+      user.status = 1;
+      user.nickname = "Ace";
+      user.userIdEncoded = "u%2B1";
+      user.loginName = "13800000000";
+      user.password = "digest";
+      user.level = 7;
+      user.vip = 1;
+      win::SendMessageW(window.GetHWND(), foundation::WM_LOGIN_RECORD, reinterpret_cast<win::WPARAM>(&user), 0);
+      // ShowLogin reads the status when the login window closes.
+      window.ShowLogin(0);
+      Pump();
+    } else if (window.IsLoggedIn()) {
+      win::SendMessageW(window.GetHWND(), foundation::WM_LOGOUT, 0, 0);
+    }
+    EXPECT_EQ(window.IsLoggedIn(), s.in) << s.state;
+    for (const wchar_t* name : signedOut) EXPECT_EQ(Shown(name), !s.in) << s.state << " " << ui::ToUtf8(name);
+    for (const wchar_t* name : signedIn) EXPECT_EQ(Shown(name), s.in) << s.state << " " << ui::ToUtf8(name);
+    EXPECT_EQ(std::filesystem::exists(MarkerFile()), s.in) << s.state;
+    if (s.in) {
+      EXPECT_EQ(window.Find(L"LoginUserNameButton")->GetText(), L"Ace");
+      EXPECT_EQ(window.Find(L"levelLabel")->GetText(), L"LV7");
+      EXPECT_EQ(window.Find(L"vipLabel")->GetBkImage(), L"file='vip.png'");
+      EXPECT_EQ(pages_->webLoginUser, "");
+    }
+  }
+}
+
+TEST_F(MainWindowTest, SignOutShowsTheHomePage) {
+  CBoxMainWindow& window = Open();
+  Click(L"news");
+  pages_->mainLoads.clear();
+  win::SendMessageW(window.GetHWND(), foundation::WM_LOGOUT, 0, 0);
+  EXPECT_EQ(window.CurrentTab(), kTabGameLibrary);
+  ASSERT_EQ(pages_->mainLoads.size(), 1u);
+  EXPECT_EQ(pages_->mainLoads[0].tab, 1);
+  EXPECT_TRUE(static_cast<ui::Option*>(window.Find(L"gameLibrary"))->IsSelected());
+}
+
+// The private messages.
+
+TEST_F(MainWindowTest, EachPrivateMessageHasItsEffect) {
+  CBoxMainWindow& window = Open();
+  AddGame(10001).status = games::kStatusInstalled;
+  registry_.games()[10001].background.filePath = L"C:\\cache\\bg 1.png";
+  AddGame(10002).status = games::kStatusNotInstalled;
+  const win::HWND hwnd = window.GetHWND();
+  auto send = [hwnd](win::UINT message, win::WPARAM wparam = 0, win::LPARAM lparam = 0) {
+    win::SendMessageW(hwnd, message, wparam, lparam);
+  };
+  auto address = [](std::string& text) { return reinterpret_cast<win::WPARAM>(&text); };
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    std::function<void()> check;
+  } cases[] = {
+      {"menu game library",
+       [&] { send(foundation::WM_MENU_GAME_LIBRARY); },
+       [&] { EXPECT_EQ(pages_->mainLoads.back().tab, 1); }},
+      {"menu shop", [&] { send(foundation::WM_MENU_SHOP); },
+       [&] { EXPECT_EQ(pages_->mainLoads.back(), (PageLoad{3, "http://shop.test/"})); }},
+      {"menu topics", [&] { send(foundation::WM_MENU_TOPICS); },
+       [&] { EXPECT_EQ(pages_->mainLoads.back().tab, 4); }},
+      {"menu news has no case", [&] { pages_->mainLoads.clear(); send(foundation::WM_MENU_NEWS); },
+       [&] { EXPECT_TRUE(pages_->mainLoads.empty()); }},
+      {"account page while signed out asks for the login", [&] { pages_->mainLoads.clear(); send(foundation::WM_SHOW_ACCOUNT_PAGE); },
+       [&] { EXPECT_TRUE(pages_->mainLoads.empty()); }},
+      {"account centre", [&] { send(foundation::WM_OPEN_ACCOUNT_CENTRE); },
+       [&] {
+         EXPECT_EQ(pages_->mainLoads.back(), (PageLoad{1, "http://account.test/MyBox/index.aspx"}));
+         EXPECT_FALSE(static_cast<ui::Option*>(window.Find(L"gameLibrary"))->IsSelected());
+       }},
+      {"password page", [&] { send(foundation::WM_OPEN_PASSWORD_PAGE); },
+       [&] { EXPECT_EQ(pages_->mainLoads.back(), (PageLoad{1, "http://account.test/MyBox/password.aspx"})); }},
+      {"points page", [&] { send(foundation::WM_OPEN_POINTS_PAGE); },
+       [&] { EXPECT_EQ(pages_->mainLoads.back(), (PageLoad{1, "http://points.test/MyBox/integal.aspx"})); }},
+      {"customer service", [&] { send(foundation::WM_OPEN_CUSTOMER_SERVICE); },
+       [&] { EXPECT_EQ(pages_->systemBrowser.back(), "http://help.test/"); }},
+      {"change tab bbs",
+       [&] {
+         std::string name = "bbs", url = "http://bbs.test/t/1";
+         send(foundation::WM_PAGE_CHANGE_TAB, address(name), static_cast<win::LPARAM>(address(url)));
+       },
+       [&] { EXPECT_EQ(pages_->mainLoads.back(), (PageLoad{4, "http://bbs.test/t/1"})); }},
+      {"change tab with another case does nothing",
+       [&] {
+         pages_->mainLoads.clear();
+         std::string name = "Store", url = "http://shop.test/x";
+         send(foundation::WM_PAGE_CHANGE_TAB, address(name), static_cast<win::LPARAM>(address(url)));
+         std::string huge(1 << 20, 'x');
+         send(foundation::WM_PAGE_CHANGE_TAB, address(huge), static_cast<win::LPARAM>(address(url)));
+         send(foundation::WM_PAGE_CHANGE_TAB, 0, 0);
+       },
+       [&] { EXPECT_TRUE(pages_->mainLoads.empty()); }},
+      {"open in the main view",
+       [&] {
+         std::string url = "http://account.test/c";
+         send(foundation::WM_OPEN_IN_MAIN_BROWSER, 2, static_cast<win::LPARAM>(address(url)));
+         send(foundation::WM_OPEN_IN_MAIN_BROWSER, 9, static_cast<win::LPARAM>(address(url)));  // no such tab
+         send(foundation::WM_OPEN_IN_MAIN_BROWSER, 1, 0);
+       },
+       [&] {
+         EXPECT_EQ(pages_->mainLoads.back(), (PageLoad{2, "http://account.test/c"}));
+         EXPECT_EQ(window.CurrentTab(), 2);
+       }},
+      {"web login finished with an address",
+       [&] {
+         std::string url = "http://lib.test/after";
+         send(foundation::WM_WEB_LOGIN_FINISHED, address(url), 0);
+       },
+       [&] {
+         EXPECT_EQ(pages_->mainLoads.back(), (PageLoad{1, "http://lib.test/after"}));
+         EXPECT_TRUE(Shown(L"areaLayout2"));
+       }},
+      {"is login", [] {},
+       [&] {
+         bool answer = true;
+         send(foundation::WM_QUERY_IS_LOGIN, reinterpret_cast<win::WPARAM>(&answer));
+         EXPECT_FALSE(answer);
+       }},
+      {"this user stays empty", [] {},
+       [&] {
+         std::string text;
+         send(foundation::WM_QUERY_THIS_USER, address(text));
+         EXPECT_EQ(text, "");
+       }},
+      {"game status and unknown id", [] {},
+       [&] {
+         int status = 77;
+         send(foundation::WM_QUERY_GAME_STATUS, reinterpret_cast<win::WPARAM>(&status), 10001);
+         EXPECT_EQ(status, games::kStatusInstalled);
+         status = 77;
+         send(foundation::WM_QUERY_GAME_STATUS, reinterpret_cast<win::WPARAM>(&status), 99999);
+         send(foundation::WM_QUERY_GAME_STATUS, 0, 10001);
+         EXPECT_EQ(status, 77);
+       }},
+      {"game installed leaves an unknown id's answer", [] {},
+       [&] {
+         bool answer = true;
+         send(foundation::WM_QUERY_GAME_INSTALLED, reinterpret_cast<win::WPARAM>(&answer), 424242);
+         EXPECT_TRUE(answer);
+         send(foundation::WM_QUERY_GAME_INSTALLED, reinterpret_cast<win::WPARAM>(&answer), 10002);
+         EXPECT_FALSE(answer);
+       }},
+      {"all installed", [] {},
+       [&] {
+         std::vector<int> ids{5};
+         send(foundation::WM_QUERY_ALL_INSTALLED, reinterpret_cast<win::WPARAM>(&ids));
+         EXPECT_EQ(ids, (std::vector<int>{5, 10001}));
+       }},
+      {"background picture", [] {},
+       [&] {
+         std::string text = "unchanged";
+         send(foundation::WM_QUERY_GAME_BACKGROUND, address(text), 10001);
+         EXPECT_EQ(text, "file:///C:/cache/bg 1.png");
+         text = "unchanged";
+         send(foundation::WM_QUERY_GAME_BACKGROUND, address(text), 1);
+         EXPECT_EQ(text, "unchanged");
+       }},
+      {"hardware text", [] {},
+       [&] {
+         std::string text;
+         send(foundation::WM_QUERY_HARDWARE_CONFIG, address(text));
+         EXPECT_EQ(text.rfind("{\"cpu\":\"", 0), 0u) << text;
+         EXPECT_NE(text.find("\"memory\":"), std::string::npos);
+       }},
+      {"all environment status stays empty", [] {},
+       [&] {
+         std::string text;
+         send(foundation::WM_QUERY_ALL_ENVIRONMENT_STATUS, address(text), 3);
+         EXPECT_EQ(text, "");
+       }},
+      {"user info", [] {},
+       [&] {
+         UserRecord user;
+         user.loginName = "stale";
+         int games = -1;
+         send(foundation::WM_GET_USER_INFO, reinterpret_cast<win::WPARAM>(&user),
+              reinterpret_cast<win::LPARAM>(&games));
+         EXPECT_EQ(user.loginName, "");
+         EXPECT_EQ(games, 0);
+       }},
+      {"no torrent", [&] { send(foundation::WM_SHOW_NO_TORRENT); },
+       [&] {
+         EXPECT_TRUE(Shown(L"noTorrentButton"));
+         EXPECT_FALSE(Shown(L"istallGameButton"));
+       }},
+      {"game page while signed out opens no browser",
+       [&] {
+         pages_->systemBrowser.clear();
+         std::string page = "http://games.test/p";
+         send(foundation::WM_OPEN_GAME_PAGE, address(page));
+         send(foundation::WM_OPEN_GAME_PAGE, 0);
+       },
+       [&] { EXPECT_TRUE(pages_->systemBrowser.empty()); }},
+      {"delete game takes it off the recent list",
+       [&] {
+         core_->Management()->AddRecentGame(10002);
+         send(foundation::WM_DELETE_GAME, 10002);
+       },
+       [&] { EXPECT_TRUE(core_->Management()->RecentGames().empty()); }},
+      {"select game with a hostile text", [&] {
+         std::string text = "not a number";
+         send(foundation::WM_SELECT_GAME, address(text));
+         send(foundation::WM_SELECT_GAME, 0);
+       },
+       [&] { EXPECT_TRUE(win::IsWindow(hwnd)); }},
+      {"unknown ids of the game messages", [&] {
+         for (const win::UINT m : {foundation::WM_RUN_GAME, foundation::WM_GAME_SETTINGS, foundation::WM_OPEN_GAME_FOLDER,
+                                   foundation::WM_UNINSTALL_GAME, foundation::WM_CREATE_SHORTCUT,
+                                   foundation::WM_SHOW_PREREQUISITES, foundation::WM_VIEW_GAME})
+           send(m, 31337, 0);
+         send(foundation::WM_VIEW_GAME, 10001, 9);
+       },
+       [&] { EXPECT_TRUE(win::IsWindow(hwnd)); }},
+      {"numbers without a case", [&] { send(34803); send(34805); send(foundation::WM_MENU_GAME_TOPIC, 10001); },
+       [&] { EXPECT_TRUE(win::IsWindow(hwnd)); }},
+  };
+  for (const auto& c : cases) {
+    c.act();
+    Pump();
+    SCOPED_TRACE(c.what);
+    c.check();
+  }
+}
+
+TEST_F(MainWindowTest, TheDownloadBadgeCountsDownloadingAndQueuedTasks) {
+  CBoxMainWindow& window = Open();
+  AddGame(10001);
+  ScriptedDownloader downloader;
+  AddRunningTask(10001, downloader);
+  win::SendMessageW(window.GetHWND(), foundation::WM_DOWNLOAD_COUNT_CHANGED, 0, 0);
+  EXPECT_TRUE(Shown(L"downloadNumber"));
+  EXPECT_EQ(window.Find(L"downloadNumber")->GetText(), L"1");
+}
+
+TEST_F(MainWindowTest, AGameFilesNoticeIsShownOnceWhileOpen) {
+  CBoxMainWindow& window = Open();
+  int shown = 0;
+  ui::SetModalHook([&](ui::WindowBase& box) {
+    ++shown;
+    // A second notice while this one is open.
+    win::SendMessageW(window.GetHWND(), foundation::WM_GAME_FILES_DAMAGED, 0, 0);
+    win::PostMessageW(box.GetHWND(), win::WM_CLOSE, 0, 0);
+  });
+  win::SendMessageW(window.GetHWND(), foundation::WM_GAME_FILES_DAMAGED, 0, 0);
+  ui::SetModalHook(nullptr);
+  EXPECT_EQ(shown, 1);
+}
+
+TEST_F(MainWindowTest, ARecentGamesChangeReachesTheLauncher) {
+  CBoxMainWindow& window = Open();
+  AddGame(10001);
+  win::SendMessageW(window.GetHWND(), foundation::WM_RECENT_GAMES_CHANGED, 0, 10001);
+  EXPECT_TRUE(win::IsWindow(window.GetHWND()));
+}
+
+// Timers.
+
+class MainWindowTimersTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    win::SetMessageClock(clock_);
+  }
+  void TearDown() override {
+    MainWindowTest::TearDown();
+    win::SetMessageClock(nullptr);
+  }
+  void Advance(std::chrono::milliseconds step) {
+    clock_->Advance(step);
+    win::WakeMessageThreads();
+    Pump();
+  }
+  std::shared_ptr<win::ManualMessageClock> clock_ = std::make_shared<win::ManualMessageClock>();
+};
+
+TEST_F(MainWindowTimersTest, TheWindowShowsItselfFiveAndAHalfSecondsAfterItsStart) {
+  for (const bool autorun : {false, true}) {
+    options_->autorun = autorun;
+    CBoxMainWindow& window = Open();
+    test_support::RecordingWindow splash(kSplashWindowClassName);
+    Advance(std::chrono::milliseconds(4990));
+    EXPECT_FALSE(win::IsWindowVisible(window.GetHWND()));
+    EXPECT_NE(win::FindWindowW(kSplashWindowClassName, nullptr), nullptr);
+    Advance(std::chrono::milliseconds(10));
+    EXPECT_EQ(win::FindWindowW(kSplashWindowClassName, nullptr), nullptr);  // closed
+    EXPECT_FALSE(win::IsWindowVisible(window.GetHWND()));
+    Advance(std::chrono::milliseconds(500));
+    EXPECT_EQ(win::IsWindowVisible(window.GetHWND()), !autorun) << autorun;
+    window_.reset();
+    core_->Shutdown();
+    core_.reset();
+  }
+}
+
+TEST_F(MainWindowTimersTest, TheCoreTickPollsEverySecondAndTheSpinnerTurns) {
+  CBoxMainWindow& window = Open();
+  AddGame(10001);
+  ScriptedDownloader downloader;
+  AddRunningTask(10001, downloader);
+  ui::Control* spinner = window.Find(L"loadimage");
+  const std::wstring first = spinner->GetBkImage();
+  EXPECT_NE(first.find(L"main\\loading\\loading_"), std::wstring::npos) << ui::ToUtf8(first);
+  Advance(std::chrono::milliseconds(500));
+  EXPECT_EQ(downloader.polls, 0);
+  EXPECT_NE(spinner->GetBkImage(), first);
+  Advance(std::chrono::milliseconds(500));
+  EXPECT_EQ(downloader.polls, 1);
+  Advance(std::chrono::milliseconds(1000));
+  EXPECT_EQ(downloader.polls, 2);
+  // Another timer id does nothing.
+  win::SendMessageW(window.GetHWND(), win::WM_TIMER, 7, 0);
+  EXPECT_EQ(downloader.polls, 2);
+}
+
+// The game messages the interim window served.
+
+TEST_F(MainWindowTest, AForwardedCommandReachesTheCoresHandlers) {
+  CBoxMainWindow& window = Open();
+  AddGame(10002);
+  foundation::ForwardCommandLine(window.GetHWND(), L"tesselclient://viewgame/?id=10002");
+  EXPECT_EQ(core_->Management()->RecentGames(), std::vector<int>{10002});
+  EXPECT_EQ(options_->id, INT_MAX);
+  Pump();
+}
+
+TEST_F(MainWindowTest, ARepeatedRunOrInstallWithinFiveSecondsIsDropped) {
+  CBoxMainWindow& window = Open();
+  struct Step {
+    int advance;
+    bool started;
+  } steps[] = {{0, true}, {1, false}, {4, false}, {1, true}, {0, true}, {3, false}};
+  for (const Step& step : steps) {
+    now_ += step.advance;
+    EXPECT_EQ(window.RunOrInstallGame(10003, nullptr), step.started) << now_;
+  }
+  EXPECT_TRUE(window.RunOrInstallGame(10004, nullptr));
+  EXPECT_TRUE(test_support::WaitUntil([] { return CBoxMainWindow::RunningWorkers() == 0; }));
+  Pump();
+}
+
+TEST_F(MainWindowTest, ARunOrInstallWithAPageOpensItOnlyForASignedInUserAndOnlyOnTheWeb) {
+  CBoxMainWindow& window = Open();
+  std::string page = "http://games.test/p";
+  EXPECT_FALSE(window.RunOrInstallGame(10005, &page));
+  EXPECT_TRUE(pages_->systemBrowser.empty());
+  UserRecord user;
+  user.status = 1;
+  user.userIdEncoded = "u1";
+  user.loginName = "me";
+  win::SendMessageW(window.GetHWND(), foundation::WM_LOGIN_RECORD, reinterpret_cast<win::WPARAM>(&user), 0);
+  window.ShowLogin(0);
+  window.RunOrInstallGame(10005, &page);
+  for (std::string hostile : {"file:///etc/passwd", "/usr/bin/xterm", "", "javascript:alert(1)"})
+    window.RunOrInstallGame(10005, &hostile);
+  EXPECT_EQ(pages_->systemBrowser, std::vector<std::string>{"http://games.test/p?uid=u1&name=me"});
+  Pump();
+}
+
+TEST_F(MainWindowTest, TheResultOfARefreshAddsStartsOrTells) {
+  CBoxMainWindow& window = Open();
+  games::GameInfo& page = AddGame(10005);
+  page.launchType = 4;
+  page.launchPageUrl = "http://games.test/p";
+  games::BoxAnswers boxes(nullptr);
+  window.OnRunOrInstallResult(10005, games::kStatusDownloading);
+  EXPECT_EQ(boxes.texts, std::vector<std::wstring>{L"该游戏已添加到下载中心"});
+  window.OnRunOrInstallResult(10005, games::kStatusRunning);
+  window.OnRunOrInstallResult(10099, games::kStatusInstalled);
+  EXPECT_EQ(boxes.texts.size(), 1u);
+}
+
+TEST_F(MainWindowTest, PlayTimeRunsFromStartToExitMessage) {
+  CBoxMainWindow& window = Open();
+  core_->User().userIdEncoded.clear();
+  win::SendMessageW(window.GetHWND(), foundation::WM_GAME_STARTED, 10006, 0);
+  now_ += 125;
+  EXPECT_EQ(core_->Stopwatch().Elapsed("10006"), 125);
+  win::SendMessageW(window.GetHWND(), foundation::WM_GAME_EXITED, 10006, 0);
+  EXPECT_EQ(core_->Stopwatch().Elapsed("10006"), 0);
+}
+
+TEST_F(MainWindowTest, TheShortcutTargetHasOneSeparator) {
+  const struct {
+    const wchar_t* folder;
+    const wchar_t* target;
+  } cases[] = {{L"C:\\Games\\A", L"C:\\Games\\A\\a.exe"}, {L"C:\\Games\\A\\", L"C:\\Games\\A\\a.exe"},
+               {L"C:/Games/A/", L"C:/Games/A/a.exe"}, {L"", L"a.exe"}};
+  for (const auto& c : cases) EXPECT_EQ(ShortcutTarget(c.folder, L"a.exe"), c.target);
+}
+
+// Close and exit.
+
+TEST_F(MainWindowTest, TheCloseButtonFollowsTheSetting) {
+  for (const int setting : {0, 2, 1}) {
+    foundation::BasicSetting basic = foundation::SettingStore::Instance().Basic();
+    basic.cliclCloseButton = setting;
+    foundation::SettingStore::Instance().SaveBasic(basic);
+    if (!window_) Open();
+    win::ShowWindow(window_->GetHWND(), win::SW_SHOWNORMAL);
+    Click(L"BackCloseButton");
+    EXPECT_EQ(win::IsWindowVisible(window_->GetHWND()), setting == 0) << setting;
+    EXPECT_EQ(services_->terminateCode, setting == 1 ? 0 : -1) << setting;
+  }
+}
+
+TEST_F(MainWindowTest, ExitRunsItsStepsInOrder) {
+  for (const win::UINT exit_message : {win::WM_CLOSE, foundation::WM_EXIT, foundation::WM_MENU_EXIT}) {
+    SCOPED_TRACE(exit_message);
+    Open();
+    std::filesystem::create_directories(MarkerFile().parent_path());
+    test_support::WriteFile(MarkerFile(), "u1");
+    core_->User().userIdEncoded = "u1";
+    foundation::SharedLoginInfo::Instance().Write("me", "u1", "digest");
+    win::ShowWindow(window_->GetHWND(), win::SW_SHOWNORMAL);
+    services_->steps.clear();
+    // Each step sees what the steps before it left.
+    services_->probe = [this] {
+      return std::string(win::IsWindowVisible(window_->GetHWND()) ? " shown" : " hidden") +
+             (std::filesystem::exists(MarkerFile()) ? " z" : " no-z") +
+             (core_->Management() ? " core" : " no-core") + " engine" + std::to_string(engineShutdowns_);
+    };
+    win::PostMessageW(window_->GetHWND(), exit_message, 0, 0);
+    win::PostMessageW(window_->GetHWND(), exit_message, 0, 0);  // a second request is ignored
+    Pump();
+    EXPECT_EQ(services_->steps, (std::vector<std::string>{
+                                    "tray removed hidden no-z core engine0",
+                                    "usage reported for u1 hidden no-z no-core engine1",
+                                    "login segment released hidden no-z no-core engine1",
+                                    "terminated hidden no-z no-core engine1"}));
+    EXPECT_EQ(services_->terminateCode, 0);
+    window_.reset();
+    core_.reset();
+    engineShutdowns_ = 0;
+    services_ = std::make_shared<ServiceRecord>();
+  }
+}
+
+TEST_F(MainWindowTest, ACloseRequestToTheThreadRunsTheExit) {
+  CBoxMainWindow& window = Open();
+  win::PostThreadMessageW(win::GetCurrentThreadId(), win::WM_CLOSE, 0, 0);
+  win::PostQuitMessage(0);
+  EXPECT_EQ(window.RunMessageLoop(), 0);
+  EXPECT_EQ(services_->terminateCode, 0);
+  EXPECT_EQ(engineShutdowns_, 1);
+}
+
+}  // namespace
+}  // namespace client_ui
