@@ -37,6 +37,7 @@ struct DownloadTaskInfo {
   // The transfer reported an error: the task keeps its place, paused, without holding the
   // download slot. Cleared when it starts again.
   bool failed = false;
+  bool accelerated = false;  // the VIP web seed was added to its transfer
   IDownloader* downloader = nullptr;  // not owned; the registry owns it
 
   // Speed ring of the last 60 samples, KB/s.

@@ -3,6 +3,12 @@
 #include <glog/logging.h>
 
 #include "ui/account/account_dialogs.h"
+#include "foundation/setting_store.h"
+#include "ui/tools/cloud_archive.h"
+#include "ui/tools/feedback_wnd.h"
+#include "ui/tools/install_environment.h"
+#include "ui/tools/modal_popup.h"
+#include "ui/tools/setting_window.h"
 
 namespace client_ui {
 namespace {
@@ -31,19 +37,22 @@ void OpenNicknameWindow(win::HWND owner, const UserRecord& user, std::string* sa
 
 void OpenMessageCentre(win::HWND owner, const std::string& userId) { RunMessageCentre(owner, userId); }
 
-bool OpenSettingsWindow(win::HWND) {
-  NotThere("settings window");
-  return false;
+bool OpenSettingsWindow(win::HWND owner) {
+  CSettingWindow window(foundation::SettingStore::Instance());
+  RunModalPopup(window, owner);
+  return window.IsSaved();
 }
 
-void OpenFeedbackWindow(win::HWND) { NotThere("feedback window"); }
+void OpenFeedbackWindow(win::HWND owner) { ShowFeedback(owner); }
 
-void OpenCloudSaveWindow(win::HWND, const games::GameInfo&, const std::string&, const std::string&) {
-  NotThere("cloud-save window");
+void OpenCloudSaveWindow(win::HWND owner, const games::GameInfo& game, const std::string& userId,
+                         const std::string& baseFolder) {
+  ShowCloudArchive(game, userId, baseFolder, owner);
 }
 
-std::vector<int> OpenPrerequisitesWindow(win::HWND, int) {
-  NotThere("prerequisites window");
+// The window asks the platform for the environment package itself: nothing to download here.
+std::vector<int> OpenPrerequisitesWindow(win::HWND owner, int gameId) {
+  ShowInstallEnvironment(gameId, owner);
   return {};
 }
 

@@ -25,7 +25,9 @@ bool IsUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) 
 // Appends one body line as lines of at most kMaxSmtpLineOctets, each with CR LF.
 void AppendWrapped(std::string_view line, std::vector<std::string>& lines) {
   do {
-    std::size_t cut = std::min(line.size(), kMaxSmtpLineOctets);
+    // A line that starts with "." gets one more on the wire (dot-stuffing).
+    const std::size_t room = kMaxSmtpLineOctets - (!line.empty() && line.front() == '.' ? 1 : 0);
+    std::size_t cut = std::min(line.size(), room);
     if (cut < line.size()) {
       // Back off to the start of a UTF-8 character (at most three continuation bytes).
       std::size_t start = cut;

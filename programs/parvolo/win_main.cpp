@@ -32,6 +32,7 @@
 #include "programs/parvolo/language_setup.h"
 #include "programs/parvolo/update_check.h"
 #include "ui/box_main_window.h"
+#include "ui/tools/download_centre_windows.h"
 #include "webservices/curl_global.h"
 #include "webservices/ip_location.h"
 #include "webservices/service_endpoints.h"
@@ -109,8 +110,13 @@ void RunFirstInstance(win::HINSTANCE instance) {
     StartDownloadEngine(foundation::SettingStore::Instance().Download(),
                         BitTorrentNetworkSettings(webservices::DefaultServiceEndpointsPath()));
     browser::GetBrowserManager()->InitializeCef();
-    auto core = std::make_unique<games::ClientCore>(options);
+    // The download centre's windows: the centre asks for them once the core has made it.
+    client_ui::DownloadCentreWindows centreWindows;
+    games::ClientCoreSetup setup;
+    setup.centreWindows = &centreWindows;
+    auto core = std::make_unique<games::ClientCore>(options, std::move(setup));
     core->Init();
+    centreWindows.Attach(core->Centre().get(), core->Management().get());
     LogNow("client core ready");
     // The main window; its exit routine ends the process.
     client_ui::CBoxMainWindow window(core.get());

@@ -74,6 +74,19 @@ TEST_F(FeedbackMailerTest, LargeBodyWithADotLineArrivesIntact) {
   EXPECT_NE(session.data.find("\r\n.\r\n"), std::string::npos);
 }
 
+TEST_F(FeedbackMailerTest, AWrappedPieceStartingWithADotStaysWithinTheLineLimit) {
+  // The second piece of the long line starts with "." and is doubled on the wire.
+  const std::string body = std::string(998, 'a') + "." + std::string(2000, 'b');
+  FeedbackMailer mailer(LoadFeedbackMailSettings());
+  EXPECT_TRUE(mailer.SendFeedback(body));
+  const SmtpSession session = OnlySession();
+  EXPECT_TRUE(session.accepted);
+  EXPECT_LE(session.longest_data_line, kMaxSmtpLineOctets);
+  const std::size_t header_end = session.data.find("\r\n\r\n");
+  ASSERT_NE(header_end, std::string::npos);
+  EXPECT_EQ(session.data.substr(header_end + 4), WireBody(body));
+}
+
 TEST_F(FeedbackMailerTest, EveryOfferedLoginMechanismWorks) {
   for (const char* mechanism : {"PLAIN", "LOGIN"}) {
     smtp().SetMechanisms(mechanism);

@@ -1,0 +1,8 @@
+# The download-centre, settings, cloud-save, clean-up, prerequisites and feedback windows.
+parvolo_tests(ui/tools LIBS parvolo_ui parvolo_platform_sim parvolo_test_download_support)
+file(GLOB dialogs_tools_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/ui/tools/*_test.cpp)
+foreach(source IN LISTS dialogs_tools_tests)
+  get_filename_component(name ${source} NAME_WE)
+  target_compile_definitions(ui_tools_${name} PRIVATE PARVOLO_SKIN_DIR="${PARVOLO_SKIN_DIR}")
+  add_dependencies(ui_tools_${name} parvolo_skins)
+endforeach()

@@ -1,0 +1,380 @@
+// The download-centre window over a real download centre and game management, with
+// scripted downloaders: the rows of each task state, the one-second refresh, pause and
+// resume, deleting, reinstalling and speeding up, driven by posted clicks.
+#include "ui/tools/download_centre_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+#include "foundation/main_window_messages.h"
+#include "games/game_registry.h"
+#include "games/task_keys.h"
+#include "platform/ui/button.h"
+#include "tests/support/recording_window.h"
+#include "tests/support/scoped_root.h"
+#include "tests/ui/tools/modal_script.h"
+#include "tests/ui/tools/scripted_downloader.h"
+#include "ui/tools/download_centre_windows.h"
+#include "ui/tools/modal_popup.h"
+
+namespace client_ui {
+namespace {
+
+using test_support::ModalScript;
+using test_support::ScriptedDownloader;
+
+constexpr int kGame = 20001;
+
+enum class Kind { kRunning, kPaused, kQueued, kFinished, kInstalling };
+
+struct RowCase {
+  const char* name;
+  Kind kind;
+  bool completedTab;
+  std::wstring sizes;        // item 5.0, or 7.0 on the completed tab
+  std::wstring speed;        // item 5.1, or 7.1
+  std::wstring state;        // item 5.2
+  std::wstring statusImage;  // the downloadStatus button's normal image
+  std::wstring bar;          // item 4's background
+  bool vipShown;
+  bool installMarker;        // item 8.0 shown (installer running)
+};
+
+void PrintTo(const RowCase& c, std::ostream* os) { *os << c.name; }
+
+class DownloadCentreFrameTest : public testing::Test {
+ protected:
+  DownloadCentreFrameTest() : main_(foundation::kMainWindowClassName) {
+    games::GameInfo game;
+    game.id = kGame;
+    game.gameName = L"星海远航";
+    registry_.games()[kGame] = game;
+    management_ = std::make_unique<games::GameManagement>(registry_);
+    management_->SetIspSource([] { return std::string(); });
+  }
+  ~DownloadCentreFrameTest() override {
+    centre_.reset();  // waits for its workers
+  }
+
+  std::shared_ptr<games::DownloadTaskInfo> AddTask(int id, int status, ScriptedDownloader* downloader) {
+    if (registry_.games().count(id) == 0) {
+      games::GameInfo game;
+      game.id = id;
+      game.gameName = L"游戏" + std::to_wstring(id);
+      registry_.games()[id] = game;
+    }
+    auto task = std::make_shared<games::DownloadTaskInfo>();
+    task->taskID = games::MakeTaskKey(games::kProductGame, id);
+    task->productID = id;
+    task->productType = games::kProductGame;
+    task->productName = registry_.games()[id].gameName;
+    task->taskStatus = status;
+    task->packSizeMB = 1024;
+    task->completedTime = L"2026-12-14 10:00:00";
+    task->downloader = downloader;
+    management_->AddTask(true, task);
+    return task;
+  }
+  void MakeCentre(bool vip = false) {
+    centre_ = std::make_unique<games::DownloadCentre>(*management_, &windows_);
+    windows_.Attach(centre_.get(), management_.get());
+    centre_->SetVipUser(vip);
+  }
+  // Opens the window; `steps` run once it is up, the last one should close it.
+  void Run(std::function<void(CDownloadCenterFrame&)> steps) {
+    script_.On(L"DownloadCenterFrame", [&](ui::WindowImplBase& w) {
+      steps(dynamic_cast<CDownloadCenterFrame&>(w));
+      script_.Start();
+    });
+    centre_->ShowWindow(main_.hwnd);
+    EXPECT_FALSE(centre_->IsWindowOpen());
+  }
+  static ui::Control* Item(CDownloadCenterFrame& f, int row, int index, int sub = -1) {
+    ui::Control* item = f.Layout()->RowAt(row) == nullptr ? nullptr : f.Layout()->RowAt(row)->GetItemAt(index);
+    return sub < 0 ? item : ItemOf(item, sub);
+  }
+  static std::wstring ImageOf(ui::Control* c) {
+    auto* button = dynamic_cast<ui::Button*>(c);
+    return button == nullptr ? L"" : button->GetNormalImage();
+  }
+  void Close(CDownloadCenterFrame& f) { ModalScript::Click(f, L"closeButton"); }
+
+  test_support::ScopedRoot root_;
+  games::GameRegistry registry_;
+  std::unique_ptr<games::GameManagement> management_;
+  test_support::RecordingWindow main_;
+  DownloadCentreWindows windows_;
+  std::unique_ptr<games::DownloadCentre> centre_;
+  ModalScript script_;
+};
+
+class TaskRows : public DownloadCentreFrameTest, public testing::WithParamInterface<RowCase> {};
+
+TEST_P(TaskRows, ShowEachTaskStateOnItsTab) {
+  const RowCase& c = GetParam();
+  ScriptedDownloader downloader;
+  downloader.paused = c.kind == Kind::kPaused;
+  const int status = c.kind == Kind::kQueued ? games::kTaskQueued
+                     : (c.kind == Kind::kFinished || c.kind == Kind::kInstalling) ? games::kTaskFinished
+                                                                                   : games::kTaskRunning;
+  AddTask(kGame, status, c.kind == Kind::kQueued ? nullptr : &downloader);
+  if (c.kind == Kind::kInstalling) registry_.games()[kGame].status = games::kStatusInstalling;
+  MakeCentre();
+  Run([&](CDownloadCenterFrame& f) {
+    auto* downloading = f.GetPaintManager().FindControlAs<ui::Option>(L"downloadingOption");
+    auto* completed = f.GetPaintManager().FindControlAs<ui::Option>(L"downloadCompleteOption");
+    const bool inDownloading = !c.completedTab;
+    EXPECT_TRUE(downloading->IsSelected());
+    EXPECT_EQ(downloading->GetText(), inDownloading ? L"(1)" : L"(0)");
+    EXPECT_EQ(completed->GetText(), inDownloading ? L"(0)" : L"(1)");
+    EXPECT_EQ(f.Layout()->GetCount(), inDownloading ? 1 : 0);
+    EXPECT_EQ(f.GetPaintManager().FindControl(L"checkall")->IsEnabled(), inDownloading);
+    if (c.completedTab) script_.Then([&, completed] { ModalScript::Click(f, completed); });
+    script_.Then([&, completed] {
+      ASSERT_EQ(f.Layout()->GetCount(), 1);
+      EXPECT_EQ(f.Layout()->RowAt(0)->Key(), "g_20001");
+      EXPECT_EQ(Item(f, 0, kRowName)->GetText(), L"星海远航");
+      if (c.completedTab) {
+        EXPECT_TRUE(completed->IsSelected());
+        EXPECT_FALSE(Item(f, 0, kRowProgressTexts)->IsVisible());
+        EXPECT_EQ(Item(f, 0, kRowCompletedTexts, 0)->GetText(), c.sizes);
+        EXPECT_EQ(Item(f, 0, kRowCompletedTexts, 1)->GetText(), c.speed);
+        EXPECT_EQ(Item(f, 0, kRowCompletedButtons, 0)->IsVisible(), c.installMarker);
+        EXPECT_EQ(Item(f, 0, kRowCompletedButtons, 1)->IsVisible(), !c.installMarker);
+        EXPECT_EQ(Item(f, 0, kRowCompletedButtons, 3)->GetName(), L"completeDelete");
+      } else {
+        EXPECT_FALSE(Item(f, 0, kRowCompletedTexts)->IsVisible());
+        EXPECT_EQ(Item(f, 0, kRowProgressTexts, 0)->GetText(), c.sizes);
+        EXPECT_EQ(Item(f, 0, kRowProgressTexts, 1)->GetText(), c.speed);
+        EXPECT_EQ(Item(f, 0, kRowProgressTexts, 2)->GetText(), c.state);
+        EXPECT_EQ(ImageOf(Item(f, 0, kRowDownloadButtons, 0)), c.statusImage);
+        EXPECT_EQ(Item(f, 0, kRowBar)->GetBkImage(), c.bar);
+      }
+      EXPECT_EQ(Item(f, 0, kRowVipLoad)->IsVisible(), c.vipShown);
+      Close(f);
+    });
+  });
+  EXPECT_EQ(script_.stepsRun, c.completedTab ? 2 : 1);
+}
+
+const std::wstring kQuarterBar =
+    L"file='DownloadCenter\\progress.png' source='0,6,75,9' dest='0,0,75,3'";
+
+INSTANTIATE_TEST_SUITE_P(
+    States, TaskRows,
+    testing::Values(
+        RowCase{"Running", Kind::kRunning, false, L"50.00MB/200.00MB-25.00%", L"512KB/秒", L"正在下载",
+                L"file='DownloadCenter\\start.png' source='0,0,12,12'", kQuarterBar, true, false},
+        RowCase{"Paused", Kind::kPaused, false, L"50.00MB/200.00MB-25.00%", L"512KB/秒", L"正在下载",
+                L"file='DownloadCenter\\stop.png' source='0,0,12,12'", kQuarterBar, true, false},
+        RowCase{"Queued", Kind::kQueued, false, L"0MB/1024.00MB", L"", L"等待下载",
+                L"file='DownloadCenter\\wait.png'", L"", false, false},
+        RowCase{"Finished", Kind::kFinished, true, L"1.00GB", L"2026-12-14 10:00:00", L"", L"", L"",
+                false, false},
+        RowCase{"Installing", Kind::kInstalling, true, L"1.00GB", L"2026-12-14 10:00:00", L"", L"",
+                L"", false, true}),
+    [](const testing::TestParamInfo<RowCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DownloadCentreFrameTest, OneSecondTickRefreshesProgressWithoutRebuildingRows) {
+  ScriptedDownloader downloader;
+  AddTask(kGame, games::kTaskRunning, &downloader);
+  MakeCentre();
+  ui::Control* rowBefore = nullptr;
+  Run([&](CDownloadCenterFrame& f) {
+    rowBefore = f.Layout()->RowAt(0);
+    script_.Then([&] {
+      downloader.done = 200ull << 20;
+      downloader.speed = 2048;
+      downloader.state = L"下载完成";
+      win::PostMessageW(f.GetHWND(), win::WM_TIMER, kTimerRefreshRows, 0);
+    });
+    script_.Then([&] {
+      EXPECT_EQ(f.Layout()->RowAt(0), rowBefore);
+      EXPECT_EQ(Item(f, 0, kRowProgressTexts, 0)->GetText(), L"200.00MB/200.00MB-100.00%");
+      EXPECT_EQ(Item(f, 0, kRowProgressTexts, 1)->GetText(), L"2048KB/秒");
+      EXPECT_EQ(Item(f, 0, kRowProgressTexts, 2)->GetText(), L"下载完成");
+      EXPECT_EQ(Item(f, 0, kRowBar)->GetBkImage(),
+                L"file='DownloadCenter\\progress.png' source='0,6,300,9' dest='0,0,300,3'");
+      Close(f);
+    });
+  });
+}
+
+TEST_F(DownloadCentreFrameTest, StatusButtonPausesAndResumes) {
+  ScriptedDownloader downloader;
+  AddTask(kGame, games::kTaskRunning, &downloader);
+  MakeCentre();
+  Run([&](CDownloadCenterFrame& f) {
+    script_.Then([&] { ModalScript::Click(f, Item(f, 0, kRowDownloadButtons, 0)); });
+    script_.Then([&] {
+      EXPECT_TRUE(downloader.paused);
+      EXPECT_EQ(ImageOf(Item(f, 0, kRowDownloadButtons, 0)),
+                L"file='DownloadCenter\\stop.png' source='0,0,12,12'");
+      ModalScript::Click(f, Item(f, 0, kRowDownloadButtons, 0));
+    });
+    script_.Then([&] {
+      EXPECT_FALSE(downloader.paused);
+      EXPECT_EQ(ImageOf(Item(f, 0, kRowDownloadButtons, 0)),
+                L"file='DownloadCenter\\start.png' source='0,0,12,12'");
+      Close(f);
+    });
+  });
+}
+
+struct DeleteCase {
+  const char* name;
+  const char* answer;
+  bool deleted;
+};
+
+void PrintTo(const DeleteCase& c, std::ostream* os) { *os << c.name; }
+
+class DeleteDownloading : public DownloadCentreFrameTest,
+                          public testing::WithParamInterface<DeleteCase> {};
+
+TEST_P(DeleteDownloading, AsksFirstAndDeletesOnOk) {
+  const DeleteCase& c = GetParam();
+  ScriptedDownloader first;
+  ScriptedDownloader second;
+  AddTask(kGame, games::kTaskRunning, &first);
+  AddTask(20002, games::kTaskRunning, &second);
+  MakeCentre();
+  script_.Answer({c.answer});
+  Run([&](CDownloadCenterFrame& f) {
+    script_.Then([&] { ModalScript::Click(f, Item(f, 0, kRowDownloadButtons, 1)); });
+    script_.Then([&] {
+      EXPECT_EQ(f.Layout()->GetCount(), c.deleted ? 1 : 2);
+      if (c.deleted) EXPECT_EQ(f.Layout()->RowAt(0)->Key(), "g_20002");
+      Close(f);
+    });
+  });
+  EXPECT_EQ(script_.boxTexts, std::vector<std::wstring>{kConfirmDeleteText});
+  if (c.deleted) {
+    ASSERT_TRUE(main_.PumpUntil([&] { return centre_->Downloading().size() == 1; }));
+    EXPECT_EQ(first.releaseMode, 2);  // the kit deletes the downloaded files
+    EXPECT_EQ(management_->FindTask("g_20001"), nullptr);
+  } else {
+    main_.PumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(centre_->Downloading().size(), 2u);
+    EXPECT_EQ(first.releaseMode, -1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, DeleteDownloading,
+                         testing::Values(DeleteCase{"Ok", "okButton", true},
+                                         DeleteCase{"Cancel", "cancleButton", false},
+                                         DeleteCase{"Closed", "", false}),
+                         [](const testing::TestParamInfo<DeleteCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_F(DownloadCentreFrameTest, CheckedRowsAreDeletedTogether) {
+  ScriptedDownloader a, b, c;
+  AddTask(kGame, games::kTaskRunning, &a);
+  AddTask(20002, games::kTaskRunning, &b);
+  AddTask(20003, games::kTaskRunning, &c);
+  MakeCentre();
+  script_.Answer({"okButton"});
+  Run([&](CDownloadCenterFrame& f) {
+    script_.Then([&] {
+      ModalScript::Click(f, Item(f, 0, kRowCheck));
+      ModalScript::Click(f, Item(f, 2, kRowCheck));
+    });
+    script_.Then([&] { ModalScript::Click(f, L"deletecheck"); });
+    script_.Then([&] {
+      ASSERT_EQ(f.Layout()->GetCount(), 1);
+      EXPECT_EQ(f.Layout()->RowAt(0)->Key(), "g_20002");
+      Close(f);
+    });
+  });
+  ASSERT_TRUE(main_.PumpUntil([&] { return centre_->Downloading().size() == 1; }));
+  EXPECT_EQ(centre_->Downloading(), games::TaskKeySet{"g_20002"});
+}
+
+TEST_F(DownloadCentreFrameTest, CheckAllSelectsEveryRowAndIsOffWithoutTasks) {
+  ScriptedDownloader a, b;
+  AddTask(kGame, games::kTaskRunning, &a);
+  AddTask(20002, games::kTaskRunning, &b);
+  MakeCentre();
+  Run([&](CDownloadCenterFrame& f) {
+    script_.Then([&] { ModalScript::Click(f, L"checkall"); });
+    script_.Then([&] {
+      for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(dynamic_cast<ui::Option*>(Item(f, i, kRowCheck))->IsSelected());
+      }
+      ModalScript::Click(f, L"downloadCompleteOption");
+    });
+    script_.Then([&] {
+      EXPECT_EQ(f.Layout()->GetCount(), 0);
+      EXPECT_FALSE(f.GetPaintManager().FindControl(L"checkall")->IsEnabled());
+      Close(f);
+    });
+  });
+}
+
+TEST_F(DownloadCentreFrameTest, AFinishedTaskSwitchesToTheCompletedTab) {
+  ScriptedDownloader downloader;
+  auto task = AddTask(kGame, games::kTaskRunning, &downloader);
+  MakeCentre();
+  Run([&](CDownloadCenterFrame& f) {
+    script_.Then([&] { management_->FinishTask(task); });  // posts to the window
+    script_.Then([&] {
+      EXPECT_TRUE(f.GetPaintManager().FindControlAs<ui::Option>(L"downloadCompleteOption")->IsSelected());
+      ASSERT_EQ(f.Layout()->GetCount(), 1);
+      EXPECT_TRUE(Item(f, 0, kRowCompletedTexts)->IsVisible());
+      EXPECT_EQ(f.GetPaintManager().FindControl(L"downloadingOption")->GetText(), L"(0)");
+      EXPECT_EQ(f.GetPaintManager().FindControl(L"downloadCompleteOption")->GetText(), L"(1)");
+      Close(f);
+    });
+  });
+}
+
+TEST_F(DownloadCentreFrameTest, ReinstallWithoutPackageClosesThenOffersADownload) {
+  ScriptedDownloader downloader;
+  AddTask(kGame, games::kTaskFinished, &downloader);
+  MakeCentre();
+  script_.Answer({"okButton", "okButton"});
+  Run([&](CDownloadCenterFrame& f) {
+    script_.Then([&] { ModalScript::Click(f, L"downloadCompleteOption"); });
+    script_.Then([&] { ModalScript::Click(f, Item(f, 0, kRowCompletedButtons, 1)); });
+  });
+  EXPECT_EQ(script_.boxTexts,
+            (std::vector<std::wstring>{kConfirmReinstallText, kPackageMissingText}));
+  ASSERT_TRUE(main_.PumpUntilMessage(foundation::WM_RUN_OR_INSTALL_GAME));
+  for (const auto& received : main_.Messages()) {
+    if (received.message == foundation::WM_RUN_OR_INSTALL_GAME) EXPECT_EQ(received.wparam, kGame);
+  }
+  ASSERT_TRUE(main_.PumpUntil([&] { return centre_->Finished().empty(); }));
+}
+
+TEST_F(DownloadCentreFrameTest, SpeedUpNeedsVipAndHappensOnce) {
+  for (bool vip : {false, true}) {
+    SCOPED_TRACE(vip);
+    ScriptedDownloader downloader;
+    auto task = AddTask(kGame, games::kTaskRunning, &downloader);
+    MakeCentre(vip);
+    int offers = 0;
+    windows_.SetOpenVip([&](win::HWND) { ++offers; });
+    Run([&](CDownloadCenterFrame& f) {
+      Item(f, 0, kRowVipLoad)->SetVisible(true);
+      script_.Then([&] { ModalScript::Click(f, Item(f, 0, kRowVipLoad)); });
+      script_.Then([&] {
+        EXPECT_EQ(Item(f, 0, kRowVipLoad)->IsEnabled(), !vip);
+        EXPECT_EQ(Item(f, 0, kRowVipLoad)->GetBkImage(),
+                  vip ? L"file='DownloadCenter\\viploading.png'" : L"file='DownloadCenter\\vipload.png'");
+        Close(f);
+      });
+    });
+    EXPECT_EQ(offers, vip ? 0 : 1);
+    EXPECT_EQ(task->accelerated, vip);
+    management_->DeleteTask(task);
+    task->downloader = nullptr;
+    centre_.reset();
+  }
+}
+
+}  // namespace
+}  // namespace client_ui

@@ -1,0 +1,410 @@
+#include "ui/tools/download_centre_frame.h"
+
+#include <glog/logging.h>
+
+#include <vector>
+
+#include "foundation/setting_store.h"
+#include "foundation/text_conversions.h"
+#include "games/bit_torrent_downloader.h"
+#include "games/client_core.h"
+#include "games/game_registry.h"
+#include "foundation/main_window_messages.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/message_timers.h"
+#include "ui/common_msgbox.h"
+#include "ui/tools/modal_popup.h"
+#include "ui/tools/setting_window.h"
+#include "webservices/service_urls.h"
+
+namespace client_ui {
+namespace {
+
+// The endpoint setting of the HTTP web seed that speeds up a VIP user's download.
+constexpr char kVipWebSeedUrl[] = "VipWebSeedUrl";
+
+std::vector<std::string> Keys(const games::TaskKeySet& set) { return {set.begin(), set.end()}; }
+
+}  // namespace
+
+CDownloadCenterFrame::CDownloadCenterFrame(DownloadCentreFrameSetup setup)
+    : setup_(std::move(setup)), isVip(setup_.isVip) {}
+
+std::unique_ptr<ui::Control> CDownloadCenterFrame::CreateControl(std::wstring_view class_name) {
+  if (class_name == L"DownloadLayout") return std::make_unique<CDownloadLayout>();
+  return nullptr;
+}
+
+void CDownloadCenterFrame::InitWindow() {
+  ui::PaintManager& pm = GetPaintManager();
+  closeButton = pm.FindControl(L"closeButton");
+  downloadingOption = pm.FindControlAs<ui::Option>(L"downloadingOption");
+  downloadCompleteOption = pm.FindControlAs<ui::Option>(L"downloadCompleteOption");
+  downloadSet = pm.FindControl(L"downloadSet");
+  downloadList = pm.FindControlAs<CDownloadLayout>(L"downloadList");
+  DownloadFrame = pm.FindControl(L"DownloadFrame");
+  checkall = pm.FindControlAs<ui::Option>(L"checkall");
+  deletecheck = pm.FindControl(L"deletecheck");
+  if (downloadList != nullptr) downloadList->SetFrame(this);
+  if (downloadingOption != nullptr) {
+    const ui::Rect& pos = downloadingOption->GetPos();
+    downloadingOption->SetTextPadding({70, 0, pos.right, pos.bottom});
+  }
+  if (downloadCompleteOption != nullptr) {
+    const ui::Rect& pos = downloadCompleteOption->GetPos();
+    downloadCompleteOption->SetTextPadding({40, 0, pos.right, pos.bottom});
+  }
+  FillDownloadingRows();
+  UpdateDownloadingCount();
+  UpdateCompletedCount();
+  ShowDownloadingList();
+  StartTimer(kTimerRefreshRows);
+  StartTimer(kTimerInstallStates);
+  StartTimer(kTimerRemainingTime);
+}
+
+void CDownloadCenterFrame::StartTimer(unsigned id) {
+  if (hwnd_ != nullptr) win::SetTimer(hwnd_, id, id == kTimerRemainingTime ? 60000 : 1000);
+}
+
+void CDownloadCenterFrame::StopTimer(unsigned id) {
+  if (hwnd_ != nullptr) win::KillTimer(hwnd_, id);
+}
+
+void CDownloadCenterFrame::UpdateDownloadingCount() {
+  const std::size_t n = Centre().Downloading().size() + Centre().Queued().size();
+  if (downloadingOption != nullptr) downloadingOption->SetText(L"(" + std::to_wstring(n) + L")");
+}
+
+void CDownloadCenterFrame::UpdateCompletedCount() {
+  const std::size_t n = Centre().Finished().size();
+  if (downloadCompleteOption != nullptr) {
+    downloadCompleteOption->SetText(L"(" + std::to_wstring(n) + L")");
+  }
+}
+
+void CDownloadCenterFrame::ShowDownloadingList() {
+  if (checkall != nullptr) checkall->SetEnabled(!Centre().Downloading().empty());
+  if (downloadingOption == nullptr || downloadingOption->IsSelected()) return;
+  downloadingOption->Selected(true);
+  if (downloadCompleteOption != nullptr) downloadCompleteOption->Selected(false);
+  if (downloadList != nullptr) downloadList->RemoveAll();
+  FillDownloadingRows();
+}
+
+void CDownloadCenterFrame::FillDownloadingRows() {
+  if (downloadList == nullptr) return;
+  const games::TaskKeySet downloading = Centre().Downloading();
+  if (!downloading.empty()) {
+    for (const std::string& key : Keys(downloading)) {
+      auto task = Management().FindTask(key);
+      if (!task) continue;
+      downloadList->AddDownloadingRow(task->productID, task->productType, task->accelerated, key);
+    }
+    if (checkall != nullptr) checkall->SetEnabled(true);
+    StartTimer(kTimerRefreshRows);
+  }
+  const games::TaskKeySet queued = Centre().Queued();
+  if (!queued.empty()) {
+    for (const std::string& key : Keys(queued)) {
+      auto task = Management().FindTask(key);
+      if (!task) continue;
+      downloadList->AddQueuedRow(task->productID, task->productType, key);
+    }
+    if (checkall != nullptr) checkall->SetEnabled(true);
+  }
+  RefreshRows();
+}
+
+void CDownloadCenterFrame::ShowCompletedList() {
+  const games::TaskKeySet finished = Centre().Finished();
+  if (checkall != nullptr) checkall->SetEnabled(!finished.empty());
+  if (downloadCompleteOption == nullptr || downloadCompleteOption->IsSelected()) return;
+  StopTimer(kTimerRefreshRows);
+  downloadCompleteOption->Selected(true);
+  if (downloadingOption != nullptr) downloadingOption->Selected(false);
+  if (downloadList != nullptr) downloadList->RemoveAll();
+  if (!finished.empty() && downloadList != nullptr) {
+    for (const std::string& key : Keys(finished)) {
+      auto task = Management().FindTask(key);
+      if (!task) continue;
+      downloadList->AddCompletedRow(task->productID, task->productType, key);
+    }
+    if (checkall != nullptr) checkall->SetEnabled(true);
+    StartTimer(kTimerInstallStates);
+    StartTimer(kTimerRemainingTime);
+    UpdateCompletedCount();
+  }
+  RefreshInstallStates();
+}
+
+void CDownloadCenterFrame::RefreshRows() {
+  if (downloadList == nullptr) return;
+  GetPaintManager().UpdateLayout();  // the bar's width comes from the layout
+  auto lock = Management().Lock();
+  for (int i = 0; i < downloadList->GetCount(); ++i) {
+    CDownloadContainer* row = downloadList->RowAt(i);
+    if (row == nullptr) continue;
+    auto task = Management().FindTask(row->Key());
+    if (!task) continue;
+    row->UpdateProgress(*task);
+    if (task->downloader != nullptr) row->UpdatePauseButton(task->downloader->IsPaused());
+  }
+  lock.unlock();
+  RefreshInstallStates();
+}
+
+void CDownloadCenterFrame::RefreshInstallStates() {
+  if (downloadList == nullptr) return;
+  games::GameRegistry& registry = Management().Registry();
+  for (int i = 0; i < downloadList->GetCount(); ++i) {
+    CDownloadContainer* row = downloadList->RowAt(i);
+    if (row == nullptr) continue;
+    auto task = Management().FindTask(row->Key());
+    if (!task) continue;
+    bool installing = false;
+    {
+      auto lock = registry.Lock();
+      games::GameInfo* game = registry.FindGame(task->productID);
+      installing = game != nullptr && game->status == games::kStatusInstalling;
+    }
+    row->UpdateInstallState(installing);
+  }
+}
+
+void CDownloadCenterFrame::RefreshRemainingTimes() {
+  if (downloadList == nullptr) return;
+  auto lock = Management().Lock();
+  for (int i = 0; i < downloadList->GetCount(); ++i) {
+    CDownloadContainer* row = downloadList->RowAt(i);
+    if (row == nullptr) continue;
+    auto task = Management().FindTask(row->Key());
+    if (!task || task->downloader == nullptr) continue;
+    const unsigned average = task->AverageSpeed();
+    if (average == 0) continue;
+    const std::uint64_t total = task->downloader->TotalSize();
+    const std::uint64_t done = task->downloader->DownloadedSize();
+    const std::uint64_t leftKB = total > done ? (total - done) / 1024 : 0;
+    const std::uint64_t minutes = leftKB / average / 60;
+    ui::Control* speed = ItemOf(row->GetItemAt(kRowProgressTexts), 1);
+    if (speed != nullptr) {
+      speed->SetToolTip(std::to_wstring(minutes / 60) + L":" + std::to_wstring(minutes % 60));
+    }
+  }
+}
+
+std::shared_ptr<games::DownloadTaskInfo> CDownloadCenterFrame::TaskOfRow(int index) {
+  if (downloadList == nullptr) return nullptr;
+  CDownloadContainer* row = downloadList->RowAt(index);
+  return row == nullptr ? nullptr : Management().FindTask(row->Key());
+}
+
+void CDownloadCenterFrame::RemoveRow(int index) {
+  if (downloadList != nullptr) downloadList->RemoveAt(index);
+}
+
+bool CDownloadCenterFrame::ConfirmDelete() {
+  return ShowConfirmBoxEx(kConfirmDeleteText, L"确定", L"取消", hwnd_) == kMessageBoxOk;
+}
+
+bool CDownloadCenterFrame::ConfirmReinstall() {
+  return ShowConfirmBoxEx(kConfirmReinstallText, L"确定", L"取消", hwnd_) == kMessageBoxOk;
+}
+
+void CDownloadCenterFrame::DeleteDownloadingTask(int index) {
+  if (!ConfirmDelete()) return;
+  if (Centre().Downloading().empty() && Centre().Queued().empty()) return;
+  auto task = TaskOfRow(index);
+  if (!task) return;
+  Centre().DeleteTaskAsync(task);
+  RemoveRow(index);
+  UpdateDownloadingCount();
+}
+
+void CDownloadCenterFrame::TogglePause(int index) {
+  if (downloadList == nullptr) return;
+  if (!Centre().Downloading().empty()) {
+    auto task = TaskOfRow(index);
+    auto next = TaskOfRow(index + 1);
+    bool running = false;
+    {
+      auto lock = Management().Lock();
+      running = task && task->downloader != nullptr && !task->downloader->IsPaused();
+    }
+    if (running && next && next->downloader == nullptr) {
+      Management().StartNextQueuedTask(true);
+    }
+  }
+  downloadList->TogglePauseRow(index);
+}
+
+void CDownloadCenterFrame::ReinstallTask(int index) {
+  if (!ConfirmReinstall()) return;
+  auto task = TaskOfRow(index);
+  const win::HWND parent = GetOwner();
+  Close(1);
+  if (!Centre().Finished().empty() && task) {
+    if (!Centre().InstallTask(task)) {
+      // Over the main window: this window is already closing.
+      if (ShowConfirmBoxEx(kPackageMissingText, L"是", L"否", parent) == kMessageBoxOk) {
+        Centre().RemoveTaskAsync(task);
+        if (parent != nullptr) {
+          win::PostMessageW(parent, foundation::WM_RUN_OR_INSTALL_GAME,
+                            static_cast<win::WPARAM>(task->productID), 0);
+        }
+      }
+    }
+  }
+  StartTimer(kTimerInstallStates);
+}
+
+void CDownloadCenterFrame::OpenFiles(int index) {
+  if (Centre().Finished().empty()) return;
+  if (auto task = TaskOfRow(index)) Centre().OpenTaskFolder(task);
+}
+
+void CDownloadCenterFrame::RemoveCompletedTask(int index) {
+  if (!ConfirmDelete()) return;
+  if (Centre().Finished().empty()) return;
+  auto task = TaskOfRow(index);
+  if (!task) return;
+  Centre().RemoveTaskAsync(task);
+  RemoveRow(index);
+}
+
+void CDownloadCenterFrame::DeleteCheckedRows(bool downloadingTab) {
+  if (downloadList == nullptr || !ConfirmDelete()) return;
+  for (int i = 0; i < downloadList->GetCount();) {
+    CDownloadContainer* row = downloadList->RowAt(i);
+    auto* check = row == nullptr ? nullptr : dynamic_cast<ui::Option*>(row->GetItemAt(kRowCheck));
+    if (check == nullptr || !check->IsSelected()) {
+      ++i;
+      continue;
+    }
+    if (auto task = Management().FindTask(row->Key())) {
+      if (downloadingTab) {
+        Centre().DeleteTaskAsync(task);
+      } else {
+        Centre().RemoveTaskAsync(task);
+      }
+    }
+    RemoveRow(i);
+  }
+  if (downloadingTab) UpdateDownloadingCount();
+}
+
+void CDownloadCenterFrame::OnVipLoad(int index) {
+  if (!isVip) {
+    if (setup_.openVip) setup_.openVip(hwnd_);
+    return;
+  }
+  auto task = TaskOfRow(index);
+  if (!task) return;
+  {
+    auto lock = Management().Lock();
+    if (task->downloader != nullptr) {
+      if (task->downloader->Kind() == games::kBitTorrentDownLoader) {
+        const std::string url = webservices::ServiceUrl(kVipWebSeedUrl);
+        if (url.empty()) {
+          LOG(WARNING) << "No VIP web seed is set (" << kVipWebSeedUrl << "); task " << task->taskID
+                       << " keeps its peers only";
+        } else {
+          static_cast<games::BitTorrentDownLoader*>(task->downloader)
+              ->AddHttpDownload(foundation::Utf8ToWide(url));
+        }
+      }
+      task->accelerated = true;
+    }
+  }
+  if (downloadList != nullptr) downloadList->MarkRowAccelerated(index);
+}
+
+void CDownloadCenterFrame::ShowDownloadSettings() {
+  foundation::SettingStore& store =
+      setup_.settings != nullptr ? *setup_.settings : foundation::SettingStore::Instance();
+  CSettingWindow settings(store);
+  settings.OpenOnDownloadPage();
+  RunModalPopup(settings, hwnd_);
+}
+
+void CDownloadCenterFrame::Notify(ui::Notification& notification) {
+  if (notification.type != ui::notify::kClick || notification.sender == nullptr) return;
+  games::CloseDownloadTips();
+  ui::Control* sender = notification.sender;
+  const std::wstring& name = sender->GetName();
+  if (sender == closeButton) {
+    ShowWindow(false, false);
+    StopTimer(kTimerRefreshRows);
+    StopTimer(kTimerInstallStates);
+    Close(1);
+    return;
+  }
+  if (sender == downloadingOption) return ShowDownloadingList();
+  if (sender == downloadCompleteOption) return ShowCompletedList();
+  if (sender == downloadSet) return ShowDownloadSettings();
+  auto rowIndex = [&]() {
+    ui::Control* row = sender->GetParent() == nullptr ? nullptr : sender->GetParent()->GetParent();
+    return downloadList == nullptr || row == nullptr ? -1 : downloadList->GetItemIndex(row);
+  };
+  if (name == L"downloadDelete") return DeleteDownloadingTask(rowIndex());
+  if (name == L"downloadStatus") return TogglePause(rowIndex());
+  if (name == L"reInstall") return ReinstallTask(rowIndex());
+  if (name == L"openFiles") return OpenFiles(rowIndex());
+  if (name == L"completeDelete") return RemoveCompletedTask(rowIndex());
+  if (sender == checkall && downloadList != nullptr) {
+    // The option reports its state before the click.
+    const bool select = !checkall->IsSelected();
+    for (int i = 0; i < downloadList->GetCount(); ++i) {
+      CDownloadContainer* row = downloadList->RowAt(i);
+      if (auto* check = row == nullptr ? nullptr : dynamic_cast<ui::Option*>(row->GetItemAt(kRowCheck))) {
+        check->Selected(select);
+      }
+    }
+    return;
+  }
+  if (name == L"vipload") {
+    ui::Control* row = sender->GetParent();
+    if (downloadList != nullptr && row != nullptr) OnVipLoad(downloadList->GetItemIndex(row));
+    return;
+  }
+  if (sender == deletecheck && downloadList != nullptr) {
+    bool any = false;
+    for (int i = 0; i < downloadList->GetCount() && !any; ++i) {
+      CDownloadContainer* row = downloadList->RowAt(i);
+      auto* check = row == nullptr ? nullptr : dynamic_cast<ui::Option*>(row->GetItemAt(kRowCheck));
+      any = check != nullptr && check->IsSelected();
+    }
+    if (!any) return;
+    if (downloadingOption != nullptr && downloadingOption->IsSelected()) {
+      DeleteCheckedRows(true);
+    } else if (downloadCompleteOption != nullptr && downloadCompleteOption->IsSelected()) {
+      DeleteCheckedRows(false);
+    }
+  }
+}
+
+ui::LRESULT CDownloadCenterFrame::HandleCustomMessage(ui::UINT message, ui::WPARAM wparam,
+                                                      ui::LPARAM, bool& handled) {
+  handled = false;
+  if (message == games::WM_DOWNLOAD_CENTRE_SHOW_COMPLETED) {
+    handled = true;
+    ShowCompletedList();
+  } else if (message == games::WM_DOWNLOAD_CENTRE_UPDATE_COUNT) {
+    handled = true;
+    UpdateDownloadingCount();
+  } else if (message == win::WM_TIMER) {
+    if (wparam == kTimerRefreshRows) {
+      handled = true;
+      RefreshRows();
+    } else if (wparam == kTimerInstallStates) {
+      handled = true;
+      RefreshInstallStates();
+    } else if (wparam == kTimerRemainingTime) {
+      handled = true;
+      RefreshRemainingTimes();
+    }
+  }
+  return 0;
+}
+
+}  // namespace client_ui

@@ -1,0 +1,36 @@
+// The download centre's windows: the download-centre window and the clean-up window,
+// created over the main window when the centre asks for them.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "games/download_centre_windows.h"
+#include "ui/tools/download_centre_frame.h"
+
+namespace client_ui {
+
+class DownloadCentreWindows : public games::IDownloadCentreWindows {
+ public:
+  // The centre and the management come from the client core once it is made.
+  void Attach(games::DownloadCentre* centre, games::GameManagement* management);
+  void SetSettingStore(foundation::SettingStore* settings) { settings_ = settings; }
+  void SetOpenVip(std::function<void(win::HWND)> openVip) { openVip_ = std::move(openVip); }
+
+  win::HWND CreateDownloadCentre(win::HWND parent, bool isVipUser) override;
+  void RunModal(win::HWND window) override;
+  void DestroyDownloadCentre(win::HWND window) override;
+  void RunCleanEnvironment(win::HWND parent) override;
+
+  // The open download-centre window, or null.
+  CDownloadCenterFrame* Frame() const { return frame_.get(); }
+
+ private:
+  games::DownloadCentre* centre_ = nullptr;
+  games::GameManagement* management_ = nullptr;
+  foundation::SettingStore* settings_ = nullptr;
+  std::function<void(win::HWND)> openVip_;
+  std::unique_ptr<CDownloadCenterFrame> frame_;
+};
+
+}  // namespace client_ui
