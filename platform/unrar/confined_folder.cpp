@@ -176,6 +176,18 @@ bool ConfinedFolder::MakeHardlink(const std::vector<std::string>& parts,
   return true;
 }
 
+bool ConfinedFolder::MoveInto(const std::vector<std::string>& parts, const std::filesystem::path& source) {
+  Fd parent(OpenParent(parts, true));
+  if (parent.get() < 0) return false;
+  struct stat st {};
+  if (::fstatat(parent.get(), parts.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+    ::unlinkat(parent.get(), parts.back().c_str(), 0);
+  if (::renameat(AT_FDCWD, source.c_str(), parent.get(), parts.back().c_str()) != 0)
+    return Fail("cannot move into place", parts, errno);
+  Remember(parts, false);
+  return true;
+}
+
 void ConfinedFolder::RemoveFile(const std::vector<std::string>& parts) {
   Fd parent(OpenParent(parts, false));
   if (parent.get() >= 0) ::unlinkat(parent.get(), parts.back().c_str(), 0);

@@ -36,6 +36,8 @@ class ConfinedFolder {
   bool MakeSymlink(const std::vector<std::string>& parts, const std::string& target);
   // A hard link to an entry already unpacked below the root.
   bool MakeHardlink(const std::vector<std::string>& parts, const std::vector<std::string>& target);
+  // Moves a host file into place (a rename, so `source` must be on the same file system).
+  bool MoveInto(const std::vector<std::string>& parts, const std::filesystem::path& source);
   // Unlinks a file this object created (after a failed write).
   void RemoveFile(const std::vector<std::string>& parts);
   // Removes everything created so far, newest first (folders only when empty).
