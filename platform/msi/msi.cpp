@@ -2,6 +2,7 @@
 
 #include <libgcab.h>
 #include <sys/stat.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -191,6 +192,13 @@ UINT CarryOut(Session& session, const PackageTables& tables, const InstallPlan& 
     session.Send(INSTALLMESSAGE_ACTIONDATA, L"File: " + file.windows_path);
     if (!session.folder->MoveInto(file.parts, session.staging / ("f" + std::to_string(i))))
       return session.Fail(L"无法写入文件 " + file.windows_path + L"：" + win::DecodeCodePage(win::kCodePageUtf8, session.folder->error()));
+    // Programs stay startable: ".exe" files get the executable bits, as on a Windows disk.
+    const std::string& last = file.parts.back();
+    if (last.size() > 4 && strcasecmp(last.c_str() + last.size() - 4, ".exe") == 0) {
+      fs::path placed = root;
+      for (const std::string& part : file.parts) placed /= part;
+      ::chmod(placed.c_str(), 0755);
+    }
     session.Progress(L"1: 2 2: " + std::to_wstring(file.size));
     if (session.cancelled()) return session.Cancel();
   }
