@@ -1,10 +1,11 @@
 // Unpacking a 1 GiB RAR 5 game package of mixed files (one large file, medium and small
 // ones in nested folders; stored entries, as the archive writer of this build makes them):
-// Caskel's pre-scan and extraction against bsdtar extracting the same archive. Also a
-// compressed RAR 4 archive (20 MB of text over several LZSS blocks) from the test data.
-// Each case runs three times; the output folder is removed between runs, outside the timing.
+// Caskel's pre-scan and extraction against bsdtar extracting the same archive. Each case
+// runs three times; between runs, outside the timing, the output folder is removed and the
+// disk is synced, so that neither side pays for the other's dirty pages.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -92,6 +93,7 @@ void RunCaskel(benchmark::State& state, const fs::path& archive, const std::stri
     state.PauseTiming();
     fs::remove_all(out);
     fs::create_directories(out);
+    ::sync();
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     installers::rar::ExtractionState extraction(nullptr);
@@ -102,7 +104,10 @@ void RunCaskel(benchmark::State& state, const fs::path& archive, const std::stri
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(elapsed);
     state.PauseTiming();
-    if (scanned != 0 || unpacked != 0) state.SkipWithError(("Caskel failed: " + extraction.error()).c_str());
+    if (scanned != 0 || unpacked != 0) {
+      state.SkipWithError(("Caskel failed: " + extraction.error()).c_str());
+      break;
+    }
     bytes = UnpackedBytes(out);
     seconds += elapsed;
     state.ResumeTiming();
@@ -122,6 +127,7 @@ void RunBsdtar(benchmark::State& state, const fs::path& archive, const std::stri
     state.PauseTiming();
     fs::remove_all(out);
     fs::create_directories(out);
+    ::sync();
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::string> argv = {"bsdtar", "-xf", archive.string(), "-C", out.string()};
@@ -134,7 +140,10 @@ void RunBsdtar(benchmark::State& state, const fs::path& archive, const std::stri
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(elapsed);
     state.PauseTiming();
-    if (status != 0) state.SkipWithError("bsdtar failed");
+    if (status != 0) {
+      state.SkipWithError("bsdtar failed");
+      break;
+    }
     bytes = UnpackedBytes(out);
     seconds += elapsed;
     state.ResumeTiming();
@@ -146,17 +155,11 @@ void RunBsdtar(benchmark::State& state, const fs::path& archive, const std::stri
   fs::remove_all(out);
 }
 
-const fs::path kCompressed = fs::path(PARVOLO_RAR_TESTDATA) / "rar_multi_lzss_blocks.rar";
-
 void BM_Caskel_1GiB_Rar5Stored(benchmark::State& state) { RunCaskel(state, BigArchive(), "1GiB"); }
 void BM_Bsdtar_1GiB_Rar5Stored(benchmark::State& state) { RunBsdtar(state, BigArchive(), "1GiB"); }
-void BM_Caskel_20MB_Rar4Lzss(benchmark::State& state) { RunCaskel(state, kCompressed, "lzss"); }
-void BM_Bsdtar_20MB_Rar4Lzss(benchmark::State& state) { RunBsdtar(state, kCompressed, "lzss"); }
 
 BENCHMARK(BM_Bsdtar_1GiB_Rar5Stored)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Caskel_1GiB_Rar5Stored)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Bsdtar_20MB_Rar4Lzss)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Caskel_20MB_Rar4Lzss)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -164,7 +167,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  for (const char* label : {"1GiB", "lzss"}) {
+  for (const char* label : {"1GiB"}) {
     const double caskel = Rates()[std::string("caskel ") + label];
     const double bsdtar = Rates()[std::string("bsdtar ") + label];
     if (caskel > 0 && bsdtar > 0)

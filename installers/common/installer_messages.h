@@ -20,6 +20,8 @@ inline constexpr win::WPARAM INSTALLER_EVENT_PERCENT = 0x506;
 inline constexpr win::WPARAM INSTALLER_EVENT_STATUS_TEXT = 0x507;
 // The bar alone: lParam its value.
 inline constexpr win::WPARAM INSTALLER_EVENT_BAR = 0x508;
+// The pre-scan could not read the archive: lParam the result code.
+inline constexpr win::WPARAM INSTALLER_EVENT_SCAN_FAILED = 0x509;
 
 inline constexpr win::UINT WM_INSTALLER_DONE = foundation::WM_INSTALLER_DONE;  // 0x8FA5
 

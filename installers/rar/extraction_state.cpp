@@ -93,6 +93,10 @@ int ExtractionState::ScanArchive(const std::string& archive_path) {
   unrar::HeaderData header;
   int result;
   while ((result = unrar::RARReadHeader(archive.handle, &header)) == unrar::ERAR_SUCCESS) {
+    if (cancelled_) {
+      error_ = "cancelled";
+      return 1;
+    }
     if (header.flags & unrar::RHDF_ENCRYPTED) {
       error_ = "the archive holds the encrypted entry " + header.file_name + "; no password is asked for";
       return ProcessResultCode(unrar::ERAR_MISSING_PASSWORD);

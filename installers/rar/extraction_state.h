@@ -30,6 +30,7 @@ class ExtractionState {
 
   // Reads every header, adds up the unpacked sizes and posts INSTALLER_EVENT_SCANNED with
   // the total to the owner. Returns the result code (0 success); `error` gets the cause.
+  // Runs on a thread of its own (it reads the whole archive).
   int ScanArchive(const std::string& archive_path);
 
   // Unpacks every entry into target_folder(), posting INSTALLER_EVENT_PERCENT after each.

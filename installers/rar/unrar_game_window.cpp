@@ -28,13 +28,18 @@ void UnRarGameWindow::StopExtraction() {
 void UnRarGameWindow::InitWindow() {
   InitCommonControls();
   state_ = std::make_unique<ExtractionState>(GetHWND());
-  if (state_->ScanArchive(slots_[1]) != 0) {
-    LOG(ERROR) << "Caskel: " << state_->error();
-    SetStatusText(L"安装包无法读取，请重新下载");
-  }
+  // The pre-scan reads the whole archive: on a thread of its own, not the window's.
+  thread_ = std::thread([state = state_.get(), archive = slots_[1]] {
+    const int code = state->ScanArchive(archive);
+    if (code != 0) {
+      LOG(ERROR) << "Caskel: " << state->error();
+      win::PostMessageW(state->owner(), WM_INSTALLER_EVENT, INSTALLER_EVENT_SCAN_FAILED, code);
+    }
+  });
 }
 
 void UnRarGameWindow::StartExtraction(std::uint64_t total_bytes) {
+  if (thread_.joinable()) thread_.join();  // the pre-scan's thread
   const std::uint64_t needed = NeededGiB(total_bytes);
   if (free_gib_ < needed) {
     idle_ = true;
@@ -73,6 +78,10 @@ ui::LRESULT UnRarGameWindow::OnInstallMessage(ui::WPARAM code, ui::LPARAM value)
   switch (code) {
     case INSTALLER_EVENT_SCANNED:
       StartExtraction(static_cast<std::uint64_t>(value));
+      break;
+    case INSTALLER_EVENT_SCAN_FAILED:
+      if (thread_.joinable()) thread_.join();
+      SetStatusText(L"安装包无法读取，请重新下载");
       break;
     case INSTALLER_EVENT_PERCENT:
       SetBar(static_cast<int>(value));

@@ -47,19 +47,18 @@ constexpr std::size_t kBlockSize = 10240;
 // names and link targets in any script come through whatever the program's locale is.
 class Utf8Locale {
  public:
-  Utf8Locale() : locale_(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0))) {
-    if (locale_ != static_cast<locale_t>(0)) previous_ = uselocale(locale_);
+  Utf8Locale() {
+    // Made once: making a locale maps its data from disk every time.
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    if (utf8 != static_cast<locale_t>(0)) previous_ = uselocale(utf8);
   }
   ~Utf8Locale() {
-    if (locale_ == static_cast<locale_t>(0)) return;
-    uselocale(previous_);
-    freelocale(locale_);
+    if (previous_ != static_cast<locale_t>(0)) uselocale(previous_);
   }
   Utf8Locale(const Utf8Locale&) = delete;
   Utf8Locale& operator=(const Utf8Locale&) = delete;
 
  private:
-  locale_t locale_;
   locale_t previous_ = static_cast<locale_t>(0);
 };
 

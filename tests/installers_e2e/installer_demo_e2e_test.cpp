@@ -4,6 +4,9 @@
 // game started from the installed folder.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -28,6 +31,8 @@
 #include "tools/platform-sim/demo_catalogue.h"
 #include "tools/platform-sim/simulator.h"
 #include "webservices/game_info_parser.h"
+
+extern char** environ;
 
 namespace {
 namespace fs = std::filesystem;
@@ -114,6 +119,37 @@ TEST_F(InstallerDemo, TheRarGameIsUnpackedByCaskelAndRuns) {
 
 TEST_F(InstallerDemo, TheMsiGameIsInstalledByTarrowAndRuns) {
   InstallAndRun(1, L"SkyFortress.msi");
+}
+
+// Runs an installer program beside this one with the arguments; its exit status, with its
+// standard error in `log`.
+int RunInstaller(const std::string& program, const std::vector<std::string>& arguments, std::string& log) {
+  const fs::path folder = *win::ToHostPath(foundation::GetProgramFolderW());
+  const fs::path log_file = fs::path(std::getenv("PARVOLO_ROOT")) / (program + ".log");
+  std::vector<std::string> argv = {(folder / program).string()};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::vector<char*> args;
+  for (std::string& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, log_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  int status = -1;
+  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) waitpid(pid, &status, 0);
+  posix_spawn_file_actions_destroy(&actions);
+  log = ReadFile(log_file);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(InstallerPrograms, MissingArgumentsEndAtOnceWithAMessage) {
+  std::string log;
+  EXPECT_EQ(RunInstaller("Caskel", {}, log), 0);
+  EXPECT_NE(log.find("expects six arguments"), std::string::npos) << log;
+  EXPECT_EQ(RunInstaller("Caskel", {"C:\\a.rar", "C:\\G\\"}, log), 0);
+  EXPECT_NE(log.find("got 2"), std::string::npos) << log;
+  EXPECT_EQ(RunInstaller("Tarrow", {"C:\\a.msi"}, log), 0);
+  EXPECT_NE(log.find("expects five arguments"), std::string::npos) << log;
 }
 
 }  // namespace
