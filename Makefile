@@ -12,7 +12,7 @@ setup:
 # Plain build, then the platform simulator (with its demo games) and the Parvolo program against it.
 run: setup
 	@cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARVOLO_TESTS=OFF >/dev/null
-	@cmake --build $(RUN_DIR) -j $(JOBS) --target Parvolo platform-sim
+	@cmake --build $(RUN_DIR) -j $(JOBS) --target Parvolo platform-sim Caskel Tarrow
 	@scripts/run-parvolo $(RUN_DIR)
 
 # Sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer), then every test through CTest.

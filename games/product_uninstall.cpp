@@ -97,9 +97,12 @@ bool ProductInfo::UninstallWithSetup(win::HWND owner) {
 
 void ProductInfo::UninstallRarPackage() {
   if (win::RegDeleteTreeA(win::HKEY_CURRENT_USER, GameKey(id).c_str()) == win::ERROR_SUCCESS) {
-    const std::wstring shortcut_name = gameName + L".url";
-    if (foundation::IsSafeFolderName(shortcut_name))
-      win::DeleteFile(foundation::GetDesktopFolder() + shortcut_name);
+    // Caskel's shortcut: the Internet shortcut and the desktop entry beside it.
+    for (const wchar_t* extension : {L".url", L".desktop"}) {
+      const std::wstring shortcut_name = gameName + extension;
+      if (foundation::IsSafeFolderName(shortcut_name))
+        win::DeleteFile(foundation::GetDesktopFolder() + shortcut_name);
+    }
     DeleteInstallFolder(installpath);
     installpath.clear();
   }

@@ -403,6 +403,7 @@ class RarUninstall : public GameActions {
     desktop_ = Host(foundation::GetDesktopFolder());
     fs::create_directories(desktop_);
     WriteFile(desktop_ / "Zork Three.url", "[InternetShortcut]\n");
+    WriteFile(desktop_ / "Zork Three.desktop", "[Desktop Entry]\n");
     WriteFile(desktop_ / "Other.url", "[InternetShortcut]\n");
   }
   void ExpectOutsideIntact() {
@@ -421,6 +422,7 @@ TEST_F(RarUninstall, DeletesOnlyInsideTheInstallFolder) {
   EXPECT_FALSE(game_.Uninstall(main_.hwnd));
   EXPECT_FALSE(fs::exists(fs::symlink_status(install_.host)));
   EXPECT_FALSE(fs::exists(desktop_ / "Zork Three.url"));
+  EXPECT_FALSE(fs::exists(desktop_ / "Zork Three.desktop"));
   EXPECT_EQ(foundation::ReadRegStringW(win::HKEY_CURRENT_USER, kKey, L"Path"), L"");
   EXPECT_EQ(game_.installpath, L"");
   EXPECT_EQ(game_.status, kStatusNotInstalled);
@@ -433,6 +435,7 @@ TEST_F(RarUninstall, WithoutItsKeyNothingIsDeleted) {
   game_.UninstallRarPackage();
   EXPECT_TRUE(fs::exists(install_.host / "data" / "deep" / "save.dat"));
   EXPECT_TRUE(fs::exists(desktop_ / "Zork Three.url"));
+  EXPECT_TRUE(fs::exists(desktop_ / "Zork Three.desktop"));
   EXPECT_EQ(game_.installpath, install_.windows + L"\\");
   EXPECT_EQ(game_.status, kStatusNotInstalled);
 }

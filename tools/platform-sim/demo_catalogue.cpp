@@ -14,6 +14,7 @@
 
 #include "foundation/text_conversions.h"
 #include "tools/demo-setup/setup_ini.h"
+#include "tools/platform-sim/demo_installer_packages.h"
 #include "tools/platform-sim/families/catalogue_family.h"
 #include "tools/platform-sim/png_picture.h"
 #include "tools/platform-sim/simulator.h"
@@ -151,6 +152,27 @@ bool DemoCatalogue::Add(const DemoGame& game, const std::string& package_url) {
   fs::create_directories(folder_ / "images", error);
   if (error) return Fail("cannot create " + package.folder.string() + ": " + error.message());
 
+  if (game.install_type != 0) {
+    // A package for an installer program: the game inside a RAR archive or an MSI package.
+    std::string failure;
+    if (!WriteInstallerPackage(package.folder, name, game.game_name, game.id, game.install_type, programs_.game,
+                               Payload(game.payload_bytes, game.id), failure))
+      return Fail(failure);
+    const std::uint32_t colour = 0x203040u + static_cast<std::uint32_t>(game.id % 97) * 0x020511u;
+    if (!WriteFile(folder_ / "images" / (name + "-icon.png"), MakePngPicture(48, 48, colour, 0xF0C040)) ||
+        !WriteFile(folder_ / "images" / (name + "-cover.png"), MakePngPicture(180, 240, colour, 0xFFFFFF)) ||
+        !WriteFile(folder_ / "images" / (name + "-background.png"), MakePngPicture(320, 180, colour ^ 0x404040u, colour)))
+      return Fail("cannot write the pictures of " + name);
+    package.info_hash = MakeTorrent(folder_, name, package_url, package.torrent_file);
+    if (package.info_hash.empty()) return Fail("cannot make the torrent of " + name);
+    package.entry = MakeEntry(game, package_url);
+    package.entry["NGD_InstallType"] = game.install_type;
+    package.entry["NGD_SetupExePath"] = InstallerPackageFile(name, game.install_type);
+    package.install_folder.clear();  // under the client's download folder, "Games\<ProductName>\"
+    packages_.push_back(std::move(package));
+    return true;
+  }
+
   const std::string game_file = name + ".exe";
   const std::string payload_file = name + ".dat";
   demo_setup::SetupIni ini;
@@ -196,6 +218,13 @@ std::vector<DemoGame> StandardDemoGames() {
       {20001, "StarVoyage", "星海远航", 256 * 1024, 90},
       {20002, "DragonCity", "龙城传说", 512 * 1024, 90},
       {20003, "PixelRacer", "像素赛车", 128 * 1024, 90},
+  };
+}
+
+std::vector<DemoGame> InstallerDemoGames() {
+  return {
+      {20004, "CrystalMine", "水晶矿坑", 192 * 1024, 90, kDemoInstallRar},
+      {20005, "SkyFortress", "天空要塞", 160 * 1024, 90, kDemoInstallMsi},
   };
 }
 

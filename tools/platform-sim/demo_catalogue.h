@@ -22,6 +22,7 @@ struct DemoGame {
   std::string game_name;     // display name, UTF-8
   std::size_t payload_bytes = 64 * 1024;
   int run_seconds = 90;  // the game's runParam: it ends by itself after that long
+  int install_type = 0;  // 0 own setup program, 1 RAR package, 2 MSI package
 };
 
 // Where the two programs are taken from (copied into each package under Windows names).
@@ -72,5 +73,7 @@ class DemoCatalogue {
 
 // The three games of `platform-sim --demo`.
 std::vector<DemoGame> StandardDemoGames();
+// The demo games installed by the installer programs: one RAR and one MSI package.
+std::vector<DemoGame> InstallerDemoGames();
 
 }  // namespace platform_sim

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
       ("ca-file", po::value<std::string>(), "where that certificate goes (default beside the settings file)")
       ("record-file", po::value<std::string>(), "also append every request to this file, one JSON object a line")
       ("watch-stdin", "stop when standard input ends")
-      ("demo", "serve a catalogue of three demo games that download, install and run (packages in <root>/platform-sim/demo)")
+      ("demo", "serve a catalogue of five demo games that download, install and run (packages in <root>/platform-sim/demo)")
       ("demo-seed", po::value<std::string>(), "with --demo, also seed the packages over BitTorrent from this loopback address (e.g. 127.0.0.2)")
       ("demo-setup-program", po::value<std::string>()->default_value(PARVOLO_DEMO_SETUP), "the demo setup program")
       ("demo-game-program", po::value<std::string>()->default_value(PARVOLO_DEMO_GAME), "the demo game program");
@@ -106,7 +106,9 @@ int main(int argc, char** argv) {
     platform_sim::DemoCatalogue demo(
         win::ParvoloRoot() / "platform-sim" / "demo",
         {values["demo-setup-program"].as<std::string>(), values["demo-game-program"].as<std::string>()});
-    if (!demo.Publish(simulator, platform_sim::StandardDemoGames())) {
+    std::vector<platform_sim::DemoGame> games = platform_sim::StandardDemoGames();
+    for (const platform_sim::DemoGame& game : platform_sim::InstallerDemoGames()) games.push_back(game);
+    if (!demo.Publish(simulator, games)) {
       std::cerr << "platform-sim: demo catalogue: " << demo.error() << "\n";
       return 1;
     }

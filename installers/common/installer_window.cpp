@@ -1,0 +1,65 @@
+#include "installers/common/installer_window.h"
+
+#include "foundation/text_conversions.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/window_manager.h"
+
+namespace installers {
+
+void InstallerWindow::SetArguments(const std::vector<std::string>& arguments) {
+  for (std::size_t i = 0; i < arguments.size() && i < kArgumentSlots; ++i) slots_[i] = arguments[i];
+}
+
+const std::string& InstallerWindow::Argument(std::size_t slot) const { return slots_.at(slot); }
+
+void InstallerWindow::SetStatusText(const std::wstring& text) {
+  if (status_ != nullptr) status_->SetText(text);
+}
+
+void InstallerWindow::SetBar(int value) {
+  if (progress_ != nullptr) progress_->SetValue(value);
+}
+
+void InstallerWindow::SetPercentageLabel(const std::wstring& text) {
+  if (percentage_ != nullptr) percentage_->SetText(text);
+}
+
+void InstallerWindow::SetControlVisible(ui::Control* control, bool visible) {
+  if (control != nullptr) control->SetAttribute(L"visible", visible ? L"true" : L"false");
+}
+
+void InstallerWindow::InitCommonControls() {
+  ui::PaintManager& manager = GetPaintManager();
+  progress_ = manager.FindControlAs<ui::Progress>(L"UnRarProgress");
+  percentage_ = manager.FindControl(L"UNRarPercentage");
+  picture_ = manager.FindControl(L"GamePicture");
+  close_button_ = manager.FindControl(L"closebtn");
+  min_button_ = manager.FindControl(L"minbtn");
+  check_button_ = manager.FindControl(L"CheckGamebtn");
+  run_button_ = manager.FindControl(L"RunGamebtn");
+  status_ = manager.FindControl(L"UnRarShowText");
+  game_name_ = manager.FindControl(L"GameName");
+  if (progress_ != nullptr) progress_->SetVisible(true);
+  if (picture_ != nullptr) {
+    picture_->SetText(L"");
+    picture_->SetAttribute(L"foreimage", foundation::AnsiToWide(slots_[5]));
+  }
+  SetControlVisible(min_button_, true);
+  SetControlVisible(check_button_, false);
+  SetControlVisible(run_button_, false);
+  if (game_name_ != nullptr) game_name_->SetText(foundation::AnsiToWide(slots_[3]));
+}
+
+void RunInstallerWindow(InstallerWindow* window) {
+  const win::HWND hwnd = window->GetHWND();
+  window->CenterWindow();
+  window->ShowModal();
+  win::MSG msg;
+  while (win::GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    win::TranslateMessage(&msg);
+    win::DispatchMessageW(&msg);
+  }
+  if (win::IsWindow(hwnd)) win::DestroyWindow(hwnd);
+}
+
+}  // namespace installers

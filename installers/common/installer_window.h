@@ -1,0 +1,56 @@
+// The installers' skinned window: class "Caskel", skin "Caskel\Caskel.xml", ten argument
+// slots, the controls found by name, and the progress display both installers share.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "platform/ui/progress.h"
+#include "platform/ui/window_impl_base.h"
+
+namespace installers {
+
+inline constexpr std::size_t kArgumentSlots = 10;
+// CreateWindow's style and extended style for the installer window.
+inline constexpr ui::DWORD kInstallerWindowStyle = 0x96000000;  // popup, visible, clip
+inline constexpr ui::DWORD kInstallerWindowExStyle = 0x80;     // tool window
+
+class InstallerWindow : public ui::WindowImplBase {
+ public:
+  // Copies up to ten elements of the command line into the slots.
+  void SetArguments(const std::vector<std::string>& arguments);
+  const std::string& Argument(std::size_t slot) const;
+
+  // Window work; call on the window's thread.
+  void SetStatusText(const std::wstring& text);
+  void SetBar(int value);
+  void SetPercentageLabel(const std::wstring& text);
+
+ protected:
+  const wchar_t* GetWindowClassName() const override { return L"Caskel"; }
+  std::wstring GetSkinFolder() const override { return L""; }
+  std::wstring GetSkinFile() const override { return L"Caskel\\Caskel.xml"; }
+
+  // Finds the controls and fills in the game's name and picture; the buttons "CheckGamebtn"
+  // and "RunGamebtn" stay hidden.
+  void InitCommonControls();
+  void SetControlVisible(ui::Control* control, bool visible);
+
+  std::array<std::string, kArgumentSlots> slots_;
+  ui::Progress* progress_ = nullptr;    // "UnRarProgress"
+  ui::Control* percentage_ = nullptr;   // "UNRarPercentage"
+  ui::Control* picture_ = nullptr;      // "GamePicture"
+  ui::Control* close_button_ = nullptr;  // "closebtn"
+  ui::Control* min_button_ = nullptr;   // "minbtn"
+  ui::Control* check_button_ = nullptr;  // "CheckGamebtn"
+  ui::Control* run_button_ = nullptr;   // "RunGamebtn"
+  ui::Control* status_ = nullptr;       // "UnRarShowText"
+  ui::Control* game_name_ = nullptr;    // "GameName"
+};
+
+// Runs the window's thread until WM_QUIT: the window is shown modally, then the loop goes on
+// until the quit message; a window still there afterwards is destroyed.
+void RunInstallerWindow(InstallerWindow* window);
+
+}  // namespace installers

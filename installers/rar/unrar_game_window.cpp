@@ -1,0 +1,155 @@
+#include "installers/rar/unrar_game_window.h"
+
+#include <glog/logging.h>
+
+#include "foundation/app_folders.h"
+#include "foundation/file_helpers.h"
+#include "foundation/text_conversions.h"
+#include "installers/common/desktop_shortcut.h"
+#include "installers/common/finish_notice.h"
+#include "installers/common/game_key.h"
+#include "installers/common/installer_messages.h"
+#include "platform/ui/notification.h"
+#include "platform/ui/paint_manager.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/window_manager.h"
+
+namespace installers::rar {
+
+UnRarGameWindow::UnRarGameWindow() : state_(std::make_unique<ExtractionState>(nullptr)) {}
+
+UnRarGameWindow::~UnRarGameWindow() { StopExtraction(); }
+
+void UnRarGameWindow::StopExtraction() {
+  if (state_) state_->Cancel();
+  if (thread_.joinable()) thread_.join();
+}
+
+void UnRarGameWindow::InitWindow() {
+  InitCommonControls();
+  state_ = std::make_unique<ExtractionState>(GetHWND());
+  // The pre-scan reads the whole archive: on a thread of its own, not the window's.
+  thread_ = std::thread([state = state_.get(), archive = slots_[1]] {
+    const int code = state->ScanArchive(archive);
+    if (code != 0) {
+      LOG(ERROR) << "Caskel: " << state->error();
+      win::PostMessageW(state->owner(), WM_INSTALLER_EVENT, INSTALLER_EVENT_SCAN_FAILED, code);
+    }
+  });
+}
+
+void UnRarGameWindow::StartExtraction(std::uint64_t total_bytes) {
+  if (thread_.joinable()) thread_.join();  // the pre-scan's thread
+  const std::uint64_t needed = NeededGiB(total_bytes);
+  if (free_gib_ < needed) {
+    idle_ = true;
+    LOG(ERROR) << "Caskel: not enough space for " << slots_[1] << ": " << needed
+               << " GiB needed on the drive of " << slots_[2] << ", " << free_gib_ << " GiB free";
+    SetStatusText(L"磁盘空间不足，无法安装");
+    return;
+  }
+  idle_ = false;
+  SetStatusText(L"请稍等正在安装中......");
+  state_->SetPaths(slots_[1], slots_[2]);
+  thread_ = std::thread(ExtractThreadProc, state_.get());
+}
+
+void UnRarGameWindow::OnExtracted() {
+  if (thread_.joinable()) thread_.join();
+  if (!WriteGamePath(slots_[2], slots_[4]))
+    LOG(WARNING) << "Caskel: cannot record the game folder under " << GameKeyName(slots_[4]);
+  if (!CreateDesktopShortcut(foundation::AnsiToWide(slots_[3]), foundation::AnsiToWide(slots_[4]),
+                             foundation::AnsiToWide(slots_[6])))
+    LOG(WARNING) << "Caskel: cannot put the shortcut of " << slots_[3] << " on the desktop";
+  SetControlVisible(min_button_, false);
+  SetControlVisible(check_button_, false);
+  SetControlVisible(run_button_, false);
+  SetStatusText(L"恭喜您安装完成");
+  SetBar(100);
+  SetPercentageLabel(L"100%");
+  ShowWindow(true, true);
+  idle_ = true;
+  if (!PostInstallerDone(slots_[4]))
+    LOG(INFO) << "Caskel: no main window to tell that game " << slots_[4] << " is installed";
+  win::PostQuitMessage(0);
+}
+
+ui::LRESULT UnRarGameWindow::OnInstallMessage(ui::WPARAM code, ui::LPARAM value) {
+  switch (code) {
+    case INSTALLER_EVENT_SCANNED:
+      StartExtraction(static_cast<std::uint64_t>(value));
+      break;
+    case INSTALLER_EVENT_SCAN_FAILED:
+      if (thread_.joinable()) thread_.join();
+      SetStatusText(L"安装包无法读取，请重新下载");
+      break;
+    case INSTALLER_EVENT_PERCENT:
+      SetBar(static_cast<int>(value));
+      SetPercentageLabel(PercentageText(static_cast<int>(value)));
+      break;
+    case INSTALLER_EVENT_DONE:
+      OnExtracted();
+      break;
+    case INSTALLER_EVENT_EXTRACT_ERROR:
+      if (thread_.joinable()) thread_.join();
+      idle_ = true;
+      if (!state_->cancelled()) SetStatusText(L"安装失败，请关闭后重试");
+      break;
+    default:
+      break;
+  }
+  return 1;
+}
+
+ui::LRESULT UnRarGameWindow::HandleCustomMessage(ui::UINT message, ui::WPARAM wparam,
+                                                 ui::LPARAM lparam, bool& handled) {
+  if (message == WM_INSTALLER_EVENT) {
+    handled = true;
+    return OnInstallMessage(wparam, lparam);
+  }
+  if (message == win::WM_CLOSE) {
+    StopExtraction();
+    win::PostQuitMessage(0);
+  }
+  return 0;
+}
+
+void UnRarGameWindow::Notify(ui::Notification& notification) {
+  if (notification.type != L"click" || notification.sender == nullptr) return;
+  const std::wstring& name = notification.sender->GetName();
+  if (name == L"closebtn") {
+    // A running extraction stops and takes back what it unpacked.
+    StopExtraction();
+    win::PostQuitMessage(0);
+  } else if (name == L"minbtn") {
+    ShowWindow(false, false);
+  }
+}
+
+int RunCaskel(const std::vector<std::string>& arguments) {
+  if (arguments.size() < 7) {
+    LOG(ERROR) << "Caskel: expects six arguments (archive, game folder, name, game id, picture, "
+                  "game program), got "
+               << (arguments.empty() ? 0 : arguments.size() - 1);
+    return 0;
+  }
+  const std::string& target = arguments[2];
+  const std::wstring drive = foundation::AnsiToWide(target.substr(0, target.find(':'))) + L":\\";
+  std::uint64_t free_bytes = 0;
+  if (!foundation::GetDriveFreeBytes(drive, free_bytes))
+    LOG(WARNING) << "Caskel: cannot tell the free space of " << foundation::WideToUtf8(drive);
+  ui::PaintManager::SetResourcePath(foundation::GetCacheFolder() + L"skin\\");
+  auto* window = new UnRarGameWindow();
+  window->SetFreeGiB(free_bytes >> 30);
+  window->SetArguments(arguments);
+  if (window->Create(nullptr, L"", kInstallerWindowStyle, kInstallerWindowExStyle) == nullptr) {
+    LOG(ERROR) << "Caskel: cannot create its window (is the skin Caskel\\Caskel.xml under "
+               << foundation::WideToUtf8(ui::PaintManager::GetResourcePath()) << "?)";
+    delete window;
+    return 0;
+  }
+  RunInstallerWindow(window);
+  return 0;
+}
+
+}  // namespace installers::rar

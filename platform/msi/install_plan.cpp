@@ -1,0 +1,298 @@
+#include "platform/msi/install_plan.h"
+
+#include <algorithm>
+#include <cwctype>
+#include <functional>
+#include <set>
+
+#include "platform/win/code_page.h"
+#include "platform/win/paths.h"
+#include "platform/win/registry.h"
+
+namespace msi {
+namespace {
+
+std::wstring Wide(const std::string& utf8) { return win::DecodeCodePage(win::kCodePageUtf8, utf8); }
+
+std::wstring Upper(std::wstring text) {
+  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towupper(c));
+  return text;
+}
+
+std::wstring WithSeparator(std::wstring path) {
+  if (!path.empty() && path.back() != L'\\') path += L'\\';
+  return path;
+}
+
+// The long name of a "short|long" name (the target part of "target:source").
+std::wstring LongName(const std::string& field) {
+  std::string text = field.substr(0, field.find(':'));
+  const std::size_t bar = text.find('|');
+  if (bar != std::string::npos) text = text.substr(bar + 1);
+  return Wide(text);
+}
+
+bool IsPlainName(const std::wstring& name) {
+  return !name.empty() && name != L"." && name != L".." &&
+         name.find_first_of(L"\\/:*?\"<>|") == std::wstring::npos;
+}
+
+// Tables whose work is not carried out here; a package that uses one is refused.
+const char* const kRefusedTables[][2] = {
+    {"CustomAction", "custom actions"},
+    {"ServiceInstall", "installing services"},
+    {"ServiceControl", "controlling services"},
+    {"Class", "COM registration"},
+    {"ProgId", "COM registration"},
+    {"TypeLib", "COM registration"},
+    {"AppId", "COM registration"},
+    {"SelfReg", "self-registering libraries"},
+    {"Extension", "file-type registration"},
+    {"Verb", "file-type registration"},
+    {"MIME", "file-type registration"},
+    {"Environment", "environment variables"},
+    {"IniFile", "ini files"},
+    {"Font", "fonts"},
+    {"ODBCDataSource", "ODBC data sources"},
+    {"ODBCDriver", "ODBC drivers"},
+    {"MoveFile", "moving files"},
+    {"DuplicateFile", "duplicating files"},
+};
+
+}  // namespace
+
+std::optional<std::map<std::string, std::wstring>> ParsePropertyLine(const std::wstring& line) {
+  std::map<std::string, std::wstring> properties;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    if (line[i] == L' ' || line[i] == L'\t') {
+      ++i;
+      continue;
+    }
+    const std::size_t equals = line.find(L'=', i);
+    if (equals == std::wstring::npos || equals == i) return std::nullopt;
+    const std::wstring name = line.substr(i, equals - i);
+    if (name.find_first_of(L" \t\"") != std::wstring::npos) return std::nullopt;
+    i = equals + 1;
+    std::wstring value;
+    if (i < line.size() && line[i] == L'"') {
+      ++i;
+      for (;;) {
+        if (i >= line.size()) return std::nullopt;  // unterminated quote
+        if (line[i] == L'"') {
+          if (i + 1 < line.size() && line[i + 1] == L'"') {
+            value += L'"';
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        value += line[i++];
+      }
+    } else {
+      while (i < line.size() && line[i] != L' ' && line[i] != L'\t') value += line[i++];
+    }
+    properties[win::EncodeCodePage(win::kCodePageUtf8, name)] = value;
+  }
+  return properties;
+}
+
+std::optional<InstallPlan> PlanInstall(const PackageTables& tables,
+                                       const std::map<std::string, std::wstring>& given,
+                                       std::wstring& error) {
+  auto fail = [&](std::wstring text) -> std::optional<InstallPlan> {
+    error = std::move(text);
+    return std::nullopt;
+  };
+  for (const auto& [table, what] : kRefusedTables)
+    if (tables.HasRows(table))
+      return fail(L"安装包需要" + Wide(what) + L"（" + Wide(table) +
+                  L" 表），本安装程序不执行此类操作，未安装任何内容。");
+
+  InstallPlan plan;
+  std::map<std::string, std::wstring> properties;
+  if (auto rows = tables.Rows("Property", {"Property", "Value"}))
+    for (const Row& row : *rows) properties[row[0]] = Wide(row[1]);
+  for (const auto& [name, value] : given) properties[name] = value;
+  plan.product_name = properties["ProductName"];
+
+  // Directories: a property of the command line places a directory (and what is below it).
+  struct Directory {
+    std::string parent;
+    std::wstring name;
+  };
+  std::map<std::string, Directory> directories;
+  const auto directory_rows = tables.Rows("Directory", {"Directory", "Directory_Parent", "DefaultDir"});
+  if (!directory_rows) return fail(L"安装包没有目录表，无法安装。");
+  for (const Row& row : *directory_rows) directories[row[0]] = {row[1], LongName(row[2])};
+  std::map<std::string, std::wstring> resolved;
+  std::function<std::optional<std::wstring>(const std::string&, int)> resolve =
+      [&](const std::string& id, int depth) -> std::optional<std::wstring> {
+    if (depth > 64) return std::nullopt;
+    if (auto it = resolved.find(id); it != resolved.end()) return it->second;
+    std::optional<std::wstring> path;
+    if (auto given_it = given.find(id); given_it != given.end() && !given_it->second.empty()) {
+      path = WithSeparator(given_it->second);
+    } else if (id == "DesktopFolder") {
+      path = WithSeparator(win::SHGetFolderPath(win::CSIDL_DESKTOPDIRECTORY));
+    } else if (auto dir = directories.find(id); dir != directories.end()) {
+      if (dir->second.parent.empty() || dir->second.parent == id) {
+        path = WithSeparator(properties.count("ROOTDRIVE") ? properties["ROOTDRIVE"] : L"C:\\");
+      } else if (auto parent = resolve(dir->second.parent, depth + 1)) {
+        const std::wstring& name = dir->second.name;
+        if (name == L"." || name == L"SourceDir" || name.empty())
+          path = *parent;
+        else if (IsPlainName(name))
+          path = *parent + name + L"\\";
+      }
+    }
+    if (path) resolved[id] = *path;
+    return path;
+  };
+
+  // The root: the directory property of the command line (GAMEPATH for a game package).
+  for (const auto& [name, value] : given)
+    if (directories.count(name) && !value.empty()) plan.root = WithSeparator(value);
+  if (plan.root.empty()) return fail(L"命令行没有给出安装目录（如 GAMEPATH），无法安装。");
+  if (!win::ToHostPath(plan.root)) return fail(L"安装目录 " + plan.root + L" 不在任何磁盘上。");
+  const std::wstring root_upper = Upper(plan.root);
+
+  std::map<std::string, std::pair<std::string, std::string>> components;  // id -> directory, key path
+  if (auto rows = tables.Rows("Component", {"Component", "Directory_", "KeyPath"}))
+    for (const Row& row : *rows) components[row[0]] = {row[1], row[2]};
+
+  std::map<std::string, std::wstring> file_paths;
+  if (auto rows = tables.Rows("File", {"File", "Component_", "FileName", "FileSize", "Sequence"})) {
+    for (const Row& row : *rows) {
+      const auto component = components.find(row[1]);
+      const std::wstring name = LongName(row[2]);
+      const std::optional<std::wstring> folder =
+          component == components.end() ? std::nullopt : resolve(component->second.first, 0);
+      if (!folder || !IsPlainName(name)) return fail(L"安装包中的文件 " + Wide(row[0]) + L" 没有有效的目标位置。");
+      const std::wstring path = *folder + name;
+      if (Upper(path).rfind(root_upper, 0) != 0)
+        return fail(L"安装包要把文件 " + name + L" 放到安装目录以外（" + *folder + L"），已拒绝。");
+      PlannedFile file;
+      file.key = row[0];
+      file.windows_path = path;
+      std::wstring relative = path.substr(plan.root.size());
+      std::size_t start = 0;
+      while (start <= relative.size()) {
+        const std::size_t end = std::min(relative.find(L'\\', start), relative.size());
+        if (end > start) file.parts.push_back(win::EncodeCodePage(win::kCodePageUtf8, relative.substr(start, end - start)));
+        start = end + 1;
+      }
+      file.size = std::strtoull(row[3].c_str(), nullptr, 10);
+      file.sequence = std::atoi(row[4].c_str());
+      plan.total_bytes += file.size;
+      file_paths[file.key] = path;
+      plan.files.push_back(std::move(file));
+    }
+  }
+  if (auto rows = tables.Rows("Media", {"DiskId", "LastSequence", "Cabinet"})) {
+    for (const Row& row : *rows) {
+      PlannedCabinet cabinet;
+      cabinet.last_sequence = std::atoi(row[1].c_str());
+      cabinet.embedded = !row[2].empty() && row[2][0] == '#';
+      cabinet.name = cabinet.embedded ? row[2].substr(1) : row[2];
+      if (cabinet.name.empty()) {
+        if (std::any_of(plan.files.begin(), plan.files.end(), [&](const PlannedFile& f) { return f.sequence <= cabinet.last_sequence; }))
+          return fail(L"安装包的文件不在压缩包（cabinet）中，本安装程序不支持这种布局。");
+        continue;
+      }
+      if (!cabinet.embedded && !IsPlainName(Wide(cabinet.name)))
+        return fail(L"安装包的外部压缩包名称无效：" + Wide(cabinet.name));
+      plan.cabinets.push_back(cabinet);
+    }
+  }
+  std::sort(plan.cabinets.begin(), plan.cabinets.end(),
+            [](const PlannedCabinet& a, const PlannedCabinet& b) { return a.last_sequence < b.last_sequence; });
+  for (const PlannedFile& file : plan.files)
+    if (std::none_of(plan.cabinets.begin(), plan.cabinets.end(), [&](const PlannedCabinet& c) { return file.sequence <= c.last_sequence; }))
+      return fail(L"安装包中的文件 " + Wide(file.key) + L" 不在任何压缩包中。");
+
+  // Formatted texts: [PROPERTY], [#file], [$component], [~].
+  auto format = [&](const std::string& raw) {
+    const std::wstring text = Wide(raw);
+    std::wstring out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const std::size_t close = text[i] == L'[' ? text.find(L']', i) : std::wstring::npos;
+      if (close == std::wstring::npos) {
+        out += text[i];
+        continue;
+      }
+      const std::wstring inner = text.substr(i + 1, close - i - 1);
+      const std::string key = win::EncodeCodePage(win::kCodePageUtf8, inner.size() > 1 ? inner.substr(1) : L"");
+      if (inner == L"~") {
+      } else if (!inner.empty() && (inner[0] == L'#' || inner[0] == L'!')) {
+        if (auto it = file_paths.find(key); it != file_paths.end()) out += it->second;
+      } else if (!inner.empty() && inner[0] == L'$') {
+        if (auto it = components.find(key); it != components.end())
+          if (auto folder = resolve(it->second.first, 0)) out += *folder;
+      } else {
+        const std::string name = win::EncodeCodePage(win::kCodePageUtf8, inner);
+        if (auto folder = directories.count(name) ? resolve(name, 0) : std::nullopt)
+          out += *folder;
+        else if (auto it = properties.find(name); it != properties.end())
+          out += it->second;
+      }
+      i = close;
+    }
+    return out;
+  };
+
+  if (auto rows = tables.Rows("Registry", {"Root", "Key", "Name", "Value"})) {
+    for (const Row& row : *rows) {
+      PlannedRegistryValue value;
+      const int root = std::atoi(row[0].c_str());
+      if (root == 3) return fail(L"安装包要写入其他用户的注册表，已拒绝。");
+      value.root = root == -1 ? 1 : root;
+      value.key = format(row[1]);
+      value.name = format(row[2]);
+      const std::string& data = row[3];
+      if ((value.name == L"+" || value.name == L"-" || value.name == L"*") && data.empty()) {
+        value.key_only = true;
+      } else if (data.rfind("#x", 0) == 0 || data.rfind("#X", 0) == 0) {
+        return fail(L"安装包含有二进制注册表值，本安装程序不支持。");
+      } else if (data.rfind("#%", 0) == 0) {
+        value.type = win::REG_EXPAND_SZ;
+        value.text = format(data.substr(2));
+      } else if (data.rfind("##", 0) == 0) {
+        value.text = format(data.substr(1));
+      } else if (!data.empty() && data[0] == '#') {
+        value.type = win::REG_DWORD;
+        value.number = static_cast<unsigned>(std::strtol(data.c_str() + 1, nullptr, 10));
+      } else {
+        value.text = format(data);
+      }
+      plan.registry.push_back(std::move(value));
+    }
+  }
+
+  std::set<std::string> features;
+  if (auto rows = tables.Rows("Feature", {"Feature"}))
+    for (const Row& row : *rows) features.insert(row[0]);
+  if (auto rows = tables.Rows("Shortcut", {"Name", "Component_", "Target", "Arguments", "WkDir"})) {
+    for (const Row& row : *rows) {
+      PlannedShortcut shortcut;
+      shortcut.name = LongName(row[0]);
+      if (!IsPlainName(shortcut.name)) return fail(L"安装包中的快捷方式名称无效。");
+      if (features.count(row[2])) {
+        // An advertised shortcut starts its component's key file.
+        const auto component = components.find(row[1]);
+        if (component != components.end()) shortcut.target = file_paths[component->second.second];
+      } else {
+        shortcut.target = format(row[2]);
+      }
+      if (shortcut.target.empty()) return fail(L"安装包中的快捷方式 " + shortcut.name + L" 没有目标。");
+      shortcut.arguments = format(row[3]);
+      if (!row[4].empty())
+        if (auto folder = resolve(row[4], 0)) shortcut.working_folder = *folder;
+      plan.shortcuts.push_back(std::move(shortcut));
+    }
+  }
+  return plan;
+}
+
+}  // namespace msi

@@ -1,0 +1,64 @@
+// What an installation will do, worked out and checked from the package's tables before
+// anything is written.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/msi/package_tables.h"
+
+namespace msi {
+
+struct PlannedFile {
+  std::string key;                 // the File table's key (its name in the cabinet)
+  std::wstring windows_path;       // where it goes
+  std::vector<std::string> parts;  // the same below the root folder
+  std::uint64_t size = 0;
+  int sequence = 0;
+};
+
+struct PlannedCabinet {
+  std::string name;   // stream name (embedded) or file name beside the package
+  bool embedded = false;
+  int last_sequence = 0;
+};
+
+struct PlannedRegistryValue {
+  int root = 1;  // 0 classes root, 1 current user, 2 local machine
+  std::wstring key;
+  std::wstring name;   // empty: the default value
+  bool key_only = false;
+  unsigned type = 1;   // REG_SZ, REG_EXPAND_SZ or REG_DWORD
+  std::wstring text;
+  unsigned number = 0;
+};
+
+struct PlannedShortcut {
+  std::wstring name;
+  std::wstring target;       // Windows path
+  std::wstring arguments;
+  std::wstring working_folder;
+};
+
+struct InstallPlan {
+  std::wstring root;  // the folder every file lands in (Windows path ending in "\")
+  std::wstring product_name;
+  std::vector<PlannedFile> files;
+  std::vector<PlannedCabinet> cabinets;
+  std::vector<PlannedRegistryValue> registry;
+  std::vector<PlannedShortcut> shortcuts;
+  std::uint64_t total_bytes = 0;
+};
+
+// "NAME=value NAME2=\"two words\"" -> properties (names upper-cased as given); nullopt for a
+// line that is not of that form.
+std::optional<std::map<std::string, std::wstring>> ParsePropertyLine(const std::wstring& line);
+
+// The plan, or nullopt with the reason in `error` (a text for the user).
+std::optional<InstallPlan> PlanInstall(const PackageTables& tables,
+                                       const std::map<std::string, std::wstring>& properties,
+                                       std::wstring& error);
+
+}  // namespace msi

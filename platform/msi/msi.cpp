@@ -1,0 +1,314 @@
+#include "platform/msi/msi.h"
+
+#include <libgcab.h>
+#include <sys/stat.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "platform/msi/install_plan.h"
+#include "platform/msi/package_tables.h"
+#include "platform/unrar/confined_folder.h"
+#include "platform/win/code_page.h"
+#include "platform/win/paths.h"
+#include "platform/win/registry.h"
+
+namespace msi {
+namespace fs = std::filesystem;
+namespace {
+
+struct UiState {
+  std::mutex mutex;
+  int internal_level = INSTALLUILEVEL_DEFAULT;
+  INSTALLUI_HANDLERW handler = nullptr;
+  UINT filter = 0;
+  void* context = nullptr;
+};
+
+UiState& Ui() {
+  static UiState state;
+  return state;
+}
+
+std::string Utf8(const std::wstring& text) { return win::EncodeCodePage(win::kCodePageUtf8, text); }
+
+// One installation: its messages to the handler and what it has written, to take back.
+class Session {
+ public:
+  Session() {
+    std::lock_guard lock(Ui().mutex);
+    handler_ = Ui().handler;
+    filter_ = Ui().filter;
+    context_ = Ui().context;
+  }
+
+  // The handler's answer; 0 when no handler takes the message.
+  int Send(UINT type, const std::wstring& text) {
+    if (handler_ == nullptr || !(filter_ & (1u << (type >> 24)))) return 0;
+    const int answer = handler_(context_, type, text.c_str());
+    if (answer == IDCANCEL && type != INSTALLMESSAGE_ERROR && type != INSTALLMESSAGE_FATALEXIT &&
+        type != INSTALLMESSAGE_WARNING)
+      cancelled_ = true;
+    return answer;
+  }
+  void ActionStart(const std::wstring& action, const std::wstring& description) {
+    Send(INSTALLMESSAGE_ACTIONSTART, L"Action 00:00:00: " + action + L". " + description);
+  }
+  void Progress(const std::wstring& fields) { Send(INSTALLMESSAGE_PROGRESS, fields); }
+  bool cancelled() const { return cancelled_; }
+
+  UINT Fail(const std::wstring& text) {
+    Send(INSTALLMESSAGE_ERROR, text);
+    Rollback();
+    return ERROR_INSTALL_FAILURE;
+  }
+  UINT Cancel() {
+    Rollback();
+    return ERROR_INSTALL_USEREXIT;
+  }
+
+  std::unique_ptr<unrar::ConfinedFolder> folder;
+  struct WrittenValue {
+    win::HKEY root;
+    std::wstring key;
+    std::wstring name;
+  };
+  std::vector<WrittenValue> values;
+  std::vector<fs::path> shortcut_files;
+  fs::path staging;
+
+  void RemoveStaging() {
+    std::error_code ignored;
+    if (!staging.empty()) fs::remove_all(staging, ignored);
+  }
+
+ private:
+  void Rollback() {
+    RemoveStaging();
+    for (const fs::path& file : shortcut_files) ::unlink(file.c_str());
+    for (const WrittenValue& value : values) {
+      win::HKEY key = nullptr;
+      if (win::RegOpenKeyExW(value.root, value.key.c_str(), 0, win::KEY_SET_VALUE, &key) == win::ERROR_SUCCESS) {
+        win::RegDeleteValueW(key, value.name.c_str());
+        win::RegCloseKey(key);
+      }
+    }
+    if (folder) folder->RemoveCreated();
+  }
+
+  INSTALLUI_HANDLERW handler_ = nullptr;
+  UINT filter_ = 0;
+  void* context_ = nullptr;
+  bool cancelled_ = false;
+};
+
+win::HKEY RootKey(int root) {
+  switch (root) {
+    case 0: return win::HKEY_CLASSES_ROOT;
+    case 2: return win::HKEY_LOCAL_MACHINE;
+    default: return win::HKEY_CURRENT_USER;
+  }
+}
+
+// Extracts one cabinet's files into the staging folder under numbered names.
+struct CabinetFiles {
+  const InstallPlan* plan;
+  std::map<std::string, std::size_t> index;  // File key -> index in plan->files
+  std::vector<bool> staged;
+};
+
+gboolean PickFile(GCabFile* file, gpointer data) {
+  auto* files = static_cast<CabinetFiles*>(data);
+  const auto it = files->index.find(gcab_file_get_name(file));
+  if (it == files->index.end()) return FALSE;
+  gcab_file_set_extract_name(file, ("f" + std::to_string(it->second)).c_str());
+  files->staged[it->second] = true;
+  return TRUE;
+}
+
+std::string ExecArgument(const std::string& text) {
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    if (c == '%') quoted += '%';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+UINT CarryOut(Session& session, const PackageTables& tables, const InstallPlan& plan,
+              const fs::path& package_folder) {
+  const fs::path root = *win::ToHostPath(plan.root);
+  session.folder = std::make_unique<unrar::ConfinedFolder>(root);
+  if (!session.folder->ok())
+    return session.Fail(L"无法创建安装目录 " + plan.root + L"：" + win::DecodeCodePage(win::kCodePageUtf8, session.folder->error()));
+  const std::uint64_t ticks = plan.total_bytes + plan.registry.size() + plan.shortcuts.size() + 1;
+  session.Progress(L"1: 0 2: " + std::to_wstring(ticks) + L" 3: 0 4: 0");
+  if (session.cancelled()) return session.Cancel();
+
+  // Files, cabinet by cabinet, through a staging folder inside the root.
+  session.ActionStart(L"InstallFiles", L"Copying new files");
+  session.staging = root / (".install-" + std::to_string(::getpid()));
+  std::error_code error;
+  fs::create_directories(session.staging, error);
+  if (error) return session.Fail(L"无法写入安装目录 " + plan.root + L"：" + win::DecodeCodePage(win::kCodePageUtf8, error.message()));
+  CabinetFiles files{&plan, {}, std::vector<bool>(plan.files.size(), false)};
+  int previous_last = 0;
+  for (const PlannedCabinet& cabinet : plan.cabinets) {
+    files.index.clear();
+    for (std::size_t i = 0; i < plan.files.size(); ++i)
+      if (plan.files[i].sequence > previous_last && plan.files[i].sequence <= cabinet.last_sequence)
+        files.index[plan.files[i].key] = i;
+    previous_last = cabinet.last_sequence;
+    GInputStream* stream = nullptr;
+    if (cabinet.embedded) {
+      stream = tables.Stream(cabinet.name);
+    } else {
+      GFile* file = g_file_new_for_path((package_folder / cabinet.name).c_str());
+      stream = G_INPUT_STREAM(g_file_read(file, nullptr, nullptr));
+      g_object_unref(file);
+    }
+    if (stream == nullptr) return session.Fail(L"找不到安装包的压缩包 " + win::DecodeCodePage(win::kCodePageUtf8, cabinet.name) + L"。");
+    GCabCabinet* cab = gcab_cabinet_new();
+    GError* failure = nullptr;
+    GFile* staging = g_file_new_for_path(session.staging.c_str());
+    const bool extracted = gcab_cabinet_load(cab, stream, nullptr, &failure) &&
+                           gcab_cabinet_extract(cab, staging, PickFile, nullptr, &files, nullptr, &failure);
+    const std::wstring reason = failure != nullptr ? win::DecodeCodePage(win::kCodePageUtf8, failure->message) : L"";
+    if (failure != nullptr) g_error_free(failure);
+    g_object_unref(staging);
+    g_object_unref(cab);
+    g_object_unref(stream);
+    if (!extracted)
+      return session.Fail(L"安装包的压缩包 " + win::DecodeCodePage(win::kCodePageUtf8, cabinet.name) + L" 已损坏或无法写出：" + reason);
+  }
+  for (std::size_t i = 0; i < plan.files.size(); ++i) {
+    const PlannedFile& file = plan.files[i];
+    if (!files.staged[i]) return session.Fail(L"安装包的压缩包中缺少文件 " + file.windows_path + L"。");
+    session.Send(INSTALLMESSAGE_ACTIONDATA, L"File: " + file.windows_path);
+    if (!session.folder->MoveInto(file.parts, session.staging / ("f" + std::to_string(i))))
+      return session.Fail(L"无法写入文件 " + file.windows_path + L"：" + win::DecodeCodePage(win::kCodePageUtf8, session.folder->error()));
+    // Programs stay startable: ".exe" files get the executable bits, as on a Windows disk.
+    const std::string& last = file.parts.back();
+    if (last.size() > 4 && strcasecmp(last.c_str() + last.size() - 4, ".exe") == 0) {
+      fs::path placed = root;
+      for (const std::string& part : file.parts) placed /= part;
+      ::chmod(placed.c_str(), 0755);
+    }
+    session.Progress(L"1: 2 2: " + std::to_wstring(file.size));
+    if (session.cancelled()) return session.Cancel();
+  }
+  session.RemoveStaging();
+
+  session.ActionStart(L"WriteRegistryValues", L"Writing system registry values");
+  for (const PlannedRegistryValue& value : plan.registry) {
+    win::HKEY key = nullptr;
+    if (win::RegCreateKeyExW(RootKey(value.root), value.key.c_str(), 0, nullptr, 0, win::KEY_ALL_ACCESS,
+                             nullptr, &key, nullptr) != win::ERROR_SUCCESS)
+      return session.Fail(L"无法写入注册表项 " + value.key + L"。");
+    long result = win::ERROR_SUCCESS;
+    if (!value.key_only) {
+      if (value.type == win::REG_DWORD) {
+        result = win::RegSetValueExW(key, value.name.c_str(), 0, win::REG_DWORD,
+                                     reinterpret_cast<const win::BYTE*>(&value.number), sizeof value.number);
+      } else {
+        result = win::RegSetValueExW(key, value.name.c_str(), 0, value.type,
+                                     reinterpret_cast<const win::BYTE*>(value.text.c_str()),
+                                     static_cast<win::DWORD>((value.text.size() + 1) * sizeof(wchar_t)));
+      }
+      session.values.push_back({RootKey(value.root), value.key, value.name});
+    }
+    win::RegCloseKey(key);
+    if (result != win::ERROR_SUCCESS) return session.Fail(L"无法写入注册表值 " + value.key + L"\\" + value.name + L"。");
+    session.Progress(L"1: 2 2: 1");
+    if (session.cancelled()) return session.Cancel();
+  }
+
+  session.ActionStart(L"CreateShortcuts", L"Creating shortcuts");
+  const std::optional<fs::path> desktop = win::ToHostPath(win::SHGetFolderPath(win::CSIDL_DESKTOPDIRECTORY));
+  for (const PlannedShortcut& shortcut : plan.shortcuts) {
+    if (!desktop) break;
+    const fs::path file = *desktop / (Utf8(shortcut.name) + ".desktop");
+    const std::optional<fs::path> target = win::ToHostPath(shortcut.target);
+    std::string text = "[Desktop Entry]\nType=Application\nVersion=1.0\nName=" + Utf8(shortcut.name) + "\n";
+    text += "Exec=" + ExecArgument(target ? target->string() : Utf8(shortcut.target));
+    if (!shortcut.arguments.empty()) text += " " + Utf8(shortcut.arguments);
+    text += "\n";
+    if (const auto folder = win::ToHostPath(shortcut.working_folder); folder && !shortcut.working_folder.empty())
+      text += "Path=" + folder->string() + "\n";
+    text += "Terminal=false\n";
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out.flush()) return session.Fail(L"无法在桌面创建快捷方式 " + shortcut.name + L"。");
+    session.shortcut_files.push_back(file);
+    ::chmod(file.c_str(), 0755);
+    session.Progress(L"1: 2 2: 1");
+    if (session.cancelled()) return session.Cancel();
+  }
+  session.Progress(L"1: 2 2: 1");
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+int MsiSetInternalUI(int level, void*) {
+  std::lock_guard lock(Ui().mutex);
+  const int previous = Ui().internal_level;
+  if (level != INSTALLUILEVEL_NOCHANGE) Ui().internal_level = level;
+  return previous;
+}
+
+INSTALLUI_HANDLERW MsiSetExternalUIW(INSTALLUI_HANDLERW handler, UINT filter, void* context) {
+  std::lock_guard lock(Ui().mutex);
+  const INSTALLUI_HANDLERW previous = Ui().handler;
+  Ui().handler = handler;
+  Ui().filter = filter;
+  Ui().context = context;
+  return previous;
+}
+
+UINT MsiInstallProductW(const wchar_t* package_path, const wchar_t* command_line) {
+  Session session;
+  session.Send(INSTALLMESSAGE_COMMONDATA, L"1: 0 2: 2052 3: 936");
+  const std::wstring package = package_path == nullptr ? L"" : package_path;
+  const std::optional<fs::path> host = win::ToHostPath(package);
+  std::error_code error;
+  if (!host || !fs::is_regular_file(*host, error)) {
+    session.Send(INSTALLMESSAGE_ERROR, L"无法打开安装包 " + package + L"。请确认安装包存在并且可以访问。");
+    return ERROR_INSTALL_PACKAGE_OPEN_FAILED;
+  }
+  const auto properties = ParsePropertyLine(command_line == nullptr ? L"" : command_line);
+  if (!properties) {
+    session.Send(INSTALLMESSAGE_ERROR, L"安装命令行无效：" + std::wstring(command_line));
+    return ERROR_INVALID_COMMAND_LINE;
+  }
+  std::string reason;
+  const std::unique_ptr<PackageTables> tables = PackageTables::Open(host->string(), reason);
+  if (!tables) {
+    session.Send(INSTALLMESSAGE_ERROR, L"无法读取安装包 " + package + L"，它不是有效的 Windows Installer 安装包或已损坏。");
+    return ERROR_INSTALL_PACKAGE_INVALID;
+  }
+  session.ActionStart(L"InstallValidate", L"Validating install");
+  std::wstring refusal;
+  const std::optional<InstallPlan> plan = PlanInstall(*tables, *properties, refusal);
+  if (!plan) return session.Fail(refusal);
+  if (session.cancelled()) return session.Cancel();
+  return CarryOut(session, *tables, *plan, host->parent_path());
+}
+
+std::optional<std::wstring> InstallerMessageText(UINT error_number) {
+  switch (error_number) {
+    case ERROR_INSTALL_USEREXIT: return L"用户取消了安装。";
+    case ERROR_INSTALL_FAILURE: return L"安装时发生严重错误。";
+    case ERROR_INSTALL_PACKAGE_OPEN_FAILED: return L"无法打开此安装包。请确认安装包存在并且可以访问。";
+    case ERROR_INSTALL_PACKAGE_INVALID: return L"无法打开此安装包。请确认它是有效的 Windows Installer 安装包。";
+    case ERROR_INVALID_COMMAND_LINE: return L"命令行参数无效。";
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace msi

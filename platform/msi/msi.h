@@ -1,0 +1,70 @@
+// Installing Windows Installer packages with the installer's calls and meanings: the
+// internal and external user interface and the installation of a package with a property
+// command line. The package is read with libmsi, its cabinets with libgcab.
+//
+// Carried out: the Directory table (a directory whose id is a property given on the command
+// line, such as GAMEPATH, lies there), the File table from embedded or external cabinets,
+// the Registry table into our registry, and the Shortcut table as desktop entries in the
+// user's desktop folder. Every file must land inside the folder of a directory property
+// given on the command line. Refused before anything is written, with an error message:
+// custom actions, services, COM and file-type registration, environment, ini-file, font and
+// ODBC tables, uncompressed source files. A failure or a cancel takes back everything the
+// installation wrote.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace msi {
+
+using UINT = unsigned;
+
+// Results.
+inline constexpr UINT ERROR_SUCCESS = 0;
+inline constexpr UINT ERROR_INSTALL_USEREXIT = 1602;
+inline constexpr UINT ERROR_INSTALL_FAILURE = 1603;
+inline constexpr UINT ERROR_INSTALL_PACKAGE_OPEN_FAILED = 1619;
+inline constexpr UINT ERROR_INSTALL_PACKAGE_INVALID = 1620;
+inline constexpr UINT ERROR_INVALID_COMMAND_LINE = 1639;
+
+// User-interface levels.
+inline constexpr int INSTALLUILEVEL_NOCHANGE = 0;
+inline constexpr int INSTALLUILEVEL_DEFAULT = 1;
+inline constexpr int INSTALLUILEVEL_NONE = 2;
+inline constexpr int INSTALLUILEVEL_BASIC = 3;
+inline constexpr int INSTALLUILEVEL_REDUCED = 4;
+inline constexpr int INSTALLUILEVEL_FULL = 5;
+
+// Message types (the top byte of a message's type).
+inline constexpr UINT INSTALLMESSAGE_FATALEXIT = 0x00000000;
+inline constexpr UINT INSTALLMESSAGE_ERROR = 0x01000000;
+inline constexpr UINT INSTALLMESSAGE_WARNING = 0x02000000;
+inline constexpr UINT INSTALLMESSAGE_USER = 0x03000000;
+inline constexpr UINT INSTALLMESSAGE_INFO = 0x04000000;
+inline constexpr UINT INSTALLMESSAGE_ACTIONSTART = 0x08000000;
+inline constexpr UINT INSTALLMESSAGE_ACTIONDATA = 0x09000000;
+inline constexpr UINT INSTALLMESSAGE_PROGRESS = 0x0A000000;
+inline constexpr UINT INSTALLMESSAGE_COMMONDATA = 0x0B000000;
+inline constexpr UINT INSTALLMESSAGE_SHOWDIALOG = 0x0E000000;
+
+// Answers of a handler.
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
+
+// The external handler: the answer to the message, 0 when it leaves the message alone.
+using INSTALLUI_HANDLERW = int (*)(void* context, UINT message_type, const wchar_t* message);
+
+// The level of the internal user interface (there is no window either way); the previous one.
+int MsiSetInternalUI(int level, void* window);
+// The handler gets the messages whose bit (1 << type) is set in `filter`; the previous handler.
+// Process-wide, as on Windows.
+INSTALLUI_HANDLERW MsiSetExternalUIW(INSTALLUI_HANDLERW handler, UINT filter, void* context);
+// Installs the package (a Windows path) with the properties of the command line
+// ("NAME=value NAME2=\"value with blanks\"").
+UINT MsiInstallProductW(const wchar_t* package_path, const wchar_t* command_line);
+
+// The text of an installer error number, as the installer's message library gives it; none
+// for a number it does not know.
+std::optional<std::wstring> InstallerMessageText(UINT error_number);
+
+}  // namespace msi

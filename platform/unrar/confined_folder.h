@@ -1,0 +1,62 @@
+// Writing below one folder and nowhere else: entry names are checked before use, every
+// folder on the way is opened without following links, and links may only point inside.
+// Everything created is remembered so that a failed unpacking can be taken back.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace unrar {
+
+// The parts of an entry name ("a/b\c" -> a, b, c; "." parts dropped); nullopt when the name
+// is empty, absolute ("/x", "\x"), names a drive or stream (a part holding ":") or climbs
+// ("..").
+std::optional<std::vector<std::string>> SafeEntryParts(const std::string& name);
+
+class ConfinedFolder {
+ public:
+  // The root folder (created with its parents when missing). ok() false when it cannot be.
+  explicit ConfinedFolder(const std::filesystem::path& root);
+  ~ConfinedFolder();
+  ConfinedFolder(const ConfinedFolder&) = delete;
+  ConfinedFolder& operator=(const ConfinedFolder&) = delete;
+
+  bool ok() const { return root_fd_ >= 0; }
+  const std::filesystem::path& root() const { return root_; }
+  const std::string& error() const { return error_; }
+
+  bool MakeFolder(const std::vector<std::string>& parts);
+  // A new file (an older file or link of that name is replaced); its descriptor, or -1.
+  int CreateFile(const std::vector<std::string>& parts, mode_t mode);
+  // A relative symbolic link whose target, read from the link's folder, stays inside.
+  bool MakeSymlink(const std::vector<std::string>& parts, const std::string& target);
+  // A hard link to an entry already unpacked below the root.
+  bool MakeHardlink(const std::vector<std::string>& parts, const std::vector<std::string>& target);
+  // Moves a host file into place (a rename, so `source` must be on the same file system).
+  bool MoveInto(const std::vector<std::string>& parts, const std::filesystem::path& source);
+  // Unlinks a file this object created (after a failed write).
+  void RemoveFile(const std::vector<std::string>& parts);
+  // Removes everything created so far, newest first (folders only when empty).
+  void RemoveCreated();
+
+ private:
+  // The folder holding the last part, created as needed; -1 with error_ set.
+  int OpenParent(const std::vector<std::string>& parts, bool create);
+  bool Fail(const std::string& what, const std::vector<std::string>& parts, int error_number);
+  void Remember(const std::vector<std::string>& parts, bool folder);
+
+  std::filesystem::path root_;
+  int root_fd_ = -1;
+  std::string error_;
+  struct Created {
+    std::string relative;
+    bool folder;
+  };
+  std::vector<Created> created_;
+};
+
+}  // namespace unrar

@@ -1,0 +1,346 @@
+#include "platform/unrar/unrar.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/unrar/confined_folder.h"
+#include "platform/unrar/volume_names.h"
+#include "platform/win/code_page.h"
+#include "platform/win/paths.h"
+
+namespace unrar {
+namespace fs = std::filesystem;
+
+class Archive {
+ public:
+  struct archive* reader = nullptr;
+  struct archive_entry* entry = nullptr;  // the entry whose header was read last
+  bool entry_pending = false;             // the first header, read by the open
+  int first_result = ARCHIVE_OK;
+  bool processed = true;  // the current entry's data was skipped or unpacked
+  std::int64_t last_position = -1;  // where the last header began
+  UnrarCallback callback = nullptr;
+  std::intptr_t user_data = 0;
+  std::string error;
+  std::unique_ptr<ConfinedFolder> folder;
+  std::vector<char> buffer;
+
+  ~Archive() {
+    if (reader != nullptr) archive_read_free(reader);
+  }
+};
+
+namespace {
+
+constexpr std::size_t kBlockSize = 10240;
+
+// libarchive converts names through the thread's locale: UTF-8 while it works for us, so that
+// names and link targets in any script come through whatever the program's locale is.
+class Utf8Locale {
+ public:
+  Utf8Locale() {
+    // Made once: making a locale maps its data from disk every time.
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    if (utf8 != static_cast<locale_t>(0)) previous_ = uselocale(utf8);
+  }
+  ~Utf8Locale() {
+    if (previous_ != static_cast<locale_t>(0)) uselocale(previous_);
+  }
+  Utf8Locale(const Utf8Locale&) = delete;
+  Utf8Locale& operator=(const Utf8Locale&) = delete;
+
+ private:
+  locale_t previous_ = static_cast<locale_t>(0);
+};
+
+std::optional<fs::path> HostPathOf(const std::string& ansi_path) {
+  return win::ToHostPath(win::DecodeCodePage(win::GetACP(), ansi_path));
+}
+
+std::string LibraryError(struct archive* reader) {
+  const char* text = archive_error_string(reader);
+  return text == nullptr ? "unknown error" : text;
+}
+
+bool IsEncrypted(struct archive* reader, struct archive_entry* entry) {
+  return (entry != nullptr && (archive_entry_is_data_encrypted(entry) ||
+                               archive_entry_is_metadata_encrypted(entry))) ||
+         archive_read_has_encrypted_entries(reader) > 0;
+}
+
+bool MentionsEncryption(const std::string& text) {
+  return text.find("ncrypt") != std::string::npos || text.find("assword") != std::string::npos;
+}
+
+// A failure while reading a header or data: encrypted, or damaged.
+int ReadFailure(Archive* archive) {
+  archive->error = LibraryError(archive->reader);
+  if (IsEncrypted(archive->reader, nullptr) || MentionsEncryption(archive->error))
+    return ERAR_MISSING_PASSWORD;
+  return ERAR_BAD_DATA;
+}
+
+// The entry's name in UTF-8.
+std::string EntryName(struct archive_entry* entry) {
+  const char* utf8 = archive_entry_pathname_utf8(entry);
+  if (utf8 != nullptr && *utf8 != '\0') return utf8;
+  if (const wchar_t* wide = archive_entry_pathname_w(entry); wide != nullptr && *wide != L'\0')
+    return win::EncodeCodePage(win::kCodePageUtf8, wide);
+  const char* name = archive_entry_pathname(entry);
+  return name == nullptr ? std::string() : name;
+}
+
+// The data of the current entry into `fd`, block by block, each reported to the callback.
+int CopyData(Archive* archive, int fd) {
+  const void* block = nullptr;
+  size_t size = 0;
+  la_int64_t offset = 0;
+  for (;;) {
+    const int result = archive_read_data_block(archive->reader, &block, &size, &offset);
+    if (result == ARCHIVE_EOF) return ERAR_SUCCESS;
+    if (result < ARCHIVE_WARN) return ReadFailure(archive);
+    const char* bytes = static_cast<const char*>(block);
+    std::size_t written = 0;
+    while (written < size) {
+      const ssize_t n = ::pwrite(fd, bytes + written, size - written, offset + static_cast<off_t>(written));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        archive->error = std::string("cannot write: ") + std::strerror(errno);
+        return ERAR_EWRITE;
+      }
+      written += static_cast<std::size_t>(n);
+    }
+    if (archive->callback != nullptr &&
+        archive->callback(UCM_PROCESSDATA, archive->user_data, reinterpret_cast<std::intptr_t>(block),
+                          static_cast<std::intptr_t>(size)) == -1) {
+      archive->error = "stopped by the caller";
+      return ERAR_UNKNOWN;
+    }
+  }
+}
+
+int Unpack(Archive* archive, const std::string& dest_path) {
+  struct archive_entry* entry = archive->entry;
+  const std::string name = EntryName(entry);
+  if (IsEncrypted(archive->reader, entry)) {
+    archive->error = "refused the encrypted entry " + name + " (no password is asked for)";
+    return ERAR_MISSING_PASSWORD;
+  }
+  const std::optional<fs::path> root = HostPathOf(dest_path);
+  if (!root) {
+    archive->error = "the folder " + dest_path + " is on no drive";
+    return ERAR_ECREATE;
+  }
+  if (!archive->folder || archive->folder->root() != *root) {
+    archive->folder = std::make_unique<ConfinedFolder>(*root);
+    if (!archive->folder->ok()) {
+      archive->error = archive->folder->error();
+      archive->folder.reset();
+      return ERAR_ECREATE;
+    }
+  }
+  ConfinedFolder& folder = *archive->folder;
+  const std::optional<std::vector<std::string>> parts = SafeEntryParts(name);
+  if (!parts) {
+    archive->error = "refused the entry \"" + name + "\": its name leaves the target folder";
+    return ERAR_ECREATE;
+  }
+  if (const char* hardlink = archive_entry_hardlink(entry)) {
+    const std::optional<std::vector<std::string>> target = SafeEntryParts(hardlink);
+    if (!target) {
+      archive->error = "refused the hard link \"" + name + "\": it leads out of the target folder";
+      return ERAR_ECREATE;
+    }
+    if (!folder.MakeHardlink(*parts, *target)) {
+      archive->error = folder.error();
+      return ERAR_ECREATE;
+    }
+    return archive_read_data_skip(archive->reader) < ARCHIVE_WARN ? ReadFailure(archive) : ERAR_SUCCESS;
+  }
+  const mode_t type = archive_entry_filetype(entry);
+  if (type == AE_IFDIR) {
+    if (!folder.MakeFolder(*parts)) {
+      archive->error = folder.error();
+      return ERAR_ECREATE;
+    }
+    return ERAR_SUCCESS;
+  }
+  if (type == AE_IFLNK) {
+    const char* target = archive_entry_symlink(entry);
+    if (!folder.MakeSymlink(*parts, target == nullptr ? "" : target)) {
+      archive->error = folder.error();
+      return ERAR_ECREATE;
+    }
+    return archive_read_data_skip(archive->reader) < ARCHIVE_WARN ? ReadFailure(archive) : ERAR_SUCCESS;
+  }
+  if (type != AE_IFREG && type != 0) {
+    archive->error = "refused the entry \"" + name + "\": not a file, folder or link";
+    return ERAR_ECREATE;
+  }
+  // Owner read and write always; the executable bits as the archive gives them.
+  const mode_t mode = (archive_entry_perm(entry) & 0755) | 0600;
+  const int fd = folder.CreateFile(*parts, mode);
+  if (fd < 0) {
+    archive->error = folder.error();
+    return ERAR_ECREATE;
+  }
+  int result = CopyData(archive, fd);
+  if (result == ERAR_SUCCESS && archive_entry_mtime_is_set(entry)) {
+    const struct timespec times[2] = {{archive_entry_mtime(entry), archive_entry_mtime_nsec(entry)},
+                                      {archive_entry_mtime(entry), archive_entry_mtime_nsec(entry)}};
+    ::futimens(fd, times);
+  }
+  if (::close(fd) != 0 && result == ERAR_SUCCESS) {
+    archive->error = std::string("cannot close ") + name + ": " + std::strerror(errno);
+    result = ERAR_ECLOSE;
+  }
+  if (result != ERAR_SUCCESS) {
+    archive->error = name + ": " + archive->error;
+    folder.RemoveFile(*parts);
+  }
+  return result;
+}
+
+}  // namespace
+
+Archive* RAROpenArchiveEx(OpenArchiveData& data) {
+  const Utf8Locale utf8;
+  data.open_result = ERAR_SUCCESS;
+  const std::optional<fs::path> path = HostPathOf(data.archive_name);
+  std::error_code error;
+  if (!path || !fs::is_regular_file(*path, error)) {
+    data.open_result = ERAR_EOPEN;
+    return nullptr;
+  }
+  auto archive = std::make_unique<Archive>();
+  archive->reader = archive_read_new();
+  if (archive->reader == nullptr) {
+    data.open_result = ERAR_NO_MEMORY;
+    return nullptr;
+  }
+  archive_read_support_format_rar(archive->reader);
+  archive_read_support_format_rar5(archive->reader);
+  const std::vector<fs::path> volumes = VolumeNames(*path);
+  std::vector<const char*> names;
+  for (const fs::path& volume : volumes) names.push_back(volume.c_str());
+  names.push_back(nullptr);
+  if (archive_read_open_filenames(archive->reader, names.data(), kBlockSize) != ARCHIVE_OK) {
+    // The format is recognised while opening: an existing file that is no RAR archive fails here.
+    data.open_result = archive_errno(archive->reader) == EILSEQ ||
+                                LibraryError(archive->reader).find("Unrecognized") != std::string::npos
+                            ? ERAR_BAD_ARCHIVE
+                            : ERAR_EOPEN;
+    return nullptr;
+  }
+  // The first header tells whether this is a readable RAR archive at all.
+  archive->first_result = archive_read_next_header(archive->reader, &archive->entry);
+  if (archive->first_result < ARCHIVE_WARN) {
+    const std::string text = LibraryError(archive->reader);
+    if (archive_format(archive->reader) == 0 || text.find("Unrecognized") != std::string::npos)
+      data.open_result = ERAR_BAD_ARCHIVE;
+    else if (IsEncrypted(archive->reader, nullptr) || MentionsEncryption(text))
+      data.open_result = ERAR_MISSING_PASSWORD;
+    else
+      data.open_result = ERAR_BAD_DATA;
+    return nullptr;
+  }
+  archive->entry_pending = true;
+  archive->callback = data.callback;
+  archive->user_data = data.user_data;
+  return archive.release();
+}
+
+int RARReadHeader(Archive* archive, HeaderData* header) {
+  const Utf8Locale utf8;
+  if (archive == nullptr) return ERAR_BAD_ARCHIVE;
+  int result;
+  if (archive->entry_pending) {
+    archive->entry_pending = false;
+    result = archive->first_result;
+  } else {
+    // An entry that was neither skipped nor unpacked is skipped now.
+    result = archive_read_next_header(archive->reader, &archive->entry);
+  }
+  archive->processed = false;
+  if (result == ARCHIVE_EOF) return ERAR_END_ARCHIVE;
+  if (result < ARCHIVE_WARN) return ReadFailure(archive);
+  // A damaged archive can make the reader return the same header again and again.
+  const std::int64_t position = archive_read_header_position(archive->reader);
+  if (position <= archive->last_position) {
+    archive->error = "the archive's headers go round in a loop";
+    return ERAR_BAD_DATA;
+  }
+  archive->last_position = position;
+  if (header != nullptr) {
+    const std::wstring wide = win::DecodeCodePage(65001, EntryName(archive->entry));
+    std::string name = win::EncodeCodePage(win::GetACP(), wide);
+    for (char& c : name)
+      if (c == '/') c = '\\';
+    header->file_name = name;
+    header->unpacked_size = archive_entry_size_is_set(archive->entry)
+                                ? static_cast<std::uint64_t>(archive_entry_size(archive->entry))
+                                : 0;
+    header->flags = 0;
+    if (archive_entry_filetype(archive->entry) == AE_IFDIR) header->flags |= RHDF_DIRECTORY;
+    if (IsEncrypted(archive->reader, archive->entry)) header->flags |= RHDF_ENCRYPTED;
+  }
+  return ERAR_SUCCESS;
+}
+
+int RARProcessFile(Archive* archive, int operation, const std::string& dest_path,
+                   const std::string& dest_name) {
+  const Utf8Locale utf8;
+  if (archive == nullptr || archive->entry == nullptr) return ERAR_BAD_ARCHIVE;
+  if (archive->processed) return ERAR_SUCCESS;
+  archive->processed = true;
+  if (operation == RAR_SKIP) {
+    return archive_read_data_skip(archive->reader) < ARCHIVE_WARN ? ReadFailure(archive) : ERAR_SUCCESS;
+  }
+  if (!dest_name.empty()) {
+    archive->error = "renaming on unpacking is not offered";
+    return ERAR_ECREATE;
+  }
+  if (operation == RAR_TEST) {
+    if (IsEncrypted(archive->reader, archive->entry)) return ERAR_MISSING_PASSWORD;
+    const void* block = nullptr;
+    size_t size = 0;
+    la_int64_t offset = 0;
+    int result;
+    while ((result = archive_read_data_block(archive->reader, &block, &size, &offset)) == ARCHIVE_OK) {
+    }
+    return result == ARCHIVE_EOF ? ERAR_SUCCESS : ReadFailure(archive);
+  }
+  if (operation != RAR_EXTRACT) return ERAR_UNKNOWN;
+  return Unpack(archive, dest_path.empty() ? std::string(".") : dest_path);
+}
+
+void RARSetCallback(Archive* archive, UnrarCallback callback, std::intptr_t user_data) {
+  if (archive == nullptr) return;
+  archive->callback = callback;
+  archive->user_data = user_data;
+}
+
+int RARCloseArchive(Archive* archive) {
+  if (archive == nullptr) return ERAR_ECLOSE;
+  delete archive;
+  return ERAR_SUCCESS;
+}
+
+std::string RARGetErrorText(const Archive* archive) {
+  return archive == nullptr ? std::string() : archive->error;
+}
+
+void RARRemoveCreated(Archive* archive) {
+  if (archive != nullptr && archive->folder) archive->folder->RemoveCreated();
+}
+
+}  // namespace unrar

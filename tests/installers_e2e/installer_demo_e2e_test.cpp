@@ -1,0 +1,155 @@
+// The RAR and MSI demo games the whole way: the simulator's package service and web seed,
+// the BitTorrent downloader, ProductInfo::Install starting the real Caskel and Tarrow
+// programs (beside this test program), the install found through the per-game key, and the
+// game started from the installed folder.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "foundation/app_folders.h"
+#include "foundation/program_paths.h"
+#include "foundation/setting_store.h"
+#include "foundation/text_conversions.h"
+#include "games/bit_torrent_downloader.h"
+#include "games/bit_torrent_engine.h"
+#include "games/downloader_registry.h"
+#include "games/main_window_messages.h"
+#include "games/product_info.h"
+#include "games/status_folder.h"
+#include "platform/bt/engine.h"
+#include "platform/win/paths.h"
+#include "tests/support/download_fixtures.h"
+#include "tests/support/recording_window.h"
+#include "tests/support/script_files.h"
+#include "tools/platform-sim/demo_catalogue.h"
+#include "tools/platform-sim/simulator.h"
+#include "webservices/game_info_parser.h"
+
+extern char** environ;
+
+namespace {
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test_support::ReadFile;
+using test_support::WaitUntil;
+
+class InstallerDemo : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(simulator_.Start());
+    ASSERT_TRUE(catalogue_.Publish(simulator_, platform_sim::InstallerDemoGames())) << catalogue_.error();
+    ASSERT_TRUE(games::StartBitTorrentEngine(bt::LoopbackSettings("127.0.0.3")));
+    // The installers read their skin where the main program unpacks it.
+    const fs::path skin = *win::ToHostPath(foundation::GetCacheFolder() + L"skin");
+    fs::create_directories(skin);
+    fs::copy(fs::path(PARVOLO_SKIN_DIR) / "skin", skin, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    foundation::DownloadSetting download = foundation::SettingStore::Instance().Download();
+    download.downloadPath = downloads_.windows + L"\\";
+    foundation::SettingStore::Instance().SaveDownload(download);
+  }
+  void TearDown() override {
+    games::DownloaderRegistry::Instance().ReleaseAll();
+    bt::Shutdown();
+  }
+
+  void Download(const games::GameInfo& game, const std::string& key) {
+    httplib::Client client("127.0.0.1", simulator_.Port(platform_sim::kPackageService));
+    auto reply = client.Get(game.torrentUrl.substr(simulator_.PackageUrl().size() - 1).c_str());
+    ASSERT_TRUE(reply && reply->status == 200);
+    const fs::path torrent = downloads_.host.parent_path() / (key + ".torrent");
+    test_support::WriteBytes(torrent, reply->body);
+    auto* downloader = static_cast<games::BitTorrentDownLoader*>(
+        games::DownloaderRegistry::Instance().Create(games::kBitTorrentDownLoader));
+    downloader->SetSource(win::ToWindowsPath(torrent));
+    ASSERT_TRUE(downloader->Start(downloads_.windows + L"\\", games::StatusFolderOf(key)));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          downloader->RefreshInfo();
+          return downloader->Poll(true) == games::kPollFinished;
+        },
+        20s))
+        << "download state " << downloader->Poll(false);
+  }
+
+  void InstallAndRun(std::size_t index, const wchar_t* package_file) {
+    const platform_sim::DemoPackage& package = catalogue_.packages()[index];
+    games::GameInfo game = webservices::ParseGameInfo(package.entry);
+    SCOPED_TRACE(package.game.product_name);
+    ASSERT_EQ(game.setupFile, foundation::Utf8ToWide(package.game.product_name) + L"\\" + package_file);
+    Download(game, "g_" + std::to_string(game.id));
+
+    main_.Clear();
+    ASSERT_TRUE(game.Install(downloads_.windows + L"\\", main_.hwnd));
+    ASSERT_TRUE(main_.PumpUntilMessage(games::WM_INSTALL_FINISHED, 30s));
+    EXPECT_EQ(main_.Find(games::WM_INSTALL_FINISHED)->lparam, 1);
+    const std::wstring folder = downloads_.windows + L"\\Games\\" + foundation::Utf8ToWide(package.game.product_name) + L"\\";
+    EXPECT_EQ(game.InstallFolder(), folder);
+    EXPECT_TRUE(game.IsInstalled());
+    const fs::path installed = *win::ToHostPath(folder);
+    EXPECT_EQ(ReadFile(installed / "data" / (package.game.product_name + ".dat")).size(), package.game.payload_bytes);
+
+    game.Launch(main_.hwnd, true);
+    ASSERT_TRUE(main_.PumpUntilMessage(games::WM_GAME_STARTED, 5s));
+    main_.PumpFor(300ms);
+    test_support::WriteFile(installed / "quit", "");
+    ASSERT_TRUE(main_.PumpUntilMessage(games::WM_GAME_EXITED, 10s));
+  }
+
+  platform_sim::Simulator simulator_;
+  platform_sim::DemoCatalogue catalogue_{fs::path(std::getenv("PARVOLO_ROOT")) / "packages",
+                                         {PARVOLO_DEMO_SETUP, PARVOLO_DEMO_GAME}};
+  test_support::TestFolder downloads_{L"InstallerDownloads"};
+  test_support::RecordingWindow main_;
+};
+
+TEST_F(InstallerDemo, TheRarGameIsUnpackedByCaskelAndRuns) {
+  InstallAndRun(0, L"CrystalMine.rar");
+  // Caskel's desktop shortcut opens the game's URL.
+  const fs::path desktop = *win::ToHostPath(foundation::GetDesktopFolder());
+  EXPECT_NE(ReadFile(desktop / "水晶矿坑.url").find("URL=tesselclient://rungame/?id=20004\r\n"), std::string::npos);
+  EXPECT_NE(ReadFile(desktop / "水晶矿坑.desktop").find("tesselclient://rungame/?id=20004"), std::string::npos);
+}
+
+TEST_F(InstallerDemo, TheMsiGameIsInstalledByTarrowAndRuns) {
+  InstallAndRun(1, L"SkyFortress.msi");
+}
+
+// Runs an installer program beside this one with the arguments; its exit status, with its
+// standard error in `log`.
+int RunInstaller(const std::string& program, const std::vector<std::string>& arguments, std::string& log) {
+  const fs::path folder = *win::ToHostPath(foundation::GetProgramFolderW());
+  const fs::path log_file = fs::path(std::getenv("PARVOLO_ROOT")) / (program + ".log");
+  std::vector<std::string> argv = {(folder / program).string()};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::vector<char*> args;
+  for (std::string& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, log_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  int status = -1;
+  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) waitpid(pid, &status, 0);
+  posix_spawn_file_actions_destroy(&actions);
+  log = ReadFile(log_file);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(InstallerPrograms, MissingArgumentsEndAtOnceWithAMessage) {
+  std::string log;
+  EXPECT_EQ(RunInstaller("Caskel", {}, log), 0);
+  EXPECT_NE(log.find("expects six arguments"), std::string::npos) << log;
+  EXPECT_EQ(RunInstaller("Caskel", {"C:\\a.rar", "C:\\G\\"}, log), 0);
+  EXPECT_NE(log.find("got 2"), std::string::npos) << log;
+  EXPECT_EQ(RunInstaller("Tarrow", {"C:\\a.msi"}, log), 0);
+  EXPECT_NE(log.find("expects five arguments"), std::string::npos) << log;
+}
+
+}  // namespace

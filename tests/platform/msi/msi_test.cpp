@@ -1,0 +1,218 @@
+// The installer layer against packages that wixl builds here: what a game package leaves
+// (files in nested folders, registry values, a desktop entry), the messages a handler sees,
+// and that refused, broken, cancelled or failing installations leave nothing behind.
+#include "platform/msi/msi.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "foundation/registry_helpers.h"
+#include "platform/msi/install_plan.h"
+#include "platform/win/paths.h"
+#include "tests/installers/msi_packages.h"
+#include "tests/support/script_files.h"
+
+namespace {
+namespace fs = std::filesystem;
+using test_support::ReadFile;
+using test_support::TestFolder;
+
+struct Seen {
+  std::vector<std::pair<unsigned, std::wstring>> messages;
+  int cancel_at_progress_report = -1;  // answer IDCANCEL to that report (0-based)
+  int reports = 0;
+};
+
+int Record(void* context, unsigned type, const wchar_t* text) {
+  auto* seen = static_cast<Seen*>(context);
+  seen->messages.emplace_back(type, text);
+  if (type == msi::INSTALLMESSAGE_PROGRESS && std::wstring(text).rfind(L"1: 2 ", 0) == 0 &&
+      seen->reports++ == seen->cancel_at_progress_report)
+    return msi::IDCANCEL;
+  return type == msi::INSTALLMESSAGE_ERROR ? msi::IDCANCEL : msi::IDOK;
+}
+
+std::wstring PathValue(const std::string& id, const wchar_t* name = L"Path") {
+  return foundation::ReadRegStringW(win::HKEY_CURRENT_USER, L"SOFTWARE\\TesselClient\\Games\\" + std::wstring(id.begin(), id.end()), name);
+}
+
+std::wstring ErrorsOf(const Seen& seen) {
+  std::wstring text;
+  for (const auto& [type, message] : seen.messages)
+    if (type == msi::INSTALLMESSAGE_ERROR) text += message;
+  return text;
+}
+
+class MsiInstall : public testing::Test {
+ protected:
+  unsigned Install(const fs::path& package, const std::wstring& target, Seen& seen) {
+    msi::MsiSetInternalUI(msi::INSTALLUILEVEL_NONE, nullptr);
+    msi::MsiSetExternalUIW(Record, 0xFFFFFFFF, &seen);
+    const unsigned result = msi::MsiInstallProductW(win::ToWindowsPath(package).c_str(),
+                                                    (L"GAMEPATH=\"" + target + L"\"").c_str());
+    msi::MsiSetExternalUIW(nullptr, 0, nullptr);
+    return result;
+  }
+  static bool Empty(const fs::path& folder) { return !fs::exists(folder) || fs::is_empty(folder); }
+  static fs::path Desktop() { return *win::ToHostPath(win::SHGetFolderPath(win::CSIDL_DESKTOPDIRECTORY)); }
+};
+
+TEST_F(MsiInstall, EmbeddedCabinetInstallsFilesRegistryAndShortcut) {
+  TestFolder folder(L"msi_embedded");
+  ASSERT_TRUE(test_support::BuildMsi(folder.host, "game", test_support::GameWxs("30001", test_support::kEmbeddedMedia)));
+  const std::wstring target = folder.windows + L"\\Games\\Test Game\\";
+  Seen seen;
+  ASSERT_EQ(Install(folder.Host("game.msi"), target, seen), msi::ERROR_SUCCESS) << ErrorsOf(seen).size();
+  const fs::path installed = *win::ToHostPath(target);
+  EXPECT_EQ(ReadFile(installed / "game.exe"), "#!/bin/sh\necho game\n");
+  EXPECT_EQ(ReadFile(installed / "data" / "levels" / "level1.dat").size(), 40000u);
+  EXPECT_EQ(PathValue("30001"), target);
+  EXPECT_EQ(PathValue("30001", L"GUID"), L"{6A0B2C1D-0000-4000-8000-000000030001}");
+  const std::string entry = ReadFile(Desktop() / "Test Game 30001.desktop");
+  EXPECT_NE(entry.find("Exec=\"" + (installed / "game.exe").string() + "\""), std::string::npos) << entry;
+  // Nothing else is left in the game folder (no staging folder).
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(installed)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"data", "game.exe"}));
+
+  // The messages: a reset of the bar, reports adding up to its total, action starts.
+  long long total = -1, reported = 0;
+  int action_starts = 0;
+  for (const auto& [type, text] : seen.messages) {
+    if (type == msi::INSTALLMESSAGE_PROGRESS && text.rfind(L"1: 0 2: ", 0) == 0) total = std::stoll(text.substr(8));
+    if (type == msi::INSTALLMESSAGE_PROGRESS && text.rfind(L"1: 2 2: ", 0) == 0) reported += std::stoll(text.substr(8));
+    if (type == msi::INSTALLMESSAGE_ACTIONSTART) ++action_starts;
+  }
+  EXPECT_EQ(reported, total);
+  EXPECT_GE(action_starts, 3);
+}
+
+TEST_F(MsiInstall, ExternalCabinetBesideThePackage) {
+  TestFolder folder(L"msi_external");
+  ASSERT_TRUE(test_support::BuildMsi(folder.host, "game", test_support::GameWxs("30002", test_support::kExternalMedia)));
+  ASSERT_TRUE(test_support::BuildExternalCabinet(folder.host));
+  Seen seen;
+  ASSERT_EQ(Install(folder.Host("game.msi"), folder.windows + L"\\G\\", seen), msi::ERROR_SUCCESS);
+  EXPECT_EQ(ReadFile(folder.host / "G" / "data" / "levels" / "level1.dat").size(), 40000u);
+}
+
+struct RefusedCase {
+  const char* label;
+  test_support::WxsExtra extra;
+  const wchar_t* says;  // part of the error text
+};
+
+class MsiRefused : public MsiInstall, public testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(MsiRefused, PackagesNeedingWhatIsNotCarriedOutAreRefusedWholly) {
+  const RefusedCase& c = GetParam();
+  TestFolder folder(L"msi_refused");
+  ASSERT_TRUE(test_support::BuildMsi(folder.host, "game", test_support::GameWxs("30010", test_support::kEmbeddedMedia, c.extra)));
+  Seen seen;
+  EXPECT_EQ(Install(folder.Host("game.msi"), folder.windows + L"\\G\\", seen), msi::ERROR_INSTALL_FAILURE);
+  EXPECT_NE(ErrorsOf(seen).find(c.says), std::wstring::npos);
+  EXPECT_TRUE(Empty(folder.host / "G"));
+  EXPECT_EQ(PathValue("30010"), L"");
+  EXPECT_FALSE(fs::exists(Desktop() / "Test Game 30010.desktop"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Msi, MsiRefused,
+    testing::Values(
+        RefusedCase{"CustomAction",
+                    {R"(<CustomAction Id="Run" FileKey="GameExe" ExeCommand="/x" Return="ignore"/>
+                        <InstallExecuteSequence><Custom Action="Run" After="InstallFiles"/></InstallExecuteSequence>)",
+                     "", "", ""},
+                    L"CustomAction"},
+        RefusedCase{"Service",
+                    {"",
+                     R"(<Component Id="Svc" Guid="{6A0B2C1D-4444-4000-8000-000000000001}">
+                          <File Id="SvcExe" Name="svc.exe" Source="src/game.exe" KeyPath="yes"/>
+                          <ServiceInstall Id="S" Name="TestSvc" Type="ownProcess" Start="auto" ErrorControl="normal"/>
+                        </Component>)",
+                     "", R"(<ComponentRef Id="Svc"/>)"},
+                    L"ServiceInstall"},
+        RefusedCase{"FilesOutsideTheGameFolder",
+                    {"", "",
+                     R"(<Directory Id="Elsewhere" Name="Elsewhere">
+                          <Component Id="Out" Guid="{6A0B2C1D-5555-4000-8000-000000000001}">
+                            <File Id="OutFile" Name="out.txt" Source="src/game.exe" KeyPath="yes"/>
+                          </Component></Directory>)",
+                     R"(<ComponentRef Id="Out"/>)"},
+                    L"安装目录以外"}),
+    [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.label); });
+
+TEST_F(MsiInstall, BrokenOrMissingPackagesFailWithTheirNumbers) {
+  TestFolder folder(L"msi_broken");
+  ASSERT_TRUE(test_support::BuildMsi(folder.host, "game", test_support::GameWxs("30020", test_support::kEmbeddedMedia)));
+  const std::string bytes = ReadFile(folder.Host("game.msi"));
+  test_support::WriteFile(folder.Host("cut.msi"), bytes.substr(0, bytes.size() / 3));
+  test_support::WriteFile(folder.Host("text.msi"), "not a package");
+  Seen seen;
+  EXPECT_EQ(Install(folder.Host("missing.msi"), folder.windows + L"\\G\\", seen), msi::ERROR_INSTALL_PACKAGE_OPEN_FAILED);
+  EXPECT_EQ(Install(folder.Host("text.msi"), folder.windows + L"\\G\\", seen), msi::ERROR_INSTALL_PACKAGE_INVALID);
+  EXPECT_NE(Install(folder.Host("cut.msi"), folder.windows + L"\\G\\", seen), msi::ERROR_SUCCESS);
+  EXPECT_TRUE(Empty(folder.host / "G"));
+  EXPECT_EQ(PathValue("30020"), L"");
+  // A missing external cabinet.
+  TestFolder external(L"msi_nocab");
+  ASSERT_TRUE(test_support::BuildMsi(external.host, "game", test_support::GameWxs("30021", test_support::kExternalMedia)));
+  Seen nocab;
+  EXPECT_EQ(Install(external.Host("game.msi"), external.windows + L"\\G\\", nocab), msi::ERROR_INSTALL_FAILURE);
+  EXPECT_NE(ErrorsOf(nocab).find(L"game.cab"), std::wstring::npos);
+  EXPECT_TRUE(Empty(external.host / "G"));
+}
+
+TEST_F(MsiInstall, ACancelTakesEverythingBack) {
+  TestFolder folder(L"msi_cancel");
+  ASSERT_TRUE(test_support::BuildMsi(folder.host, "game", test_support::GameWxs("30030", test_support::kEmbeddedMedia)));
+  for (int at = 0; at < 4; ++at) {
+    Seen seen;
+    seen.cancel_at_progress_report = at;  // after a file, after a registry value, ...
+    EXPECT_EQ(Install(folder.Host("game.msi"), folder.windows + L"\\G\\", seen), msi::ERROR_INSTALL_USEREXIT) << at;
+    EXPECT_TRUE(Empty(folder.host / "G")) << at;
+    EXPECT_EQ(PathValue("30030"), L"") << at;
+    EXPECT_EQ(PathValue("30030", L"GUID"), L"") << at;
+  }
+}
+
+TEST_F(MsiInstall, AFullDiskLeavesNothing) {
+  TestFolder folder(L"msi_full");
+  ASSERT_TRUE(test_support::BuildMsi(folder.host, "game", test_support::GameWxs("30040", test_support::kEmbeddedMedia)));
+  const std::wstring package = win::ToWindowsPath(folder.Host("game.msi"));
+  const std::wstring target = folder.windows + L"\\G\\";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{20000, 20000};  // smaller than level1.dat
+    setrlimit(RLIMIT_FSIZE, &limit);
+    _exit(static_cast<int>(msi::MsiInstallProductW(package.c_str(), (L"GAMEPATH=\"" + target + L"\"").c_str()) & 0xFF));
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), msi::ERROR_INSTALL_FAILURE & 0xFF);
+  EXPECT_TRUE(Empty(folder.host / "G"));
+  EXPECT_EQ(PathValue("30040"), L"");
+}
+
+TEST(MsiPropertyLine, QuotedValuesKeepBlanksAndBadLinesAreRefused) {
+  const auto properties = msi::ParsePropertyLine(L"GAMEPATH=\"C:\\My Games\\X\\\" OTHER=1");
+  ASSERT_TRUE(properties);
+  EXPECT_EQ(properties->at("GAMEPATH"), L"C:\\My Games\\X\\");
+  EXPECT_EQ(properties->at("OTHER"), L"1");
+  EXPECT_FALSE(msi::ParsePropertyLine(L"GAMEPATH=\"C:\\unterminated"));
+  EXPECT_FALSE(msi::ParsePropertyLine(L"novalue"));
+  EXPECT_TRUE(msi::ParsePropertyLine(L"")->empty());
+}
+
+}  // namespace
