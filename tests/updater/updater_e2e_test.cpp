@@ -2,6 +2,7 @@
 // ParvoloUpdate, which downloads the offered installer and starts it; and every refusal or
 // bad reply, which ends with Parvolo started again with " -su".
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <json/json.h>
 
 #include <chrono>
@@ -60,12 +61,34 @@ class UpdaterE2eTest : public testing::Test {
     AddSettings();
   }
   void TearDown() override {
-    // A main program that runs still is closed.
-    if (const win::HWND window = win::FindWindowW(foundation::kMainWindowClassName, nullptr)) {
-      win::PostMessageW(window, win::WM_CLOSE, 0, 0);
-      WaitUntil([] { return win::FindWindowW(foundation::kMainWindowClassName, nullptr) == nullptr; });
+    // The main program started again is no child of this test: it is found by its root and
+    // ended in order (SIGTERM closes it like its exit message), else killed.
+    for (const pid_t pid : MainProgramsOfThisRoot()) {
+      ::kill(pid, SIGTERM);
+      if (!WaitUntil([pid] { return ::kill(pid, 0) != 0; }, 20s)) {
+        ADD_FAILURE() << "the main program " << pid << " did not end on SIGTERM";
+        ::kill(pid, SIGKILL);
+      }
     }
     sim_.Stop();
+  }
+
+  // The main programs running with this test's root.
+  static std::vector<pid_t> MainProgramsOfThisRoot() {
+    std::vector<pid_t> found;
+    const std::string root_entry = "PARVOLO_ROOT=" + win::ParvoloRoot().string();
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      if (fs::read_symlink(entry.path() / "exe", ec) != fs::path(PARVOLO_PROGRAM)) continue;
+      const std::string environment = test_support::ReadFile(entry.path() / "environ");
+      std::istringstream entries(environment);
+      for (std::string line; std::getline(entries, line, '\0');) {
+        if (line == root_entry) found.push_back(static_cast<pid_t>(std::stol(name)));
+      }
+    }
+    return found;
   }
 
   // The BitTorrent engine of the main program kept local, a short stall limit for the
