@@ -127,6 +127,12 @@ void CParvoloUpdateDlg::OnTimer() {
   if (progress_ != nullptr) progress_->SetValue(percent);
   if (downloader == nullptr) return;
   const int download_state = downloader->GetState();
+  // A download stopped by the close question goes on once its transfer has wound down.
+  if (resume_pending_) {
+    if (download_state == httpdl::kStateStopping) return;
+    resume_pending_ = false;
+    if (download_state == httpdl::kStateStopped && downloader->Resume()) return;
+  }
   if (download_state != httpdl::kStateStopped && download_state != httpdl::kStateError &&
       download_state != httpdl::kStateFinished)
     return;
@@ -155,7 +161,7 @@ void CParvoloUpdateDlg::OnClose() {
     return;
   }
   OnStartProgressTimer();
-  if (state_->downloader) state_->downloader->Resume();
+  if (state_->downloader) resume_pending_ = !state_->downloader->Resume();
   if (state_->download_finished) OnStartMainAndQuit();
 }
 

@@ -63,6 +63,7 @@ class CParvoloUpdateDlg : public ui::WindowImplBase {
   ui::Label* percent_label_ = nullptr;    // 1002
   ui::Label* title_label_ = nullptr;      // 1003
   ui::Label* caption_label_ = nullptr;
+  bool resume_pending_ = false;  // Resume once the stopped transfer has wound down
   bool ended_ = false;
 };
 

@@ -11,12 +11,20 @@
 #include "platform/win/message_queue.h"
 #include "platform/win/window_manager.h"
 #include "tests/support/scoped_root.h"
+#include "tests/support/script_files.h"
 #include "tests/support/wait_until.h"
+#include "foundation/text_conversions.h"
+#include "tools/platform-sim/simulator.h"
+#include "updater/update_cache.h"
+#include "updater/update_download.h"
 #include "updater/update_messages.h"
 
 namespace updater {
 namespace {
 
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test_support::WaitUntil;
 using Worker = std::function<void(win::HWND)>;
 
 class UpdateDialogTest : public testing::Test {
@@ -129,7 +137,7 @@ TEST_F(UpdateDialogTest, CloseAskedNoCarriesOnUntilTheDownloadHasEnded) {
   Run([this](win::HWND hwnd) {
     win::PostMessageW(hwnd, win::WM_CLOSE, 0, 0);
     // The dialog still runs after the answer: it handles what comes next.
-    ASSERT_TRUE(test_support::WaitUntil([&] { return box_ != nullptr && !win::IsWindow(box_); }));
+    ASSERT_TRUE(WaitUntil([&] { return box_ != nullptr && !win::IsWindow(box_); }));
     win::SendMessageW(hwnd, WM_UPDATE_FAILED, 0, 0);
   });
   EXPECT_EQ(questions_.size(), 1u);
@@ -143,6 +151,46 @@ TEST_F(UpdateDialogTest, CloseAskedNoCarriesOnUntilTheDownloadHasEnded) {
   Run([](win::HWND hwnd) { win::PostMessageW(hwnd, win::WM_CLOSE, 0, 0); });
   EXPECT_EQ(questions_.size(), 1u);
   EXPECT_EQ(main_started_, 1);
+}
+
+// The close question during a real download, answered No: the download goes on where it
+// was, finishes, and the checked installer starts.
+TEST_F(UpdateDialogTest, CloseAskedNoDuringTheDownloadCarriesItOn) {
+  platform_sim::Simulator sim;
+  ASSERT_TRUE(sim.Start());
+  const std::string installer = test_support::ReadFile(PARVOLO_CLIENT_SETUP);
+  const fs::path packages = root_.path() / "packages";
+  fs::create_directories(packages);
+  test_support::WriteFile(packages / "ParvoloSetup.exe", installer);
+  sim.ServePackages(packages);
+  // The first answer stops after 64 KiB; the question comes meanwhile.
+  platform_sim::ScriptedReply slow;
+  slow.delivery = platform_sim::Delivery::PartialThenStall;
+  slow.body = installer;
+  slow.partial_bytes = 64 * 1024;
+  slow.stall = 20s;
+  sim.Script(platform_sim::Route{platform_sim::kPackageService, "/ParvoloSetup.exe"}, slow);
+  state_->info.version = foundation::Utf8ToWide(PARVOLO_CLIENT_SETUP_VERSION);
+  const std::string url = sim.PackageUrl() + "ParvoloSetup.exe";
+
+  AnswerQuestion(L"cancleButton");
+  Run([&](win::HWND hwnd) {
+    state_->downloader =
+        StartUpdateDownload(url, foundation::WideToAnsi(GetUpdateCacheFolder()), httpdl::Limits{});
+    ASSERT_NE(state_->downloader, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return state_->downloader->GetDownloadedSize() >= 64 * 1024; }));
+    win::SendMessageW(hwnd, WM_UPDATE_DOWNLOADING, 0, 0);
+    win::PostMessageW(hwnd, win::WM_CLOSE, 0, 0);
+  });
+  EXPECT_EQ(questions_.size(), 1u);
+  EXPECT_EQ(main_started_, 0);
+  const fs::path record = root_.path() / "client-setup.log";
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(record); }));
+  EXPECT_EQ(test_support::ReadFile(record).rfind("ran in ", 0), 0u);
+  // The rest came with a range request after the stop.
+  const auto requests = sim.RequestsTo(platform_sim::Route{platform_sim::kPackageService, "/ParvoloSetup.exe"});
+  ASSERT_EQ(requests.size(), 2u);
+  sim.Stop();
 }
 
 TEST_F(UpdateDialogTest, EscapeEndsWithoutTheQuestion) {
