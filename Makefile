@@ -4,7 +4,7 @@ ASAN_DIR := build/asan
 RELEASE_DIR := build/release
 RUN_DIR := build/run
 
-.PHONY: setup run test bench msgbox-png clean
+.PHONY: setup run test bench msgbox-png screenshots clean
 
 setup:
 	@scripts/setup
@@ -32,6 +32,20 @@ msgbox-png: setup
 	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(RELEASE_DIR) -j $(JOBS) --target render-msgbox
 	@$(RELEASE_DIR)/tools/render-msgbox/render-msgbox build/msgbox-png
+
+# PNGs of the program's windows as they appear on screen, in build/screenshots/<area>: every
+# target named screens-<area> is built and run under Xvfb with that folder as its argument.
+screenshots: setup
+	@cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARVOLO_TESTS=OFF >/dev/null
+	@targets=$$(ninja -C $(RUN_DIR) -t targets all | sed -n 's/^\(screens-[A-Za-z0-9_-]*\): phony$$/\1/p' | sort -u); \
+	cmake --build $(RUN_DIR) -j $(JOBS) --target $$targets || exit 1; \
+	failed=0; \
+	for target in $$targets; do \
+	  program=$$(find $(RUN_DIR) -type f -perm -u+x -name $$target | head -n 1); \
+	  mkdir -p build/screenshots/$${target#screens-}; \
+	  xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" $$program build/screenshots/$${target#screens-} || failed=1; \
+	done; \
+	exit $$failed
 
 clean:
 	rm -rf build

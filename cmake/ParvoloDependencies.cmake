@@ -21,3 +21,4 @@ set_target_properties(LibtorrentRasterbar::torrent-rasterbar PROPERTIES
 pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo)
+pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)

@@ -17,7 +17,9 @@ endfunction()
 
 # parvolo_tests(<folder> LIBS <libs...>)
 #   One test program per <name>_test.cpp in <folder>. Files named *_net_test.cpp get the
-#   label "net" (loopback servers), *_e2e_test.cpp "e2e", all others "unit".
+#   label "net" (loopback servers), *_e2e_test.cpp "e2e", *_gui_test.cpp "gui" (a display of
+#   their own, tests/support/gui_session.h, with GTK's leaks at exit suppressed), all others
+#   "unit"; all but the "gui" ones run with PARVOLO_HEADLESS=1.
 function(parvolo_tests folder)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp)
@@ -25,18 +27,26 @@ function(parvolo_tests folder)
   foreach(source IN LISTS sources)
     get_filename_component(name ${source} NAME_WE)
     set(label unit)
+    # Windows stay headless even where the test runs on a desktop.
+    set(environment "PARVOLO_HEADLESS=1")
     if(name MATCHES "_net_test$")
       set(label net)
     elseif(name MATCHES "_e2e_test$")
       set(label e2e)
+    elseif(name MATCHES "_gui_test$")
+      set(label gui)
+      set(environment "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan_gui.supp:print_suppressions=0")
     endif()
     set(target ${prefix}_${name})
     add_executable(${target} ${source})
     target_link_libraries(${target} PRIVATE parvolo_test_support ${ARG_LIBS})
+    if(label STREQUAL "gui")
+      target_link_libraries(${target} PRIVATE parvolo_test_gui_support)
+    endif()
     gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS ${label})
+      PROPERTIES LABELS ${label} ENVIRONMENT "${environment}")
   endforeach()
 endfunction()
 

@@ -2,7 +2,9 @@
 
 #include <cwctype>
 
+#include "platform/ui/native_host.h"
 #include "platform/ui/paint_manager.h"
+#include "platform/ui/window_constants.h"
 
 namespace ui {
 
@@ -71,6 +73,25 @@ void Edit::InsertChar(wchar_t ch) {
   ++caret_;
   Invalidate();
   SendNotify(notify::kTextChanged);
+}
+
+void Edit::DoClipboard(unsigned message) {
+  if (!enabled_) return;
+  if (message == WM_PASTE) {
+    if (read_only_) return;
+    const std::wstring text = GetClipboardText();
+    for (const wchar_t ch : text) InsertChar(ch);
+    return;
+  }
+  if (password_ || (message != WM_COPY && message != WM_CUT)) return;
+  if (text_.empty()) return;
+  SetClipboardText(text_);
+  if (message == WM_CUT && !read_only_) {
+    text_.clear();
+    caret_ = 0;
+    Invalidate();
+    SendNotify(notify::kTextChanged);
+  }
 }
 
 void Edit::DoEvent(Event& event) {

@@ -29,6 +29,11 @@ class Edit : public Label {
   void SetNormalImage(std::wstring image);
   const std::wstring& GetNormalImage() const { return images_.normal; }
 
+  // WM_COPY, WM_CUT or WM_PASTE. Without a selection a copy takes the whole text (never of
+  // a password box); a paste types the clipboard's text at the caret (limit and digits rule
+  // kept, line breaks ignored).
+  void DoClipboard(unsigned message);
+
   void SetAttribute(std::wstring_view name, std::wstring_view value) override;
   void DoEvent(Event& event) override;
 

@@ -3,6 +3,8 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/ui/native_host.h"
+#include "platform/ui/native_window.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/window_manager.h"
 
@@ -40,6 +42,7 @@ void SetScreenWorkArea(const Rect& area) {
 WindowBase::WindowBase() = default;
 
 WindowBase::~WindowBase() {
+  native_.reset();
   // A window that outlives its object is taken down without calling back into it.
   if (hwnd_ != nullptr) {
     const win::HWND hwnd = hwnd_;
@@ -114,6 +117,7 @@ LRESULT WindowBase::WindowProc(win::HWND hwnd, UINT message, WPARAM wparam, LPAR
       break;
     case win::WM_NCDESTROY: {
       const LRESULT result = self->HandleMessage(message, wparam, lparam);
+      self->native_.reset();
       {
         std::lock_guard lock(Table().mutex);
         Table().windows.erase(hwnd);
@@ -140,7 +144,23 @@ LRESULT WindowBase::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       if (wparam == static_cast<WPARAM>(VK_F4)) return SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
       break;
     case WM_SYSCOMMAND:
-      if ((wparam & 0xFFF0) == SC_CLOSE) return SendMessage(win::WM_CLOSE, 0, 0);
+      switch (wparam & 0xFFF0) {
+        case SC_CLOSE:
+          return SendMessage(win::WM_CLOSE, 0, 0);
+        case SC_MINIMIZE:
+          win::ShowWindow(hwnd_, win::SW_MINIMIZE);
+          return 0;
+        case SC_MAXIMIZE:
+          win::ShowWindow(hwnd_, win::SW_SHOWMAXIMIZED);
+          return 0;
+        case SC_RESTORE:
+          win::ShowWindow(hwnd_, win::SW_RESTORE);
+          return 0;
+        default:
+          return 0;
+      }
+    case WM_UI_NATIVE_CHANGE:
+      ApplyNativeChange(*this, wparam, lparam);
       return 0;
     default:
       break;
@@ -160,14 +180,28 @@ void WindowBase::ShowWindow(bool show, bool take_focus) {
 UINT WindowBase::ShowModal() {
   if (hwnd_ == nullptr) return 0;
   const win::HWND hwnd = hwnd_;
+  // The owner takes no input while the modal window runs.
+  const win::HWND owner = owner_;
+  const bool owner_disabled = owner != nullptr && win::IsWindowEnabled(owner) &&
+                              !win::EnableWindow(owner, false);
+  if (native_ != nullptr) native_->SetModal(true);
   ShowWindow(true, true);
   if (modal_hook) {
     const ModalHook hook = modal_hook;
     hook(*this);
   }
   // The object may be gone when the run ends (a window that deletes itself): only the
-  // local handle is used from here on.
+  // local handles are used from here on.
   const LRESULT result = win::RunModalLoop(hwnd);
+  if (owner_disabled) win::EnableWindow(owner, true);
+  // The owner is the active window again on screen.
+  if (WindowBase* owner_window = FromHandle(owner);
+      owner_window != nullptr && owner_window->native_ != nullptr && win::IsWindowVisible(owner)) {
+    owner_window->native_->Raise();
+  }
+  if (WindowBase* self = FromHandle(hwnd); self != nullptr && self->native_ != nullptr) {
+    self->native_->SetModal(false);
+  }
   return result < 0 ? 0 : static_cast<UINT>(result);
 }
 
@@ -196,6 +230,18 @@ void WindowBase::ResizeClient(int cx, int cy) {
 }
 
 void WindowBase::MoveWindow(const Rect& rect) {
+  ApplyRect(rect);
+  if (native_ != nullptr) native_->Move(rect);
+}
+
+void WindowBase::AttachNativeWindow(PaintManager& paint) {
+  if (native_ != nullptr || hwnd_ == nullptr || !IsNativeHostThread()) return;
+  native_ = std::make_unique<NativeWindow>(*this, paint);
+}
+
+void WindowBase::DetachNativeWindow() { native_.reset(); }
+
+void WindowBase::ApplyRect(const Rect& rect) {
   const bool moved = rect.left != rect_.left || rect.top != rect_.top;
   const bool sized = rect.Width() != rect_.Width() || rect.Height() != rect_.Height();
   rect_ = rect;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/ui/geometry.h"
@@ -17,6 +18,8 @@ Rect GetScreenWorkArea();
 void SetScreenWorkArea(const Rect& area);
 
 class WindowBase;
+class NativeWindow;
+class PaintManager;
 // Called on the calling thread each time one of its windows starts a modal run, after it
 // is shown: tests and tools look at the window and post input to it from here.
 using ModalHook = std::function<void(WindowBase&)>;
@@ -58,6 +61,9 @@ class WindowBase {
   void SetStyle(DWORD style) { style_ = style; }
   DWORD GetExStyle() const { return ex_style_; }
   const std::wstring& GetTitle() const { return title_; }
+  std::wstring GetClassNameText() const { return GetWindowClassName(); }
+  // The window's on-screen counterpart; null when headless.
+  NativeWindow* GetNativeWindow() const { return native_.get(); }
 
   LRESULT SendMessage(UINT message, WPARAM wparam = 0, LPARAM lparam = 0);
   bool PostMessage(UINT message, WPARAM wparam = 0, LPARAM lparam = 0);
@@ -69,9 +75,19 @@ class WindowBase {
   // After the last message of the window (the handle is already invalid).
   virtual void OnFinalMessage(win::HWND hwnd);
 
+  // Gives a top-level window its on-screen counterpart, painted from `paint`, when the
+  // display host runs on this thread. Called once the window has its size.
+  void AttachNativeWindow(PaintManager& paint);
+  void DetachNativeWindow();
+
   win::HWND hwnd_ = nullptr;
 
  private:
+  friend class NativeWindow;
+  // The rectangle changed (the host's or ours): WM_MOVE and WM_SIZE as needed.
+  void ApplyRect(const Rect& rect);
+  void SetRectFromHost(const Rect& rect) { ApplyRect(rect); }
+
   static LRESULT WindowProc(win::HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   bool RegisterWindowClass();
 
@@ -81,6 +97,7 @@ class WindowBase {
   DWORD ex_style_ = 0;
   Rect rect_;
   UINT close_result_ = 0;  // wParam of the last WM_CLOSE
+  std::unique_ptr<NativeWindow> native_;
 };
 
 }  // namespace ui

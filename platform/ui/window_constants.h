@@ -31,9 +31,24 @@ inline constexpr UINT WM_LBUTTONUP = 0x0202;
 inline constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
 inline constexpr UINT WM_RBUTTONDOWN = 0x0204;
 inline constexpr UINT WM_RBUTTONUP = 0x0205;
+inline constexpr UINT WM_MOUSEWHEEL = 0x020A;
 inline constexpr UINT WM_MOUSELEAVE = 0x02A3;
+inline constexpr UINT WM_CUT = 0x0300;
+inline constexpr UINT WM_COPY = 0x0301;
+inline constexpr UINT WM_PASTE = 0x0302;
 // The library's own: delivers queued asynchronous notifications.
 inline constexpr UINT WM_UI_ASYNC_NOTIFY = win::WM_APP - 0x10;
+// The library's own: a change of the window's state made on another thread reaches its
+// on-screen counterpart (wParam a win::WindowChange, lParam its value).
+inline constexpr UINT WM_UI_NATIVE_CHANGE = win::WM_APP - 0x11;
+
+// Mouse message wParam flags.
+inline constexpr WPARAM MK_LBUTTON = 0x0001;
+inline constexpr WPARAM MK_RBUTTON = 0x0002;
+inline constexpr WPARAM MK_SHIFT = 0x0004;
+inline constexpr WPARAM MK_CONTROL = 0x0008;
+// One notch of the wheel (the high word of WM_MOUSEWHEEL's wParam).
+inline constexpr int WHEEL_DELTA = 120;
 
 inline constexpr WPARAM SC_MINIMIZE = 0xF020;
 inline constexpr WPARAM SC_MAXIMIZE = 0xF030;
@@ -57,6 +72,14 @@ inline constexpr UINT CS_SAVEBITS = 0x0800;
 
 inline constexpr LRESULT HTCLIENT = 1;
 inline constexpr LRESULT HTCAPTION = 2;
+inline constexpr LRESULT HTLEFT = 10;
+inline constexpr LRESULT HTRIGHT = 11;
+inline constexpr LRESULT HTTOP = 12;
+inline constexpr LRESULT HTTOPLEFT = 13;
+inline constexpr LRESULT HTTOPRIGHT = 14;
+inline constexpr LRESULT HTBOTTOM = 15;
+inline constexpr LRESULT HTBOTTOMLEFT = 16;
+inline constexpr LRESULT HTBOTTOMRIGHT = 17;
 
 inline constexpr UINT IDOK = 1;
 inline constexpr UINT IDCANCEL = 2;

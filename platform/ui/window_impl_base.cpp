@@ -1,5 +1,7 @@
 #include "platform/ui/window_impl_base.h"
 
+#include "platform/ui/edit.h"
+#include "platform/ui/native_window.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/message_timers.h"
 #include "platform/win/window_manager.h"
@@ -8,7 +10,10 @@ namespace ui {
 
 WindowImplBase::WindowImplBase() = default;
 
-WindowImplBase::~WindowImplBase() { paint_manager_.SetHost(nullptr); }
+WindowImplBase::~WindowImplBase() {
+  DetachNativeWindow();
+  paint_manager_.SetHost(nullptr);
+}
 
 void WindowImplBase::Notify(Notification& notification) {
   if (notification.type == notify::kClick && notification.sender != nullptr &&
@@ -50,6 +55,7 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, bool& handled) {
   const Size size = paint_manager_.GetInitSize();
   if (size.cx > 0 && size.cy > 0) ResizeClient(size.cx, size.cy);
   paint_manager_.SetClientSize(GetClientSize());
+  AttachNativeWindow(paint_manager_);
   InitWindow();
   paint_manager_.SendNotify(paint_manager_.GetRoot(), notify::kWindowInit, 0, 0, true);
   return 0;
@@ -124,10 +130,22 @@ LRESULT WindowImplBase::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam
     case win::WM_DESTROY:
       paint_manager_.RemoveNotifier(this);
       break;
+    case WM_COPY:
+    case WM_CUT:
+    case WM_PASTE:
+      if (auto* edit = dynamic_cast<Edit*>(paint_manager_.GetFocus())) {
+        edit->DoClipboard(message);
+        return 0;
+      }
+      break;
     default:
       break;
   }
   return WindowBase::HandleMessage(message, wparam, lparam);
+}
+
+void WindowImplBase::InvalidateWindow() {
+  if (NativeWindow* native = GetNativeWindow()) native->Invalidate();
 }
 
 bool WindowImplBase::SetWindowTimer(unsigned id, unsigned elapse_ms) {

@@ -43,6 +43,7 @@ class WindowImplBase : public WindowBase,
   virtual LRESULT OnCreate(UINT message, WPARAM wparam, LPARAM lparam, bool& handled);
 
   // PaintHost.
+  void InvalidateWindow() override;
   bool SetWindowTimer(unsigned id, unsigned elapse_ms) override;
   void KillWindowTimer(unsigned id) override;
   void ScheduleAsyncNotifications() override;

@@ -152,6 +152,12 @@ bool EndModalLoop(HWND hwnd, LRESULT result) {
   return false;
 }
 
+void SetQueueWaitHook(QueueWaitHook hook) {
+  auto queue = Registry::Instance().CurrentQueue();
+  std::lock_guard lock(queue->mutex);
+  queue->wake.SetHook(std::move(hook));
+}
+
 void SetHungThreadTimeout(UINT timeout_ms) {
   Registry::Instance().SetHungTimeout(std::chrono::milliseconds(timeout_ms));
 }

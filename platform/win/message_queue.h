@@ -52,6 +52,17 @@ LRESULT RunModalLoop(HWND hwnd);
 // Ends the innermost running modal loop of the window (from any thread). False when none.
 bool EndModalLoop(HWND hwnd, LRESULT result);
 
+// A thread whose waits are served by another event loop (a display's). `wait` runs that
+// loop once: it returns when `wake` was called (from any thread, at every new message or
+// timer), after `timeout_ms` (-1: no limit), or earlier. `wake` must not block. Set for the
+// calling thread; an empty hook restores the plain wait.
+struct QueueWaitHook {
+  std::function<void(int timeout_ms)> wait;
+  std::function<void()> wake;
+  explicit operator bool() const { return wait && wake; }
+};
+void SetQueueWaitHook(QueueWaitHook hook);
+
 // A thread that has not looked at its queue for this long counts as hung (5000 ms).
 void SetHungThreadTimeout(UINT timeout_ms);
 

@@ -20,6 +20,36 @@ DWORD TickCount(const MessageClock& clock) {
 
 }  // namespace
 
+void QueueWake::notify_all() {
+  cv_.notify_all();
+  if (hook_) hook_.wake();
+}
+
+void QueueWake::wait(std::unique_lock<std::mutex>& lock) {
+  if (!hook_) {
+    cv_.wait(lock);
+    return;
+  }
+  const auto wait = hook_.wait;
+  lock.unlock();
+  wait(-1);
+  lock.lock();
+}
+
+std::cv_status QueueWake::wait_until(std::unique_lock<std::mutex>& lock, SteadyTime until) {
+  if (!hook_) return cv_.wait_until(lock, until);
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+      until - std::chrono::steady_clock::now());
+  if (left.count() > 0) {
+    const auto wait = hook_.wait;
+    lock.unlock();
+    wait(static_cast<int>(std::min<long long>(left.count(), 1 << 30)));
+    lock.lock();
+  }
+  return std::chrono::steady_clock::now() >= until ? std::cv_status::timeout
+                                                   : std::cv_status::no_timeout;
+}
+
 LRESULT CallProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
                       bool* delivered) {
   auto& registry = Registry::Instance();

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <atomic>
+
 #include "platform/win/message_queue.h"
 #include "platform/win/remote_window.h"
 #include "platform/win/window_registry.h"
@@ -18,6 +20,12 @@ bool SameName(const std::wstring& a, const std::wstring& b) {
 }
 
 std::uintptr_t Value(HWND hwnd) { return reinterpret_cast<std::uintptr_t>(hwnd); }
+
+std::atomic<WindowChangeObserver> change_observer{nullptr};
+
+void NotifyChange(HWND hwnd, WindowChange change, int value) {
+  if (WindowChangeObserver observer = change_observer.load()) observer(hwnd, change, value);
+}
 
 }  // namespace
 
@@ -216,8 +224,34 @@ bool ShowWindow(HWND hwnd, int show_command) {
     was_visible = std::exchange(it->second->visible, show);
   }
   if (was_visible != show) SendMessageW(hwnd, WM_SHOWWINDOW, show ? 1 : 0, 0);
+  NotifyChange(hwnd, WindowChange::kShow, show_command);
   return was_visible;
 }
+
+bool EnableWindow(HWND hwnd, bool enable) {
+  auto& registry = Registry::Instance();
+  bool was_enabled = true;
+  {
+    std::lock_guard lock(registry.mutex);
+    auto it = registry.windows.find(hwnd);
+    if (it == registry.windows.end()) return false;
+    was_enabled = std::exchange(it->second->enabled, enable);
+  }
+  if (was_enabled != enable) {
+    SendMessageW(hwnd, WM_ENABLE, enable ? 1 : 0, 0);
+    NotifyChange(hwnd, WindowChange::kEnable, enable ? 1 : 0);
+  }
+  return !was_enabled;
+}
+
+bool IsWindowEnabled(HWND hwnd) {
+  auto& registry = Registry::Instance();
+  std::lock_guard lock(registry.mutex);
+  auto it = registry.windows.find(hwnd);
+  return it != registry.windows.end() && it->second->enabled;
+}
+
+void SetWindowChangeObserver(WindowChangeObserver observer) { change_observer.store(observer); }
 
 bool IsWindowVisible(HWND hwnd) {
   auto& registry = Registry::Instance();
@@ -238,6 +272,7 @@ bool SetForegroundWindow(HWND hwnd) {
   // Activation reaches another thread's window without blocking the caller.
   if (window->owner == registry.CurrentQueue()) {
     SendMessageW(hwnd, WM_ACTIVATE, WA_ACTIVE, 0);
+    NotifyChange(hwnd, WindowChange::kForeground, 0);
     return true;
   }
   return PostMessageW(hwnd, WM_ACTIVATE, WA_ACTIVE, 0);

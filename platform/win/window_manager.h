@@ -54,6 +54,20 @@ bool ChangeWindowMessageFilterEx(HWND hwnd, UINT message, DWORD action, void* ch
 bool ShowWindow(HWND hwnd, int show_command);
 bool IsWindowVisible(HWND hwnd);
 
+// Enables or disables mouse and keyboard input to the window; sends WM_ENABLE (wParam 1
+// enabled, 0 disabled) when the state changes. Returns whether it was disabled before.
+// Posted and sent messages still arrive: the display host drops input to a disabled window.
+bool EnableWindow(HWND hwnd, bool enable);
+// False for a disabled or invalid window.
+bool IsWindowEnabled(HWND hwnd);
+
+// What a display host learns about local windows: called on the thread that made the
+// change, after it took effect (kShow: the ShowWindow command; kEnable: 1 or 0;
+// kForeground: 0). Null removes the observer.
+enum class WindowChange { kShow, kEnable, kForeground };
+using WindowChangeObserver = void (*)(HWND hwnd, WindowChange change, int value);
+void SetWindowChangeObserver(WindowChangeObserver observer);
+
 // Brings the window to the foreground: it receives WM_ACTIVATE (WA_ACTIVE) on its thread.
 bool SetForegroundWindow(HWND hwnd);
 // The last local window brought to the foreground, while it lives.

@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/win/message_queue.h"
 #include "platform/win/message_timers.h"
 #include "platform/win/window_types.h"
 
@@ -61,12 +62,27 @@ struct ModalFrame {
   LRESULT result = -1;
 };
 
+// Wakes the thread that waits on its queue. A thread whose waits run another event loop
+// (SetQueueWaitHook) waits in that loop; the hook's wake call ends such a wait. Every call
+// is made with the queue's mutex held, by the owner thread for the waits.
+class QueueWake {
+ public:
+  void notify_all();
+  void wait(std::unique_lock<std::mutex>& lock);
+  std::cv_status wait_until(std::unique_lock<std::mutex>& lock, SteadyTime until);
+  void SetHook(QueueWaitHook hook) { hook_ = std::move(hook); }
+
+ private:
+  std::condition_variable cv_;
+  QueueWaitHook hook_;
+};
+
 struct ThreadQueue {
   explicit ThreadQueue(DWORD id) : thread_id(id) {}
 
   const DWORD thread_id;
   std::mutex mutex;
-  std::condition_variable wake;
+  QueueWake wake;
   // Guarded by mutex:
   std::deque<MSG> posted;
   std::deque<std::shared_ptr<SentMessage>> sent;
@@ -90,6 +106,7 @@ struct WindowRecord {
   // Guarded by Registry::mutex:
   LONG_PTR user_data = 0;
   bool visible = false;
+  bool enabled = true;
   bool destroying = false;
   std::set<UINT> refused_from_other_processes;
   std::unique_ptr<RemotePublisher> publisher;

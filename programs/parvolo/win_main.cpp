@@ -20,6 +20,7 @@
 #include "foundation/skins.h"
 #include "foundation/text_conversions.h"
 #include "foundation/url_protocol.h"
+#include "platform/ui/native_host.h"
 #include "platform/ui/paint_manager.h"
 #include "platform/win/named_mutex.h"
 #include "games/client_core.h"
@@ -89,8 +90,8 @@ void RunFirstInstance(win::HINSTANCE instance) {
   if (!foundation::IsUrlProtocolRegistered(foundation::kUrlScheme, foundation::GetProgramPathA()))
     foundation::StartUrlProtocolRegistrar(program_folder);
 
-  // No display host yet: boxes are answered in the log.
-  AnswerMessageBoxesInTheLog();
+  // With a display the windows appear on screen; without one, boxes are answered in the log.
+  if (!ui::StartNativeHost()) AnswerMessageBoxesInTheLog();
 
   InitLanguageLibrary(foundation::GetProgramFolderA());
   foundation::UnpackSkins(program_folder);

@@ -1,0 +1,69 @@
+// The on-screen counterpart of one top-level skinned window: a GTK window painted from the
+// window's control tree, whose input becomes the window's mouse and keyboard messages.
+// Lives on the host thread and only while the window lives.
+#pragma once
+
+#include <string>
+
+#include "platform/ui/geometry.h"
+#include "platform/win/window_types.h"
+
+typedef struct _GtkWidget GtkWidget;
+typedef struct _GtkIMContext GtkIMContext;
+
+namespace ui {
+
+class PaintManager;
+class WindowBase;
+
+// True on the thread the host serves.
+bool IsNativeHostThread();
+// A change made on another thread (WM_UI_NATIVE_CHANGE) reaches the window's counterpart.
+void ApplyNativeChange(WindowBase& window, win::WPARAM change, win::LPARAM value);
+
+class NativeWindow {
+ public:
+  NativeWindow(WindowBase& window, PaintManager& paint);
+  ~NativeWindow();
+  NativeWindow(const NativeWindow&) = delete;
+  NativeWindow& operator=(const NativeWindow&) = delete;
+
+  GtkWidget* Toplevel() const { return toplevel_; }
+  GtkWidget* ChildLayer() const { return layer_; }
+
+  void Invalidate();
+  // The window's own rectangle changed (screen coordinates, logical pixels).
+  void Move(const Rect& rect);
+  void SetTitle(const std::wstring& title);
+  void OnShowCommand(int command);
+  void OnEnable(bool enabled);
+  void Raise();
+  // While a modal run of the window lasts.
+  void SetModal(bool modal);
+  // The skin's sizes (min size, resize borders) may have changed.
+  void UpdateGeometry();
+
+ private:
+  struct Signals;
+  friend struct Signals;
+
+  win::HWND Handle() const;
+  void Post(unsigned message, win::WPARAM wparam, win::LPARAM lparam);
+  bool TakesInput() const;
+  // The resize edge under a client point (-1: none).
+  int ResizeEdge(Point point) const;
+  void UpdateCursor(Point point);
+  void UpdateShape();
+
+  WindowBase& window_;
+  PaintManager& paint_;
+  GtkWidget* toplevel_ = nullptr;
+  GtkWidget* area_ = nullptr;
+  GtkWidget* layer_ = nullptr;
+  GtkIMContext* im_ = nullptr;
+  const char* cursor_name_ = nullptr;
+  Size shaped_size_;
+  bool pointer_inside_ = false;
+};
+
+}  // namespace ui

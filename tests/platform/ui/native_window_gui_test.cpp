@@ -1,0 +1,219 @@
+// Skinned windows on a real display (Xvfb): typing through the input method, the clipboard,
+// dragging by the caption, nested modal windows and round corners, driven by real X input.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ui/edit.h"
+#include "platform/ui/native_host.h"
+#include "platform/ui/window_impl_base.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/window_manager.h"
+#include "tests/support/gui_session.h"
+
+namespace ui {
+namespace {
+
+using test_support::XWindowId;
+
+constexpr UINT kOpenInner = win::WM_USER + 20;
+
+const wchar_t kEditSkin[] = LR"(<Window size="360,160" caption="0,0,0,40">
+  <VerticalLayout bkcolor="#FF2B6CB0">
+    <Label name="title" height="40" text="拖动标题栏" textcolor="#FFFFFFFF"/>
+    <Edit name="edit" height="36" bkcolor="#FFFFFFFF" textcolor="#FF000000"/>
+    <Button name="go" height="40" text="打开" bkcolor="#FFE0E0E0"/>
+  </VerticalLayout></Window>)";
+
+const wchar_t kRoundSkin[] = LR"(<Window size="200,120" roundcorner="24,24">
+  <VerticalLayout bkcolor="#FFD03030"/></Window>)";
+
+// A window of a skin given inline; "go" opens a modal inner window (of class `inner_class`).
+class ScreenWindow : public WindowImplBase {
+ public:
+  ScreenWindow(std::wstring class_name, std::wstring skin, std::vector<std::string>* log = nullptr)
+      : class_name_(std::move(class_name)), skin_(std::move(skin)), log_(log) {}
+
+  void Notify(Notification& n) override {
+    if (n.type == notify::kClick && n.sender != nullptr && n.sender->GetName() == L"go") {
+      PostMessage(kOpenInner);
+    }
+    WindowImplBase::Notify(n);
+  }
+  int inner_result = -1;
+
+ protected:
+  const wchar_t* GetWindowClassName() const override { return class_name_.c_str(); }
+  std::wstring GetSkinFolder() const override { return L""; }
+  std::wstring GetSkinFile() const override { return skin_; }
+  LRESULT HandleCustomMessage(UINT message, WPARAM, LPARAM, bool& handled) override {
+    if (message == kOpenInner) {
+      handled = true;
+      ScreenWindow inner(class_name_ + L"Inner", kEditSkin, log_);
+      inner.Create(hwnd_, L"内层窗口", WS_POPUP, 0);
+      // Beside the owner, so that a click on the owner does not land on it.
+      const Rect own = GetWindowRect();
+      const Rect at = inner.GetWindowRect();
+      inner.MoveWindow({own.right + 40, own.top, own.right + 40 + at.Width(), own.top + at.Height()});
+      inner_result = static_cast<int>(inner.ShowModal());
+      if (log_ != nullptr) log_->push_back("inner closed " + std::to_string(inner_result) +
+                                           "; owner enabled=" + std::to_string(win::IsWindowEnabled(hwnd_)));
+      return 0;
+    }
+    handled = false;
+    return 0;
+  }
+  void OnFinalMessage(win::HWND) override {
+    if (log_ != nullptr) log_->push_back(ToUtf8(class_name_) + " destroyed");
+  }
+
+ private:
+  std::wstring class_name_;
+  std::wstring skin_;
+  std::vector<std::string>* log_;
+};
+
+Point Centre(const Control* c) {
+  const Rect& r = c->GetPos();
+  return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+class NativeWindowOnScreen : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(test_support::StartGuiSession()); }
+  void TearDown() override { SetModalHook(nullptr); }
+
+  // Runs `person` on its own thread while the window runs modally; closes the window when
+  // the person is done.
+  static UINT RunWith(WindowBase& window, const std::function<void(XWindowId)>& person,
+                      const std::wstring& class_name) {
+    const win::HWND hwnd = window.GetHWND();
+    std::thread acting([&, hwnd] {
+      if (auto id = test_support::FindWindowByClass(class_name)) person(*id);
+      win::PostMessageW(hwnd, win::WM_CLOSE, 5, 0);
+    });
+    const UINT result = window.ShowModal();
+    acting.join();
+    return result;
+  }
+};
+
+TEST_F(NativeWindowOnScreen, ChineseTextTypedThroughTheInputMethodAndPasted) {
+  ScreenWindow window(L"ImeTestWindow", kEditSkin);
+  ASSERT_NE(window.Create(nullptr, L"输入测试", WS_POPUP, 0, 100, 100, 0, 0), nullptr);
+  auto* edit = window.GetPaintManager().FindControlAs<Edit>(L"edit");
+  ASSERT_NE(edit, nullptr);
+  window.GetPaintManager().UpdateLayout();
+  const Point at = Centre(edit);
+  SetClipboardText(L"剪贴板");
+  std::string seen;
+  RunWith(window, [&](XWindowId id) {
+    test_support::ClickAt(id, at.x, at.y);
+    test_support::TypeText(id, "中文ab");
+    test_support::PressKeys(id, "ctrl+v");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    test_support::ScreenshotWindow(id, std::filesystem::path(testing::TempDir()) / "ime.png");
+  }, L"ImeTestWindow");
+  EXPECT_EQ(edit->GetText(), L"中文ab剪贴板");
+}
+
+TEST_F(NativeWindowOnScreen, CopyAndCutPutTheTextOnTheClipboard) {
+  ScreenWindow window(L"CopyTestWindow", kEditSkin);
+  ASSERT_NE(window.Create(nullptr, L"复制测试", WS_POPUP, 0, 100, 100, 0, 0), nullptr);
+  auto* edit = window.GetPaintManager().FindControlAs<Edit>(L"edit");
+  window.GetPaintManager().UpdateLayout();
+  edit->SetText(L"账号12345");
+  const Point at = Centre(edit);
+  SetClipboardText(L"");
+  RunWith(window, [&](XWindowId id) {
+    test_support::ClickAt(id, at.x, at.y);
+    test_support::PressKeys(id, "ctrl+x");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }, L"CopyTestWindow");
+  EXPECT_EQ(edit->GetText(), L"");
+  EXPECT_EQ(GetClipboardText(), L"账号12345");
+}
+
+TEST_F(NativeWindowOnScreen, DraggedByItsCaptionMovesOnScreenAndInTheWindowRect) {
+  ScreenWindow window(L"DragTestWindow", kEditSkin);
+  ASSERT_NE(window.Create(nullptr, L"拖动测试", WS_POPUP, 0, 200, 150, 0, 0), nullptr);
+  std::optional<test_support::XGeometry> before, after;
+  RunWith(window, [&](XWindowId id) {
+    before = test_support::WindowGeometry(id);
+    if (!before) return;
+    test_support::DragScreen(before->x + 150, before->y + 15, before->x + 150 + 120, before->y + 15 + 80);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    after = test_support::WindowGeometry(id);
+  }, L"DragTestWindow");
+  ASSERT_TRUE(before && after);
+  EXPECT_EQ(after->x - before->x, 120);
+  EXPECT_EQ(after->y - before->y, 80);
+  EXPECT_EQ(window.GetWindowRect().left, after->x);
+  EXPECT_EQ(window.GetWindowRect().top, after->y);
+}
+
+TEST_F(NativeWindowOnScreen, NestedModalDisablesItsOwnerAndClosesInOrder) {
+  std::vector<std::string> log;
+  ScreenWindow outer(L"OuterWindow", kEditSkin, &log);
+  ASSERT_NE(outer.Create(nullptr, L"外层窗口", WS_POPUP, 0, 100, 100, 0, 0), nullptr);
+  outer.GetPaintManager().UpdateLayout();
+  const Point go = Centre(outer.GetPaintManager().FindControl(L"go"));
+  std::atomic<bool> clicked_disabled_owner{false};
+  SetModalHook([&log](WindowBase& modal) {
+    const win::HWND owner = modal.GetOwner();
+    log.push_back(ToUtf8(modal.GetClassNameText()) + " runs" +
+                  (owner != nullptr ? "; owner enabled=" + std::to_string(win::IsWindowEnabled(owner)) : ""));
+  });
+  const win::HWND outer_hwnd = outer.GetHWND();
+  std::thread person([&] {
+    auto outer_id = test_support::FindWindowByClass(L"OuterWindow");
+    if (!outer_id) return;
+    test_support::ClickAt(*outer_id, go.x, go.y);
+    auto inner_id = test_support::FindWindowByClass(L"OuterWindowInner");
+    if (!inner_id) return;
+    // The owner takes no clicks while the inner window runs: a second inner never opens.
+    test_support::ClickAt(*outer_id, go.x, go.y);
+    clicked_disabled_owner = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    test_support::PressKeys(*inner_id, "Escape");
+    test_support::WaitWindowGone(L"OuterWindowInner");
+    test_support::PressKeys(*outer_id, "Escape");
+  });
+  std::thread guard([&] {
+    if (!test_support::WaitWindowGone(L"OuterWindow", std::chrono::seconds(40))) {
+      win::PostMessageW(outer_hwnd, win::WM_CLOSE, 0, 0);
+    }
+  });
+  outer.ShowModal();
+  person.join();
+  guard.join();
+  EXPECT_TRUE(clicked_disabled_owner);
+  EXPECT_EQ(log, (std::vector<std::string>{"OuterWindow runs", "OuterWindowInner runs; owner enabled=0",
+                                           "OuterWindowInner destroyed", "inner closed 1; owner enabled=1",
+                                           "OuterWindow destroyed"}));
+}
+
+TEST_F(NativeWindowOnScreen, RoundCornersShowWhatIsBehindTheWindow) {
+  ScreenWindow window(L"RoundTestWindow", kRoundSkin);
+  ASSERT_NE(window.Create(nullptr, L"圆角", WS_POPUP, 0, 300, 300, 0, 0), nullptr);
+  const std::filesystem::path screen = std::filesystem::path(testing::TempDir()) / "round-screen.png";
+  bool shot = false;
+  RunWith(window, [&](XWindowId) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    shot = test_support::ScreenshotScreen(screen);
+  }, L"RoundTestWindow");
+  ASSERT_TRUE(shot);
+  // The root window is white; the window red, but not in its corners.
+  EXPECT_EQ(test_support::PngPixel(screen, 300 + 100, 300 + 60) & 0xFFFFFF, 0xD03030u);
+  EXPECT_EQ(test_support::PngPixel(screen, 300 + 1, 300 + 1) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(test_support::PngPixel(screen, 300 + 198, 300 + 118) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(test_support::PngPixel(screen, 300 + 100, 300 + 1) & 0xFFFFFF, 0xD03030u);
+}
+
+}  // namespace
+}  // namespace ui
