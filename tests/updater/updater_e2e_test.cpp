@@ -131,7 +131,9 @@ TEST_F(UpdaterE2eTest, ParvoloHandsOverAndTheOfferedInstallerRuns) {
   // Started once, without arguments, in the update cache folder.
   EXPECT_EQ(test_support::ReadFile(SetupRecord()), "ran in " + UpdateCache().string() + " with 0 arguments\n");
   EXPECT_NE(MainLog().find("the update program takes over"), std::string::npos) << MainLog();
-  EXPECT_NE(UpdateLog().find("the installer started"), std::string::npos) << UpdateLog();
+  // The update program's log reaches its file by the time it ends.
+  EXPECT_TRUE(WaitUntil([] { return UpdateLog().find("the installer started") != std::string::npos; }, 30s))
+      << UpdateLog();
   EXPECT_EQ(VersionRequests(), 2u);  // the main program's check and the update program's
   EXPECT_EQ(test_support::ReadFile(UpdateCache() / offer_.file_name),
             test_support::ReadFile(PARVOLO_CLIENT_SETUP));
