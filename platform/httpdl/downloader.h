@@ -31,6 +31,7 @@ struct Limits {
   std::chrono::milliseconds stall_timeout{30000};
   std::chrono::milliseconds retry_pause{1000};
   std::int64_t speed_limit = -1;  // bytes per second, -1 for none
+  int max_redirects = 5;          // 0: a redirect is not followed
 };
 
 struct Request {

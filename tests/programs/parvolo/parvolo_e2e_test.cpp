@@ -56,11 +56,11 @@ void KeepBitTorrentLocal() {
 // One run of the program, its output going to a file in the test's root.
 class ProgramRun {
  public:
-  explicit ProgramRun(const std::vector<std::string>& arguments) {
+  explicit ProgramRun(const std::vector<std::string>& arguments, const std::string& program = PARVOLO_PROGRAM) {
     KeepBitTorrentLocal();
     static int counter = 0;
     output_ = win::ParvoloRoot() / ("parvolo-" + std::to_string(counter++) + ".out");
-    std::vector<std::string> texts = {PARVOLO_PROGRAM};
+    std::vector<std::string> texts = {program};
     texts.insert(texts.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (auto& text : texts) argv.push_back(text.data());
@@ -69,7 +69,7 @@ class ProgramRun {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    if (posix_spawn(&pid_, PARVOLO_PROGRAM, &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
+    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
     posix_spawn_file_actions_destroy(&actions);
   }
   ~ProgramRun() {
@@ -273,20 +273,25 @@ TEST(FirstInstanceTest, TheVersionCheckRunsUnlessSkipped) {
   platform_sim::SimulatorOptions options;
   options.settings_file = win::ParvoloRoot() / "services.json";
   ASSERT_TRUE(sim.Start(options));
+  // The program alone in a folder, without the update program that lies beside it in the build.
+  const std::filesystem::path alone = win::ParvoloRoot() / "without-updater" / "Parvolo";
+  std::filesystem::create_directories(alone.parent_path());
+  std::filesystem::copy_file(PARVOLO_PROGRAM, alone);
   const struct {
     std::vector<std::string> arguments;
     const char* newest;
     std::size_t version_requests;
+    std::string program;
   } cases[] = {
-      {{"--skipupdate"}, "1.0.0.0", 0},
-      {{"-su"}, "9.0.0.0", 0},
-      {{}, "1.0.0.0", 1},
-      {{}, "9.0.0.0", 1},  // newer, but there is no update program to take over
+      {{"--skipupdate"}, "1.0.0.0", 0, PARVOLO_PROGRAM},
+      {{"-su"}, "9.0.0.0", 0, PARVOLO_PROGRAM},
+      {{}, "1.0.0.0", 1, PARVOLO_PROGRAM},
+      {{}, "9.0.0.0", 1, alone.string()},  // newer, but there is no update program to take over
   };
   for (const auto& c : cases) {
     sim.Family<platform_sim::ClientVersionFamily>()->SetNewestClient(c.newest, "http://127.0.0.1/setup.exe");
     sim.ClearRequests();
-    ProgramRun first(c.arguments);
+    ProgramRun first(c.arguments, c.program);
     ASSERT_NE(WaitForMainWindow(), nullptr) << first.Output();
     EXPECT_TRUE(WaitUntil([&] { return !sim.RequestsTo(webservices::kPublicIpServiceUrl).empty(); }));
     std::size_t version_requests = 0;

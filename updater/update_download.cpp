@@ -1,0 +1,58 @@
+#include "updater/update_download.h"
+
+#include <glog/logging.h>
+#include <json/json.h>
+
+#include <fstream>
+#include <system_error>
+
+#include "foundation/text_conversions.h"
+#include "platform/httpdl/resume_record.h"
+#include "platform/win/paths.h"
+#include "updater/update_cache.h"
+
+namespace updater {
+
+httpdl::Limits UpdateDownloadLimits(const std::filesystem::path& settings_file) {
+  httpdl::Limits limits;
+  limits.max_redirects = 0;
+  std::ifstream in(settings_file);
+  Json::Value settings;
+  if (in && Json::parseFromStream(Json::CharReaderBuilder(), in, &settings, nullptr) && settings.isObject()) {
+    const Json::Value& stall = settings["UpdateStallTimeoutMs"];
+    if (stall.isIntegral() && stall.asInt64() > 0)
+      limits.stall_timeout = std::chrono::milliseconds(stall.asInt64());
+  }
+  return limits;
+}
+
+std::unique_ptr<httpdl::Downloader> StartUpdateDownload(const std::string& url, const std::string& cache_folder,
+                                                        const httpdl::Limits& limits) {
+  const auto folder = win::ToHostPath(foundation::AnsiToWide(cache_folder));
+  const auto resume_file = win::ToHostPath(foundation::AnsiToWide(ResumeFileName(cache_folder, url)));
+  if (!folder || !resume_file) {
+    LOG(ERROR) << "the update cache folder is not on a drive: " << cache_folder;
+    return nullptr;
+  }
+  std::error_code ec;
+  if (std::filesystem::exists(*resume_file, ec)) {
+    // A resume file of another download (a hash collision) is not continued.
+    const auto record = httpdl::ReadResumeRecord(*resume_file);
+    if (record && record->url == url) {
+      if (auto loaded = httpdl::Downloader::Load(*resume_file, limits)) {
+        LOG(INFO) << "continuing the download from " << resume_file->string();
+        return loaded;
+      }
+    }
+    LOG(WARNING) << "the resume file cannot be used, starting afresh: " << resume_file->string();
+  }
+  httpdl::Request request;
+  request.url = url;
+  request.save_folder = *folder;
+  request.resume_file = *resume_file;
+  request.temporary_extension = "part";
+  request.limits = limits;
+  return httpdl::Downloader::Initialize(request);
+}
+
+}  // namespace updater
