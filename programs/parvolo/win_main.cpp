@@ -86,7 +86,7 @@ void RunFirstInstance(win::HINSTANCE instance) {
   auto crash_handler = foundation::InstallCrashHandler(
       version, foundation::GetAppDataFolder() + L"crashrpt\\", foundation::GetLogFolder());
 
-  if (!foundation::IsUrlProtocolRegistered(foundation::kUrlScheme, foundation::GetProgramPathA()))
+  if (!foundation::IsUrlSchemeInPlace(foundation::kUrlScheme, foundation::GetProgramPathA()))
     foundation::StartUrlProtocolRegistrar(program_folder);
 
   // No display host yet: boxes are answered in the log.

@@ -16,12 +16,14 @@ TEST(IsUrlProtocolRegisteredTest, NeedsTheSchemeAndTheExactOpenCommand) {
     const wchar_t* command;         // null: key absent
     bool expected;
   } cases[] = {
-      {L"URL:tesselclient Protocol", L"C:\\Program Files\\Parvolo\\Parvolo.exe %1", true},
-      {L"URL:tesselclient Protocol", L"\"C:\\Program Files\\Parvolo\\Parvolo.exe\" \"%1\"", false},
+      {L"URL:tesselclient Protocol", L"\"C:\\Program Files\\Parvolo\\Parvolo.exe\" \"%1\"", true},
+      // The unquoted form of older registrations is rewritten.
+      {L"URL:tesselclient Protocol", L"C:\\Program Files\\Parvolo\\Parvolo.exe %1", false},
+      {L"URL:tesselclient Protocol", L"\"C:\\Program Files\\Parvolo\\Parvolo.exe\" %1", false},
       {L"URL:tesselclient Protocol", L"C:\\Program Files\\Parvolo\\Parvolo.exe", false},
-      {L"URL:tesselclient Protocol", L"C:\\Other\\Parvolo.exe %1", false},
-      {L"URL:tesselclient Protocol", L"c:\\program files\\parvolo\\parvolo.exe %1", false},
-      {L"", L"C:\\Program Files\\Parvolo\\Parvolo.exe %1", false},  // empty default value
+      {L"URL:tesselclient Protocol", L"\"C:\\Other\\Parvolo.exe\" \"%1\"", false},
+      {L"URL:tesselclient Protocol", L"\"c:\\program files\\parvolo\\parvolo.exe\" \"%1\"", false},
+      {L"", L"\"C:\\Program Files\\Parvolo\\Parvolo.exe\" \"%1\"", false},  // empty default value
       {nullptr, nullptr, false},
       {L"URL:tesselclient Protocol", nullptr, false},
   };
@@ -40,7 +42,7 @@ TEST(IsUrlProtocolRegisteredTest, NeedsTheSchemeAndTheExactOpenCommand) {
 TEST(IsUrlProtocolRegisteredTest, OtherSchemesDoNotCount) {
   test_support::ScopedRoot root;
   test_support::SetRegistryString(win::HKEY_CLASSES_ROOT, L"otherclient", L"", L"URL:other");
-  test_support::SetRegistryString(win::HKEY_CLASSES_ROOT, L"otherclient\\Shell\\Open\\Command", L"", L"C:\\P.exe %1");
+  test_support::SetRegistryString(win::HKEY_CLASSES_ROOT, L"otherclient\\Shell\\Open\\Command", L"", L"\"C:\\P.exe\" \"%1\"");
   EXPECT_FALSE(IsUrlProtocolRegistered(kUrlScheme, "C:\\P.exe"));
   EXPECT_TRUE(IsUrlProtocolRegistered("otherclient", "C:\\P.exe"));
 }
