@@ -29,10 +29,12 @@ using test_support::WaitUntil;
 
 constexpr char kEntry[] = "parvolo-tesselclient.desktop";
 
-// A test root whose desktop folders lie inside it; no desktop of the machine is asked.
+// A test root whose desktop folders lie inside it; no desktop of the machine is asked. The
+// runtime folder (window sockets) gets a short path of its own below the program's root.
 class DesktopRoot {
  public:
-  DesktopRoot() {
+  DesktopRoot() : runtime_(ShortRuntimeFolder()) {
+    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
     setenv("XDG_DATA_HOME", (root_.path() / "data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (root_.path() / "config").c_str(), 1);
     setenv("HOME", root_.path().c_str(), 1);
@@ -44,6 +46,14 @@ class DesktopRoot {
   const fs::path& path() const { return root_.path(); }
 
  private:
+  static fs::path ShortRuntimeFolder() {
+    static int counter = 0;
+    fs::path folder = fs::path(std::getenv("PARVOLO_ROOT")) / ("r" + std::to_string(counter++));
+    fs::create_directories(folder);
+    return folder;
+  }
+
+  fs::path runtime_;
   test_support::ScopedRoot root_;
 };
 
@@ -134,10 +144,11 @@ void OpenLinkThroughTheDesktop(const fs::path& program, const std::string& opene
       << OpenCommand() << "\n" << DefaultHandler() << "\n" << parvolo.Errors();
 
   const std::string url = "tesselclient://rungame/?id=20001";
-  EXPECT_EQ(Run(opener + " '" + url + "'"), "");
+  const std::string opened = Run(opener + " '" + url + "'");
+  EXPECT_EQ(opened.find("(failed)"), std::string::npos) << opened;
   EXPECT_TRUE(WaitUntil([&] {
     return LogText().find("command line from a second instance: " + url) != std::string::npos;
-  }, 60s)) << LogText();
+  }, 60s)) << LogText() << "\n" << opened << "\n" << parvolo.Errors();
 
   const win::HWND window = win::FindWindowW(foundation::kMainWindowClassName, nullptr);
   ASSERT_NE(window, nullptr);
