@@ -5,6 +5,7 @@
 #include "foundation/text_conversions.h"
 #include "platform/ui/button.h"
 #include "platform/ui/window_impl_base.h"
+#include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
 
 namespace parvolo {
@@ -21,6 +22,12 @@ void Click(ui::WindowBase& window, const ui::Control& button) {
 }  // namespace
 
 void AnswerMessageBoxesInTheLog() {
+  win::SetMessageBoxPresenter([](win::HWND, const std::wstring& text, const std::wstring& caption, win::UINT) {
+    LOG(INFO) << "system message box [" << foundation::WideToUtf8(caption) << "]: " << foundation::WideToUtf8(text)
+              << " -> OK";
+    google::FlushLogFiles(google::GLOG_INFO);
+    return win::IDOK;
+  });
   ui::SetModalHook([](ui::WindowBase& window) {
     auto* box = dynamic_cast<ui::WindowImplBase*>(&window);
     if (box == nullptr) {

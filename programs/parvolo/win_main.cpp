@@ -90,7 +90,7 @@ void RunFirstInstance(win::HINSTANCE instance) {
   auto crash_handler = foundation::InstallCrashHandler(
       version, foundation::GetAppDataFolder() + L"crashrpt\\", foundation::GetLogFolder());
 
-  if (!foundation::IsUrlProtocolRegistered(foundation::kUrlScheme, foundation::GetProgramPathA()))
+  if (!foundation::IsUrlSchemeInPlace(foundation::kUrlScheme, foundation::GetProgramPathA()))
     foundation::StartUrlProtocolRegistrar(program_folder);
 
   // With a display the windows appear on screen; without one, boxes are answered in the log.

@@ -1,5 +1,6 @@
-// Test entry: every test program runs with its own temporary PARVOLO_ROOT, so nothing a
-// test does touches the real home; the folder is removed when the program ends.
+// Test entry: every test program runs with its own temporary PARVOLO_ROOT (and the desktop's
+// data and configuration folders inside it), so nothing a test does touches the real home;
+// the folder is removed when the program ends.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,6 +14,8 @@ int main(int argc, char** argv) {
   if (root == nullptr) return 2;
   setenv("PARVOLO_ROOT", root, 1);
   setenv("XDG_RUNTIME_DIR", root, 1);
+  setenv("XDG_DATA_HOME", (fs::path(root) / "xdg-data").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (fs::path(root) / "xdg-config").c_str(), 1);
   testing::InitGoogleTest(&argc, argv);
   const int result = RUN_ALL_TESTS();
   std::error_code ignored;
