@@ -20,8 +20,9 @@ endfunction()
 #   label "net" (loopback servers), *_e2e_test.cpp "e2e", *_gui_test.cpp "gui" (a display of
 #   their own, tests/support/gui_session.h, with GTK's leaks at exit suppressed), all others
 #   "unit"; all but the "gui" ones run with PARVOLO_HEADLESS=1.
+#   RESOURCE_LOCK <name> keeps the folder's tests from running at the same time as each other.
 function(parvolo_tests folder)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "RESOURCE_LOCK" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp)
   string(REPLACE "/" "_" prefix "${folder}")
   foreach(source IN LISTS sources)
@@ -43,10 +44,14 @@ function(parvolo_tests folder)
     if(label STREQUAL "gui")
       target_link_libraries(${target} PRIVATE parvolo_test_gui_support)
     endif()
+    set(lock)
+    if(ARG_RESOURCE_LOCK)
+      set(lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+    endif()
     gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS ${label} ENVIRONMENT "${environment}")
+      PROPERTIES LABELS ${label} ENVIRONMENT "${environment}" ${lock})
   endforeach()
 endfunction()
 

@@ -53,6 +53,8 @@ std::string Utf8(const std::wstring& text) {
 std::string StartXvfb() {
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) return {};
+  // Nothing in the child may allocate: other threads may hold the allocator's locks.
+  const std::string fd = std::to_string(pipe_fds[1]);
   const pid_t pid = fork();
   if (pid < 0) return {};
   if (pid == 0) {
@@ -62,7 +64,6 @@ std::string StartXvfb() {
     dup2(null, 0);
     dup2(null, 1);
     dup2(null, 2);
-    const std::string fd = std::to_string(pipe_fds[1]);
     execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
            "tcp", "-wr", static_cast<char*>(nullptr));
     _exit(127);
@@ -109,15 +110,16 @@ std::string GuiDisplayName() {
 int RunX(const std::vector<std::string>& argv, std::string* out) {
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) return -1;
+  // Built before the fork: the child of a threaded process must not allocate.
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
   const pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {
     dup2(pipe_fds[1], 1);
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 2);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
     execvp(args[0], args.data());
     _exit(127);
   }

@@ -73,18 +73,19 @@ TEST_P(MessageBoxOnScreen, IsClickedByAPersonAndAnswersWhatWasPressed) {
   std::thread person([&] {
     const auto box = test_support::FindWindowByClass(L"CommonMsgBox");
     if (!box) return;
-    ui::Point at;
-    {
-      std::lock_guard lock(buttons.mutex);
-      at = c.press == Press::kOk ? buttons.ok : c.press == Press::kCancel ? buttons.cancel : buttons.close;
-    }
-    switch (c.press) {
-      case Press::kEscape:
-        acted = test_support::PressKeys(*box, "Escape");
+    // A press that comes before the box takes input is lost; a person presses again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      ui::Point at;
+      {
+        std::lock_guard lock(buttons.mutex);
+        at = c.press == Press::kOk ? buttons.ok : c.press == Press::kCancel ? buttons.cancel : buttons.close;
+      }
+      const bool sent = c.press == Press::kEscape ? test_support::PressKeys(*box, "Escape")
+                                                  : test_support::ClickAt(*box, at.x, at.y);
+      if (sent && test_support::WaitWindowGone(L"CommonMsgBox", std::chrono::milliseconds(3000))) {
+        acted = true;
         break;
-      default:
-        acted = test_support::ClickAt(*box, at.x, at.y);
-        break;
+      }
     }
   });
   // A box nobody could press is closed, so that a failure does not hang the test.

@@ -10,6 +10,7 @@
 
 #include "foundation/shared_login_info.h"
 #include "platform/ui/paint_manager.h"
+#include "platform/ui/window_base.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/window_manager.h"
 #include "tests/games/client_core_support.h"
@@ -110,8 +111,12 @@ class MainWindowTest : public games::ClientCoreTest {
     ui::PaintManager::SetResourcePath(ui::FromUtf8(PARVOLO_SKIN_DIR "/skin"));
     SetTestSites();
     foundation::SharedLoginInfo::Instance();
+    // A window the main window opens modally (sign-in, settings, ...) is closed at once
+    // unless the test answers it itself.
+    ui::SetModalHook([](ui::WindowBase& box) { win::PostMessageW(box.GetHWND(), win::WM_CLOSE, 0, 0); });
   }
   void TearDown() override {
+    ui::SetModalHook(nullptr);
     window_.reset();
     ClientCoreTest::TearDown();
     webservices::SetServiceEndpoints({});
