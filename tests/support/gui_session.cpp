@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/ui/attribute_text.h"
 #include "platform/ui/native_host.h"
 
 extern char** environ;
@@ -26,28 +27,7 @@ std::string display_name;
 bool session_ok = false;
 bool session_tried = false;
 
-std::string Utf8(const std::wstring& text) {
-  std::string out;
-  for (const wchar_t wc : text) {
-    auto c = static_cast<unsigned>(wc);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
+std::string Utf8(const std::wstring& text) { return ui::ToUtf8(text); }
 
 // Xvfb as a child that ends with this process (it is killed when the main thread goes).
 std::string StartXvfb() {
