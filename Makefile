@@ -17,7 +17,7 @@ run: setup
 
 # Sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer), then every test through CTest.
 test: setup
-	@cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPARVOLO_SANITIZE=ON >/dev/null
+	@cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPARVOLO_SANITIZE=ON -DPARVOLO_SHARED_LIBS=ON >/dev/null
 	@cmake --build $(ASAN_DIR) -j $(JOBS)
 	@cd $(ASAN_DIR) && ctest -j $(JOBS) --output-on-failure --timeout 300
 

@@ -18,7 +18,7 @@
 #include "webservices/client_request.h"
 #include "webservices/service_urls.h"
 #include "webservices/curl_global.h"
-#include "webservices/game_info_parser.h"
+#include "games/game_info_parser.h"
 #include "webservices/http_client.h"
 #include "webservices/service_settings.h"
 
@@ -107,7 +107,7 @@ void BM_ListRecordsOnly(benchmark::State& state) {
   for (auto _ : state) {
     std::map<int, games::GameInfo> games;
     for (const Json::Value& entry : catalogue.result) {
-      games::GameInfo game = webservices::ParseGameInfo(entry);
+      games::GameInfo game = games::ParseGameInfo(entry);
       const int id = game.id;
       games.try_emplace(id, std::move(game));
     }

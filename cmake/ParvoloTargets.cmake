@@ -1,10 +1,10 @@
 # parvolo_library(<target> [LIBS <libs...>])
-#   A static library of every .cpp file in the calling folder and its sub-folders.
+#   A library (static, or shared with PARVOLO_SHARED_LIBS) of every .cpp file in the calling folder and its sub-folders.
 function(parvolo_library target)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(sources)
-    add_library(${target} STATIC ${sources})
+    add_library(${target} ${PARVOLO_LIBRARY_TYPE} ${sources})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${ARG_LIBS})
   else()

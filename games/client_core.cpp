@@ -22,7 +22,7 @@
 #include "platform/bt/engine.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/window_manager.h"
-#include "ui/common_msgbox.h"
+#include "foundation/common_msgbox.h"
 #include "webservices/play_time.h"
 #include "webservices/service_urls.h"
 #include "webservices/statistics_requests.h"

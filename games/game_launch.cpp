@@ -14,7 +14,7 @@
 #include "games/product_info.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/process.h"
-#include "ui/common_msgbox.h"
+#include "foundation/common_msgbox.h"
 
 namespace games {
 namespace {

@@ -8,7 +8,7 @@
 #include "platform/win/paths.h"
 #include "webservices/body_values.h"
 #include "webservices/client_request.h"
-#include "webservices/game_info_parser.h"
+#include "games/game_info_parser.h"
 #include "webservices/service_settings.h"
 #include "webservices/service_urls.h"
 
@@ -59,7 +59,7 @@ bool GameUpdate::Check(PackageInfo& out) {
 }
 
 void GameUpdate::ParsePatchReply(const Json::Value& result, PackageInfo& out) {
-  webservices::FillPatchInfo(result, out);
+  games::FillPatchInfo(result, out);
 }
 
 std::shared_ptr<IGameUpdate> MakeGameUpdate(int gameId) {

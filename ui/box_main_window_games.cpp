@@ -14,7 +14,7 @@
 #include "platform/win/file_system.h"
 #include "platform/win/message_queue.h"
 #include "ui/box_main_window.h"
-#include "ui/common_msgbox.h"
+#include "foundation/common_msgbox.h"
 #include "ui/main_window_dialogs.h"
 
 namespace client_ui {

@@ -15,7 +15,7 @@
 #include "platform/win/window_manager.h"
 #include "ui/about_window.h"
 #include "ui/box_main_window.h"
-#include "ui/common_msgbox.h"
+#include "foundation/common_msgbox.h"
 #include "ui/main_window_dialogs.h"
 #include "webservices/login_check.h"
 #include "webservices/service_message.h"

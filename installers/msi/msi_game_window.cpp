@@ -10,7 +10,7 @@
 #include "platform/ui/native_host.h"
 #include "platform/ui/paint_manager.h"
 #include "platform/win/message_queue.h"
-#include "ui/common_msgbox.h"
+#include "foundation/common_msgbox.h"
 
 namespace installers::msi {
 

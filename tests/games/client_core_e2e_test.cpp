@@ -32,7 +32,7 @@
 #include "tools/platform-sim/families/account_family.h"
 #include "tools/platform-sim/families/statistics_family.h"
 #include "tools/platform-sim/simulator.h"
-#include "ui/common_msgbox.h"
+#include "foundation/common_msgbox.h"
 #include "webservices/account_requests.h"
 #include "webservices/curl_global.h"
 #include "webservices/transfer_settings.h"

@@ -23,7 +23,7 @@
 #include "tests/support/script_files.h"
 #include "tools/platform-sim/demo_catalogue.h"
 #include "tools/platform-sim/simulator.h"
-#include "webservices/game_info_parser.h"
+#include "games/game_info_parser.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -62,7 +62,7 @@ class DemoInstall : public testing::Test {
 };
 
 TEST_F(DemoInstall, DownloadsFromTheWebSeedInstallsAndRuns) {
-  games::GameInfo game = webservices::ParseGameInfo(catalogue_.packages()[0].entry);
+  games::GameInfo game = games::ParseGameInfo(catalogue_.packages()[0].entry);
   ASSERT_EQ(game.setupFile, L"SkyHarbor\\setup.exe");
 
   auto* downloader = static_cast<games::BitTorrentDownLoader*>(

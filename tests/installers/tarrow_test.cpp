@@ -17,7 +17,7 @@
 #include "platform/win/window_manager.h"
 #include "tests/installers/msi_packages.h"
 #include "tests/support/recording_window.h"
-#include "ui/common_msgbox.h"
+#include "foundation/common_msgbox.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -30,7 +30,7 @@
 #include "tests/support/script_files.h"
 #include "tools/platform-sim/demo_catalogue.h"
 #include "tools/platform-sim/simulator.h"
-#include "webservices/game_info_parser.h"
+#include "games/game_info_parser.h"
 
 extern char** environ;
 
@@ -80,7 +80,7 @@ class InstallerDemo : public testing::Test {
 
   void InstallAndRun(std::size_t index, const wchar_t* package_file) {
     const platform_sim::DemoPackage& package = catalogue_.packages()[index];
-    games::GameInfo game = webservices::ParseGameInfo(package.entry);
+    games::GameInfo game = games::ParseGameInfo(package.entry);
     SCOPED_TRACE(package.game.product_name);
     ASSERT_EQ(game.setupFile, foundation::Utf8ToWide(package.game.product_name) + L"\\" + package_file);
     Download(game, "g_" + std::to_string(game.id));

@@ -6,7 +6,7 @@
 
 #include "platform/ui/attribute_text.h"
 #include "platform/win/message_queue.h"
-#include "ui/common_msgbox.h"
+#include "foundation/common_msgbox.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The message box in each kind, as it appears on screen.
 #include "tools/screens/screen_capture.h"
-#include "ui/common_msgbox.h"
+#include "foundation/common_msgbox.h"
 
 int main(int argc, char** argv) {
   std::filesystem::path out;

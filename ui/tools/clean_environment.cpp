@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "games/game_registry.h"
-#include "ui/common_msgbox.h"
+#include "foundation/common_msgbox.h"
 #include "ui/tools/modal_popup.h"
 
 namespace client_ui {

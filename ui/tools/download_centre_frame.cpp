@@ -12,7 +12,7 @@
 #include "foundation/main_window_messages.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/message_timers.h"
-#include "ui/common_msgbox.h"
+#include "foundation/common_msgbox.h"
 #include "ui/tools/modal_popup.h"
 #include "ui/tools/setting_window.h"
 #include "webservices/service_urls.h"

@@ -3,7 +3,7 @@
 #include <glog/logging.h>
 
 #include "platform/win/message_timers.h"
-#include "ui/common_msgbox.h"
+#include "foundation/common_msgbox.h"
 
 namespace client_ui {
 

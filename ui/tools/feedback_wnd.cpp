@@ -7,7 +7,7 @@
 
 #include "foundation/json_writer.h"
 #include "foundation/text_conversions.h"
-#include "ui/common_msgbox.h"
+#include "foundation/common_msgbox.h"
 #include "ui/tools/feedback_tip.h"
 #include "ui/tools/modal_popup.h"
 #include "webservices/feedback_mailer.h"

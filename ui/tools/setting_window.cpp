@@ -9,7 +9,7 @@
 #include "foundation/text_conversions.h"
 #include "platform/win/private_profile.h"
 #include "platform/win/shell.h"
-#include "ui/common_msgbox.h"
+#include "foundation/common_msgbox.h"
 #include "ui/tools/auto_run.h"
 #include "ui/tools/download_folder_check.h"
 #include "ui/tools/folder_chooser.h"

@@ -27,7 +27,7 @@
 #include "webservices/service_endpoints.h"
 #include "tools/platform-sim/families/catalogue_family.h"
 #include "tools/platform-sim/simulator.h"
-#include "webservices/game_info_parser.h"
+#include "games/game_info_parser.h"
 
 namespace platform_sim {
 namespace {
@@ -132,7 +132,7 @@ TEST_F(DemoCatalogueTest, TheTorrentHoldsThePackageFolderWithThePackageServiceAs
 TEST_F(DemoCatalogueTest, TheEntryMakesARecordThatInstallsWithTheSetupAndRunsTheGame) {
   DemoCatalogue catalogue(folder_, Programs());
   ASSERT_TRUE(catalogue.Add(Racer(), kUrl)) << catalogue.error();
-  const games::GameInfo game = webservices::ParseGameInfo(catalogue.packages()[0].entry);
+  const games::GameInfo game = games::ParseGameInfo(catalogue.packages()[0].entry);
   EXPECT_EQ(game.id, 20007);
   EXPECT_EQ(game.gameName, L"像素赛车");
   EXPECT_EQ(game.productName, "PixelRacer");

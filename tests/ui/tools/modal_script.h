@@ -22,7 +22,7 @@
 #include "platform/win/message_queue.h"
 #include "platform/win/message_timers.h"
 #include "platform/win/window_manager.h"
-#include "ui/common_msgbox.h"
+#include "foundation/common_msgbox.h"
 
 namespace test_support {
 

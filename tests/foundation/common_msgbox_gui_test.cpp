@@ -10,7 +10,7 @@
 #include "platform/ui/control.h"
 #include "platform/win/message_queue.h"
 #include "tests/support/gui_session.h"
-#include "ui/common_msgbox.h"
+#include "foundation/common_msgbox.h"
 
 namespace client_ui {
 namespace {

@@ -5,7 +5,7 @@
 #include "games/product_info.h"
 #include "webservices/client_request.h"
 #include "webservices/service_urls.h"
-#include "webservices/game_info_parser.h"
+#include "games/game_info_parser.h"
 #include "webservices/reply_reader.h"
 #include "webservices/service_settings.h"
 
@@ -41,7 +41,7 @@ int ClientRequest::GetGameList(std::map<int, games::GameInfo>& games) {
         for (Json::ArrayIndex index = 0; index < result.size(); ++index) {
           const Json::Value& entry = result[index];
           if (!entry.isObject()) continue;
-          games::GameInfo game = ParseGameInfo(entry);
+          games::GameInfo game = games::ParseGameInfo(entry);
           const int id = game.id;
           parsed.try_emplace(id, std::move(game));
         }
@@ -58,7 +58,7 @@ int ClientRequest::GetGameInfo(int game_id, games::GameInfo& game) {
       [&game](const Json::Value& result) {
         const Json::Value& first = Element(result, 0);
         if (!first.isObject()) return ResponseResult::Rejected;
-        game = ParseGameInfo(first);
+        game = games::ParseGameInfo(first);
         return ResponseResult::Success;
       });
 }
@@ -68,7 +68,7 @@ int ClientRequest::GetPatchInfo(int patch_id, games::PackageInfo& patch) {
       foundation::SafeSprintf("JsonData={\"code\":\"10011\",\"PatchId\":\"%d\"}", patch_id),
       [&patch](const Json::Value& result) {
         if (!result.isObject()) return ResponseResult::Rejected;
-        FillPatchInfo(result, patch);
+        games::FillPatchInfo(result, patch);
         return ResponseResult::Success;
       });
 }

@@ -1,5 +1,5 @@
 // The catalogue entry parser: which key fills which field and how each is read.
-#include "webservices/game_info_parser.h"
+#include "games/game_info_parser.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,10 @@
 #include "tools/platform-sim/families/catalogue_family.h"
 #include "webservices/reply_reader.h"
 
-namespace webservices {
+namespace games {
 namespace {
+
+using webservices::ParseReply;
 
 using games::GameInfo;
 using Field = std::function<std::string(const GameInfo&)>;
@@ -293,4 +295,4 @@ TEST(FillPatchInfo, KeyedFieldsFilledOthersKept) {
 }
 
 }  // namespace
-}  // namespace webservices
+}  // namespace games

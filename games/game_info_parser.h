@@ -8,7 +8,7 @@
 
 #include "games/product_info.h"
 
-namespace webservices {
+namespace games {
 
 // A new game record from one catalogue entry, marked needsSave. Members of another type than
 // expected read by the reply-reading rules; a missing "NGD_GameId" gives the id 0. The setup
@@ -27,4 +27,4 @@ std::string MakeCompatLayerString(int mode, bool runAsAdministrator);
 // English name\setup name for the setup file; "" when either part is unsafe.
 std::wstring MakeSetupFile(const std::string& product_name_utf8, const std::wstring& setup);
 
-}  // namespace webservices
+}  // namespace games

@@ -1,4 +1,4 @@
-#include "ui/common_msgbox.h"
+#include "foundation/common_msgbox.h"
 
 namespace client_ui {
 

@@ -1,4 +1,4 @@
-#include "webservices/game_info_parser.h"
+#include "games/game_info_parser.h"
 
 #include <array>
 
@@ -7,8 +7,13 @@
 #include "foundation/text_conversions.h"
 #include "webservices/reply_reader.h"
 
-namespace webservices {
+namespace games {
 namespace {
+
+using webservices::Member;
+using webservices::ReadInt32;
+using webservices::ReadNumber;
+using webservices::ReadText;
 
 std::wstring ReadWide(const Json::Value& object, std::string_view name) {
   return foundation::JsonValueToWString(Member(object, name));
@@ -79,4 +84,4 @@ void FillPatchInfo(const Json::Value& result, games::PackageInfo& patch) {
   patch.setupFile = MakeSetupFile(patch.productName, ReadWide(result, "XP_Exe"));
 }
 
-}  // namespace webservices
+}  // namespace games
