@@ -283,8 +283,17 @@ void NativeWindow::UpdateGeometry() {
   gtk_widget_set_size_request(area_, 1, 1);
 }
 
+void NativeWindow::PrepareFirstFrame() {
+  if (first_frame_ready_) return;
+  first_frame_ready_ = true;
+  // Layout, fonts and pictures of the first frame are made before the window maps: a window
+  // mapped first stays an empty rectangle until its first paint has loaded them.
+  cairo_surface_destroy(paint_.RenderSurface());
+}
+
 void NativeWindow::OnShowCommand(int command) {
   GtkWindow* window = GTK_WINDOW(toplevel_);
+  if (command != win::SW_HIDE) PrepareFirstFrame();
   switch (command) {
     case win::SW_HIDE:
       gtk_widget_hide(toplevel_);

@@ -54,6 +54,8 @@ class NativeWindow {
   int ResizeEdge(Point point) const;
   void UpdateCursor(Point point);
   void UpdateShape();
+  // Paints the first frame off screen once, before the window is first shown.
+  void PrepareFirstFrame();
 
   WindowBase& window_;
   PaintManager& paint_;
@@ -64,6 +66,7 @@ class NativeWindow {
   const char* cursor_name_ = nullptr;
   Size shaped_size_;
   bool pointer_inside_ = false;
+  bool first_frame_ready_ = false;
 };
 
 }  // namespace ui
