@@ -30,7 +30,7 @@ bool session_tried = false;
 std::string Utf8(const std::wstring& text) { return ui::ToUtf8(text); }
 
 // Xvfb as a child that ends with this process (it is killed when the main thread goes).
-std::string StartXvfb() {
+std::string StartXvfb(pid_t* server = nullptr) {
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) return {};
   // Nothing in the child may allocate: other threads may hold the allocator's locks.
@@ -60,6 +60,7 @@ std::string StartXvfb() {
     number += c;
   }
   close(pipe_fds[0]);
+  if (server != nullptr) *server = pid;
   return number.empty() ? std::string() : ":" + number;
 }
 
@@ -80,6 +81,12 @@ bool StartGuiSession() {
   setenv("NO_AT_BRIDGE", "1", 1);
   session_ok = ui::StartNativeHost();
   return session_ok;
+}
+
+XServer StartSecondXServer() {
+  XServer server;
+  server.display = StartXvfb(&server.pid);
+  return server;
 }
 
 std::string GuiDisplayName() {

@@ -31,6 +31,14 @@ using XWindowId = unsigned long;
 // Starts Xvfb on a free display (once per program; it ends with the program), sets DISPLAY
 // and starts the on-screen window host on the calling (main) thread. False when either fails.
 bool StartGuiSession();
+// Another Xvfb of this test program, for a test that ends it under a running program: its
+// display name (empty when it did not start) and process id.
+struct XServer {
+  std::string display;
+  int pid = -1;
+};
+XServer StartSecondXServer();
+
 // The display's name (":N"), empty before StartGuiSession.
 std::string GuiDisplayName();
 
