@@ -288,7 +288,9 @@ void NativeWindow::PrepareFirstFrame() {
   first_frame_ready_ = true;
   // Layout, fonts and pictures of the first frame are made before the window maps: a window
   // mapped first stays an empty rectangle until its first paint has loaded them.
-  cairo_surface_destroy(paint_.RenderSurface());
+  cairo_surface_t* frame = paint_.RenderSurface();
+  UpdateShape(frame);
+  cairo_surface_destroy(frame);
 }
 
 void NativeWindow::OnShowCommand(int command) {
@@ -390,7 +392,7 @@ void NativeWindow::UpdateCursor(Point point) {
   if (cursor != nullptr) g_object_unref(cursor);
 }
 
-void NativeWindow::UpdateShape() {
+void NativeWindow::UpdateShape(cairo_surface_t* frame) {
   // Without a compositor the alpha of round corners is not shown: the corners are cut out.
   const Size corner = paint_.GetRoundCorner();
   if (corner.cx <= 0 || corner.cy <= 0) return;
@@ -401,11 +403,11 @@ void NativeWindow::UpdateShape() {
   }
   const Size size = window_.GetClientSize();
   if (size.cx == shaped_size_.cx && size.cy == shaped_size_.cy) return;
-  cairo_surface_t* surface = paint_.RenderSurface();
+  cairo_surface_t* surface = frame != nullptr ? frame : paint_.RenderSurface();
   cairo_region_t* region = gdk_cairo_region_create_from_surface(surface);
   gtk_widget_shape_combine_region(toplevel_, region);
   cairo_region_destroy(region);
-  cairo_surface_destroy(surface);
+  if (surface != frame) cairo_surface_destroy(surface);
   shaped_size_ = size;
 }
 

@@ -10,6 +10,7 @@
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GtkIMContext GtkIMContext;
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace ui {
 
@@ -53,7 +54,9 @@ class NativeWindow {
   // The resize edge under a client point (-1: none).
   int ResizeEdge(Point point) const;
   void UpdateCursor(Point point);
-  void UpdateShape();
+  // The shape of a window with round corners on a screen without a compositor, from `frame`
+  // when given (a rendering of the window at its size), else from a new rendering.
+  void UpdateShape(cairo_surface_t* frame = nullptr);
   // Paints the first frame off screen once, before the window is first shown.
   void PrepareFirstFrame();
 
