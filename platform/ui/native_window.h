@@ -59,6 +59,9 @@ class NativeWindow {
   void UpdateShape(cairo_surface_t* frame = nullptr);
   // Paints the first frame off screen once, before the window is first shown.
   void PrepareFirstFrame();
+  void ShowOnScreen(int command);
+  // Raises the innermost modal window of the thread over this one, just shown.
+  void KeepModalRunAbove();
 
   WindowBase& window_;
   PaintManager& paint_;

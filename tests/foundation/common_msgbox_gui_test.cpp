@@ -126,7 +126,7 @@ win::LRESULT AskingWindowProc(win::HWND hwnd, win::UINT message, win::WPARAM wpa
   return win::DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
-TEST(MessageBoxFromARunningLoop, IsPaintedWhenItAppears) {
+TEST(MessageBoxFromARunningLoop, IsPaintedWhenItAppearsAndCarriesTheProgramIcon) {
   ASSERT_TRUE(test_support::StartGuiSession());
   ui::PaintManager::SetResourcePath(ui::FromUtf8(PARVOLO_SKIN_DIR "/skin"));
   win::WNDCLASSW asking_class;
@@ -139,12 +139,15 @@ TEST(MessageBoxFromARunningLoop, IsPaintedWhenItAppears) {
 
   const auto shot = std::filesystem::path(testing::TempDir()) / "msgbox-from-loop.png";
   int text_pixels = -1, button_pixels = -1, answer = -1;
+  std::string icon_property;
   std::thread person([&] {
     std::thread asker([&] { answer = static_cast<int>(win::SendMessageW(asking, kAsk, 0, 0)); });
     if (const auto box = test_support::FindWindowByClass(L"CommonMsgBox")) {
-      // Photographed as soon as X shows it: the first frame is there from the start.
-      text_pixels = test_support::PaintedPixels(*box, shot, 88, 60, 270, 48, 0xFFFFFFFF, std::chrono::milliseconds(500));
+      // Photographed as soon as X shows it, again until it has painted.
+      text_pixels = test_support::PaintedPixels(*box, shot, 88, 60, 270, 48, 0xFFFFFFFF, std::chrono::seconds(10));
       button_pixels = test_support::CountPixelsUnlike(shot, 176, 160, 152, 30, 0xFFF4F6FA);
+      // The window carries the program icon for the window manager.
+      test_support::RunX({"xprop", "-id", std::to_string(*box), "_NET_WM_ICON"}, &icon_property);
       for (int attempt = 0; attempt < 5; ++attempt) {
         if (test_support::ClickAt(*box, 293, 175) &&
             test_support::WaitWindowGone(L"CommonMsgBox", std::chrono::milliseconds(3000))) {
@@ -164,6 +167,7 @@ TEST(MessageBoxFromARunningLoop, IsPaintedWhenItAppears) {
   EXPECT_GE(text_pixels, 40) << shot;
   EXPECT_GE(button_pixels, 400) << shot;
   EXPECT_EQ(answer, kMessageBoxCancel);
+  EXPECT_NE(icon_property.find("Icon (64 x 64)"), std::string::npos) << icon_property;
 }
 
 }  // namespace

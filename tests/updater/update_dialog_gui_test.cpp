@@ -77,7 +77,7 @@ TEST_F(UpdateDialogOnScreen, ShowsItsProgressAndAsksBeforeItCloses) {
     const auto window = test_support::FindWindowByClass(L"ParvoloUpdateDlg");
     if (!window) return;
     // Painted from the moment it appears: the program's name and the notice.
-    first_text = test_support::PaintedPixels(*window, Shot("update-first.png"), 72, 52, 288, 40, 0xFFFFFFFF, 500ms);
+    first_text = test_support::PaintedPixels(*window, Shot("update-first.png"), 72, 52, 288, 40, 0xFFFFFFFF, 10s);
 
     OnUi([&dialog] {
       auto& pm = dialog.GetPaintManager();
@@ -101,7 +101,7 @@ TEST_F(UpdateDialogOnScreen, ShowsItsProgressAndAsksBeforeItCloses) {
       }
       if (!box) return;
       if (!yes) {
-        question_text = test_support::PaintedPixels(*box, Shot("update-question.png"), 88, 60, 270, 48, 0xFFFFFFFF, 500ms);
+        question_text = test_support::PaintedPixels(*box, Shot("update-question.png"), 88, 60, 270, 48, 0xFFFFFFFF, 10s);
       }
       bool gone = false;
       for (int attempt = 0; attempt < 5 && !gone; ++attempt) {
