@@ -8,6 +8,7 @@
 #include "foundation/app_folders.h"
 #include "foundation/program_paths.h"
 #include "foundation/skins.h"
+#include "platform/ui/native_host.h"
 #include "platform/ui/paint_manager.h"
 #include "updater/installer_runner.h"
 #include "updater/update_dialog.h"
@@ -22,6 +23,8 @@ int CParvoloUpdateApp::InitInstance() {
   LOG(INFO) << "start " << PARVOLO_FILE_VERSION;
   foundation::UnpackSkins(foundation::GetProgramFolderW());
   ui::PaintManager::SetResourcePath(foundation::GetCacheFolder() + L"skin\\");
+  // With a display the dialog appears on screen; without one it runs headless.
+  ui::StartNativeHost();
 
   auto state = std::make_shared<UpdateTaskState>();
   state->settings_file = webservices::DefaultServiceEndpointsPath();

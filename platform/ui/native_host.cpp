@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/ui/display_loss.h"
 #include "platform/ui/native_window.h"
 #include "platform/ui/window_base.h"
 #include "platform/win/message_queue.h"
@@ -131,6 +132,7 @@ void Start() {
   state.thread_id = win::GetCurrentThreadId();
   state.active = true;
   SetWorkAreaFromMonitor();
+  WatchDisplayLoss(state.thread_id);
   win::SetWindowChangeObserver(&ObserveChange);
   win::SetQueueWaitHook({&WaitInGtk, &WakeGtk});
   LOG(INFO) << "windows on screen: " << gdk_display_get_name(gdk_display_get_default());

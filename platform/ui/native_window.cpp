@@ -2,8 +2,11 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/ui/edit.h"
 #include "platform/ui/native_keys.h"
@@ -24,6 +27,12 @@ std::string Utf8(const std::wstring& text) {
     out.append(buffer, static_cast<size_t>(n));
   }
   return out;
+}
+
+// The windows of the host thread in a modal run, innermost last.
+std::vector<NativeWindow*>& ModalRuns() {
+  static std::vector<NativeWindow*> runs;
+  return runs;
 }
 
 Point ClientPoint(double x, double y) {
@@ -197,6 +206,11 @@ NativeWindow::NativeWindow(WindowBase& window, PaintManager& paint) : window_(wi
   gtk_window_set_wmclass(GTK_WINDOW(toplevel_), class_name.c_str(), class_name.c_str());
   G_GNUC_END_IGNORE_DEPRECATIONS
   gtk_window_set_title(GTK_WINDOW(toplevel_), Utf8(window.GetTitle()).c_str());
+  // The program icon of the skins, where it is.
+  if (const std::filesystem::path icon = paint.ResolveImage(L"program_icon.png");
+      !icon.empty() && std::filesystem::is_regular_file(icon)) {
+    gtk_window_set_icon_from_file(GTK_WINDOW(toplevel_), icon.c_str(), nullptr);
+  }
   if ((window.GetExStyle() & WS_EX_TOOLWINDOW) != 0) {
     gtk_window_set_skip_taskbar_hint(GTK_WINDOW(toplevel_), TRUE);
   }
@@ -241,6 +255,7 @@ NativeWindow::NativeWindow(WindowBase& window, PaintManager& paint) : window_(wi
 }
 
 NativeWindow::~NativeWindow() {
+  std::erase(ModalRuns(), this);
   g_signal_handlers_disconnect_by_data(im_, this);
   gtk_im_context_set_client_window(im_, nullptr);
   g_object_unref(im_);
@@ -283,7 +298,30 @@ void NativeWindow::UpdateGeometry() {
   gtk_widget_set_size_request(area_, 1, 1);
 }
 
+void NativeWindow::PrepareFirstFrame() {
+  if (first_frame_ready_) return;
+  first_frame_ready_ = true;
+  // Layout, fonts and pictures of the first frame are made before the window maps: a window
+  // mapped first stays an empty rectangle until its first paint has loaded them.
+  cairo_surface_t* frame = paint_.RenderSurface();
+  UpdateShape(frame);
+  cairo_surface_destroy(frame);
+}
+
+void NativeWindow::KeepModalRunAbove() {
+  // A window shown while another runs modally (a delayed first show) does not cover it.
+  const auto& runs = ModalRuns();
+  if (runs.empty() || runs.back() == this || std::find(runs.begin(), runs.end(), this) != runs.end()) return;
+  runs.back()->Raise();
+}
+
 void NativeWindow::OnShowCommand(int command) {
+  if (command != win::SW_HIDE) PrepareFirstFrame();
+  ShowOnScreen(command);
+  if (command != win::SW_HIDE) KeepModalRunAbove();
+}
+
+void NativeWindow::ShowOnScreen(int command) {
   GtkWindow* window = GTK_WINDOW(toplevel_);
   switch (command) {
     case win::SW_HIDE:
@@ -328,6 +366,8 @@ void NativeWindow::Raise() {
 }
 
 void NativeWindow::SetModal(bool modal) {
+  std::erase(ModalRuns(), this);
+  if (modal) ModalRuns().push_back(this);
   gtk_window_set_modal(GTK_WINDOW(toplevel_), modal ? TRUE : FALSE);
   gtk_window_set_type_hint(GTK_WINDOW(toplevel_),
                            modal ? GDK_WINDOW_TYPE_HINT_DIALOG : GDK_WINDOW_TYPE_HINT_NORMAL);
@@ -381,7 +421,7 @@ void NativeWindow::UpdateCursor(Point point) {
   if (cursor != nullptr) g_object_unref(cursor);
 }
 
-void NativeWindow::UpdateShape() {
+void NativeWindow::UpdateShape(cairo_surface_t* frame) {
   // Without a compositor the alpha of round corners is not shown: the corners are cut out.
   const Size corner = paint_.GetRoundCorner();
   if (corner.cx <= 0 || corner.cy <= 0) return;
@@ -392,11 +432,11 @@ void NativeWindow::UpdateShape() {
   }
   const Size size = window_.GetClientSize();
   if (size.cx == shaped_size_.cx && size.cy == shaped_size_.cy) return;
-  cairo_surface_t* surface = paint_.RenderSurface();
+  cairo_surface_t* surface = frame != nullptr ? frame : paint_.RenderSurface();
   cairo_region_t* region = gdk_cairo_region_create_from_surface(surface);
   gtk_widget_shape_combine_region(toplevel_, region);
   cairo_region_destroy(region);
-  cairo_surface_destroy(surface);
+  if (surface != frame) cairo_surface_destroy(surface);
   shaped_size_ = size;
 }
 

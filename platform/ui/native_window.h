@@ -10,6 +10,7 @@
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GtkIMContext GtkIMContext;
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace ui {
 
@@ -53,7 +54,14 @@ class NativeWindow {
   // The resize edge under a client point (-1: none).
   int ResizeEdge(Point point) const;
   void UpdateCursor(Point point);
-  void UpdateShape();
+  // The shape of a window with round corners on a screen without a compositor, from `frame`
+  // when given (a rendering of the window at its size), else from a new rendering.
+  void UpdateShape(cairo_surface_t* frame = nullptr);
+  // Paints the first frame off screen once, before the window is first shown.
+  void PrepareFirstFrame();
+  void ShowOnScreen(int command);
+  // Raises the innermost modal window of the thread over this one, just shown.
+  void KeepModalRunAbove();
 
   WindowBase& window_;
   PaintManager& paint_;
@@ -64,6 +72,7 @@ class NativeWindow {
   const char* cursor_name_ = nullptr;
   Size shaped_size_;
   bool pointer_inside_ = false;
+  bool first_frame_ready_ = false;
 };
 
 }  // namespace ui

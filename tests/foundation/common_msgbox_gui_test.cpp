@@ -9,6 +9,7 @@
 
 #include "platform/ui/control.h"
 #include "platform/win/message_queue.h"
+#include "platform/win/window_manager.h"
 #include "tests/support/gui_session.h"
 #include "foundation/common_msgbox.h"
 
@@ -115,6 +116,59 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ConfirmEscape", [] { return ShowConfirmBox(L"确定要退出吗？", nullptr); }, Press::kEscape,
              kMessageBoxClosed}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// A window of the program's main loop that asks its question when another thread sends it
+// a message, as the running program does for a forwarded command line.
+constexpr win::UINT kAsk = win::WM_APP + 0x21;
+
+win::LRESULT AskingWindowProc(win::HWND hwnd, win::UINT message, win::WPARAM wparam, win::LPARAM lparam) {
+  if (message == kAsk) return ShowChoiceBox(L"是否下载并安装该游戏？", L"下载", L"取消", nullptr);
+  return win::DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+TEST(MessageBoxFromARunningLoop, IsPaintedWhenItAppearsAndCarriesTheProgramIcon) {
+  ASSERT_TRUE(test_support::StartGuiSession());
+  ui::PaintManager::SetResourcePath(ui::FromUtf8(PARVOLO_SKIN_DIR "/skin"));
+  win::WNDCLASSW asking_class;
+  asking_class.lpfnWndProc = &AskingWindowProc;
+  asking_class.lpszClassName = L"AskingMainLoopWindow";
+  win::RegisterClassW(asking_class);
+  const win::HWND asking = win::CreateWindowExW(0, L"AskingMainLoopWindow", L"", 0);
+  ASSERT_NE(asking, nullptr);
+  const win::DWORD ui_thread = win::GetCurrentThreadId();
+
+  const auto shot = std::filesystem::path(testing::TempDir()) / "msgbox-from-loop.png";
+  int text_pixels = -1, button_pixels = -1, answer = -1;
+  std::string icon_property;
+  std::thread person([&] {
+    std::thread asker([&] { answer = static_cast<int>(win::SendMessageW(asking, kAsk, 0, 0)); });
+    if (const auto box = test_support::FindWindowByClass(L"CommonMsgBox")) {
+      // Photographed as soon as X shows it, again until it has painted.
+      text_pixels = test_support::PaintedPixels(*box, shot, 88, 60, 270, 48, 0xFFFFFFFF, std::chrono::seconds(10));
+      button_pixels = test_support::CountPixelsUnlike(shot, 176, 160, 152, 30, 0xFFF4F6FA);
+      // The window carries the program icon for the window manager.
+      test_support::RunX({"xprop", "-id", std::to_string(*box), "_NET_WM_ICON"}, &icon_property);
+      for (int attempt = 0; attempt < 5; ++attempt) {
+        if (test_support::ClickAt(*box, 293, 175) &&
+            test_support::WaitWindowGone(L"CommonMsgBox", std::chrono::milliseconds(3000))) {
+          break;
+        }
+      }
+    }
+    // A box nobody could press is closed, so that a failure does not hang the test.
+    if (const win::HWND left = win::FindWindowW(L"CommonMsgBox", nullptr)) win::PostMessageW(left, win::WM_CLOSE, 0, 0);
+    asker.join();
+    win::PostThreadMessageW(ui_thread, win::WM_QUIT, 0, 0);
+  });
+  win::MSG msg;
+  while (win::GetMessageW(&msg, nullptr, 0, 0) > 0) win::DispatchMessageW(&msg);
+  person.join();
+  win::DestroyWindow(asking);
+  EXPECT_GE(text_pixels, 40) << shot;
+  EXPECT_GE(button_pixels, 400) << shot;
+  EXPECT_EQ(answer, kMessageBoxCancel);
+  EXPECT_NE(icon_property.find("Icon (64 x 64)"), std::string::npos) << icon_property;
+}
 
 }  // namespace
 }  // namespace client_ui

@@ -30,7 +30,7 @@ bool session_tried = false;
 std::string Utf8(const std::wstring& text) { return ui::ToUtf8(text); }
 
 // Xvfb as a child that ends with this process (it is killed when the main thread goes).
-std::string StartXvfb() {
+std::string StartXvfb(pid_t* server = nullptr) {
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) return {};
   // Nothing in the child may allocate: other threads may hold the allocator's locks.
@@ -60,6 +60,7 @@ std::string StartXvfb() {
     number += c;
   }
   close(pipe_fds[0]);
+  if (server != nullptr) *server = pid;
   return number.empty() ? std::string() : ":" + number;
 }
 
@@ -80,6 +81,12 @@ bool StartGuiSession() {
   setenv("NO_AT_BRIDGE", "1", 1);
   session_ok = ui::StartNativeHost();
   return session_ok;
+}
+
+XServer StartSecondXServer() {
+  XServer server;
+  server.display = StartXvfb(&server.pid);
+  return server;
 }
 
 std::string GuiDisplayName() {
@@ -263,6 +270,47 @@ std::uint32_t PngPixel(const std::filesystem::path& png, int x, int y) {
   }
   cairo_surface_destroy(surface);
   return pixel;
+}
+
+int CountPixelsUnlike(const std::filesystem::path& png, int x, int y, int width, int height,
+                      std::uint32_t argb, int tolerance) {
+  cairo_surface_t* surface = cairo_image_surface_create_from_png(png.c_str());
+  int count = -1;
+  if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS && x >= 0 && y >= 0 && width > 0 &&
+      height > 0 && x + width <= cairo_image_surface_get_width(surface) &&
+      y + height <= cairo_image_surface_get_height(surface)) {
+    cairo_surface_flush(surface);
+    count = 0;
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int row = y; row < y + height; ++row) {
+      const auto* pixels = reinterpret_cast<const std::uint32_t*>(data + static_cast<ptrdiff_t>(row) * stride);
+      for (int column = x; column < x + width; ++column) {
+        const std::uint32_t pixel = pixels[column];
+        for (int shift : {0, 8, 16}) {
+          const int a = static_cast<int>((pixel >> shift) & 0xFF);
+          const int b = static_cast<int>((argb >> shift) & 0xFF);
+          if (std::abs(a - b) > tolerance) {
+            ++count;
+            break;
+          }
+        }
+      }
+    }
+  }
+  cairo_surface_destroy(surface);
+  return count;
+}
+
+int PaintedPixels(XWindowId window, const std::filesystem::path& png, int x, int y, int width, int height,
+                  std::uint32_t argb, std::chrono::milliseconds within, int min_pixels) {
+  const auto deadline = std::chrono::steady_clock::now() + within;
+  int count = -1;
+  do {
+    if (ScreenshotWindow(window, png)) count = CountPixelsUnlike(png, x, y, width, height, argb);
+    if (count >= min_pixels) break;
+  } while (std::chrono::steady_clock::now() < deadline);
+  return count;
 }
 
 }  // namespace test_support

@@ -31,6 +31,14 @@ using XWindowId = unsigned long;
 // Starts Xvfb on a free display (once per program; it ends with the program), sets DISPLAY
 // and starts the on-screen window host on the calling (main) thread. False when either fails.
 bool StartGuiSession();
+// Another Xvfb of this test program, for a test that ends it under a running program: its
+// display name (empty when it did not start) and process id.
+struct XServer {
+  std::string display;
+  int pid = -1;
+};
+XServer StartSecondXServer();
+
 // The display's name (":N"), empty before StartGuiSession.
 std::string GuiDisplayName();
 
@@ -71,6 +79,16 @@ bool ScreenshotScreen(const std::filesystem::path& png);
 
 // ARGB of one pixel of a PNG; 0 when out of range or unreadable.
 std::uint32_t PngPixel(const std::filesystem::path& png, int x, int y);
+
+// How many pixels of a rectangle of a PNG differ from `argb` by more than `tolerance` in a
+// colour channel (text, pictures); -1 when the PNG is unreadable or the rectangle outside it.
+int CountPixelsUnlike(const std::filesystem::path& png, int x, int y, int width, int height,
+                      std::uint32_t argb, int tolerance = 24);
+
+// Screenshots of the window until the rectangle holds at least `min_pixels` pixels unlike
+// `argb` (the window has painted there) or `within` has passed; the count of the last shot.
+int PaintedPixels(XWindowId window, const std::filesystem::path& png, int x, int y, int width,
+                  int height, std::uint32_t argb, std::chrono::milliseconds within, int min_pixels = 40);
 
 // Runs a program with DISPLAY set, waits for it; its standard output in `out`. Exit status.
 int RunX(const std::vector<std::string>& argv, std::string* out = nullptr);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -78,6 +79,36 @@ class ScreenWindow : public WindowImplBase {
   std::vector<std::string>* log_;
 };
 
+// Runs functions on the UI thread for another thread: a window of the UI thread takes each
+// as a sent message, served while the UI thread waits in its loop.
+class UiRunner {
+ public:
+  UiRunner() {
+    win::WNDCLASSW runner_class;
+    runner_class.lpfnWndProc = &Proc;
+    runner_class.lpszClassName = L"NativeWindowTestRunner";
+    win::RegisterClassW(runner_class);
+    hwnd_ = win::CreateWindowExW(0, L"NativeWindowTestRunner", L"", 0);
+  }
+  ~UiRunner() {
+    if (hwnd_ != nullptr) win::DestroyWindow(hwnd_);
+  }
+  UiRunner(const UiRunner&) = delete;
+  UiRunner& operator=(const UiRunner&) = delete;
+  void Run(std::function<void()> work) { win::SendMessageW(hwnd_, kRun, 0, reinterpret_cast<LPARAM>(&work)); }
+
+ private:
+  static constexpr UINT kRun = win::WM_APP + 0x31;
+  static LRESULT Proc(win::HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == kRun) {
+      (*reinterpret_cast<std::function<void()>*>(lparam))();
+      return 1;
+    }
+    return win::DefWindowProcW(hwnd, message, wparam, lparam);
+  }
+  win::HWND hwnd_ = nullptr;
+};
+
 Point Centre(const Control* c) {
   const Rect& r = c->GetPos();
   return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
@@ -130,10 +161,23 @@ TEST_F(NativeWindowOnScreen, CopyAndCutPutTheTextOnTheClipboard) {
   edit->SetText(L"账号12345");
   const Point at = Centre(edit);
   SetClipboardText(L"");
+  // The edit's text, read on the UI thread for the person's thread.
+  UiRunner runner;
+  auto edit_text = [&] {
+    std::wstring text;
+    runner.Run([&] { text = edit->GetText(); });
+    return text;
+  };
   RunWith(window, [&](XWindowId id) {
-    test_support::ClickAt(id, at.x, at.y);
-    test_support::PressKeys(id, "ctrl+x");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // A click that comes before the window takes input is lost: a person clicks again.
+    for (int attempt = 0; attempt < 5 && !edit_text().empty(); ++attempt) {
+      test_support::ClickAt(id, at.x, at.y);
+      test_support::PressKeys(id, "ctrl+x");
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+      while (!edit_text().empty() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    }
   }, L"CopyTestWindow");
   EXPECT_EQ(edit->GetText(), L"");
   EXPECT_EQ(GetClipboardText(), L"账号12345");

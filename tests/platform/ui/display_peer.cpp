@@ -1,0 +1,45 @@
+// A program with one window on the display named by DISPLAY: it prints "shown" once the
+// window is on screen, serves its loop, and when the loop ends prints "loop ended <code>"
+// and returns 0 (the way a program ends in order).
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/ui/attribute_text.h"
+#include "platform/ui/native_host.h"
+#include "platform/ui/window_impl_base.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/message_timers.h"
+
+namespace {
+
+class PeerWindow : public ui::WindowImplBase {
+ protected:
+  const wchar_t* GetWindowClassName() const override { return L"DisplayPeerWindow"; }
+  std::wstring GetSkinFolder() const override { return L""; }
+  std::wstring GetSkinFile() const override { return L"peer.xml"; }
+};
+
+void SayShown(win::HWND hwnd, win::UINT, win::UINT_PTR id, win::DWORD) {
+  win::KillTimer(hwnd, id);
+  std::printf("shown\n");
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2 || !ui::StartNativeHost()) return 2;
+  const std::filesystem::path folder = argv[1];
+  std::ofstream(folder / "peer.xml") << "<Window size=\"200,120\"><Container bkcolor=\"#FF336699\"/></Window>";
+  ui::PaintManager::SetResourcePath(ui::FromUtf8(folder.string()));
+  PeerWindow window;
+  if (window.Create(nullptr, L"peer", ui::WS_POPUP | ui::WS_VISIBLE, 0) == nullptr) return 2;
+  win::SetTimer(window.GetHWND(), 1, 300, &SayShown);
+  win::MSG msg;
+  int got = 0;
+  while ((got = win::GetMessageW(&msg, nullptr, 0, 0)) > 0) win::DispatchMessageW(&msg);
+  std::printf("loop ended %d\n", got == 0 ? static_cast<int>(msg.wParam) : -1);
+  std::fflush(stdout);
+  return 0;
+}
