@@ -185,6 +185,23 @@ TEST_F(PageViewGuiTest, ThePageIsPaintedIntoTheSkinnedWindowAtTheBrowserRectangl
   simulator.Stop();
 }
 
+// The main window makes its page views while it is being created, before it is shown.
+TEST_F(PageViewGuiTest, APageViewMadeBeforeItsWindowIsShownIsPaintedOnceShown) {
+  platform_.Serve("/green.html", "<html><body style='margin:0;background:#20A040'>green</body></html>");
+  SkinnedMainWindow hidden(L"ParvoloHiddenFirstWindow", false);
+  PlacedMainFrameBrowser view;
+  view.SetStartupURL(platform_.Url("/green.html").c_str());
+  view.Create(hidden.hwnd);
+  ASSERT_TRUE(PumpUntil([&] { return view.loaded; }));
+  hidden.ShowWindow(true, true);
+  ASSERT_TRUE(PumpUntil([&] { return hidden.Xid() != 0; }));
+  bool painted = PumpUntil([&] {
+    const auto png = Screenshot(hidden, "shown_later");
+    return Pixel(png, kViewLeft + 400, kViewTop + 300) == 0xFF20A040u;
+  }, 10s);
+  EXPECT_TRUE(painted) << std::hex << Pixel(Screenshot(hidden, "shown_later"), kViewLeft + 400, kViewTop + 300);
+}
+
 TEST_F(PageViewGuiTest, HooksAndScriptCallsOfAPlatformPageReachTheProgramAndTheAnswersThePage) {
   platform_.Serve("/library.html", kPlatformPage);
   PlacedMainFrameBrowser view;

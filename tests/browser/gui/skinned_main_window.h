@@ -26,10 +26,10 @@ inline constexpr int kViewHeight = 680;
 
 class SkinnedMainWindow : public ui::WindowImplBase, public MessageRecorder {
  public:
-  explicit SkinnedMainWindow(std::wstring class_name = foundation::kMainWindowClassName)
+  explicit SkinnedMainWindow(std::wstring class_name = foundation::kMainWindowClassName, bool shown = true)
       : class_name_(std::move(class_name)) {
     hwnd = Create(nullptr, L"页面视图测试", ui::WS_POPUP, win::WS_EX_PUBLISHED, 0, 0, 900, 720);
-    ShowWindow(true, true);
+    if (shown) ShowWindow(true, true);
   }
   ~SkinnedMainWindow() override {
     if (win::IsWindow(hwnd)) win::DestroyWindow(hwnd);
