@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -247,7 +248,7 @@ struct AlertRecorder {
 
 // Runs real X input on a thread of its own while this thread serves the page view.
 void WithInput(const std::function<void()>& input) {
-  bool done = false;
+  std::atomic<bool> done{false};
   std::thread person([&] {
     input();
     std::this_thread::sleep_for(300ms);
