@@ -48,6 +48,11 @@ void BoxMainFrameBrowser::LoadLoginPage(const std::string& user_id, const std::s
   if (holder) holder->LoadURL(WebLoginAddress(user_id, digest).c_str());
 }
 
+AddressCourier& BoxMainFrameBrowser::Courier() {
+  if (!courier_) courier_ = std::make_unique<AddressCourier>();
+  return *courier_;
+}
+
 void BoxMainFrameBrowser::FitToParent() {
   if (!holder) return;
   browserRect = ParentClientRect();

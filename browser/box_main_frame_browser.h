@@ -2,8 +2,10 @@
 // account pages; it registers the page hooks that forward pages' requests to the main window.
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "browser/address_courier.h"
 #include "browser/i_browser.h"
 
 namespace browser {
@@ -23,12 +25,17 @@ class BoxMainFrameBrowser : public IBrowser {
   // Signs the embedded browser in on the platform's web-login page.
   void LoadLoginPage(const std::string& user_id, const std::string& digest);
   void FitToParent();
+  // Carries the hooks' heap copies of addresses to the main window (made on first use).
+  AddressCourier& Courier();
 
   int tab = 1;  // 0 my games, 1 game library, 2 news, 3 shop, 4 topics
   bool loaded = false;
   std::string requestedUrl;
   std::string loadedUrl;
   bool loadRequested = false;
+
+ private:
+  std::unique_ptr<AddressCourier> courier_;
 };
 
 // The names of the hooks the main page view registers, in their order.

@@ -107,11 +107,7 @@ bool BrowserManager::HasSchemeCallback(const std::string& name) {
   return hooks_.count(name) != 0;
 }
 
-void BrowserManager::SetChildLayerSource(ChildLayerSource source) { child_layer_source_ = std::move(source); }
-
-GtkWidget* BrowserManager::ChildLayerOf(win::HWND parent) {
-  return child_layer_source_ ? child_layer_source_(parent) : ui::NativeChildLayer(parent);
-}
+GtkWidget* BrowserManager::ChildLayerOf(win::HWND parent) { return ui::NativeChildLayer(parent); }
 
 BrowserManager* GetBrowserManager() {
   static BrowserManager* manager = new BrowserManager();

@@ -43,10 +43,7 @@ class BrowserManager {
   SchemeCallback FindSchemeCallback(const std::string& name);
   bool HasSchemeCallback(const std::string& name);
 
-  // Where page views of a parent window are placed: the window's on-screen child layer
-  // unless replaced (a harness without the on-screen host places them in its own window).
-  using ChildLayerSource = std::function<GtkWidget*(win::HWND parent)>;
-  void SetChildLayerSource(ChildLayerSource source);
+  // Where page views of a parent window are placed: the window's on-screen child layer.
   GtkWidget* ChildLayerOf(win::HWND parent);
 
   // The engine's cache folder (host path); empty before InitializeCef.
@@ -59,7 +56,6 @@ class BrowserManager {
   bool initialised_ = false;
   std::string cache_folder_;
   std::map<std::string, SchemeCallback> hooks_;
-  ChildLayerSource child_layer_source_;
   std::mutex hook_lock_;
 };
 

@@ -8,6 +8,7 @@
 #include "browser/browser_window.h"
 #include "browser/client_download_handler.h"
 #include "browser/engine_switches.h"
+#include "browser/page_input_rules.h"
 #include "foundation/main_window_messages.h"
 #include "foundation/program_paths.h"
 #include "foundation/text_conversions.h"
@@ -83,6 +84,7 @@ bool ClientHandler::CreateBrowserIn(GtkWidget* layer, win::HWND parent, int x, i
   }
   web::ViewSettings settings;
   LoadBrowserSettings(settings);
+  settings.program_scripts.push_back(PageInputRulesScript());
   view_ = web::PageView::Create(layer, x, y, width, height, settings, this);
   if (!view_) return false;
   browser_window_ = CreateBrowserWindow(parent, this);
@@ -197,8 +199,6 @@ void ClientHandler::OnDownloadFailed(const std::string& path) {
   downloads_.erase(it);
   download->Failed();
 }
-
-bool ClientHandler::OnKeyPress(unsigned, bool) { return false; }
 
 void ClientHandler::OnDownloadComplete(const std::string& file_name) {
   std::lock_guard lock(lock_);

@@ -57,7 +57,6 @@ class ClientHandler : public web::PageViewEvents,
   std::string OnDownloadDestination(const std::string& suggested_name) override;
   void OnDownloadFinished(const std::string& path) override;
   void OnDownloadFailed(const std::string& path) override;
-  bool OnKeyPress(unsigned keyval, bool form_element_focused) override;
 
   // DownloadListener
   void OnDownloadComplete(const std::string& file_name) override;

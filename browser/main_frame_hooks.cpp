@@ -55,11 +55,14 @@ void RunGame(BoxMainFrameBrowser* view, const std::string& payload) {
   const auto query = ParseQueryPairs(payload, 2);
   int id = 0;
   if (!GetQueryInt(query, "id", id) || id < kLowestGameId) return;
+  if (!Has(query, "url")) {
+    Post(view, foundation::WM_RUN_OR_INSTALL_GAME, static_cast<win::WPARAM>(id), 0);
+    return;
+  }
   // The address travels as a heap copy that the main window takes over and frees.
-  auto* address = Has(query, "url") ? new std::string(query.at("url")) : nullptr;
-  if (!win::PostMessageW(view->GetParentHWND(), foundation::WM_RUN_OR_INSTALL_GAME, static_cast<win::WPARAM>(id),
-                         reinterpret_cast<win::LPARAM>(address)))
-    delete address;
+  if (!view->Courier().Post(view->GetParentHWND(), foundation::WM_RUN_OR_INSTALL_GAME, static_cast<win::WPARAM>(id),
+                            std::make_unique<std::string>(query.at("url"))))
+    LOG(WARNING) << "rungame: game " << id << " not passed on, the main window is gone";
 }
 
 void ChangeTab(BoxMainFrameBrowser* view, const std::string& payload) {

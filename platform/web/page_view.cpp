@@ -15,6 +15,8 @@ struct PageView::Signals {
 
 namespace {
 
+constexpr char kProgramScriptWorld[] = "parvolo-program";
+
 PageView* Self(gpointer data) { return static_cast<PageView*>(data); }
 
 void ApplySettings(WebKitSettings* s, const ViewSettings& v) {
@@ -58,7 +60,17 @@ void MoveTo(GtkWidget* container, GtkWidget* widget, int x, int y) {
 std::unique_ptr<PageView> PageView::Create(GtkWidget* container, int x, int y, int width, int height,
                                            const ViewSettings& settings, PageViewEvents* events) {
   if (!EngineStarted() || !container) return nullptr;
-  auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(EngineContext()));
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  for (const std::string& source : settings.program_scripts) {
+    WebKitUserScript* script = webkit_user_script_new_for_world(
+        source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+        kProgramScriptWorld, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+  }
+  auto* view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", EngineContext(), "user-content-manager", content, nullptr));
+  g_object_unref(content);
   g_object_ref_sink(view);
   ApplySettings(webkit_web_view_get_settings(view), settings);
   if (!EngineUserAgent().empty())
@@ -168,11 +180,6 @@ PageView::PageView(GtkWidget* container, WebKitWebView* view, PageViewEvents* ev
                            if (path) Self(data)->events_->OnDownloadFailed(path);
                          }),
                          self);
-      }),
-      this));
-  signals_->ids.push_back(g_signal_connect(
-      view_, "key-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventKey* event, gpointer data) -> gboolean {
-        return Self(data)->events_->OnKeyPress(event->keyval, false) ? TRUE : FALSE;
       }),
       this));
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _WebKitWebView WebKitWebView;
@@ -31,6 +32,9 @@ struct ViewSettings {
   bool site_specific_quirks = true;
   std::string default_encoding;
   std::string user_style_sheet;  // CSS text, empty: none
+  // Scripts run in every frame before the page's own, in a script world of the program's
+  // that the page's scripts cannot see.
+  std::vector<std::string> program_scripts;
 };
 
 class PageViewEvents {
@@ -47,8 +51,6 @@ class PageViewEvents {
   virtual std::string OnDownloadDestination(const std::string& /*suggested_name*/) { return {}; }
   virtual void OnDownloadFinished(const std::string& /*path*/) {}
   virtual void OnDownloadFailed(const std::string& /*path*/) {}
-  // A key press the page did not take (keyval of GDK); true: handled.
-  virtual bool OnKeyPress(unsigned /*keyval*/, bool /*form_element_focused*/) { return false; }
 };
 
 class PageView {

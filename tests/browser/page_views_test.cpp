@@ -180,3 +180,44 @@ TEST(CopyToClipboardHookTest, AnEmptyPayloadLeavesAnEmptyText) {
 
 }  // namespace
 }  // namespace browser
+
+namespace browser {
+namespace {
+
+using browser_test::MainWindowStandIn;
+
+// The rungame hook's heap copy of the address reaches the receiver, which frees it, or is
+// freed on the way: when the main window is gone before the message is served, when it is
+// gone at the post, and when the page view goes while the message still waits. The leak
+// check at the end of the program and the double-free check of the sanitizer build watch
+// the copies.
+enum class RunGamePath { kServed, kWindowGoneBeforeServed, kWindowGoneAtPost, kViewGoneBeforeServed };
+
+class RunGameAddressTest : public testing::TestWithParam<RunGamePath> {};
+
+TEST_P(RunGameAddressTest, TheCopyIsFreedOnEveryPath) {
+  const RunGamePath path = GetParam();
+  MainWindowStandIn main_window;
+  auto view = std::make_unique<BoxMainFrameBrowser>();
+  view->Create(main_window.hwnd);
+  auto hook = GetBrowserManager()->FindSchemeCallback("rungame");
+  ASSERT_TRUE(hook);
+  if (path == RunGamePath::kWindowGoneAtPost) win::DestroyWindow(main_window.hwnd);
+  hook("id=10001&url=http://127.0.0.1:1/game?a=1");
+  if (path == RunGamePath::kWindowGoneBeforeServed) win::DestroyWindow(main_window.hwnd);
+  if (path == RunGamePath::kViewGoneBeforeServed) view.reset();
+  test_support::PumpPending();
+  const int served = path == RunGamePath::kServed ? 1 : 0;
+  EXPECT_EQ(main_window.Count(foundation::WM_RUN_OR_INSTALL_GAME), served);
+  if (served) EXPECT_EQ(main_window.Last(foundation::WM_RUN_OR_INSTALL_GAME)->text_l, "http://127.0.0.1:1/game?a=1");
+  // Nothing is left waiting for a window.
+  win::MSG msg;
+  EXPECT_FALSE(win::PeekMessageW(&msg, nullptr, 0, 0, win::PM_NOREMOVE));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, RunGameAddressTest,
+                         testing::Values(RunGamePath::kServed, RunGamePath::kWindowGoneBeforeServed,
+                                         RunGamePath::kWindowGoneAtPost, RunGamePath::kViewGoneBeforeServed));
+
+}  // namespace
+}  // namespace browser

@@ -1,10 +1,11 @@
 # The embedded browser: page views, hooks, the script extension and the web engine layer.
 parvolo_tests(browser LIBS parvolo_browser)
 
-# Page views against the real engine on a display (a private Xvfb unless DISPLAY is set).
+# Page views against the real engine in skinned windows on a display of the test's own
+# (tests/support/gui_session.h).
 add_executable(browser_page_view_gui_test browser/gui/page_view_gui_test.cpp)
-target_link_libraries(browser_page_view_gui_test PRIVATE parvolo_test_support parvolo_browser parvolo_platform_sim
-  PkgConfig::CPPHTTPLIB)
+target_link_libraries(browser_page_view_gui_test PRIVATE parvolo_test_support parvolo_test_gui_support
+  parvolo_browser parvolo_platform_sim PkgConfig::CPPHTTPLIB)
 gtest_discover_tests(browser_page_view_gui_test
   DISCOVERY_MODE PRE_TEST
   DISCOVERY_TIMEOUT 60

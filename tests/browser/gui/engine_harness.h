@@ -1,6 +1,6 @@
 // The real web engine in a test process: started once (its data in a folder of the test's
-// own), the page views placed in a plain GTK window, and one loop step that serves both the
-// GLib main context and the thread's window messages.
+// own), and one loop step that serves both the GLib main context and the thread's window
+// messages.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -55,29 +55,5 @@ inline bool StartTestEngine(const std::filesystem::path& data_folder) {
   }();
   return started;
 }
-
-// A top-level GTK window whose fixed container takes the page views of every parent.
-class HostWindow {
- public:
-  HostWindow(int width = 900, int height = 700) {
-    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_move(GTK_WINDOW(window_), 0, 0);
-    gtk_window_set_default_size(GTK_WINDOW(window_), width, height);
-    fixed_ = gtk_fixed_new();
-    gtk_container_add(GTK_CONTAINER(window_), fixed_);
-    gtk_widget_show_all(window_);
-    GtkWidget* fixed = fixed_;
-    browser::GetBrowserManager()->SetChildLayerSource([fixed](win::HWND) { return fixed; });
-  }
-  ~HostWindow() {
-    browser::GetBrowserManager()->SetChildLayerSource(nullptr);
-    gtk_widget_destroy(window_);
-  }
-  GtkWidget* window() const { return window_; }
-
- private:
-  GtkWidget* window_;
-  GtkWidget* fixed_;
-};
 
 }  // namespace browser_test

@@ -1,6 +1,7 @@
-// Page views against the real engine on a display: pages load and name their window, hooks
-// and script calls reach the program from the platform's pages only, failed loads show the
-// error page, downloads land in the documents folder and cookies outlive the engine.
+// Page views against the real engine in a skinned window on a display: pages are painted,
+// load and name their window, hooks and script calls reach the program from the platform's
+// pages only, failed loads show the error page, downloads land in the documents folder and
+// cookies outlive the engine.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -9,9 +10,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <vector>
+
+#include <webkit2/webkit2.h>
 
 #include "browser/box_main_frame_browser.h"
 #include "browser/browser_holder.h"
@@ -22,8 +28,8 @@
 #include "platform/win/paths.h"
 #include "tests/browser/gui/engine_harness.h"
 #include "tests/browser/gui/page_server.h"
-#include "tests/browser/gui/xvfb_display.h"
-#include "tests/browser/main_window_stand_in.h"
+#include "tests/browser/gui/skinned_main_window.h"
+#include "tests/support/gui_session.h"
 #include "tests/support/scoped_root.h"
 #include "tools/platform-sim/simulator.h"
 
@@ -33,7 +39,6 @@ namespace {
 using namespace browser_test;
 using namespace std::chrono_literals;
 
-const auto* const kDisplay = testing::AddGlobalTestEnvironment(new XvfbDisplay());
 // This program's copy of the shared-pointer release code, built without the type check.
 const auto kSharedCode = std::make_shared<int>(0);
 
@@ -58,16 +63,19 @@ constexpr char kPlatformPage[] = R"(<html><head><title>Game library</title></hea
 
 const std::string kDownloadBytes = std::string("\x01\x02payload") + '\0' + "end";
 
-// BROWSER_TEST_SCREENSHOT names a PNG file for a picture of the display.
-void Screenshot() {
-  if (const char* file = std::getenv("BROWSER_TEST_SCREENSHOT"))
-    std::system(("import -window root '" + std::string(file) + "'").c_str());
+// A picture of the window in the test's temporary folder (kept for a look at it).
+std::filesystem::path Screenshot(const SkinnedMainWindow& window, const std::string& name) {
+  const auto png = std::filesystem::path(testing::TempDir()) / ("page_view_" + name + ".png");
+  EXPECT_TRUE(test_support::ScreenshotWindow(window.Xid(), png));
+  return png;
 }
 
-// The main page view at a fixed place: the stand-in parent has no client area of its own.
+// The main page view below the caption band of the skinned stand-in.
 class PlacedMainFrameBrowser : public BoxMainFrameBrowser {
  public:
-  void CalcBrowserRect() override { browserRect = {0, 0, 880, 680}; }
+  void CalcBrowserRect() override {
+    browserRect = {kViewLeft, kViewTop, kViewLeft + kViewWidth, kViewTop + kViewHeight};
+  }
 };
 
 // A port on 127.0.0.1 where nothing listens.
@@ -85,10 +93,14 @@ int ClosedPort() {
 
 class PageViewGuiTest : public testing::Test {
  protected:
+  // Before the fixture's window is made.
+  static void SetUpTestSuite() { test_support::StartGuiSession(); }
+
   void SetUp() override {
+    ASSERT_TRUE(ui::HasNativeHost());
     ASSERT_TRUE(StartTestEngine(root_.path() / "engine"));
     SetTrustedOrigins({platform_.Url("/")});
-    host_ = std::make_unique<HostWindow>();
+    ASSERT_NE(main_window_.Xid(), 0u);
     main_window_.game_status = 3;
     main_window_.installed = {10001, 10002};
     main_window_.is_login = true;
@@ -116,8 +128,7 @@ class PageViewGuiTest : public testing::Test {
 
   test_support::ScopedRoot root_;
   PageServer platform_;
-  MainWindowStandIn main_window_;
-  std::unique_ptr<HostWindow> host_;
+  SkinnedMainWindow main_window_;
 };
 
 TEST_F(PageViewGuiTest, TheSimulatorsHomePageLoadsNamesItsWindowAndAsksTheProgram) {
@@ -149,6 +160,49 @@ TEST_F(PageViewGuiTest, TheSimulatorsHomePageLoadsNamesItsWindowAndAsksTheProgra
   simulator.Stop();
 }
 
+// ARGB of a point of the window's picture, in client coordinates.
+std::uint32_t Pixel(const std::filesystem::path& png, int x, int y) { return test_support::PngPixel(png, x, y); }
+
+TEST_F(PageViewGuiTest, ThePageIsPaintedIntoTheSkinnedWindowAtTheBrowserRectangle) {
+  platform_sim::Simulator simulator;
+  ASSERT_TRUE(simulator.Start());
+  const auto settings = simulator.Settings();
+  SetTrustedOrigins({settings.at("GameCatalogueSiteUrl")});
+  PlacedMainFrameBrowser view;
+  Open(view, settings.at("GameCatalogueSiteUrl") + "/Html/HomePage/HomePageHtml/homepage.html");
+  // The page's header band and body, not an empty area; the skin's caption and margin around.
+  bool painted = PumpUntil([&] {
+    const auto png = Screenshot(main_window_, "home");
+    return Pixel(png, kViewLeft + 400, kViewTop + 15) == 0xFF2D5D9Fu &&
+           Pixel(png, kViewLeft + 400, kViewTop + kViewHeight - 20) == 0xFFF3F5F8u;
+  }, 10s);
+  const auto png = Screenshot(main_window_, "home");
+  EXPECT_TRUE(painted) << std::hex << Pixel(png, kViewLeft + 400, kViewTop + 15) << " "
+                       << Pixel(png, kViewLeft + 400, kViewTop + kViewHeight - 20);
+  EXPECT_EQ(Pixel(png, 450, 10), 0xFF102040u);
+  EXPECT_EQ(Pixel(png, 4, 300), 0xFF404850u);
+  EXPECT_EQ(Pixel(png, kViewLeft - 1, kViewTop + 15), 0xFF404850u);
+  EXPECT_EQ(Pixel(png, kViewLeft, kViewTop + 15), 0xFF2D5D9Fu);
+  simulator.Stop();
+}
+
+// The main window makes its page views while it is being created, before it is shown.
+TEST_F(PageViewGuiTest, APageViewMadeBeforeItsWindowIsShownIsPaintedOnceShown) {
+  platform_.Serve("/green.html", "<html><body style='margin:0;background:#20A040'>green</body></html>");
+  SkinnedMainWindow hidden(L"ParvoloHiddenFirstWindow", false);
+  PlacedMainFrameBrowser view;
+  view.SetStartupURL(platform_.Url("/green.html").c_str());
+  view.Create(hidden.hwnd);
+  ASSERT_TRUE(PumpUntil([&] { return view.loaded; }));
+  hidden.ShowWindow(true, true);
+  ASSERT_TRUE(PumpUntil([&] { return hidden.Xid() != 0; }));
+  bool painted = PumpUntil([&] {
+    const auto png = Screenshot(hidden, "shown_later");
+    return Pixel(png, kViewLeft + 400, kViewTop + 300) == 0xFF20A040u;
+  }, 10s);
+  EXPECT_TRUE(painted) << std::hex << Pixel(Screenshot(hidden, "shown_later"), kViewLeft + 400, kViewTop + 300);
+}
+
 TEST_F(PageViewGuiTest, HooksAndScriptCallsOfAPlatformPageReachTheProgramAndTheAnswersThePage) {
   platform_.Serve("/library.html", kPlatformPage);
   PlacedMainFrameBrowser view;
@@ -165,11 +219,128 @@ TEST_F(PageViewGuiTest, HooksAndScriptCallsOfAPlatformPageReachTheProgramAndTheA
 
   // The link, clicked with the real pointer, reaches the sign-in hook and the page stays.
   PumpFor(300ms);
-  Screenshot();
-  ASSERT_EQ(std::system("xdotool mousemove 60 40 click 1"), 0);
+  ASSERT_TRUE(test_support::ClickAt(main_window_.Xid(), kViewLeft + 60, kViewTop + 40));
   EXPECT_TRUE(PumpUntil([&] { return main_window_.Count(foundation::WM_SHOW_LOGIN) == 1; }));
   PumpFor(200ms);
   EXPECT_EQ(Evaluate(view, "location.href"), "\"" + platform_.Url("/library.html") + "\"");
+}
+
+// A page taller than the view, with a text field, that records the keys its scripts see.
+constexpr char kKeysPage[] = R"(<html><head><title>keys</title></head>
+<body style="height:5000px;margin:0"><input id="field" style="margin:300px 0 0 100px;width:200px">
+<script>window.seen = []; document.addEventListener('keydown', function(e) { seen.push(e.keyCode); });</script>
+</body></html>)";
+
+// Records the page's alerts and closes them at once.
+struct AlertRecorder {
+  explicit AlertRecorder(WebKitWebView* view) : view(view) {
+    id = g_signal_connect(view, "script-dialog", G_CALLBACK(+[](WebKitWebView*, WebKitScriptDialog* dialog,
+                                                                gpointer data) -> gboolean {
+      static_cast<AlertRecorder*>(data)->alerts.push_back(webkit_script_dialog_get_message(dialog));
+      return TRUE;
+    }), this);
+  }
+  ~AlertRecorder() { g_signal_handler_disconnect(view, id); }
+  WebKitWebView* view;
+  gulong id;
+  std::vector<std::string> alerts;
+};
+
+// Runs real X input on a thread of its own while this thread serves the page view.
+void WithInput(const std::function<void()>& input) {
+  std::atomic<bool> done{false};
+  std::thread person([&] {
+    input();
+    std::this_thread::sleep_for(300ms);
+    done = true;
+  });
+  PumpUntil([&] { return done; }, 30s);
+  person.join();
+  PumpFor(200ms);
+}
+
+TEST_F(PageViewGuiTest, SpaceOutsideAFormFieldShowsTheAlertAndDoesNotScroll) {
+  platform_.Serve("/keys.html", kKeysPage);
+  PlacedMainFrameBrowser view;
+  Open(view, platform_.Url("/keys.html"));
+  AlertRecorder recorder(view.holder->Handler()->View()->View());
+  const auto window = main_window_.Xid();
+  WithInput([&] {
+    test_support::ClickAt(window, kViewLeft + 600, kViewTop + 100);
+    test_support::PressKeys(window, "space");
+  });
+  EXPECT_EQ(recorder.alerts, std::vector<std::string>{"You pressed the space bar!"});
+  // The page's scripts saw the key; the page stayed where it was.
+  EXPECT_EQ(Evaluate(view, "seen.join(',') + '|' + window.scrollY"), "\"32|0\"");
+
+  // Other keys are the page's: Page_Down scrolls.
+  WithInput([&] { test_support::PressKeys(window, "Next"); });
+  EXPECT_NE(Evaluate(view, "window.scrollY"), "0");
+  EXPECT_EQ(recorder.alerts.size(), 1u);
+}
+
+TEST_F(PageViewGuiTest, SpaceInAFormFieldReachesThePage) {
+  platform_.Serve("/keys.html", kKeysPage);
+  PlacedMainFrameBrowser view;
+  Open(view, platform_.Url("/keys.html"));
+  AlertRecorder recorder(view.holder->Handler()->View()->View());
+  const auto window = main_window_.Xid();
+  WithInput([&] {
+    test_support::ClickAt(window, kViewLeft + 150, kViewTop + 310);
+    for (const char* key : {"a", "space", "b"}) test_support::PressKeys(window, key);
+  });
+  EXPECT_TRUE(recorder.alerts.empty());
+  EXPECT_EQ(Evaluate(view, "document.getElementById('field').value"), "\"a b\"");
+}
+
+// Links, text fragments and pictures of the three kinds are not dragged; other drags are.
+constexpr char kDragsPage[] = R"(<html><head><title>drags</title></head><body style="margin:0">
+<a id="link" href="/elsewhere.html" style="display:block;width:300px;height:80px;background:#48c">a link</a>
+<div id="box" draggable="true" style="width:300px;height:80px;background:#c84">box</div>
+<p id="text">some words to select</p>
+<img id="png" src="/pictures/game.png"><img id="jpg" src="/p.jpg?size=2"><img id="gif" src="a.gif">
+<img id="bmp" src="/pictures/game.bmp"><img id="upper" src="/pictures/GAME.PNG">
+<script>
+  window.drags = [];
+  document.addEventListener('dragstart', function(e) {
+    drags.push((e.target.id || 'text') + ':' + (e.defaultPrevented ? 'refused' : 'allowed'));
+    if (e.dataTransfer) e.dataTransfer.setData('text/plain', 'x');
+  });
+  // The outcome of a drag started at `node`: refused when something cancelled it.
+  function drag(node) {
+    return node.dispatchEvent(new DragEvent('dragstart', { bubbles: true, cancelable: true })) ? 'allowed' : 'refused';
+  }
+</script></body></html>)";
+
+TEST_F(PageViewGuiTest, DragsOfLinksTextAndPicturesAreRefused) {
+  platform_.Serve("/drags.html", kDragsPage);
+  PlacedMainFrameBrowser view;
+  Open(view, platform_.Url("/drags.html"));
+  struct Case {
+    const char* node;
+    const char* outcome;
+  };
+  const Case cases[] = {
+      {"document.getElementById('link')", "refused"},
+      {"document.getElementById('link').firstChild", "refused"},
+      {"document.getElementById('text').firstChild", "refused"},
+      {"document.getElementById('png')", "refused"},
+      {"document.getElementById('jpg')", "refused"},
+      {"document.getElementById('gif')", "refused"},
+      {"document.getElementById('bmp')", "allowed"},
+      {"document.getElementById('upper')", "allowed"},
+      {"document.getElementById('box')", "allowed"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Evaluate(view, std::string("drag(") + c.node + ")"), std::string("\"") + c.outcome + "\"") << c.node;
+
+  // A link dragged with the real pointer: the drag is refused, the page stays.
+  const auto geometry = test_support::WindowGeometry(main_window_.Xid());
+  ASSERT_TRUE(geometry);
+  Evaluate(view, "drags = []; 1");
+  const int x = geometry->x + kViewLeft + 100, y = geometry->y + kViewTop + 40;
+  WithInput([&] { test_support::DragScreen(x, y, x + 150, y + 200); });
+  EXPECT_EQ(Evaluate(view, "drags.join(',') + '|' + location.pathname"), "\"link:refused|/drags.html\"");
 }
 
 TEST_F(PageViewGuiTest, APageOfAnotherOriginGetsNeitherHooksNorScriptAnswers) {
@@ -224,6 +395,7 @@ TEST(CookieSteps, DISABLED_Step) {
   const char* data = std::getenv("BROWSER_TEST_DATA");
   const char* step = std::getenv("BROWSER_TEST_STEP");
   ASSERT_TRUE(data && step);
+  ASSERT_TRUE(test_support::StartGuiSession());
   ASSERT_TRUE(StartTestEngine(data));
   PageServer server;
   server.Serve("/set.html",
@@ -232,8 +404,7 @@ TEST(CookieSteps, DISABLED_Step) {
   server.Serve("/get.html",
                "<html><head><script>document.title = 'cookies: ' + document.cookie;</script></head></html>");
   SetTrustedOrigins({server.Url("/")});
-  HostWindow host;
-  MainWindowStandIn main_window;
+  SkinnedMainWindow main_window;
   PlacedMainFrameBrowser view;
   view.SetStartupURL(server.Url(std::string("/") + step + ".html").c_str());
   view.Create(main_window.hwnd);
