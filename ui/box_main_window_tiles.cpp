@@ -37,6 +37,8 @@ std::unique_ptr<ui::Control> CBoxMainWindow::CreateControl(std::wstring_view cla
 CGameLayout* CBoxMainWindow::Tiles() const { return dynamic_cast<CGameLayout*>(GameListDemo); }
 
 void CBoxMainWindow::ShowList(int kind, std::vector<int> ids) {
+  static constexpr const wchar_t* kListOptions[3] = {L"recentGameOption", L"localGameOption", L"buyGameOption"};
+  if (auto* option = GetPaintManager().FindControlAs<ui::Option>(kListOptions[kind])) option->Selected(true);
   listKind = kind;
   if (kind == 1) localGameIds = ids;
   if (CGameLayout* tiles = Tiles()) tiles->SetList(ids);
@@ -46,7 +48,6 @@ void CBoxMainWindow::ShowList(int kind, std::vector<int> ids) {
 
 void CBoxMainWindow::ShowRecentList() {
   if (listKind == 0) return;
-  if (recentGameOption != nullptr) recentGameOption->Selected(true);
   const auto& management = clientCore->Management();
   ShowList(0, management ? management->RecentGames() : std::vector<int>{});
   if (!recentListShown) {
@@ -198,6 +199,8 @@ void CBoxMainWindow::ShowLauncherPanel(const games::GameInfo& game, int kind) {
         status->SetBkImage(L"file='loadbkimage.png'");
       }
       SetVisible(install, false);
+      // A game being installed offers no start.
+      SetVisible(enter, false);
       break;
     case games::kStatusRunning:
       if (status != nullptr) {

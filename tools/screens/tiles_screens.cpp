@@ -119,15 +119,24 @@ int main(int argc, char** argv) {
   }
   win::SendMessageW(window.GetHWND(), foundation::WM_MENU_MY_GAMES, 0, 0);
   win::ShowWindow(window.GetHWND(), win::SW_SHOWNORMAL);
+  // The first picture comes before the first paint on screen; the second one is kept.
   screens::CaptureWindow(window.GetHWND(), out / "my-games-recent.png");
-  // The running game selected: its panel shows it.
-  if (client_ui::CGameLayout* tiles = window.Tiles()) {
+  screens::CaptureWindow(window.GetHWND(), out / "my-games-recent.png");
+  // A tile selected: its panel follows the game's state.
+  auto select = [&](int index) {
+    client_ui::CGameLayout* tiles = window.Tiles();
+    if (tiles == nullptr || tiles->TileAt(index) == nullptr) return;
     ui::Notification click;
     click.type = ui::notify::kClick;
-    click.sender = tiles->TileAt(2) != nullptr ? tiles->TileAt(2)->GetItemAt(5) : nullptr;
-    if (click.sender != nullptr) window.OnTileClicked(click);
-  }
+    click.sender = tiles->TileAt(index)->GetItemAt(5);
+    window.OnTileClicked(click);
+  };
+  select(3);
   screens::CaptureWindow(window.GetHWND(), out / "my-games-running-selected.png");
+  select(2);
+  screens::CaptureWindow(window.GetHWND(), out / "my-games-installing-selected.png");
+  select(1);
+  screens::CaptureWindow(window.GetHWND(), out / "my-games-downloading-selected.png");
   window.ShowLocalList();
   screens::CaptureWindow(window.GetHWND(), out / "my-games-local.png");
   window.ExitApplication();
