@@ -13,7 +13,10 @@
 #include "platform/win/paths.h"
 #include "tests/support/wait_until.h"
 #include "tests/ui/main_window_support.h"
+#include "tests/support/recording_window.h"
+#include "ui/account/personal_info_wnd.h"
 #include "ui/game_layout.h"
+#include "ui/hot_button.h"
 #include "ui/game_tile.h"
 
 namespace client_ui {
@@ -353,6 +356,33 @@ TEST_F(GameTilesTest, TilesThatChangeUnderThePointerStartNoGame) {
   EXPECT_EQ(CBoxMainWindow::RunningWorkers(), 0);
   EXPECT_TRUE(boxes.texts.empty());
   EXPECT_TRUE(win::IsWindow(window.GetHWND()));
+}
+
+TEST_F(GameTilesTest, TheHotButtonOpensTheUserCardUntilThePointerLeaves) {
+  CBoxMainWindow& window = Open();
+  std::unique_ptr<ui::Control> made = window.CreateControl(L"HotButton");
+  auto* button = dynamic_cast<CHotButton*>(made.get());
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(window.CreateControl(L"Button"), nullptr);
+  auto* header = dynamic_cast<ui::Container*>(window.Find(L"topLayout"));
+  ASSERT_NE(header, nullptr);
+  button->SetFloat(true);
+  button->SetFloatPos({600, 10, 640, 40});
+  header->Add(std::move(made));
+  window.GetPaintManager().UpdateLayout();
+  const ui::Rect r = button->GetPos();
+  const auto point = ui::MakePointParam((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  win::SendMessageW(window.GetHWND(), ui::WM_MOUSEMOVE, 0, point);
+  ASSERT_NE(button->Card(), nullptr);
+  const win::HWND card = button->Card()->GetHWND();
+  EXPECT_TRUE(win::IsWindow(card));
+  // A second move keeps the one card.
+  win::SendMessageW(window.GetHWND(), ui::WM_MOUSEMOVE, 0, point);
+  EXPECT_EQ(button->Card()->GetHWND(), card);
+  // The pointer leaves: the card closes itself and the button forgets it.
+  win::SendMessageW(window.GetHWND(), ui::WM_MOUSEMOVE, 0, ui::MakePointParam(5, 300));
+  ASSERT_TRUE(test_support::PumpUntil([&] { return button->Card() == nullptr; }, std::chrono::seconds(5)));
+  EXPECT_FALSE(win::IsWindow(card));
 }
 
 }  // namespace
