@@ -116,8 +116,6 @@ int CBoxMainWindow::RunMessageLoop() {
   return got == 0 ? static_cast<int>(msg.wParam) : 0;
 }
 
-std::unique_ptr<ui::Control> CBoxMainWindow::CreateControl(std::wstring_view) { return nullptr; }
-
 void CBoxMainWindow::FindControls() {
   ui::PaintManager& pm = GetPaintManager();
   topLayout = pm.FindControl(L"topLayout");
@@ -251,6 +249,10 @@ void CBoxMainWindow::Notify(ui::Notification& notification) {
     if (name.rfind(L"listbutton", 0) == 0) ShowMenuOfTile(notification);
     return;
   }
+  if (notification.type == ui::notify::kValueChanged) {
+    if (sender != nullptr && sender == GameListDemo) OnGameListChanged(notification.wParam);
+    return;
+  }
   if (notification.type != ui::notify::kClick || sender == nullptr) return;
 
   if (name == L"BackCloseButton") {
@@ -289,7 +291,7 @@ void CBoxMainWindow::Notify(ui::Notification& notification) {
   } else if (name == L"BroadcastButton") {
     if (sloganLink.rfind("http", 0) == 0) pages->OpenInDefaultBrowser(sloganLink);
   } else if (name.rfind(L"listbutton", 0) == 0) {
-    // Selecting a tile belongs to the tile layout.
+    OnTileClicked(notification);
   } else if (name == L"messageButton") {
     OnShowMessageCentre(0, 0);
   } else if (name == L"downloadManager" || name == L"statusButton") {
@@ -325,7 +327,9 @@ void CBoxMainWindow::Notify(ui::Notification& notification) {
     OpenInMainBrowser(kTabGameLibrary, SiteUrl("PointsSiteUrl") + "MyBox/integal.aspx");
     DeselectGameLibrary();
   } else if (name == L"recentGameOption" || name == L"localGameOption" || name == L"buyGameOption") {
-    listKind = name == L"recentGameOption" ? 0 : name == L"localGameOption" ? 1 : 2;
+    if (name == L"recentGameOption") ShowRecentList();
+    else if (name == L"localGameOption") ShowLocalList();
+    else ShowBoughtList();
   } else if (name == L"searchButton") {
     Search();
   } else if (name == L"maxButton") {
@@ -455,17 +459,12 @@ std::vector<int> CBoxMainWindow::CurrentList() const {
     case 0:
       return management ? management->RecentGames() : std::vector<int>{};
     case 1:
-      return clientCore->InstalledIds();
+      return localGameIds;
     case 2:
       return management ? management->ShopGameIds() : std::vector<int>{};
     default:
       return {};
   }
-}
-
-void CBoxMainWindow::ShowRecentList() {
-  listKind = 0;
-  if (recentGameOption != nullptr) recentGameOption->Selected(true);
 }
 
 void CBoxMainWindow::ShowTabPage(int tab, const std::string& url) {
@@ -488,14 +487,17 @@ void CBoxMainWindow::ShowTabPage(int tab, const std::string& url) {
     if (recent.empty()) {
       SetVisible(nogameMiddleLayout, true);
       SetVisible(middleLayout, false);
+      ShowNoGamesPage();
       return;
     }
     if (previous != kTabMyGames || listKind == 0) ShowRecentList();
     if (SelectedGame() == nullptr) {
       SetVisible(gameLayout, true);
+      ShowNoGamesPage();
       return;
     }
     RefreshGamePanel();
+    ShowGameVersion(SelectedGameId());
   }
   // 3.
   if (topLayout != nullptr) topLayout->SetBkImage(tab == kTabShop ? L"file='shoptop.png'" : L"file='bkgroundtop.png'");

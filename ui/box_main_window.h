@@ -14,6 +14,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/list.h"
 #include "platform/ui/window_impl_base.h"
+#include "ui/game_layout.h"
 #include "ui/main_window_dialogs.h"
 #include "ui/main_window_pages.h"
 #include "ui/main_window_services.h"
@@ -125,6 +126,20 @@ class CBoxMainWindow : public ui::WindowImplBase {
   static void RunOrInstallWorker(games::GameRegistry& registry, win::HWND window, int id);
   void OnRunOrInstallResult(int id, int status);
 
+  // The "my games" tab: the three lists, the selection and the panel of the selected game.
+  void ShowRecentList();
+  void ShowLocalList();
+  void ShowBoughtList();
+  void OnTileClicked(ui::Notification& notification);
+  // A double-click on a tile runs or installs the tile's game.
+  void OnTileDoubleClicked(ui::Point point);
+  void RefreshGamePanel();
+  void ShowLauncherPanel(const games::GameInfo& game, int kind);
+  void ShowGameVersion(int id);
+  void ShowNoGamesPage();
+  CGameLayout* Tiles() const;
+  int ListKind() const { return listKind; }
+
   // What tests read back.
   bool IsLoggedIn() const { return isLoggedIn; }
   int CurrentTab() const { return currentTab; }
@@ -161,9 +176,9 @@ class CBoxMainWindow : public ui::WindowImplBase {
   void CheckLoginElsewhere();
   void RefreshUser();
   void CheckMessages();
-  void RefreshGamePanel();
   void ShowFirstRecentGame();
-  void ShowRecentList();
+  void ShowList(int kind, std::vector<int> ids);
+  void OnGameListChanged(ui::NotifyWParam what);
   void ShowMenuOfTile(ui::Notification& notification);
   // The game ids the tiles show: the list of `listKind`.
   std::vector<int> CurrentList() const;
@@ -241,6 +256,7 @@ class CBoxMainWindow : public ui::WindowImplBase {
   void OnRecentGamesChanged(win::WPARAM, win::LPARAM);
   void OnOpenDownloadCentre(win::WPARAM, win::LPARAM);
   void OnLoginRecord(win::WPARAM, win::LPARAM);
+  void OnDoubleClick(win::WPARAM, win::LPARAM);
 
   // The run-or-install workers still running; shared with them, so one that ends late
   // still finds it.
@@ -268,6 +284,9 @@ class CBoxMainWindow : public ui::WindowImplBase {
   webservices::StopwatchHandle stopwatch;
   int selectedTile = -1;
   int listKind = -1;
+  // The local list as it was when shown; the recent and bought lists are read live.
+  std::vector<int> localGameIds;
+  bool recentListShown = false;
   bool damagedNoticeAllowed = true;
 
   MainWindowServices services;

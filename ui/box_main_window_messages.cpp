@@ -126,6 +126,7 @@ const std::vector<CBoxMainWindow::MessageHandler>& CBoxMainWindow::MessageTable(
       {m::WM_OPEN_DOWNLOAD_CENTRE, &W::OnOpenDownloadCentre},
       {m::WM_RUN_OR_INSTALL_RESULT, &W::OnRunOrInstallResultMessage},
       {m::WM_LOGIN_RECORD, &W::OnLoginRecord},
+      {ui::WM_LBUTTONDBLCLK, &W::OnDoubleClick},
   };
   return table;
 }
@@ -309,19 +310,19 @@ void CBoxMainWindow::ShowLoadingFrame() {
   --frame;
 }
 
-void CBoxMainWindow::RefreshGamePanel() {
-  // The game panel belongs to the tile layout; the selected game's record is refreshed.
-  if (games::GameInfo* game = SelectedGame()) {
-    auto lock = clientCore->Registry().Lock();
-    game->RefreshInstallState();
-  }
-}
-
 void CBoxMainWindow::ShowFirstRecentGame() {
   if (currentTab != kTabMyGames) return;
-  ShowRecentList();
+  if (recentGameOption != nullptr) recentGameOption->Selected(true);
+  // Tiles of another list would not match the recent list's positions.
+  if (CGameLayout* tiles = Tiles(); tiles != nullptr && listKind != 0 && clientCore->Management())
+    tiles->ResetTiles(clientCore->Management()->RecentGames());
+  listKind = 0;
   selectedTile = 0;
-  if (clientCore->RecentGameAt(0) != nullptr) RefreshGamePanel();
+  if (CGameLayout* tiles = Tiles()) tiles->SelectTile(0);
+  if (const games::GameInfo* first = clientCore->RecentGameAt(0)) {
+    RefreshGamePanel();
+    ShowGameVersion(first->id);
+  }
   ShowTabPage(kTabMyGames, GetTabUrl(kTabMyGames));
 }
 
@@ -703,7 +704,6 @@ void CBoxMainWindow::OnRecentGamesChanged(win::WPARAM wparam, win::LPARAM lparam
   const int kind = static_cast<int>(wparam);
   if (clientCore->Launcher()) clientCore->Launcher()->ApplyRecentGamesChange(kind, static_cast<int>(lparam));
   LOG(INFO) << "recent games: change " << kind << " of game " << lparam;
-  if (GameListDemo != nullptr && (kind == 0 || kind == 2)) PostMessage(foundation::WM_GAME_TILE_MASKS, 0, 0);
 }
 
 void CBoxMainWindow::OnOpenDownloadCentre(win::WPARAM, win::LPARAM) {

@@ -1,0 +1,15 @@
+# The game tiles' tests read the built skins and answer message boxes.
+foreach(test ui_game_tiles_test)
+  if(TARGET ${test})
+    target_compile_definitions(${test} PRIVATE PARVOLO_SKIN_DIR="${PARVOLO_SKIN_DIR}")
+    target_link_libraries(${test} PRIVATE parvolo_test_download_support)
+    add_dependencies(${test} parvolo_skins)
+  endif()
+endforeach()
+# The game actions' road against the simulator's demo catalogue.
+if(TARGET ui_game_actions_e2e_test)
+  parvolo_uses_demo_programs(ui_game_actions_e2e_test)
+  target_link_libraries(ui_game_actions_e2e_test PRIVATE parvolo_platform_sim parvolo_test_download_support)
+  target_compile_definitions(ui_game_actions_e2e_test PRIVATE PARVOLO_SKIN_DIR="${PARVOLO_SKIN_DIR}")
+  add_dependencies(ui_game_actions_e2e_test parvolo_skins)
+endif()
