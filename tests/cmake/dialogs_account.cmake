@@ -6,3 +6,21 @@ foreach(source IN LISTS dialogs_account_tests)
   target_compile_definitions(ui_account_${name} PRIVATE PARVOLO_SKIN_DIR="${PARVOLO_SKIN_DIR}")
   add_dependencies(ui_account_${name} parvolo_skins)
 endforeach()
+# The hand-over test runs the real main window over a client core.
+if(TARGET ui_account_login_hand_over_net_test)
+  target_link_libraries(ui_account_login_hand_over_net_test PRIVATE parvolo_test_download_support)
+endif()
+# The on-screen tests run the real main window and keep their screenshots in the build folder.
+if(TARGET ui_account_account_windows_gui_test)
+  target_link_libraries(ui_account_account_windows_gui_test PRIVATE parvolo_test_download_support)
+  target_compile_definitions(ui_account_account_windows_gui_test PRIVATE
+    PARVOLO_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/gui-screenshots")
+endif()
+# The login window's texts come from the string libraries, placed by the tests.
+foreach(test ui_account_login_frame_net_test ui_account_account_windows_gui_test)
+  if(TARGET ${test} AND TARGET Lingotta_u)
+    add_dependencies(${test} Trelisk parvolo_test_morvane)
+    target_compile_definitions(${test} PRIVATE PARVOLO_TRELISK="$<TARGET_FILE:Trelisk>"
+      PARVOLO_TEST_MORVANE="$<TARGET_FILE:parvolo_test_morvane>")
+  endif()
+endforeach()
