@@ -1,5 +1,7 @@
 # The account windows: login, register, nickname and shadow, message centre, user card.
-parvolo_tests(ui/account LIBS parvolo_ui parvolo_platform_sim)
+# The hand-over and on-screen tests run the main window, which writes its marker file beside
+# the test program: they take turns with the main window's tests.
+parvolo_tests(ui/account LIBS parvolo_ui parvolo_platform_sim RESOURCE_LOCK program_folder_marker)
 file(GLOB dialogs_account_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/ui/account/*_test.cpp)
 foreach(source IN LISTS dialogs_account_tests)
   get_filename_component(name ${source} NAME_WE)
