@@ -24,6 +24,7 @@
 #include "platform/win/message_queue.h"
 #include "platform/win/message_timers.h"
 #include "platform/win/window_manager.h"
+#include "ui/account/login_worker.h"
 #include "ui/browser_pages.h"
 #include "ui/main_window_dialogs.h"
 #include "platform/ui/shell_notify_icon.h"
@@ -36,6 +37,8 @@ namespace {
 constexpr const wchar_t* kTabOptionNames[5] = {L"myGame", L"gameLibrary", L"news", L"Store", L"discussOp"};
 // How often the splash windows are asked to close before the main window stops waiting.
 constexpr int kSplashCloseAttempts = 50;
+// How long the exit waits for a login worker still in its request.
+constexpr std::chrono::seconds kLoginWorkersExitWait(10);
 
 }  // namespace
 
@@ -537,11 +540,7 @@ void CBoxMainWindow::OpenInMainBrowser(int tab, const std::string& url) {
 void CBoxMainWindow::ShowLogin(int autoLogin) {
   if (loginWindowOpen) return;
   loginWindowOpen = true;
-  const LoginWindowResult result =
-      OpenLoginWindow(hwnd_, autoLogin == 1, [window = hwnd_](const UserRecord& user) {
-        // The record is applied on the main thread before the login window goes on.
-        win::SendMessageW(window, foundation::WM_LOGIN_RECORD, reinterpret_cast<win::WPARAM>(&user), 0);
-      });
+  const LoginWindowResult result = OpenLoginWindow(hwnd_, autoLogin == 1, LoginHandOver(hwnd_, false));
   loginWindowOpen = false;
   if (result.registerRequested) {
     ShowRegister();
@@ -563,12 +562,17 @@ void CBoxMainWindow::ShowRegister() {
   account.isRemeberMe = true;
   account.isAutoLogin = false;
   foundation::SettingStore::Instance().SaveAccount(account);
-  OpenLoginWindow(hwnd_, false, [core = clientCore](const UserRecord& user) {
-    core->User() = user;
-    core->OnUserLogin();
-  });
+  OpenLoginWindow(hwnd_, false, LoginHandOver(hwnd_, true));
   isLoggedIn = clientCore->User().status == 1;
   SendMessage(isLoggedIn ? foundation::WM_USER_LOGGED_IN : foundation::WM_SHOW_LOGIN, 0, 0);
+}
+
+LoginCallback LoginHandOver(win::HWND mainWindow, bool recordOnly) {
+  // The record is applied on the main thread before the login window goes on.
+  return [mainWindow, recordOnly](const UserRecord& user) {
+    win::SendMessageW(mainWindow, foundation::WM_LOGIN_RECORD, reinterpret_cast<win::WPARAM>(&user),
+                      recordOnly ? foundation::kLoginRecordOnly : 0);
+  };
 }
 
 void CBoxMainWindow::OnLoginCallback(const UserRecord& user) {
@@ -701,8 +705,9 @@ void CBoxMainWindow::ExitApplication() {
   win::ShowWindow(hwnd_, win::SW_HIDE);
   DeleteMarkerFile();
   foundation::SharedLoginInfo::Instance().Clear();
-  // A run-or-install worker still in its request would outlive the registry and libcurl.
+  // A run-or-install or login worker still in its request would outlive the core and libcurl.
   WaitForWorkers();
+  WaitForLoginWorkersServing(kLoginWorkersExitWait);
   if (services.removeTrayIcon) services.removeTrayIcon();
   else ui::Shell_NotifyIconW(ui::NIM_DELETE, &trayIcon.data);
   trayIcon.window = nullptr;

@@ -60,6 +60,11 @@ std::string SiteUrl(const char* setting);
 // e-mail address from its 8th; else "用户..." and the first 3 digits of the cell-phone number.
 std::wstring DisplayName(const UserRecord& user);
 
+// The login window's hand-over: the worker sends the record to the main window's thread
+// (WM_LOGIN_RECORD). `recordOnly` (after a registration): the core takes the record and runs
+// its login, nothing else.
+LoginCallback LoginHandOver(win::HWND mainWindow, bool recordOnly);
+
 // The shortcut's target: the install folder, one "\" unless it ends in one (or in "/"), the
 // launcher file.
 std::wstring ShortcutTarget(const std::wstring& installpath, const std::wstring& launcher);

@@ -712,8 +712,15 @@ void CBoxMainWindow::OnOpenDownloadCentre(win::WPARAM, win::LPARAM) {
   if (clientCore->Centre()) clientCore->Centre()->ShowWindow(hwnd_);
 }
 
-void CBoxMainWindow::OnLoginRecord(win::WPARAM wparam, win::LPARAM) {
-  if (const auto* user = Pointer<const UserRecord>(wparam)) OnLoginCallback(*user);
+void CBoxMainWindow::OnLoginRecord(win::WPARAM wparam, win::LPARAM lparam) {
+  const auto* user = Pointer<const UserRecord>(wparam);
+  if (user == nullptr) return;
+  if (lparam != foundation::kLoginRecordOnly) {
+    OnLoginCallback(*user);
+    return;
+  }
+  clientCore->User() = *user;
+  clientCore->OnUserLogin();
 }
 
 }  // namespace client_ui

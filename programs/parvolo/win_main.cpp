@@ -2,6 +2,7 @@
 
 #include <glog/logging.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,7 @@
 #include "programs/parvolo/implementation_settings.h"
 #include "programs/parvolo/language_setup.h"
 #include "programs/parvolo/update_check.h"
+#include "ui/account/login_worker.h"
 #include "ui/box_main_window.h"
 #include "ui/tools/download_centre_windows.h"
 #include "webservices/curl_global.h"
@@ -125,6 +127,8 @@ void RunFirstInstance(win::HINSTANCE instance) {
       window.CenterWindow();
       window.RunMessageLoop();
     }
+    // A login worker still in its request would outlive libcurl.
+    client_ui::WaitForLoginWorkersServing(std::chrono::seconds(10));
     webservices::CleanupCurl();
   }
 

@@ -1,8 +1,28 @@
 # The account windows: login, register, nickname and shadow, message centre, user card.
-parvolo_tests(ui/account LIBS parvolo_ui parvolo_platform_sim)
+# The hand-over and on-screen tests run the main window, which writes its marker file beside
+# the test program: they take turns with the main window's tests.
+parvolo_tests(ui/account LIBS parvolo_ui parvolo_platform_sim RESOURCE_LOCK program_folder_marker)
 file(GLOB dialogs_account_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/ui/account/*_test.cpp)
 foreach(source IN LISTS dialogs_account_tests)
   get_filename_component(name ${source} NAME_WE)
   target_compile_definitions(ui_account_${name} PRIVATE PARVOLO_SKIN_DIR="${PARVOLO_SKIN_DIR}")
   add_dependencies(ui_account_${name} parvolo_skins)
+endforeach()
+# The hand-over test runs the real main window over a client core.
+if(TARGET ui_account_login_hand_over_net_test)
+  target_link_libraries(ui_account_login_hand_over_net_test PRIVATE parvolo_test_download_support)
+endif()
+# The on-screen tests run the real main window and keep their screenshots in the build folder.
+if(TARGET ui_account_account_windows_gui_test)
+  target_link_libraries(ui_account_account_windows_gui_test PRIVATE parvolo_test_download_support)
+  target_compile_definitions(ui_account_account_windows_gui_test PRIVATE
+    PARVOLO_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/gui-screenshots")
+endif()
+# The login window's texts come from the string libraries, placed by the tests.
+foreach(test ui_account_login_frame_net_test ui_account_account_windows_gui_test)
+  if(TARGET ${test} AND TARGET Lingotta_u)
+    add_dependencies(${test} Trelisk parvolo_test_morvane)
+    target_compile_definitions(${test} PRIVATE PARVOLO_TRELISK="$<TARGET_FILE:Trelisk>"
+      PARVOLO_TEST_MORVANE="$<TARGET_FILE:parvolo_test_morvane>")
+  endif()
 endforeach()

@@ -12,7 +12,6 @@ namespace client_ui {
 bool RunLoginWindow(win::HWND owner, const LoginWindowOptions& options) {
   CLoginFrameWnd window;
   window.SetLoginCallback(options.callback);
-  window.SetLanguage(options.language);
   window.autoLoginRequested = options.autoLogin;
   if (window.Create(owner, L"", kDialogStyle, kDialogExStyle) == nullptr) return false;
   window.CenterWindow();

@@ -13,7 +13,6 @@ namespace client_ui {
 struct LoginWindowOptions {
   bool autoLogin = false;  // the opener asks for the sign-in by itself
   LoginCallback callback;
-  LoginLanguage language;
 };
 
 // Runs the login window; true when the user chose to register instead.

@@ -5,6 +5,7 @@
 #include "foundation/file_version.h"
 #include "foundation/program_paths.h"
 #include "foundation/text_conversions.h"
+#include "language/lingotta.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/message_timers.h"
 #include "ui/account/account_window.h"
@@ -120,8 +121,8 @@ void CLoginFrameWnd::InitWindow() {
   if (isSaveUsername != nullptr) isSaveUsername->Selected(true);
   if (isAutologin != nullptr) isAutologin->Selected(true);
   LoadSavedAccount();
-  const int type = language.getLanguageType ? language.getLanguageType() : 0;
-  if (type == 1) {
+  CLingotta lingotta;
+  if (lingotta.GetLanguageType() == kLanguageTraditional) {
     if (hkOp != nullptr) hkOp->Selected(true);
   } else if (mainlandOp != nullptr) {
     mainlandOp->Selected(true);
@@ -150,13 +151,13 @@ void CLoginFrameWnd::LoadSavedAccount() {
 }
 
 void CLoginFrameWnd::ApplyLanguageTexts() {
-  if (!language.query) return;
   const std::pair<unsigned, ui::Control*> pairs[] = {
       {1000, accounttext},   {1001, logintext},     {1002, loginButton},
       {1003, forgetPassword}, {1004, noaccounttext}, {1005, registerName}};
   for (const auto& [id, control] : pairs) {
-    std::wstring text;
-    if (language.query(id, text) && control != nullptr) control->SetText(text);
+    CLingotta lingotta;
+    wchar_t text[kLingottaTextCapacity] = {};
+    if (lingotta.Query(id, text) && control != nullptr) control->SetText(text);
   }
 }
 
@@ -308,7 +309,8 @@ void CLoginFrameWnd::OnLoginSucceeded() {
   Show(loginInterfaceLayout, false);
   Show(loginingInterfaceLayout, false);
   Show(closeButton, false);
-  if (language.changeLanguage) language.changeLanguage(user.userType == 2 ? 1 : 0);
+  CLingotta lingotta;
+  lingotta.ChangeLanguage(user.userType == 2 ? kLanguageTraditional : kLanguageSimplified);
   ApplyLanguageTexts();
 }
 

@@ -14,13 +14,6 @@
 
 namespace client_ui {
 
-// The language library's calls that the login window makes; each may be empty.
-struct LoginLanguage {
-  std::function<int()> getLanguageType;                        // 1 traditional, else 0
-  std::function<void(int)> changeLanguage;                      // 0 simplified, 1 traditional
-  std::function<bool(unsigned id, std::wstring& text)> query;  // a text of the library
-};
-
 inline constexpr unsigned TIMER_LOGIN_ANIMATION = 1001;
 inline constexpr unsigned TIMER_CODE_COUNTDOWN = 1005;
 
@@ -29,7 +22,6 @@ class CLoginFrameWnd : public ui::WindowImplBase {
   explicit CLoginFrameWnd(foundation::SettingStore& store = foundation::SettingStore::Instance());
 
   void SetLoginCallback(LoginCallback callback) { loginCallback = std::move(callback); }
-  void SetLanguage(LoginLanguage language) { this->language = std::move(language); }
 
   void Notify(ui::Notification& notification) override;
 
@@ -127,7 +119,6 @@ class CLoginFrameWnd : public ui::WindowImplBase {
   ui::Control* passportLabel = nullptr;
 
   LoginCallback loginCallback;
-  LoginLanguage language;
   std::wstring accountText;
   std::wstring passwordText;
   int countdown = 59;

@@ -111,4 +111,18 @@ bool WaitForLoginWorkers(std::chrono::milliseconds timeout) {
   return Workers().idle.wait_for(lock, timeout, [] { return Workers().running == 0; });
 }
 
+bool WaitForLoginWorkersServing(std::chrono::milliseconds timeout) {
+  constexpr std::chrono::milliseconds kSlice(20);
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!WaitForLoginWorkers(kSlice)) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      LOG(WARNING) << "a login worker is still in its request after " << timeout.count() << " ms";
+      return false;
+    }
+    win::MSG pending;
+    win::PeekMessageW(&pending, nullptr, 0, 0, win::PM_NOREMOVE);  // serves sent messages
+  }
+  return true;
+}
+
 }  // namespace client_ui

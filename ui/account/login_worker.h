@@ -45,5 +45,8 @@ std::string LoginDigest(const std::string& password);
 // Waits until no login worker runs; false when `timeout` passed first. The program's exit
 // and the tests wait here before they take the request layer down.
 bool WaitForLoginWorkers(std::chrono::milliseconds timeout);
+// The same on a window thread: messages sent to the thread meanwhile are served (a worker
+// may be sending its record to a window of it). Logs when `timeout` passed first.
+bool WaitForLoginWorkersServing(std::chrono::milliseconds timeout);
 
 }  // namespace client_ui

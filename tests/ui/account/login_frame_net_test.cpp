@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <mutex>
 
 #include "foundation/main_window_messages.h"
+#include "language/lingotta.h"
+#include "platform/win/message_box.h"
+#include "tests/support/string_libraries.h"
 #include "platform/win/window_manager.h"
 #include "tests/support/scoped_root.h"
 #include "tests/support/simulator_endpoints.h"
@@ -67,6 +71,9 @@ class LoginWindow : public testing::Test {
     mail.verify_new_machines = true;
     platform_sim::AddSignInUser(sim, mail, {});
     store = std::make_unique<foundation::SettingStore>(L"C:\\setting.ini");
+    // The string libraries where the language library looks for them.
+    test_support::PlaceStringLibrary(PARVOLO_TRELISK, "Trelisk.so");
+    test_support::PlaceStringLibrary(PARVOLO_TEST_MORVANE, "Morvane.so");
   }
   void TearDown() override {
     window.reset();
@@ -74,10 +81,9 @@ class LoginWindow : public testing::Test {
     test_support::StopSimulatedServices(sim);
   }
 
-  WindowDriver& Open(bool autoLogin = false, LoginLanguage language = {}) {
+  WindowDriver& Open(bool autoLogin = false) {
     window = std::make_unique<CLoginFrameWnd>(*store);
     window->SetLoginCallback([this](const UserRecord& user) { handed.Add(user); });
-    window->SetLanguage(std::move(language));
     window->autoLoginRequested = autoLogin;
     EXPECT_NE(window->Create(main.hwnd, L"", kDialogStyle, kDialogExStyle), nullptr);
     hwnd = window->GetHWND();
@@ -413,23 +419,18 @@ TEST_F(LoginWindow, AnAccountOfTheOtherRegionSignsInAndShowsTheNotice) {
   platform_sim::SimAccount phone = *accounts->FindAccount(kPhone);
   phone.user_type = 2;
   accounts->AddAccount(phone);
-  int changedTo = -1;
-  LoginLanguage language;
-  language.getLanguageType = [] { return 0; };
-  language.changeLanguage = [&](int type) { changedTo = type; };
-  language.query = [](unsigned id, std::wstring& text) {
-    text = L"文字" + std::to_wstring(id);
-    return true;
-  };
-  WindowDriver& d = Open(false, language);
+  CLingotta().ChangeLanguage(kLanguageSimplified);
+  WindowDriver& d = Open(false);
   EXPECT_TRUE(d.Selected(L"mainlandOp"));
-  EXPECT_EQ(d.Text(L"loginButton"), L"文字1002");
+  EXPECT_EQ(d.Text(L"loginButton"), L"立即登录");
   SignIn(kPhone, kPassword);
   ASSERT_TRUE(Serve([&] { return d.Shown(L"shiftAccountVerLayout"); }));
   EXPECT_EQ(d.Text(L"registerPlace"), L"香港");
   EXPECT_FALSE(d.Shown(L"closeButton"));
   EXPECT_FALSE(d.Shown(L"loginInterfaceLayout"));
-  EXPECT_EQ(changedTo, 1);
+  // The account's language is stored and the texts follow it.
+  EXPECT_EQ(CLingotta().GetLanguageType(), kLanguageTraditional);
+  EXPECT_EQ(d.Text(L"loginButton"), L"立即登錄");
   EXPECT_EQ(handed.Count(), 1u);  // signed in already
   d.Click(L"shiftAccountOk");
   EXPECT_TRUE(Serve([&] { return Closed(); }));
@@ -459,6 +460,51 @@ TEST_F(LoginWindow, TheHandOverSendsTheRecordToTheMainWindowBeforeTheWindowHears
   ASSERT_EQ(taken.size(), 1u);
   EXPECT_EQ(taken[0], userId);
 }
+
+struct LanguageCase {
+  const char* name;
+  LanguageType language;
+  bool simplifiedLibraryThere;
+  const wchar_t* remember;  // 1000
+  const wchar_t* login;     // 1002
+  const wchar_t* signUp;    // 1005
+  const wchar_t* regionOption;
+  int failureBoxes;
+};
+
+void PrintTo(const LanguageCase& c, std::ostream* os) { *os << c.name; }
+
+class LoginWindowLanguage : public LoginWindow, public testing::WithParamInterface<LanguageCase> {};
+
+TEST_P(LoginWindowLanguage, TheTextsAndTheRegionComeFromTheLanguageLibrary) {
+  const LanguageCase& c = GetParam();
+  if (!c.simplifiedLibraryThere) std::filesystem::remove(test_support::StringLibraryFolder() / "Morvane.so");
+  CLingotta().ChangeLanguage(c.language);
+  std::vector<std::wstring> boxes;
+  const auto old = win::SetMessageBoxPresenter(
+      [&](win::HWND, const std::wstring& text, const std::wstring&, win::UINT) {
+        boxes.push_back(text);
+        return win::IDOK;
+      });
+  WindowDriver& d = Open();
+  win::SetMessageBoxPresenter(old);
+  EXPECT_EQ(d.Text(L"accounttext"), c.remember);
+  EXPECT_EQ(d.Text(L"loginButton"), c.login);
+  EXPECT_EQ(d.Text(L"registerName"), c.signUp);
+  EXPECT_TRUE(d.Selected(c.regionOption));
+  ASSERT_EQ(static_cast<int>(boxes.size()), c.failureBoxes);
+  for (const std::wstring& text : boxes) EXPECT_EQ(text, L"加载资源文件失败！");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , LoginWindowLanguage,
+    testing::Values(
+        LanguageCase{"Traditional", kLanguageTraditional, true, L"記住賬號", L"立即登錄", L"註冊通行證", L"hkOp", 0},
+        LanguageCase{"Simplified", kLanguageSimplified, true, L"记住账号", L"立即登录", L"注册通行证", L"mainlandOp", 0},
+        // Without its string library each text asks in a box and the skin's texts stay.
+        LanguageCase{"SimplifiedWithoutItsLibrary", kLanguageSimplified, false, L"记住账号", L"登 录",
+                     L"立即注册", L"mainlandOp", 6}),
+    [](const testing::TestParamInfo<LanguageCase>& info) { return std::string(info.param.name); });
 
 TEST(LoginWindowTexts, ShortVersionAndRegionAndMask) {
   EXPECT_EQ(CLoginFrameWnd::ShortVersion(L"2.1.0.5"), L"2.1.0");
