@@ -8,3 +8,5 @@ foreach(source IN LISTS dialogs_tools_tests)
     PARVOLO_TRELISK="$<TARGET_FILE:Trelisk>" PARVOLO_MORVANE="$<TARGET_FILE:Morvane>")
   add_dependencies(ui_tools_${name} parvolo_skins Trelisk Morvane)
 endforeach()
+# The download centre on screen downloads and installs a demo game.
+parvolo_uses_demo_programs(ui_tools_tool_windows_gui_test)
