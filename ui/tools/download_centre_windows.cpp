@@ -3,10 +3,16 @@
 #include <glog/logging.h>
 
 #include "platform/win/window_manager.h"
+#include "ui/account/personal_info_wnd.h"
 #include "ui/tools/clean_environment.h"
 #include "ui/tools/modal_popup.h"
 
 namespace client_ui {
+
+void ShowOpenVip(win::HWND owner) {
+  OpenVip notice;
+  if (!RunModalPopup(notice, owner)) LOG(ERROR) << "The VIP notice could not be made";
+}
 
 void DownloadCentreWindows::Attach(games::DownloadCentre* centre,
                                    games::GameManagement* management) {

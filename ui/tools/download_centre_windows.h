@@ -10,11 +10,15 @@
 
 namespace client_ui {
 
+// The VIP notice, owned by the download-centre window, centred and run modally.
+void ShowOpenVip(win::HWND owner);
+
 class DownloadCentreWindows : public games::IDownloadCentreWindows {
  public:
   // The centre and the management come from the client core once it is made.
   void Attach(games::DownloadCentre* centre, games::GameManagement* management);
   void SetSettingStore(foundation::SettingStore* settings) { settings_ = settings; }
+  // Replaces the VIP notice (tests); by default the account windows' OpenVip notice.
   void SetOpenVip(std::function<void(win::HWND)> openVip) { openVip_ = std::move(openVip); }
 
   win::HWND CreateDownloadCentre(win::HWND parent, bool isVipUser) override;
@@ -29,7 +33,7 @@ class DownloadCentreWindows : public games::IDownloadCentreWindows {
   games::DownloadCentre* centre_ = nullptr;
   games::GameManagement* management_ = nullptr;
   foundation::SettingStore* settings_ = nullptr;
-  std::function<void(win::HWND)> openVip_;
+  std::function<void(win::HWND)> openVip_ = &ShowOpenVip;
   std::unique_ptr<CDownloadCenterFrame> frame_;
 };
 

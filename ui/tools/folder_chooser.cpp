@@ -1,10 +1,8 @@
 #include "ui/tools/folder_chooser.h"
 
-#include <glog/logging.h>
-
 #include <mutex>
 
-#include "platform/ui/native_host.h"
+#include "platform/ui/shell_browse_folder.h"
 
 namespace client_ui {
 namespace {
@@ -15,13 +13,12 @@ FolderChooser& Installed() {
   return chooser;
 }
 
-std::optional<std::wstring> DefaultChooser(win::HWND, const std::wstring&) {
-  if (!ui::HasNativeHost()) {
-    LOG(INFO) << "No display: the folder dialog answers as cancelled";
-    return std::nullopt;
-  }
-  LOG(WARNING) << "The on-screen folder dialog is not available; the choice is cancelled";
-  return std::nullopt;
+std::optional<std::wstring> ShellFolderDialog(win::HWND owner, const std::wstring& title) {
+  ui::BROWSEINFOW info;
+  info.hwndOwner = owner;
+  info.lpszTitle = title.c_str();
+  info.ulFlags = ui::BIF_NEWDIALOGSTYLE | ui::BIF_EDITBOX | ui::BIF_DONTGOBELOWDOMAIN;
+  return ui::SHBrowseForFolderW(info);
 }
 
 }  // namespace
@@ -39,7 +36,7 @@ std::optional<std::wstring> ChooseFolder(win::HWND owner, const std::wstring& ti
     std::lock_guard lock(chooserMutex);
     chooser = Installed();
   }
-  return chooser ? chooser(owner, title) : DefaultChooser(owner, title);
+  return chooser ? chooser(owner, title) : ShellFolderDialog(owner, title);
 }
 
 }  // namespace client_ui

@@ -1,5 +1,5 @@
-// The folder dialog of the settings window: the on-screen host's native chooser where a
-// display exists; tests and headless runs answer through a replaceable chooser.
+// The folder dialog of the settings window: the shell's folder dialog (on screen where a
+// display exists, cancelled at once headless); tests may put a chooser of their own.
 #pragma once
 
 #include <functional>

@@ -3,10 +3,10 @@
 #include <glog/logging.h>
 
 #include <cwctype>
-#include <mutex>
 
 #include "foundation/file_helpers.h"
 #include "foundation/text_conversions.h"
+#include "language/lingotta.h"
 #include "platform/win/private_profile.h"
 #include "platform/win/shell.h"
 #include "foundation/common_msgbox.h"
@@ -16,12 +16,6 @@
 
 namespace client_ui {
 namespace {
-
-std::mutex textSourceMutex;
-SettingTextSource& TextSource() {
-  static SettingTextSource source;
-  return source;
-}
 
 bool IsDigits(const std::wstring& text) {
   for (wchar_t c : text) {
@@ -51,11 +45,6 @@ bool SameFolder(const std::wstring& a, const std::wstring& b) {
 }
 
 }  // namespace
-
-void SetSettingTextSource(SettingTextSource source) {
-  std::lock_guard lock(textSourceMutex);
-  TextSource() = std::move(source);
-}
 
 std::wstring FreeSpaceText(const std::wstring& folder) {
   std::uint64_t free = 0;
@@ -162,12 +151,6 @@ void CSettingWindow::ShowDownloadFolder(const std::wstring& folder) {
 }
 
 void CSettingWindow::ApplyLanguageTexts() {
-  SettingTextSource source;
-  {
-    std::lock_guard lock(textSourceMutex);
-    source = TextSource();
-  }
-  if (!source) return;
   static const struct {
     int id;
     const wchar_t* control;
@@ -178,9 +161,11 @@ void CSettingWindow::ApplyLanguageTexts() {
                 {1020, L"checkContent"},  {1021, L"spacetext"},     {1022, L"deletebagtext"},
                 {1023, L"loadlimittext"}, {1024, L"updatelimittext"}, {1025, L"loadcounttext"}};
   for (const auto& entry : kTexts) {
-    std::wstring text;
+    CLingotta lingotta;
+    wchar_t text[kLingottaTextCapacity] = {};
+    const bool found = lingotta.Query(entry.id, text);
     ui::Control* control = GetPaintManager().FindControl(entry.control);
-    if (control != nullptr && source(entry.id, text)) control->SetText(text);
+    if (found && control != nullptr) control->SetText(text);
   }
 }
 

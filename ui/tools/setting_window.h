@@ -4,7 +4,6 @@
 // sections and writes them back when saved.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "foundation/setting_store.h"
@@ -18,10 +17,6 @@ inline constexpr wchar_t kChooseFolderTitle[] = L"安装包存储目录";
 inline constexpr wchar_t kChooseAFolderText[] = L"请选择一个文件夹!";
 inline constexpr wchar_t kConfirmResetText[] = L"是否恢复默认设置？";
 inline constexpr wchar_t kLimitNotNumberText[] = L"限速值必须是数字|请输入0到9999之间的整数";
-
-// A language text by id (1008-1025); false when there is none. Empty: no lookup.
-using SettingTextSource = std::function<bool(int id, std::wstring& text)>;
-void SetSettingTextSource(SettingTextSource source);
 
 class CSettingWindow : public ui::WindowImplBase {
  public:

@@ -376,5 +376,30 @@ TEST_F(DownloadCentreFrameTest, SpeedUpNeedsVipAndHappensOnce) {
   }
 }
 
+TEST_F(DownloadCentreFrameTest, SpeedUpWithoutVipShowsTheVipNoticeOverTheWindow) {
+  ScriptedDownloader downloader;
+  auto task = AddTask(kGame, games::kTaskRunning, &downloader);
+  MakeCentre(false);
+  int notices = 0;
+  win::HWND frameWindow = nullptr, noticeOwner = nullptr;
+  script_.On(L"OpenVip", [&](ui::WindowImplBase& notice) {
+    ++notices;
+    noticeOwner = notice.GetOwner();
+    ModalScript::Click(notice, L"closeButton");
+  });
+  Run([&](CDownloadCenterFrame& f) {
+    frameWindow = f.GetHWND();
+    Item(f, 0, kRowVipLoad)->SetVisible(true);
+    script_.Then([&] { ModalScript::Click(f, Item(f, 0, kRowVipLoad)); });
+    script_.When([&] { return notices == 1; }, [&] { Close(f); });
+  });
+  EXPECT_EQ(notices, 1);
+  EXPECT_EQ(noticeOwner, frameWindow);
+  EXPECT_FALSE(task->accelerated);
+  management_->DeleteTask(task);
+  task->downloader = nullptr;
+  centre_.reset();
+}
+
 }  // namespace
 }  // namespace client_ui

@@ -8,15 +8,18 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <vector>
 
 #include "foundation/app_folders.h"
 #include "foundation/program_paths.h"
 #include "foundation/registry_helpers.h"
 #include "foundation/text_conversions.h"
+#include "language/lingotta.h"
 #include "platform/win/paths.h"
 #include "tests/support/recording_shell.h"
 #include "tests/support/scoped_root.h"
 #include "tests/ui/tools/modal_script.h"
+#include "tests/ui/tools/string_libraries.h"
 #include "ui/tools/auto_run.h"
 #include "ui/tools/download_folder_check.h"
 #include "ui/tools/folder_chooser.h"
@@ -42,6 +45,7 @@ std::string ReadFile(const std::filesystem::path& path) {
 class SettingWindowTest : public testing::Test {
  protected:
   void SetUp() override {
+    test_support::PlaceStringLibraries();
     config_ = root_.path() / "config";
     const char* old = std::getenv("XDG_CONFIG_HOME");
     oldConfig_ = old == nullptr ? std::optional<std::string>() : std::string(old);
@@ -288,6 +292,43 @@ INSTANTIATE_TEST_SUITE_P(
                    [] { return foundation::GetProgramFolderW() + L"downloads"; },
                    kFolderInProgramText}),
     [](const testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
+
+struct LanguageCase {
+  const char* name;
+  LanguageType language;
+  bool libraryThere;
+  // Expected texts of titletext, resetButton, checkContent, spacetext and loadcounttext.
+  std::vector<std::wstring> texts;
+};
+
+class SettingWindowLanguage : public SettingWindowTest, public testing::WithParamInterface<LanguageCase> {};
+
+TEST_P(SettingWindowLanguage, TextsComeFromTheStringLibraryOfTheChosenLanguage) {
+  const LanguageCase& c = GetParam();
+  CLingotta().ChangeLanguage(c.language);
+  if (!c.libraryThere) {
+    std::filesystem::remove(*win::ToHostPath(L"C:\\Windows\\System32\\Morvane.so"));
+  }
+  std::vector<std::wstring> shown;
+  Run([&](ui::WindowImplBase& w) {
+    for (const wchar_t* name : {L"titletext", L"resetButton", L"checkContent", L"spacetext", L"loadcounttext"}) {
+      shown.push_back(Find(w, name)->GetText());
+    }
+    script_.Then([&] { ModalScript::Click(w, L"cancleButton"); });
+  });
+  EXPECT_EQ(shown, c.texts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, SettingWindowLanguage,
+    testing::Values(LanguageCase{"Simplified", kLanguageSimplified, true,
+                                 {L"设置", L"恢复默认设置", L"更改", L"可用空间:", L"同时下载数量"}},
+                    LanguageCase{"Traditional", kLanguageTraditional, true,
+                                 {L"設置", L"恢復默認設置", L"更改", L"可用空間:", L"同時下載數量"}},
+                    // Without the library each control keeps its skin's text.
+                    LanguageCase{"SimplifiedLibraryMissing", kLanguageSimplified, false,
+                                 {L"设置", L"恢复默认设置", L"更改目录", L"剩余空间：", L"速度限制："}}),
+    [](const testing::TestParamInfo<LanguageCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SettingWindowTest, OpenButtonOpensTheDownloadFolder) {
   test_support::ScopedRecordingShell shell;

@@ -1,0 +1,312 @@
+// The tool windows on a real display, used as a person uses them: the download centre opens
+// its settings window, which changes the download folder through the folder dialog; the
+// feedback window refuses an empty text. Input is real X input;
+// what the windows show is read on the UI thread and from screenshots.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "foundation/plinthor_options.h"
+#include "foundation/setting_store.h"
+#include "foundation/text_conversions.h"
+#include "games/bit_torrent_engine.h"
+#include "games/client_core.h"
+#include "platform/bt/engine.h"
+#include "platform/ui/attribute_text.h"
+#include "platform/ui/button.h"
+#include "platform/ui/paint_manager.h"
+#include "platform/ui/window_base.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/message_timers.h"
+#include "platform/win/window_manager.h"
+#include "tests/support/gui_session.h"
+#include "tests/support/recording_window.h"
+#include "tests/support/script_files.h"
+#include "tests/support/simulator_endpoints.h"
+#include "tests/support/wait_until.h"
+#include "tests/ui/tools/string_libraries.h"
+#include "tools/platform-sim/demo_catalogue.h"
+#include "tools/platform-sim/simulator.h"
+#include "ui/tools/download_centre_windows.h"
+#include "ui/tools/feedback_wnd.h"
+#include "ui/tools/modal_popup.h"
+#include "ui/tools/setting_window.h"
+
+namespace client_ui {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr int kFirstGame = 20061;
+constexpr int kSecondGame = 20062;
+constexpr std::size_t kPayloadBytes = 3u << 20;
+constexpr int kSpeedLimitKb = 512;  // the download takes some seconds to watch
+
+fs::path ShotFolder() {
+  const fs::path folder = fs::path(testing::TempDir()) / "parvolo-tool-windows";
+  fs::create_directories(folder);
+  return folder;
+}
+
+// What the windows show, copied on the UI thread for the person's thread.
+struct Seen {
+  std::map<std::wstring, ui::Rect> rects;  // "<window class>/<control>" in client coordinates
+  std::map<std::wstring, std::wstring> texts;
+  std::map<std::wstring, bool> flags;
+};
+
+class Screen {
+ public:
+  void Put(Seen seen) {
+    std::lock_guard lock(mutex_);
+    seen_ = std::move(seen);
+  }
+  Seen Get() const {
+    std::lock_guard lock(mutex_);
+    return seen_;
+  }
+  std::wstring Text(const std::wstring& key) const {
+    const Seen seen = Get();
+    const auto it = seen.texts.find(key);
+    return it == seen.texts.end() ? std::wstring() : it->second;
+  }
+  bool Flag(const std::wstring& key) const {
+    const Seen seen = Get();
+    const auto it = seen.flags.find(key);
+    return it != seen.flags.end() && it->second;
+  }
+  bool WaitText(const std::wstring& key, const std::function<bool(const std::wstring&)>& good,
+                std::chrono::milliseconds timeout = 30s) const {
+    return test_support::WaitUntil([&] { return good(Text(key)); }, timeout);
+  }
+  bool WaitFlag(const std::wstring& key, bool value, std::chrono::milliseconds timeout = 30s) const {
+    return test_support::WaitUntil([&] { return Flag(key) == value; }, timeout);
+  }
+  // A real click at the centre of a control of an on-screen window.
+  bool Click(test_support::XWindowId window, const std::wstring& key) const {
+    const Seen seen = Get();
+    const auto it = seen.rects.find(key);
+    if (it == seen.rects.end()) return false;
+    const ui::Rect& r = it->second;
+    return test_support::ClickAt(window, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  }
+  // Clicks until `done` holds: a press that comes before the window takes input is lost.
+  bool ClickUntil(test_support::XWindowId window, const std::wstring& key, const std::function<bool()>& done) const {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (!Click(window, key)) return false;
+      if (test_support::WaitUntil(done, 3s)) return true;
+    }
+    return false;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  Seen seen_;
+};
+
+// Runs the tick of the fixture on the UI thread.
+std::function<void()>* currentTick = nullptr;
+void OnTick(win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
+  if (currentTick != nullptr) (*currentTick)();
+}
+
+class ToolWindowsOnScreen : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(test_support::StartGuiSession());
+    test_support::PlaceStringLibraries();
+    ui::PaintManager::SetResourcePath(ui::FromUtf8(PARVOLO_SKIN_DIR "/skin"));
+    ASSERT_TRUE(test_support::StartSimulatedServices(simulator_));
+    test_support::UseShortTimeouts(5000ms);
+    ASSERT_TRUE(demo_.Publish(simulator_, {{kFirstGame, "StarVoyage", "星海远航", kPayloadBytes, 30},
+                                           {kSecondGame, "PixelRacer", "像素赛车", kPayloadBytes, 30}}))
+        << demo_.error();
+    foundation::DownloadSetting download = foundation::SettingStore::Instance().Download();
+    download.downloadPath = downloads_.windows + L"\\";
+    download.isSpeedLimit = true;
+    download.speedLimit = kSpeedLimitKb;
+    foundation::SettingStore::Instance().SaveDownload(download);
+    ASSERT_TRUE(games::StartBitTorrentEngine(bt::LoopbackSettings("127.0.0.6")));
+
+    games::ClientCoreSetup setup;
+    setup.centreWindows = &windows_;
+    core_ = std::make_unique<games::ClientCore>(foundation::MakePlinthorOptions(), std::move(setup));
+    core_->Init();
+    ASSERT_TRUE(core_->InitFinished());
+    windows_.Attach(core_->Centre().get(), core_->Management().get());
+    core_->ApplyDownloadSpeedLimit();
+
+    ui::SetModalHook([this](ui::WindowBase& window) {
+      if (auto* settings = dynamic_cast<CSettingWindow*>(&window)) {
+        settings_ = settings;
+        settingsHwnd_ = settings->GetHWND();
+      } else if (auto* feedback = dynamic_cast<CFeedBackWnd*>(&window)) {
+        feedback_ = feedback;
+        feedbackHwnd_ = feedback->GetHWND();
+      }
+    });
+    tick_ = [this] { Tick(); };
+    currentTick = &tick_;
+    tickTimer_ = win::SetTimer(nullptr, 0, 100, &OnTick);
+  }
+  void TearDown() override {
+    if (tickTimer_ != 0) win::KillTimer(nullptr, tickTimer_);
+    currentTick = nullptr;
+    ui::SetModalHook(nullptr);
+    core_.reset();
+    bt::Shutdown();
+    test_support::StopSimulatedServices(simulator_);
+  }
+
+  // Every 100 ms on the UI thread: the downloads polled once a second, then what the open
+  // windows show.
+  void Tick() {
+    if (++ticks_ % 10 == 0) core_->PollDownloads();
+    Seen seen;
+    if (CDownloadCenterFrame* frame = windows_.Frame(); frame != nullptr && win::IsWindow(frame->GetHWND())) {
+      SeeFrame(*frame, seen);
+    }
+    if (settings_ != nullptr && win::IsWindow(settingsHwnd_)) SeeWindow(*settings_, L"SettingWindow", seen,
+        {L"checkContent", L"saveButton", L"bagContent", L"downloadSetContent"});
+    if (feedback_ != nullptr && win::IsWindow(feedbackHwnd_)) SeeWindow(*feedback_, L"FeedBackWnd", seen,
+        {L"submitText", L"inputPormpt", L"close", L"feedEdit"});
+    screen_.Put(std::move(seen));
+  }
+  static void SeeWindow(ui::WindowImplBase& window, const std::wstring& prefix, Seen& seen,
+                        std::initializer_list<const wchar_t*> names) {
+    ui::PaintManager& pm = window.GetPaintManager();
+    for (const wchar_t* name : names) {
+      ui::Control* control = pm.FindControl(name);
+      if (control == nullptr) continue;
+      const std::wstring key = prefix + L"/" + name;
+      seen.rects[key] = control->GetPos();
+      seen.texts[key] = control->GetText();
+      seen.flags[key] = control->IsVisible();
+    }
+  }
+  static void SeeFrame(CDownloadCenterFrame& frame, Seen& seen) {
+    SeeWindow(frame, L"DownloadCenterFrame", seen,
+              {L"closeButton", L"downloadSet", L"downloadingOption", L"downloadCompleteOption"});
+    auto* completed = frame.GetPaintManager().FindControlAs<ui::Option>(L"downloadCompleteOption");
+    seen.flags[L"completedTab"] = completed != nullptr && completed->IsSelected();
+    CDownloadContainer* row = frame.Layout() == nullptr ? nullptr : frame.Layout()->RowAt(0);
+    seen.flags[L"row"] = row != nullptr;
+    if (row == nullptr) return;
+    auto item = [&](int index, int sub) { return ItemOf(row->GetItemAt(index), sub); };
+    if (ui::Control* sizes = item(5, 0)) seen.texts[L"row/progress"] = sizes->GetText();
+    if (ui::Control* state = item(5, 2)) seen.texts[L"row/state"] = state->GetText();
+    if (ui::Control* done = item(7, 0); done != nullptr && done->IsVisible()) {
+      seen.texts[L"row/completedSize"] = done->GetText();
+    }
+    if (auto* status = dynamic_cast<ui::Button*>(item(6, 0))) {
+      seen.rects[L"row/status"] = status->GetPos();
+      seen.texts[L"row/statusImage"] = status->GetNormalImage();
+    }
+  }
+
+  // Opens the download centre over the stand-in main window; `person` acts meanwhile.
+  void WithDownloadCentre(const std::function<void(test_support::XWindowId)>& person) {
+    std::thread acting([&] {
+      const auto frame = test_support::FindWindowByClass(L"DownloadCenterFrame");
+      ASSERT_TRUE(frame);
+      person(*frame);
+      // Closed by its close button, whatever happened before.
+      if (!test_support::WaitWindowGone(L"DownloadCenterFrame", 1s)) {
+        screen_.Click(*frame, L"DownloadCenterFrame/closeButton");
+      }
+    });
+    core_->Centre()->ShowWindow(main_.hwnd);
+    acting.join();
+  }
+
+  platform_sim::Simulator simulator_;
+  platform_sim::DemoCatalogue demo_{fs::path(std::getenv("PARVOLO_ROOT")) / "packages",
+                                    {PARVOLO_DEMO_SETUP, PARVOLO_DEMO_GAME}};
+  test_support::TestFolder downloads_{L"Downloads"};
+  test_support::RecordingWindow main_;
+  DownloadCentreWindows windows_;
+  std::unique_ptr<games::ClientCore> core_;
+  Screen screen_;
+  std::function<void()> tick_;
+  win::UINT_PTR tickTimer_ = 0;
+  int ticks_ = 0;
+  CSettingWindow* settings_ = nullptr;
+  win::HWND settingsHwnd_ = nullptr;
+  CFeedBackWnd* feedback_ = nullptr;
+  win::HWND feedbackHwnd_ = nullptr;
+};
+
+TEST_F(ToolWindowsOnScreen, TheSettingsWindowOfTheDownloadCentreChangesTheDownloadFolderThroughTheFolderDialog) {
+  const test_support::TestFolder chosen{L"GameDownloads"};
+  WithDownloadCentre([&](test_support::XWindowId frame) {
+    ASSERT_TRUE(screen_.WaitFlag(L"DownloadCenterFrame/downloadSet", true));
+    ASSERT_TRUE(screen_.ClickUntil(frame, L"DownloadCenterFrame/downloadSet",
+                                   [&] { return screen_.Flag(L"SettingWindow/downloadSetContent"); }));
+    const auto settings = test_support::FindWindowByClass(L"SettingWindow");
+    ASSERT_TRUE(settings);
+    ASSERT_TRUE(screen_.WaitFlag(L"SettingWindow/downloadSetContent", true));
+    std::optional<test_support::XWindowId> dialog;
+    ASSERT_TRUE(screen_.ClickUntil(*settings, L"SettingWindow/checkContent", [&] {
+      return (dialog = test_support::FindWindowByTitle(L"安装包存储目录", 500ms)).has_value();
+    }));
+    // The folder dialog: the path typed into its location field, as a person may.
+    ASSERT_TRUE(dialog);
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(test_support::ScreenshotWindow(*dialog, ShotFolder() / "settings-folder-dialog.png"));
+    ASSERT_TRUE(test_support::PressKeys(*dialog, "ctrl+l"));
+    ASSERT_TRUE(test_support::TypeText(*dialog, chosen.host.string()));
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(test_support::ScreenshotWindow(*dialog, ShotFolder() / "settings-folder-typed.png"));
+    const std::wstring expected = chosen.windows + L"\\";
+    bool shown = false;
+    for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+      test_support::PressKeys(*dialog, "Return");
+      shown = screen_.WaitText(L"SettingWindow/bagContent", [&](const std::wstring& t) { return t == expected; }, 3s);
+    }
+    ASSERT_TRUE(shown) << foundation::WideToUtf8(screen_.Text(L"SettingWindow/bagContent"));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(test_support::ScreenshotWindow(*settings, ShotFolder() / "settings-folder-chosen.png"));
+    ASSERT_TRUE(screen_.Click(*settings, L"SettingWindow/saveButton"));
+    EXPECT_TRUE(test_support::WaitWindowGone(L"SettingWindow"));
+    ASSERT_TRUE(screen_.Click(frame, L"DownloadCenterFrame/closeButton"));
+  });
+  // The download folder the core reads for the next download.
+  EXPECT_EQ(foundation::SettingStore::Instance().Download().downloadPath, chosen.windows + L"\\");
+}
+
+TEST_F(ToolWindowsOnScreen, TheFeedbackWindowRefusesAnEmptyText) {
+  bool promptBefore = true, promptAfter = false;
+  std::thread person([&] {
+    const auto window = test_support::FindWindowByClass(L"FeedBackWnd");
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(screen_.WaitText(L"FeedBackWnd/submitText", [](const std::wstring&) { return true; }));
+    promptBefore = screen_.Flag(L"FeedBackWnd/inputPormpt");
+    promptAfter = screen_.ClickUntil(*window, L"FeedBackWnd/submitText",
+                                     [&] { return screen_.Flag(L"FeedBackWnd/inputPormpt"); });
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(test_support::ScreenshotWindow(*window, ShotFolder() / "feedback-empty.png"));
+    // Still open: nothing was sent.
+    EXPECT_TRUE(test_support::FindWindowByClass(L"FeedBackWnd", 1s));
+    ASSERT_TRUE(screen_.Click(*window, L"FeedBackWnd/close"));
+    EXPECT_TRUE(test_support::WaitWindowGone(L"FeedBackWnd"));
+  });
+  ShowFeedback(main_.hwnd);
+  person.join();
+  EXPECT_FALSE(promptBefore);
+  EXPECT_TRUE(promptAfter);
+  EXPECT_TRUE(simulator_.Smtp()->Sessions().empty());
+}
+
+}  // namespace
+}  // namespace client_ui
