@@ -254,7 +254,7 @@ void WithInput(const std::function<void()>& input) {
     std::this_thread::sleep_for(300ms);
     done = true;
   });
-  PumpUntil([&] { return done; }, 30s);
+  PumpUntil([&] { return done.load(); }, 30s);
   person.join();
   PumpFor(200ms);
 }
