@@ -10,7 +10,6 @@
 #include "platform/ui/container.h"
 #include "platform/ui/native_window.h"
 #include "platform/win/message_timers.h"
-#include "platform/win/show_window.h"
 #include "platform/win/window_manager.h"
 
 namespace client_ui {
@@ -59,6 +58,9 @@ ui::LRESULT CShadowWnd::HandleMessage(ui::UINT message, ui::WPARAM wparam, ui::L
   switch (message) {
     case win::WM_CREATE:
       win::SetTimer(GetHWND(), TIMER_SHADOW_PAINT, 10);
+      // On screen from the start, in its place in the stacking order, and fully transparent
+      // until the first picture.
+      AttachNativeWindow(paintManager);
       break;
     case ui::WM_SIZE:
       dirty = true;
@@ -108,13 +110,6 @@ void CShadowWnd::UpdateLayered(cairo_surface_t* picture) {
   layerControl->SetPicture(layer_);
   paintManager.SetClientSize(GetClientSize());
   paintManager.NeedUpdate();
-  // The window appears on screen with its first picture.
-  if (GetNativeWindow() == nullptr) {
-    AttachNativeWindow(paintManager);
-    if (ui::NativeWindow* native = GetNativeWindow(); native != nullptr && win::IsWindowVisible(GetHWND())) {
-      native->OnShowCommand(win::SW_SHOWNOACTIVATE);
-    }
-  }
   if (ui::NativeWindow* native = GetNativeWindow()) native->Invalidate();
 }
 

@@ -18,8 +18,8 @@ inline constexpr ui::DWORD WS_EX_LAYERED = 0x00080000;
 class LayerPicture;
 
 // A layered window with per-pixel alpha that paints an image description over its whole
-// area. It repaints on the first 10 ms tick after a size change, is invisible until its
-// first paint, and deletes itself at its final message.
+// area. It repaints on the first 10 ms tick after a size change, is fully transparent until
+// its first paint, and deletes itself at its final message.
 class CShadowWnd : public ui::WindowBase {
  public:
   CShadowWnd();
