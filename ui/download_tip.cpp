@@ -3,6 +3,7 @@
 #include <glog/logging.h>
 
 #include <algorithm>
+#include <set>
 
 #include "foundation/main_window_messages.h"
 #include "platform/win/message_box.h"
@@ -30,10 +31,22 @@ constexpr const wchar_t* kSpinnerFrames[10] = {
     L"file='DownloadCenter\\loading\\loading_10.png' source='0,0,120,120' ",
 };
 
+// The tips whose windows are open: each object lives until its window ends, also when the
+// program ends first (kept reachable for the leak checker).
+std::set<DownloadTipWnd*>& OpenTips() {
+  static auto* tips = new std::set<DownloadTipWnd*>;
+  return *tips;
+}
+
 }  // namespace
 
 const wchar_t* SpinnerFrameImage(int index) {
   return index >= 0 && index < 10 ? kSpinnerFrames[index] : L"";
+}
+
+void DownloadTipWnd::OnFinalMessage(win::HWND) {
+  OpenTips().erase(this);
+  delete this;
 }
 
 const wchar_t* DownloadTipWnd::GetWindowClassName() const { return foundation::kDownloadTipClassName; }
@@ -46,6 +59,7 @@ ui::LRESULT DownloadTipWnd::OnCreate(ui::UINT message, ui::WPARAM wparam, ui::LP
     win::MessageBoxW(nullptr, L"Load XML error!", L"Error", 0);
     return -1;
   }
+  OpenTips().insert(this);
   win::SetTimer(GetHWND(), TIMER_DOWNLOAD_TIP_CLOSE, 1000);
   win::SetTimer(GetHWND(), TIMER_DOWNLOAD_TIP_SPINNER, 120);
   return 0;

@@ -26,7 +26,7 @@ class DownloadTipWnd : public ui::WindowImplBase {
   ui::UINT GetClassStyle() const override { return ui::CS_DBLCLKS; }
   std::wstring GetSkinFolder() const override { return L""; }
   std::wstring GetSkinFile() const override { return L"DownloadCenter\\downloadTip.xml"; }
-  void OnFinalMessage(win::HWND) override { delete this; }
+  void OnFinalMessage(win::HWND) override;
   ui::LRESULT OnCreate(ui::UINT message, ui::WPARAM wparam, ui::LPARAM lparam,
                        bool& handled) override;
   ui::LRESULT HandleCustomMessage(ui::UINT message, ui::WPARAM wparam, ui::LPARAM lparam,
