@@ -96,5 +96,9 @@ inline constexpr win::LPARAM kLoginRecordOnly = 1;
 // Closes a download tip window (class kDownloadTipClassName).
 inline constexpr win::UINT WM_CLOSE_DOWNLOAD_TIP = 34841;  // 0x8819
 inline constexpr wchar_t kDownloadTipClassName[] = L"DownloadTipWndFBADEAC0-E76A-4AFF-B3F0-F24CD8E8AD1D";
+// The step messages that the sliding windows' workers post to their own windows.
+inline constexpr win::UINT WM_SLIDING_NOTICE_STEP = 78918;  // 0x13446
+inline constexpr win::UINT WM_SLIDING_PANEL_STEP = 78919;  // 0x13447
+inline constexpr win::UINT WM_SLIDING_TOAST_STEP = 78920;  // 0x13448
 
 }  // namespace foundation

@@ -3,6 +3,9 @@
 #include <glog/logging.h>
 
 #include "ui/account/account_dialogs.h"
+#include "ui/download_tip.h"
+#include "ui/sliding_panel.h"
+#include "ui/sliding_toast.h"
 #include "foundation/setting_store.h"
 #include "ui/tools/cloud_archive.h"
 #include "ui/tools/feedback_wnd.h"
@@ -11,12 +14,6 @@
 #include "ui/tools/setting_window.h"
 
 namespace client_ui {
-namespace {
-
-void NotThere(const char* window) { LOG(WARNING) << window << ": this window is not available in this build"; }
-
-}  // namespace
-
 LoginWindowResult OpenLoginWindow(win::HWND owner, bool autoLoginRequested, const LoginCallback& callback) {
   LoginWindowOptions options;
   options.autoLogin = autoLoginRequested;
@@ -56,10 +53,10 @@ std::vector<int> OpenPrerequisitesWindow(win::HWND owner, int gameId) {
   return {};
 }
 
-void ShowDownloadTip(win::HWND) { NotThere("download tip"); }
+void ShowDownloadTip(win::HWND owner) { OpenDownloadTip(owner); }
 
-void ShowInstalledToast(int) { NotThere("installed-game toast"); }
+void ShowInstalledToast(int gameId) { OpenInstalledToast(gameId); }
 
-void ShowGameToolsPanel(win::HWND) { NotThere("game-tools panel"); }
+void ShowGameToolsPanel(win::HWND mainWindow) { OpenGameToolsPanel(mainWindow); }
 
 }  // namespace client_ui
