@@ -59,6 +59,7 @@ class MainWindowLanguageTest : public MainWindowTest {
 };
 
 struct LanguageCase {
+  const char* name;
   const char* setting;  // null: no language section
   const wchar_t* platformName;
   const wchar_t* edition;
@@ -82,10 +83,11 @@ TEST_P(MainWindowLanguageCases, TextsSkinFolderAndShopFollowTheLanguage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Languages, MainWindowLanguageCases,
-    testing::Values(LanguageCase{nullptr, L"帕沃洛游戏平台", L"简体版", L"skin\\", "http://shop.test/"},
-                    LanguageCase{"simp", L"帕沃洛游戏平台", L"简体版", L"skin\\", "http://shop.test/"},
-                    LanguageCase{"trad", L"帕沃洛遊戲平台", L"繁体版", L"skin2\\", "http://shop-hk.test/"},
-                    LanguageCase{"Trad", L"帕沃洛游戏平台", L"简体版", L"skin\\", "http://shop.test/"}));
+    testing::Values(LanguageCase{"NoSection", nullptr, L"帕沃洛游戏平台", L"简体版", L"skin\\", "http://shop.test/"},
+                    LanguageCase{"Simplified", "simp", L"帕沃洛游戏平台", L"简体版", L"skin\\", "http://shop.test/"},
+                    LanguageCase{"Traditional", "trad", L"帕沃洛遊戲平台", L"繁体版", L"skin2\\", "http://shop-hk.test/"},
+                    LanguageCase{"TradInOtherCase", "Trad", L"帕沃洛游戏平台", L"简体版", L"skin\\", "http://shop.test/"}),
+    [](const testing::TestParamInfo<LanguageCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindowLanguageTest, ALanguageChosenWhileRunningChangesTheShopPage) {
   PlaceStringLibraries();

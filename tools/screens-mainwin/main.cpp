@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +77,15 @@ std::optional<unsigned long> FindWindow(const std::string& class_name, std::chro
   return std::nullopt;
 }
 
+// Waits until no visible window of the class is left.
+void WaitGone(const std::string& class_name, std::chrono::seconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  std::string out;
+  while (std::chrono::steady_clock::now() < end &&
+         Run({"xdotool", "search", "--onlyvisible", "--class", "^" + class_name + "$"}, &out) == 0 && !out.empty())
+    std::this_thread::sleep_for(200ms);
+}
+
 void Click(unsigned long window, int x, int y) {
   Run({"xdotool", "mousemove", "--window", std::to_string(window), std::to_string(x), std::to_string(y), "click", "1"});
 }
@@ -92,11 +102,16 @@ void Photograph(unsigned long window, const std::string& name, std::chrono::mill
   Report(Run({"import", "-window", std::to_string(window), png.string()}) == 0 && fs::exists(png), png);
 }
 
-// The whole screen (the menu is a window of its own beside the main window).
-void PhotographScreen(const std::string& name) {
+// The screen around the main window (the menu is a window of its own at its edge).
+void PhotographScreen(unsigned long window, const std::string& name) {
   std::this_thread::sleep_for(800ms);
+  std::string out;
+  int x = 0, y = 0;
+  if (Run({"xdotool", "getwindowgeometry", "--shell", std::to_string(window)}, &out) == 0)
+    std::sscanf(out.c_str() + out.find("X="), "X=%d\nY=%d", &x, &y);
+  const std::string crop = "1120x710+" + std::to_string(std::max(0, x - 5)) + "+" + std::to_string(std::max(0, y - 5));
   const fs::path png = output / (name + ".png");
-  Report(Run({"import", "-window", "root", "-crop", "1240x760+0+0", png.string()}) == 0 && fs::exists(png), png);
+  Report(Run({"import", "-window", "root", "-crop", crop, png.string()}) == 0 && fs::exists(png), png);
 }
 
 class Parvolo {
@@ -204,10 +219,10 @@ int main(int argc, char** argv) {
     PhotographTabs(*window, "signed-out-");
     Click(*window, 966, 20);
     if (FindWindow("UIMenuWnd", 10s)) {
-      PhotographScreen("option-menu");
+      PhotographScreen(*window, "option-menu");
       Click(*FindWindow("UIMenuWnd", 1s), 45, 87);  // "关于"
       if (const auto about = FindWindow("AboutWnd", 10s)) {
-        Photograph(*about, "about", 800ms);
+        Photograph(*about, "about", 2000ms);
         Run({"xdotool", "key", "--window", std::to_string(*about), "Escape"});
       } else {
         Report(false, output / "about.png");
@@ -221,6 +236,8 @@ int main(int argc, char** argv) {
   {
     Parvolo parvolo;
     const auto window = FindWindow("VantoParvoloUIMainFrame", 40s);
+    // The login window opens by itself, signs in and closes; the header follows.
+    if (FindWindow("LoginFrameWnd", 20s)) WaitGone("LoginFrameWnd", 30s);
     if (window) PhotographTabs(*window, "signed-in-");
     else Report(false, output / "signed-in-game-library.png");
   }

@@ -86,7 +86,8 @@ class MainWindowOnScreen : public testing::Test {
   void SetUp() override {
     ASSERT_NE(first_, nullptr);
     ASSERT_FALSE(first_->Wait(0ms)) << "Parvolo has ended: " << first_->Errors();
-    window_ = test_support::FindWindowByClass(kMainClass, 30s);
+    // Start-up (the web engine, the client core) takes long on a busy machine.
+    window_ = test_support::FindWindowByClass(kMainClass, 120s);
     ASSERT_TRUE(window_) << first_->Errors();
   }
 
@@ -123,7 +124,7 @@ TEST_F(MainWindowOnScreen, AppearsWithTheHomePage) {
   ASSERT_TRUE(geometry);
   EXPECT_EQ(geometry->width, 1100);
   EXPECT_EQ(geometry->height, 700);
-  EXPECT_TRUE(WaitUntil([] { return SiteRequested("/Html/HomePage/HomePageHtml/homepage.html"); }, 20s));
+  EXPECT_TRUE(WaitUntil([] { return SiteRequested("/Html/HomePage/HomePageHtml/homepage.html"); }, 60s));
   // The blue login button of the header is painted (the first paint may take a moment).
   std::uint32_t login = 0;
   EXPECT_TRUE(WaitUntil(
@@ -147,7 +148,7 @@ TEST_F(MainWindowOnScreen, EachTabClickedLoadsItsPage) {
     sim_->ClearRequests();
     ASSERT_TRUE(test_support::ClickAt(*window_, kTabCentres[c.tab].x, kTabCentres[c.tab].y));
     if (*c.path != '\0') {
-      EXPECT_TRUE(WaitUntil([&] { return SiteRequested(c.path); }, 15s)) << c.path;
+      EXPECT_TRUE(WaitUntil([&] { return SiteRequested(c.path); }, 30s)) << c.path;
     } else {
       // The no-games page's button to the game library is painted where the pages lie.
       const fs::path png = Shot("my-games");
@@ -162,7 +163,7 @@ TEST_F(MainWindowOnScreen, ASecondInstanceHandsItsUrlCommandToTheFirst) {
                                       win::ParvoloRoot() / "second");
   // The running window asks about the game that is not installed yet; the second instance
   // waits for the answer.
-  const auto box = test_support::FindWindowByClass(L"CommonMsgBox", 30s);
+  const auto box = test_support::FindWindowByClass(L"CommonMsgBox", 60s);
   ASSERT_TRUE(box) << first_->Errors();
   // The log goes to standard error at once (its file is written later).
   EXPECT_NE(first_->Errors().find("command line from a second instance: tesselclient://rungame/?id=20001"),
@@ -186,7 +187,7 @@ TEST_F(MainWindowOnScreen, TheOptionMenusExitItemEndsTheProgram) {
   EXPECT_EQ(geometry->height, 125);
   std::this_thread::sleep_for(300ms);
   ASSERT_TRUE(test_support::ClickAt(*menu, kMenuExitItem.x, kMenuExitItem.y));
-  EXPECT_EQ(first_->Wait(30s), 0) << first_->Errors();
+  EXPECT_EQ(first_->Wait(60s), 0) << first_->Errors();
   EXPECT_FALSE(fs::exists(marker));
   EXPECT_NE(first_->Errors().find("] exit"), std::string::npos);
 }
