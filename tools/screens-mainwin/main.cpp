@@ -211,7 +211,7 @@ int main(int argc, char** argv) {
   // Signed out: every tab, the option menu, the About window.
   {
     Parvolo parvolo;
-    const auto window = FindWindow("VantoParvoloUIMainFrame", 40s);
+    const auto window = FindWindow("VantoParvoloUIMainFrame", 120s);
     if (!window) {
       std::fprintf(stderr, "screens-mainwin: the main window did not appear\n");
       return 1;
@@ -235,7 +235,7 @@ int main(int argc, char** argv) {
   SaveAutoLogin();
   {
     Parvolo parvolo;
-    const auto window = FindWindow("VantoParvoloUIMainFrame", 40s);
+    const auto window = FindWindow("VantoParvoloUIMainFrame", 120s);
     // The login window opens by itself, signs in and closes; the header follows.
     if (FindWindow("LoginFrameWnd", 20s)) WaitGone("LoginFrameWnd", 30s);
     if (window) PhotographTabs(*window, "signed-in-");
@@ -245,7 +245,7 @@ int main(int argc, char** argv) {
   ChooseTraditional();
   {
     Parvolo parvolo;
-    const auto window = FindWindow("VantoParvoloUIMainFrame", 40s);
+    const auto window = FindWindow("VantoParvoloUIMainFrame", 120s);
     if (window) Photograph(*window, "traditional-game-library");
     else Report(false, output / "traditional-game-library.png");
   }
