@@ -18,6 +18,7 @@
 #include "foundation/shared_login_info.h"
 #include "foundation/task_thread_pool.h"
 #include "foundation/text_conversions.h"
+#include "language/lingotta.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/container.h"
 #include "platform/win/file_system.h"
@@ -64,7 +65,12 @@ MainWindowServices DefaultMainWindowServices() {
     google::FlushLogFiles(google::GLOG_INFO);
     ::_exit(code);
   };
+  services.setSkinFolder = SetSkinResourcePath;
   return services;
+}
+
+void SetSkinResourcePath(const std::wstring& subFolder) {
+  ui::PaintManager::SetResourcePath(foundation::GetCacheFolder() + subFolder);
 }
 
 CBoxMainWindow::CBoxMainWindow(games::ClientCore* core, std::unique_ptr<IMainWindowPages> pageViews,
@@ -171,6 +177,8 @@ void CBoxMainWindow::InitWindow() {
   SetVisible(Find(L"updateButton"), false);
   SetVisible(Find(L"versionLabel"), false);
   if (middleLayout != nullptr) middleLayout->SetBkImage(L"file='middle.png'");
+  // 7. and 8. The texts and the skin folder of the chosen language.
+  ApplyLanguage();
   // 9. The core decides the start tab and page and takes over the URL commands.
   clientCore->AttachMainWindow(hwnd_);
   // 10.
@@ -206,6 +214,19 @@ void CBoxMainWindow::InitWindow() {
   LOG(INFO) << "main window ready: tab " << currentTab << " " << clientCore->StartPageUrl() << " game "
             << clientCore->StartGameId();
   google::FlushLogFiles(google::GLOG_INFO);
+}
+
+void CBoxMainWindow::ApplyLanguage() {
+  for (const auto& [id, name] : {std::pair{1006u, L"boxnametext"}, std::pair{1026u, L"languageType"}}) {
+    wchar_t text[kLingottaTextCapacity] = {};
+    if (CLingotta().Query(id, text)) {
+      if (ui::Control* control = Find(name)) control->SetText(text);
+    } else {
+      LOG(WARNING) << "main window: text " << id << ": the string library of the language could not be loaded";
+    }
+  }
+  const std::wstring folder = CLingotta().GetLanguageType() == kLanguageTraditional ? L"skin2\\" : L"skin\\";
+  if (services.setSkinFolder) services.setSkinFolder(folder);
 }
 
 void CBoxMainWindow::AddTrayIcon() {
@@ -443,7 +464,7 @@ std::string CBoxMainWindow::GetTabUrl(int tab) {
     case kTabNews:
       return SiteUrl("GameCatalogueSiteUrl") + "News/NewsListDJ";
     case kTabShop:
-      return SiteUrl("ShopSiteUrl");
+      return SiteUrl(CLingotta().GetLanguageType() != kLanguageSimplified ? "HongKongShopSiteUrl" : "ShopSiteUrl");
     case kTabTopics: {
       std::string url = SiteUrl("TopicsPageUrl");
       if (id != 0) url += "?game_id=" + std::to_string(id);

@@ -170,6 +170,9 @@ class CBoxMainWindow : public ui::WindowImplBase {
   static const std::vector<MessageHandler>& MessageTable();
 
   void FindControls();
+  // The platform name and edition label from the language's string library, then the skin
+  // folder of the language.
+  void ApplyLanguage();
   void RefuseForeignPointerMessages();
   void SelectTabOption(int tab);
   void DeselectGameLibrary();

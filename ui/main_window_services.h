@@ -1,5 +1,5 @@
 // What the main window asks of the process beyond its own controls: the steps of the exit
-// routine and the tray icon. The defaults are the process's own;
+// routine, the tray icon and the skin folder. The defaults are the process's own;
 // tests replace them to record what happens.
 #pragma once
 
@@ -27,10 +27,15 @@ struct MainWindowServices {
   std::function<void()> releaseLoginSegment;
   // Ends the process with the code; does not return in the program.
   std::function<void(int)> terminateProcess;
+  // Points the window library at a skin folder of the cache folder ("skin\" or "skin2\").
+  std::function<void(const std::wstring& subFolder)> setSkinFolder;
 };
 
-// The process's own services (the login segment, _exit). An empty reportUsage sends the
-// window's own tab usage report.
+// The window library's resource path: the cache folder + `subFolder`.
+void SetSkinResourcePath(const std::wstring& subFolder);
+
+// The process's own services (the login segment, _exit, the resource path). An empty
+// reportUsage sends the window's own tab usage report.
 MainWindowServices DefaultMainWindowServices();
 
 }  // namespace client_ui

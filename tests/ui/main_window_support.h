@@ -77,6 +77,7 @@ struct ServiceRecord {
   std::function<std::string()> probe;
   std::vector<std::string> steps;
   std::vector<TrayIconRequest> trayAdds;
+  std::vector<std::wstring> skinFolders;
   int terminateCode = -1;
 };
 
@@ -96,6 +97,7 @@ inline MainWindowServices RecordingServices(std::shared_ptr<ServiceRecord> recor
     step("terminated");
     record->terminateCode = code;
   };
+  services.setSkinFolder = [record](const std::wstring& folder) { record->skinFolders.push_back(folder); };
   return services;
 }
 

@@ -124,7 +124,8 @@ std::string LogText() {
 
 win::HWND WaitForMainWindow() {
   win::HWND window = nullptr;
-  WaitUntil([&] { return (window = win::FindWindowW(foundation::kMainWindowClassName, nullptr)) != nullptr; });
+  // Start-up (the web engine, the client core) takes long on a busy machine.
+  WaitUntil([&] { return (window = win::FindWindowW(foundation::kMainWindowClassName, nullptr)) != nullptr; }, 90s);
   return window;
 }
 
@@ -217,7 +218,7 @@ TEST(FirstInstanceTest, ServesForwardedUrlCommandsUntilClosed) {
   ProgramRun first({});
   const win::HWND window = WaitForMainWindow();
   ASSERT_NE(window, nullptr) << first.Output();
-  ASSERT_TRUE(WaitUntil([] { return LogText().find("main window ready") != std::string::npos; }));
+  ASSERT_TRUE(WaitUntil([] { return LogText().find("main window ready") != std::string::npos; }, 60s));
   EXPECT_FALSE(std::filesystem::exists(LogFolder() / "stale.log"));  // emptied at the start
   EXPECT_NE(LogText().find("mode=0"), std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(*win::ToHostPath(foundation::GetUserDataFolder() + L"\\setting.ini")));

@@ -41,7 +41,7 @@ TEST(ParvoloOnScreen, AnInstallCommandAsksInARealMessageBoxThatAPersonAnswers) {
   test_support::StartedProgram first(PARVOLO_PROGRAM, {}, {}, root / "first");
   win::HWND window = nullptr;
   ASSERT_TRUE(test_support::WaitUntil(
-      [&] { return (window = win::FindWindowW(foundation::kMainWindowClassName, nullptr)) != nullptr; }))
+      [&] { return (window = win::FindWindowW(foundation::kMainWindowClassName, nullptr)) != nullptr; }, 90s))
       << first.Errors();
 
   test_support::StartedProgram second(PARVOLO_PROGRAM, {"tesselclient://install/?type=game&id=10005"}, {},

@@ -1,0 +1,195 @@
+// The running Parvolo program's main window on a display, against the platform simulator with
+// its demo catalogue: the home page, the tabs clicked with the mouse, a second instance's URL
+// command, and the exit item of the option menu.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "platform/win/paths.h"
+#include "tests/support/gui_session.h"
+#include "tests/support/program_run.h"
+#include "tests/support/script_files.h"
+#include "tests/support/wait_until.h"
+#include "tools/platform-sim/account_users.h"
+#include "tools/platform-sim/demo_catalogue.h"
+#include "tools/platform-sim/simulator.h"
+#include "webservices/service_endpoints.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using test_support::WaitUntil;
+
+constexpr wchar_t kMainClass[] = L"VantoParvoloUIMainFrame";
+
+// Centres of the controls in the main window's skin (client coordinates).
+struct Point {
+  int x, y;
+};
+constexpr Point kTabCentres[5] = {{148, 74}, {244, 74}, {340, 74}, {436, 74}, {532, 74}};
+constexpr Point kOptionButton{966, 20};
+// The option menu: five items of 25 pixels, the exit item last.
+constexpr Point kMenuExitItem{45, 112};
+
+// The program and its files (skin archives, libraries) copied into a folder of this test's
+// root, so its marker file is its own.
+fs::path CopyProgram() {
+  const fs::path built = fs::path(PARVOLO_PROGRAM).parent_path();
+  const fs::path folder = win::ParvoloRoot() / "app";
+  fs::create_directories(folder);
+  for (const auto& entry : fs::directory_iterator(built)) {
+    const fs::path& file = entry.path();
+    const std::string ext = file.extension().string();
+    if (entry.is_regular_file() && (file == fs::path(PARVOLO_PROGRAM) || ext == ".so" || ext == ".ui"))
+      fs::copy_file(file, folder / file.filename(), fs::copy_options::overwrite_existing);
+  }
+  return folder / fs::path(PARVOLO_PROGRAM).filename();
+}
+
+class MainWindowOnScreen : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(test_support::StartGuiSession());
+    sim_ = new platform_sim::Simulator();
+    platform_sim::SimulatorOptions options;
+    options.settings_file = webservices::DefaultServiceEndpointsPath();
+    ASSERT_TRUE(sim_->Start(options));
+    platform_sim::PublishDemoAccounts(*sim_);
+    platform_sim::DemoCatalogue demo(win::ParvoloRoot() / "platform-sim" / "demo",
+                                     {PARVOLO_DEMO_SETUP, PARVOLO_DEMO_GAME});
+    ASSERT_TRUE(demo.Publish(*sim_, platform_sim::StandardDemoGames())) << demo.error();
+    // The BitTorrent engine stays on the loopback interface.
+    std::string settings = test_support::ReadFile(options.settings_file);
+    settings.replace(settings.find('{'), 1, "{\"BitTorrentLocalAddress\": \"127.0.0.4\", ");
+    test_support::WriteFile(options.settings_file, settings);
+
+    program_ = new fs::path(CopyProgram());
+    // A marker file left by an earlier session: the exit removes it.
+    test_support::WriteFile(program_->parent_path() / "z", "left-over");
+    first_ = new test_support::StartedProgram(*program_, {}, {}, win::ParvoloRoot() / "first");
+  }
+  static void TearDownTestSuite() {
+    delete first_;
+    first_ = nullptr;
+    if (sim_ != nullptr) sim_->Stop();
+    delete sim_;
+    sim_ = nullptr;
+    delete program_;
+    program_ = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_NE(first_, nullptr);
+    ASSERT_FALSE(first_->Wait(0ms)) << "Parvolo has ended: " << first_->Errors();
+    // Start-up (the web engine, the client core) takes long on a busy machine.
+    window_ = test_support::FindWindowByClass(kMainClass, 120s);
+    ASSERT_TRUE(window_) << first_->Errors();
+  }
+
+  // True once the sites listener has served a page whose path ends with `path`.
+  static bool SiteRequested(const std::string& path) {
+    for (const auto& request : sim_->Requests()) {
+      const std::string_view served = request.Path();
+      if (request.service == "sites" && served.size() >= path.size() &&
+          served.substr(served.size() - path.size()) == path)
+        return true;
+    }
+    return false;
+  }
+
+  fs::path Shot(const std::string& name) {
+    const fs::path png = fs::path(testing::TempDir()) / ("parvolo-main-" + name + ".png");
+    std::this_thread::sleep_for(400ms);  // let it paint
+    EXPECT_TRUE(test_support::ScreenshotWindow(*window_, png)) << name;
+    return png;
+  }
+
+  static platform_sim::Simulator* sim_;
+  static fs::path* program_;
+  static test_support::StartedProgram* first_;
+  std::optional<test_support::XWindowId> window_;
+};
+
+platform_sim::Simulator* MainWindowOnScreen::sim_ = nullptr;
+fs::path* MainWindowOnScreen::program_ = nullptr;
+test_support::StartedProgram* MainWindowOnScreen::first_ = nullptr;
+
+TEST_F(MainWindowOnScreen, AppearsWithTheHomePage) {
+  const auto geometry = test_support::WindowGeometry(*window_);
+  ASSERT_TRUE(geometry);
+  EXPECT_EQ(geometry->width, 1100);
+  EXPECT_EQ(geometry->height, 700);
+  EXPECT_TRUE(WaitUntil([] { return SiteRequested("/Html/HomePage/HomePageHtml/homepage.html"); }, 60s));
+  // The blue login button of the header is painted (the first paint may take a moment).
+  std::uint32_t login = 0;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        login = test_support::PngPixel(Shot("home"), 790, 22);
+        return (login & 0xFF) > 0xC0 && ((login >> 16) & 0xFF) < 0x80;
+      },
+      15s, 200ms))
+      << std::hex << login;
+}
+
+TEST_F(MainWindowOnScreen, EachTabClickedLoadsItsPage) {
+  const struct {
+    int tab;
+    const char* path;  // empty: my games without any game shows the no-games page
+  } cases[] = {
+      {2, "/News/NewsListDJ"}, {3, "/shop/"}, {4, "/bbs/topics.html"}, {0, ""}, {1, "/homepage.html"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tab);
+    sim_->ClearRequests();
+    ASSERT_TRUE(test_support::ClickAt(*window_, kTabCentres[c.tab].x, kTabCentres[c.tab].y));
+    if (*c.path != '\0') {
+      EXPECT_TRUE(WaitUntil([&] { return SiteRequested(c.path); }, 30s)) << c.path;
+    } else {
+      // The no-games page's button to the game library is painted where the pages lie.
+      const fs::path png = Shot("my-games");
+      const std::uint32_t button = test_support::PngPixel(png, 550, 452);
+      EXPECT_GT((button >> 8) & 0xFF, 0x80u) << "green 去游戏库: " << std::hex << button;
+    }
+  }
+}
+
+TEST_F(MainWindowOnScreen, ASecondInstanceHandsItsUrlCommandToTheFirst) {
+  test_support::StartedProgram second(*program_, {"tesselclient://rungame/?id=20001"}, {},
+                                      win::ParvoloRoot() / "second");
+  // The running window asks about the game that is not installed yet; the second instance
+  // waits for the answer.
+  const auto box = test_support::FindWindowByClass(L"CommonMsgBox", 60s);
+  ASSERT_TRUE(box) << first_->Errors();
+  // The log goes to standard error at once (its file is written later).
+  EXPECT_NE(first_->Errors().find("command line from a second instance: tesselclient://rungame/?id=20001"),
+            std::string::npos);
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(test_support::PressKeys(*box, "Escape"));
+  EXPECT_TRUE(test_support::WaitWindowGone(L"CommonMsgBox"));
+  EXPECT_EQ(second.Wait(20s), 0) << second.Errors();
+  EXPECT_FALSE(first_->Wait(0ms)) << "the first instance goes on";
+}
+
+TEST_F(MainWindowOnScreen, TheOptionMenusExitItemEndsTheProgram) {
+  const fs::path marker = program_->parent_path() / "z";
+  ASSERT_TRUE(fs::exists(marker));
+  ASSERT_TRUE(test_support::ClickAt(*window_, kOptionButton.x, kOptionButton.y));
+  const auto menu = test_support::FindWindowByClass(L"UIMenuWnd", 10s);
+  ASSERT_TRUE(menu);
+  const auto geometry = test_support::WindowGeometry(*menu);
+  ASSERT_TRUE(geometry);
+  EXPECT_EQ(geometry->width, 90);
+  EXPECT_EQ(geometry->height, 125);
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(test_support::ClickAt(*menu, kMenuExitItem.x, kMenuExitItem.y));
+  EXPECT_EQ(first_->Wait(60s), 0) << first_->Errors();
+  EXPECT_FALSE(fs::exists(marker));
+  EXPECT_NE(first_->Errors().find("] exit"), std::string::npos);
+}
+
+}  // namespace
