@@ -457,7 +457,9 @@ void CBoxMainWindow::OnAddToDownloadCentre(win::WPARAM wparam, win::LPARAM) {
 }
 
 void CBoxMainWindow::OnRunOrInstallGame(win::WPARAM wparam, win::LPARAM lparam) {
-  RunOrInstallGame(GameId(wparam), reinterpret_cast<const std::string*>(lparam));
+  // The sender's heap copy of the page address, when there is one, is ours to free.
+  const std::unique_ptr<const std::string> page(reinterpret_cast<const std::string*>(lparam));
+  RunOrInstallGame(GameId(wparam), page.get());
 }
 
 void CBoxMainWindow::OnRunOrInstallResultMessage(win::WPARAM wparam, win::LPARAM lparam) {

@@ -62,9 +62,30 @@ class Converter {
   iconv_t cd_;
 };
 
-Converter* ConverterFor(unsigned code_page, bool to_wide) {
-  thread_local std::map<std::pair<unsigned, bool>, std::unique_ptr<Converter>> cache;
-  auto& slot = cache[{code_page, to_wide}];
+// The thread's converters and scratch buffer. Destructors that run after the thread's own
+// state is gone (other thread-local or static objects at exit) get a state of their own.
+struct ThreadState {
+  std::map<std::pair<unsigned, bool>, std::unique_ptr<Converter>> converters;
+  std::unique_ptr<wchar_t[]> buffer;
+  std::size_t size = 0;
+  ~ThreadState();
+};
+
+thread_local bool t_state_gone = false;
+
+ThreadState::~ThreadState() { t_state_gone = true; }
+
+ThreadState& CurrentState(std::unique_ptr<ThreadState>& late_state) {
+  if (!t_state_gone) {
+    thread_local ThreadState state;
+    return state;
+  }
+  late_state = std::make_unique<ThreadState>();
+  return *late_state;
+}
+
+Converter* ConverterFor(ThreadState& state, unsigned code_page, bool to_wide) {
+  auto& slot = state.converters[{code_page, to_wide}];
   if (!slot) {
     const std::string name = IconvName(code_page);
     slot = to_wide ? std::make_unique<Converter>(kWideName, name)
@@ -80,17 +101,15 @@ struct Chunk {
   std::size_t units;  // wide characters, or bytes / sizeof(wchar_t)
 };
 
-Chunk ScratchBuffer(std::size_t wanted_units) {
+Chunk ScratchBuffer(ThreadState& state, std::size_t wanted_units) {
   constexpr std::size_t kMaxUnits = 16 * 1024;
   constexpr std::size_t kMinUnits = 64;
-  thread_local std::unique_ptr<wchar_t[]> buffer;
-  thread_local std::size_t size = 0;
   const std::size_t units = std::clamp(wanted_units, kMinUnits, kMaxUnits);
-  if (size < units) {
-    buffer = std::make_unique_for_overwrite<wchar_t[]>(units);
-    size = units;
+  if (state.size < units) {
+    state.buffer = std::make_unique_for_overwrite<wchar_t[]>(units);
+    state.size = units;
   }
-  return {buffer.get(), size};
+  return {state.buffer.get(), state.size};
 }
 
 // Appends what returns a stateful code page to its initial shift state (nothing for the
@@ -138,12 +157,14 @@ std::wstring DecodeCodePage(unsigned code_page, std::string_view bytes) {
   std::wstring out;
   if (bytes.empty()) return out;
   const unsigned resolved = Resolve(code_page);
-  Converter* conv = ConverterFor(resolved, true);
+  std::unique_ptr<ThreadState> late_state;
+  ThreadState& state = CurrentState(late_state);
+  Converter* conv = ConverterFor(state, resolved, true);
   if (conv == nullptr) return out;
   if (IsAsciiCompatible(resolved) && IsAscii(bytes)) return std::wstring(bytes.begin(), bytes.end());
   iconv_t cd = conv->get();
   out.reserve(bytes.size());  // a byte gives at most one character in the usual code pages
-  const Chunk chunk = ScratchBuffer(bytes.size());
+  const Chunk chunk = ScratchBuffer(state, bytes.size());
   char* in = const_cast<char*>(bytes.data());
   std::size_t in_left = bytes.size();
   while (in_left > 0) {
@@ -168,12 +189,14 @@ std::string EncodeCodePage(unsigned code_page, std::wstring_view text, char defa
   if (used_default != nullptr) *used_default = false;
   if (text.empty()) return out;
   const unsigned resolved = Resolve(code_page);
-  Converter* conv = ConverterFor(resolved, false);
+  std::unique_ptr<ThreadState> late_state;
+  ThreadState& state = CurrentState(late_state);
+  Converter* conv = ConverterFor(state, resolved, false);
   if (conv == nullptr) return out;
   if (IsAsciiCompatible(resolved) && IsAscii(text)) return std::string(text.begin(), text.end());
   iconv_t cd = conv->get();
   out.reserve(text.size() * 2);
-  const Chunk chunk = ScratchBuffer(text.size());
+  const Chunk chunk = ScratchBuffer(state, text.size());
   char* in = reinterpret_cast<char*>(const_cast<wchar_t*>(text.data()));
   std::size_t in_left = text.size() * sizeof(wchar_t);
   while (in_left > 0) {

@@ -539,6 +539,22 @@ TEST_F(MainWindowTest, ARunOrInstallWithAPageOpensItOnlyForASignedInUserAndOnlyO
   Pump();
 }
 
+// The message hands over a heap copy of the address: the window frees it (the leak checker
+// fails the program otherwise).
+TEST_F(MainWindowTest, TheRunOrInstallMessageTakesItsAddressCopyOver) {
+  CBoxMainWindow& window = Open();
+  UserRecord user;
+  user.status = 1;
+  user.userIdEncoded = "u1";
+  user.loginName = "me";
+  win::SendMessageW(window.GetHWND(), foundation::WM_LOGIN_RECORD, reinterpret_cast<win::WPARAM>(&user), 0);
+  window.ShowLogin(0);
+  win::SendMessageW(window.GetHWND(), foundation::WM_RUN_OR_INSTALL_GAME, 10005,
+                    reinterpret_cast<win::LPARAM>(new std::string("http://games.test/q")));
+  EXPECT_EQ(pages_->systemBrowser, std::vector<std::string>{"http://games.test/q?uid=u1&name=me"});
+  Pump();
+}
+
 TEST_F(MainWindowTest, TheResultOfARefreshAddsStartsOrTells) {
   CBoxMainWindow& window = Open();
   games::GameInfo& page = AddGame(10005);

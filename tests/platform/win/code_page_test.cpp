@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+
 namespace {
 
 TEST(CodePage, GbkRoundTripOfChinese) {
@@ -97,6 +100,28 @@ TEST(CodePage, AsciiTextConvertsAsEveryOtherText) {
   if (!ebcdic.empty()) {
     EXPECT_EQ(ebcdic, L" ");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Converts at the end of its thread, after the converters of the thread may be gone.
+struct ConvertsWhenDestroyed {
+  std::wstring* result;
+  ~ConvertsWhenDestroyed() {
+    *result = win::DecodeCodePage(936, win::EncodeCodePage(936, L"下载日志", '?', nullptr));
+  }
+};
+
+TEST(CodePage, ConvertsInDestructorsThatRunAfterTheThreadsConverters) {
+  std::wstring result;
+  std::thread([&result] {
+    // Made first, so destroyed last: after the converters made by the first conversion.
+    thread_local ConvertsWhenDestroyed late{&result};
+    EXPECT_EQ(win::DecodeCodePage(936, win::EncodeCodePage(936, L"游戏", '?', nullptr)), L"游戏");
+  }).join();
+  EXPECT_EQ(result, L"下载日志");
 }
 
 }  // namespace
