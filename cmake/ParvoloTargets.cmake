@@ -21,6 +21,8 @@ endfunction()
 #   their own, tests/support/gui_session.h, with GTK's leaks at exit suppressed), all others
 #   "unit"; all but the "gui" ones run with PARVOLO_HEADLESS=1.
 #   RESOURCE_LOCK <name> keeps the folder's tests from running at the same time as each other.
+#   Test programs named in PARVOLO_MARKER_FILE_TESTS (outside tests/ui) open the main window,
+#   which writes its marker file beside the program: they take turns with the ui tests.
 function(parvolo_tests folder)
   cmake_parse_arguments(ARG "" "RESOURCE_LOCK" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp)
@@ -47,6 +49,8 @@ function(parvolo_tests folder)
     set(lock)
     if(ARG_RESOURCE_LOCK)
       set(lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+    elseif(target IN_LIST PARVOLO_MARKER_FILE_TESTS)
+      set(lock RESOURCE_LOCK program_folder_marker)
     endif()
     gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
