@@ -345,9 +345,12 @@ TEST_F(DownloadCentreFrameTest, ReinstallWithoutPackageClosesThenOffersADownload
             (std::vector<std::wstring>{kConfirmReinstallText, kPackageMissingText}));
   ASSERT_TRUE(main_.PumpUntilMessage(foundation::WM_RUN_OR_INSTALL_GAME));
   for (const auto& received : main_.Messages()) {
-    if (received.message == foundation::WM_RUN_OR_INSTALL_GAME) EXPECT_EQ(received.wparam, kGame);
+    if (received.message == foundation::WM_RUN_OR_INSTALL_GAME) {
+      EXPECT_EQ(received.wparam, kGame);
+    }
   }
   ASSERT_TRUE(main_.PumpUntil([&] { return centre_->Finished().empty(); }));
+  centre_.reset();  // its remove thread may still be releasing the downloader of this scope
 }
 
 TEST_F(DownloadCentreFrameTest, SpeedUpNeedsVipAndHappensOnce) {
