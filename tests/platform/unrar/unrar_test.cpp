@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"rar5_compressed.rar", {{"test.bin", "1200"}}, 1200},
         GoodCase{"rar5_solid.rar", {{"test.bin", "1200"}, {"test5.bin", "4096"}}, 1200 + 6 * 4096},
         GoodCase{"rar5_multiple_files_solid.rar", {{"test4.bin", "4096"}}, 4 * 4096},
-        GoodCase{"rar5_multiarchive.part01.rar", {{"home/antek/temp/build/unrar5/libarchive/bin/bsdcat_test", "144608"}}, 510280},
+        GoodCase{"rar5_multiarchive.rar", {{"home/antek/temp/build/unrar5/libarchive/bin/bsdcat_test", "144608"}}, 510280},
         GoodCase{"rar5_unicode.rar", {{"👋🌎.txt", "13"}}, 13},
         GoodCase{"rar5_hardlink.rar", {{"file.txt", "5"}, {"hardlink.txt", "5"}}, 5},
         GoodCase{"rar5_symlink.rar", {{"file.txt", "5"}, {"symlink.txt", "-> file.txt"}, {"dirlink", "-> dir"}, {"dir", "dir"}}, 5}),
