@@ -72,32 +72,12 @@ void SlidingBottomShow::OnStep() {
 
 ui::LRESULT SlidingBottomShow::HandleCustomMessage(ui::UINT message, ui::WPARAM wparam,
                                                    ui::LPARAM, bool& handled) {
-  handled = false;
-  switch (message) {
-    case foundation::WM_SLIDING_TOAST_STEP:
-      if (slide.visible != 0) OnStep();
-      handled = true;
-      break;
-    case ui::WM_MOUSEMOVE:
-      hover.Track(GetHWND());
-      break;
-    case WM_MOUSEHOVER:
-      slide.OnHover();
-      handled = true;
-      break;
-    case ui::WM_MOUSELEAVE:
-      hover.Cancel(GetHWND());
-      slide.OnLeave();
-      break;
-    case win::WM_TIMER:
-      handled = hover.OnTimer(GetHWND(), wparam);
-      break;
-    case win::WM_CLOSE:
-      manager->Stop();
-      break;
-    default:
-      break;
+  if (message == foundation::WM_SLIDING_TOAST_STEP) {
+    if (slide.visible != 0) OnStep();
+    handled = true;
+    return 0;
   }
+  handled = HandleSlidingPointer(GetHWND(), message, wparam, slide, hover, *manager);
   return 0;
 }
 
