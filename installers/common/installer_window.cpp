@@ -1,6 +1,7 @@
 #include "installers/common/installer_window.h"
 
 #include "foundation/text_conversions.h"
+#include "installers/common/installer_messages.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/window_manager.h"
 
@@ -60,6 +61,30 @@ void RunInstallerWindow(InstallerWindow* window) {
     win::DispatchMessageW(&msg);
   }
   if (win::IsWindow(hwnd)) win::DestroyWindow(hwnd);
+}
+
+ui::LRESULT InstallerWindow::HandleCustomMessage(ui::UINT message, ui::WPARAM wparam, ui::LPARAM lparam,
+                                                 bool& handled) {
+  if (message == WM_INSTALLER_EVENT) {
+    handled = true;
+    return OnInstallMessage(wparam, lparam);
+  }
+  if (message == win::WM_CLOSE) {
+    StopInstall();
+    win::PostQuitMessage(0);
+  }
+  return 0;
+}
+
+void InstallerWindow::Notify(ui::Notification& notification) {
+  if (notification.type != L"click" || notification.sender == nullptr) return;
+  const std::wstring& name = notification.sender->GetName();
+  if (name == L"closebtn") {
+    StopInstall();
+    win::PostQuitMessage(0);
+  } else if (name == L"minbtn") {
+    ShowWindow(false, false);
+  }
 }
 
 }  // namespace installers

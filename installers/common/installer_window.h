@@ -27,6 +27,9 @@ class InstallerWindow : public ui::WindowImplBase {
   void SetBar(int value);
   void SetPercentageLabel(const std::wstring& text);
 
+  // "closebtn" stops the installation and ends the loop; "minbtn" hides the window.
+  void Notify(ui::Notification& notification) override;
+
  protected:
   const wchar_t* GetWindowClassName() const override { return L"Caskel"; }
   std::wstring GetSkinFolder() const override { return L""; }
@@ -36,6 +39,14 @@ class InstallerWindow : public ui::WindowImplBase {
   // and "RunGamebtn" stay hidden.
   void InitCommonControls();
   void SetControlVisible(ui::Control* control, bool visible);
+
+  // WM_INSTALLER_EVENT goes to OnInstallMessage; WM_CLOSE stops the installation and ends
+  // the loop.
+  ui::LRESULT HandleCustomMessage(ui::UINT message, ui::WPARAM wparam, ui::LPARAM lparam,
+                                  bool& handled) override;
+  virtual ui::LRESULT OnInstallMessage(ui::WPARAM code, ui::LPARAM value) = 0;
+  // Stops a running installation (what it wrote is taken back) and waits for it.
+  virtual void StopInstall() = 0;
 
   std::array<std::string, kArgumentSlots> slots_;
   ui::Progress* progress_ = nullptr;    // "UnRarProgress"

@@ -61,30 +61,6 @@ ui::LRESULT UnRarGameWindow::OnInstallMessage(ui::WPARAM code, ui::LPARAM value)
   return 1;
 }
 
-ui::LRESULT UnRarGameWindow::HandleCustomMessage(ui::UINT message, ui::WPARAM wparam, ui::LPARAM lparam,
-                                                 bool& handled) {
-  if (message == WM_INSTALLER_EVENT) {
-    handled = true;
-    return OnInstallMessage(wparam, lparam);
-  }
-  if (message == win::WM_CLOSE) {
-    StopInstall();
-    win::PostQuitMessage(0);
-  }
-  return 0;
-}
-
-void UnRarGameWindow::Notify(ui::Notification& notification) {
-  if (notification.type != L"click" || notification.sender == nullptr) return;
-  const std::wstring& name = notification.sender->GetName();
-  if (name == L"closebtn") {
-    StopInstall();
-    win::PostQuitMessage(0);
-  } else if (name == L"minbtn") {
-    ShowWindow(false, false);
-  }
-}
-
 int RunTarrow(std::vector<std::string> arguments) {
   if (arguments.size() < 6) {
     LOG(ERROR) << "Tarrow: expects five arguments (package, game folder, name, game id, picture), got "

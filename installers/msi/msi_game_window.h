@@ -11,17 +11,14 @@ namespace installers::msi {
 class UnRarGameWindow : public InstallerWindow {
  public:
   std::wstring GetErrorText() const;
-  void Notify(ui::Notification& notification) override;
 
  protected:
   void OnFinalMessage(win::HWND) override { delete this; }
   void InitWindow() override;
-  ui::LRESULT HandleCustomMessage(ui::UINT message, ui::WPARAM wparam, ui::LPARAM lparam,
-                                  bool& handled) override;
+  ui::LRESULT OnInstallMessage(ui::WPARAM code, ui::LPARAM value) override;
+  void StopInstall() override;
 
  private:
-  ui::LRESULT OnInstallMessage(ui::WPARAM code, ui::LPARAM value);
-  void StopInstall();
 
   std::shared_ptr<Install> install_;
 };

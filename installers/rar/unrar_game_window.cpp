@@ -18,9 +18,9 @@ namespace installers::rar {
 
 UnRarGameWindow::UnRarGameWindow() : state_(std::make_unique<ExtractionState>(nullptr)) {}
 
-UnRarGameWindow::~UnRarGameWindow() { StopExtraction(); }
+UnRarGameWindow::~UnRarGameWindow() { StopInstall(); }
 
-void UnRarGameWindow::StopExtraction() {
+void UnRarGameWindow::StopInstall() {
   if (state_) state_->Cancel();
   if (thread_.joinable()) thread_.join();
 }
@@ -99,31 +99,6 @@ ui::LRESULT UnRarGameWindow::OnInstallMessage(ui::WPARAM code, ui::LPARAM value)
       break;
   }
   return 1;
-}
-
-ui::LRESULT UnRarGameWindow::HandleCustomMessage(ui::UINT message, ui::WPARAM wparam,
-                                                 ui::LPARAM lparam, bool& handled) {
-  if (message == WM_INSTALLER_EVENT) {
-    handled = true;
-    return OnInstallMessage(wparam, lparam);
-  }
-  if (message == win::WM_CLOSE) {
-    StopExtraction();
-    win::PostQuitMessage(0);
-  }
-  return 0;
-}
-
-void UnRarGameWindow::Notify(ui::Notification& notification) {
-  if (notification.type != L"click" || notification.sender == nullptr) return;
-  const std::wstring& name = notification.sender->GetName();
-  if (name == L"closebtn") {
-    // A running extraction stops and takes back what it unpacked.
-    StopExtraction();
-    win::PostQuitMessage(0);
-  } else if (name == L"minbtn") {
-    ShowWindow(false, false);
-  }
 }
 
 int RunCaskel(const std::vector<std::string>& arguments) {

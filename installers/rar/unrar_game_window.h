@@ -20,20 +20,16 @@ class UnRarGameWindow : public InstallerWindow {
   void SetFreeGiB(std::uint64_t free_gib) { free_gib_ = free_gib; }
   bool idle() const { return idle_; }
 
-  void Notify(ui::Notification& notification) override;
-
  protected:
   void OnFinalMessage(win::HWND) override { delete this; }
   void InitWindow() override;
-  ui::LRESULT HandleCustomMessage(ui::UINT message, ui::WPARAM wparam, ui::LPARAM lparam,
-                                  bool& handled) override;
+  ui::LRESULT OnInstallMessage(ui::WPARAM code, ui::LPARAM value) override;
+  // Stops a running extraction (what it unpacked is removed) and waits for its thread.
+  void StopInstall() override;
 
  private:
-  ui::LRESULT OnInstallMessage(ui::WPARAM code, ui::LPARAM value);
   void StartExtraction(std::uint64_t total_bytes);
   void OnExtracted();
-  // Stops a running extraction (what it unpacked is removed) and waits for its thread.
-  void StopExtraction();
 
   std::uint64_t free_gib_ = 0;
   bool idle_ = true;
