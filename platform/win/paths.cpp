@@ -1,8 +1,5 @@
 #include "platform/win/paths.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <iterator>
 #include <system_error>
@@ -10,6 +7,7 @@
 
 #include "platform/win/code_page.h"
 #include "platform/win/path_case.h"
+#include "platform/win/user_account.h"
 
 namespace win {
 namespace fs = std::filesystem;
@@ -20,7 +18,7 @@ std::string Narrow(const std::wstring& wide) { return EncodeCodePage(kCodePageUt
 
 std::string HomeFolder() {
   if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
-  if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir != nullptr) return pw->pw_dir;
+  if (const std::string& home = CurrentUserAccount().home; !home.empty()) return home;
   return "/tmp";
 }
 
@@ -111,8 +109,7 @@ std::wstring ToWindowsPath(const fs::path& host_path) {
 }
 
 std::wstring UserName() {
-  if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_name != nullptr)
-    return Widen(pw->pw_name);
+  if (const std::string& name = CurrentUserAccount().name; !name.empty()) return Widen(name);
   if (const char* user = std::getenv("USER"); user != nullptr) return Widen(user);
   return L"user";
 }

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <poll.h>
-#include <pwd.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -17,6 +16,7 @@
 
 #include "platform/win/code_page.h"
 #include "platform/win/message_queue.h"
+#include "platform/win/user_account.h"
 #include "platform/win/window_manager.h"
 
 namespace win::detail {
@@ -199,7 +199,7 @@ std::string Utf8(const std::wstring& text) { return EncodeCodePage(kCodePageUtf8
 
 std::string HomeFolder() {
   if (const char* home = std::getenv("HOME"); home && *home) return home;
-  if (const passwd* entry = ::getpwuid(::getuid())) return entry->pw_dir;
+  if (const std::string& home = CurrentUserAccount().home; !home.empty()) return home;
   return "/tmp";
 }
 
