@@ -1,10 +1,11 @@
 # Top-level entry points. Each target runs scripts/setup first.
 JOBS ?= $(shell nproc)
 ASAN_DIR := build/asan
+TSAN_DIR := build/tsan
 RELEASE_DIR := build/release
 RUN_DIR := build/run
 
-.PHONY: setup run test bench msgbox-png screenshots clean
+.PHONY: setup run test test-asan test-tsan bench msgbox-png screenshots clean
 
 setup:
 	@scripts/setup
@@ -15,11 +16,32 @@ run: setup
 	@cmake --build $(RUN_DIR) -j $(JOBS) --target Parvolo platform-sim Caskel Tarrow
 	@scripts/run-parvolo $(RUN_DIR)
 
-# Sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer), then every test through CTest.
+# Every test twice: under AddressSanitizer + UndefinedBehaviorSanitizer, then under
+# ThreadSanitizer (see docs/threads.md for the rules it checks).
 test: setup
+	@$(MAKE) --no-print-directory test-asan
+	@$(MAKE) --no-print-directory test-tsan
+
+test-asan: setup
 	@cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPARVOLO_SANITIZE=ON -DPARVOLO_SHARED_LIBS=ON >/dev/null
 	@cmake --build $(ASAN_DIR) -j $(JOBS)
 	@cd $(ASAN_DIR) && ctest -j $(JOBS) --output-on-failure --timeout 300
+
+# ThreadSanitizer: its own build folder, shared libraries and line tables only (small on disk).
+# Any report fails its test (halt_on_error, exit code 66); tests/tsan.supp silences reports
+# inside third-party libraries only, each with its reason. Address-space randomisation is
+# off for the run (setarch -R): some kernels' randomised mappings clash with TSan's layout.
+# Left out: the window tests (label gui) and the browser's tests, which run GTK, GLib and
+# WebKitGTK; those libraries are not built with TSan, so their own threads and GLib's
+# lock-free main-loop hand-over look like races in our callbacks (false reports), and
+# WebKit's processes do not start under TSan's memory layout.
+TSAN_OPTIONS_RUN := halt_on_error=1 exitcode=66 second_deadlock_stack=1 report_signal_unsafe=0 suppressions=$(CURDIR)/tests/tsan.supp
+TSAN_EXCLUDE := ^browser_
+test-tsan: setup
+	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPARVOLO_TSAN=ON -DPARVOLO_SHARED_LIBS=ON >/dev/null
+	@cmake --build $(TSAN_DIR) -j $(JOBS)
+	@cd $(TSAN_DIR) && TSAN_OPTIONS="$(TSAN_OPTIONS_RUN)" setarch $$(uname -m) -R \
+	  ctest -j $(JOBS) --output-on-failure --timeout 300 -LE gui -E '$(TSAN_EXCLUDE)'
 
 # Release build, then every benchmark.
 bench: setup
