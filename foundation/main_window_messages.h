@@ -91,6 +91,12 @@ inline constexpr win::UINT WM_RUN_OR_INSTALL_RESULT = 34866;  // 0x8832
 // registration: the record and the core's login only) or 0 (the whole sign-in).
 inline constexpr win::UINT WM_LOGIN_RECORD = 34867;  // 0x8833
 inline constexpr win::LPARAM kLoginRecordOnly = 1;
+// The update check before a game starts, made by a worker: wParam the game id, lParam 1 when
+// a newer package was offered, 0 when the game starts as it is.
+inline constexpr win::UINT WM_GAME_UPDATE_CHECKED = 34868;  // 0x8834
+// A download asked for on the main thread did not start for lack of disk space: wParam the
+// product id.
+inline constexpr win::UINT WM_DOWNLOAD_NO_SPACE = 34869;  // 0x8835
 
 // Messages of other windows that the main program sends.
 // Closes a download tip window (class kDownloadTipClassName).

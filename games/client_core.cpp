@@ -87,11 +87,14 @@ ClientCore::ClientCore(std::shared_ptr<foundation::PlinthorOptions> options, Cli
   if (!engine_.shutdown) engine_.shutdown = defaults.shutdown;
   if (!systemInformation_) systemInformation_ = win::CurrentSystemInformation();
 
+  management_->SetReportQueue(reports_);
+  // Called under the management lock: the report itself goes to the report queue.
   management_->SetRecentGameCallback([userGame = std::weak_ptr<UserGame>(userGame_), this](int id) {
     const auto holder = userGame.lock();
     if (!holder) return;
     const std::string userId = holder->UserId();
-    if (!userId.empty()) webservices::AddMyGame(userId, SignedInPassword(), id);
+    if (userId.empty()) return;
+    reports_->Post([userId, password = SignedInPassword(), id] { webservices::AddMyGame(userId, password, id); });
   });
   supervisor_.SetCallback([ipc = ipc_] {
     ipc->SetPeerWindow(win::FindWindowW(kOrvandelWindowClass, nullptr));
@@ -100,6 +103,7 @@ ClientCore::ClientCore(std::shared_ptr<foundation::PlinthorOptions> options, Cli
 
 ClientCore::~ClientCore() {
   start_->stopping = true;
+  requests_->Drain(kExitWait);
   // The watcher's callbacks use the registry and the IPC sender: it stops first.
   processMonitor_->Stop();
   supervisor_.Stop();
@@ -154,6 +158,8 @@ void ClientCore::UpdateCatalogue() {
 
 void ClientCore::Shutdown() {
   start_->stopping = true;
+  // A download being started or an update check gets a bounded time to end.
+  requests_->Drain(kExitWait);
   supervisor_.Stop();
   if (management_) {
     management_->SetRecentGameCallback(nullptr);
@@ -168,7 +174,9 @@ void ClientCore::Shutdown() {
   if (GameRecordWriter* database = registry_.Database()) database->SaveAll();
   if (foundation::TaskThreadPool* pool = foundation::GetTaskThreadPool()) pool->StopAll();
   foundation::DestroyTaskThreadPool();
+  // Each released transfer queues its download-log report; exit waits for them a bounded time.
   if (engine_.shutdown) engine_.shutdown();
+  reports_->Drain(kExitWait);
 }
 
 // Main window.
@@ -343,13 +351,22 @@ void ClientCore::AddToDownloadCentre(int id, int type) {
 
 void ClientCore::StartGameDownload(const std::wstring& downloadFolder, const ProductInfo& record) {
   if (!management_) return;
-  if (management_->AddDownload(downloadFolder, record) == kAddDownloadNoSpace) {
-    CloseDownloadTips();
-    client_ui::ShowInfoBox(L"磁盘空间不足！", mainWindow_);
-  }
+  requests_->Post([management = management_, downloadFolder, record, window = mainWindow_] {
+    if (management->AddDownload(downloadFolder, record) == kAddDownloadNoSpace && window != nullptr)
+      win::PostMessageW(window, WM_DOWNLOAD_NO_SPACE, IdParam(record.id), 0);
+  });
 }
 
-int ClientCore::PollTask(const std::string& key, std::shared_ptr<DownloadTaskInfo>& task) {
+void ClientCore::OnDownloadNoSpace() {
+  CloseDownloadTips();
+  client_ui::ShowInfoBox(L"磁盘空间不足！", mainWindow_);
+}
+
+void ClientCore::StartNextQueuedTaskLater() {
+  requests_->Post([management = management_] { management->StartNextQueuedTask(false); });
+}
+
+int ClientCore::PollTask(const std::string& key, std::shared_ptr<DownloadTaskInfo>& task, bool& startNext) {
   // Under the management lock a concurrent delete cannot release the downloader mid-call.
   auto lock = management_->Lock();
   task = management_->FindTask(key);
@@ -362,7 +379,7 @@ int ClientCore::PollTask(const std::string& key, std::shared_ptr<DownloadTaskInf
     // A failed transfer keeps its place in the list (paused, data kept) but no longer
     // holds the download slot: the next queued task starts.
     management_->FailTask(task);
-    management_->StartNextQueuedTask(false);
+    startNext = true;
   }
   return result;
 }
@@ -372,9 +389,12 @@ void ClientCore::PollDownloads() {
   const TaskKeySet keys = downloadCentre_->Downloading();
   for (const std::string& key : keys) {
     std::shared_ptr<DownloadTaskInfo> task;
-    if (PollTask(key, task) != kPollFinished) continue;
+    bool startNext = false;
+    const int result = PollTask(key, task, startNext);
+    if (startNext) StartNextQueuedTaskLater();
+    if (result != kPollFinished) continue;
     management_->FinishTask(task);
-    management_->StartNextQueuedTask(false);
+    StartNextQueuedTaskLater();
     InstallFinishedTask(task);
     return;  // one finished task per tick
   }
@@ -389,14 +409,40 @@ void ClientCore::InstallFinishedTask(const std::shared_ptr<DownloadTaskInfo>& ta
 
 void ClientCore::LaunchGame(GameInfo* game) {
   if (game == nullptr || !management_) return;
-  game->RefreshInstallState();
+  int id = 0;
+  {
+    auto lock = registry_.Lock();
+    id = game->id;
+  }
+  game->UpdateInstallState();
   {
     auto lock = management_->Lock();
-    if (registry_.FindGame(game->id) != nullptr) management_->AddRecentGameLocked(game->id);
+    if (registry_.FindGame(id) != nullptr) management_->AddRecentGameLocked(id);
   }
-  PackageInfo package;
-  const auto update = MakeGameUpdate(game->id);
-  if (update && update->Check(package) && !package.version.empty()) {
+  requests_->Post([id, window = mainWindow_, updates = updates_] {
+    PackageInfo package;
+    const auto update = MakeGameUpdate(id);
+    const bool newer = update && update->Check(package) && !package.version.empty();
+    if (newer) {
+      std::lock_guard lock(updates->mutex);
+      updates->packages[id] = package;
+    }
+    if (window != nullptr) win::PostMessageW(window, WM_GAME_UPDATE_CHECKED, IdParam(id), newer ? 1 : 0);
+  });
+}
+
+void ClientCore::OnGameUpdateChecked(int id, bool newer) {
+  GameInfo* game = registry_.FindGame(id);
+  if (game == nullptr) return;
+  if (newer) {
+    PackageInfo package;
+    {
+      std::lock_guard lock(updates_->mutex);
+      const auto found = updates_->packages.find(id);
+      if (found == updates_->packages.end()) return;
+      package = std::move(found->second);
+      updates_->packages.erase(found);
+    }
     if (client_ui::ShowConfirmBoxEx(L"发现新版本，是否更新？", L"更新", L"取消", mainWindow_) ==
         client_ui::kMessageBoxOk) {
       AddToDownloadCentre(package.id, package.productType);
@@ -411,7 +457,7 @@ void ClientCore::LaunchGame(GameInfo* game) {
   const std::wstring exeName = foundation::FileNameOfPath(launcher, true);
   if (processMonitor_->IsRunning(exeName)) return;
   StartGame(*game);
-  processMonitor_->Watch(exeName, game->id);
+  processMonitor_->Watch(exeName, id);
 }
 
 void ClientCore::RefreshInstalledGames() {
@@ -537,7 +583,9 @@ int ClientCore::OnGameExited(int id) {
   const std::string name = std::to_string(id);
   const int minutes = stopwatch_.Elapsed(name) / 60;
   const std::string userId = user_.userIdEncoded;
-  if (minutes > 0 && !userId.empty()) webservices::ReportPlayTime(userId, id, minutes);
+  // Main thread: the report goes to the report queue.
+  if (minutes > 0 && !userId.empty())
+    reports_->Post([userId, id, minutes] { webservices::ReportPlayTime(userId, id, minutes); });
   stopwatch_.Restart(name);
   return minutes;
 }

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,6 +28,7 @@
 #include "games/main_window_messages.h"
 #include "games/orvandel_supervisor.h"
 #include "games/process_monitor.h"
+#include "games/report_queue.h"
 #include "games/user_game.h"
 #include "platform/win/window_types.h"
 #include "webservices/named_stopwatch.h"
@@ -81,8 +83,10 @@ class ClientCore {
   // tile pictures, download centre, queued tasks, system information, watcher callbacks.
   void Init();
   // Releases the game management (stores the recent list and the tasks), writes the flagged
-  // records, stops and destroys the task pool and shuts the download engine down.
+  // records, stops and destroys the task pool and shuts the download engine down. Requests
+  // and reports still queued get kExitWait each; what is left is dropped (logged).
   void Shutdown();
+  static constexpr std::chrono::milliseconds kExitWait{3000};
 
   // Keeps the window, sets the start page from the options and takes over the URL commands.
   void AttachMainWindow(win::HWND window);
@@ -92,11 +96,18 @@ class ClientCore {
 
   // Main thread. Type 0-3; other types do nothing.
   void AddToDownloadCentre(int id, int type);
-  // AddDownload of the record; "磁盘空间不足！" when the drive is too small.
+  // AddDownload of the record on the request worker (it fetches the torrent); a drive too
+  // small posts WM_DOWNLOAD_NO_SPACE to the main window.
   void StartGameDownload(const std::wstring& downloadFolder, const ProductInfo& record);
+  // Main thread, the handler of WM_DOWNLOAD_NO_SPACE: "磁盘空间不足！".
+  void OnDownloadNoSpace();
   // Once a second: progress of each downloading task, at most one finished task handled.
   void PollDownloads();
+  // Main thread: install state and recent list, then the update check on the request
+  // worker; its answer (WM_GAME_UPDATE_CHECKED) goes to OnGameUpdateChecked.
   void LaunchGame(GameInfo* game);
+  // Main thread: offers the newer package, or starts and watches the game.
+  void OnGameUpdateChecked(int id, bool newer);
   void RefreshInstalledGames();
   std::shared_ptr<DownloadTaskInfo> FindTaskOfGame(int id);
   int RecentGameIdAt(std::size_t n) const;
@@ -115,7 +126,8 @@ class ClientCore {
   void OnGameProcessExited(int id);
 
   // Play time: the game's clock restarts when it starts; when it ends, its whole minutes go
-  // to the platform while a user is signed in. Returns the minutes counted.
+  // to the platform (through the report queue) while a user is signed in. Returns the minutes
+  // counted.
   void OnGameStarted(int id);
   int OnGameExited(int id);
 
@@ -154,7 +166,10 @@ class ClientCore {
   void PostToMainWindow(win::UINT message, win::WPARAM wparam, win::LPARAM lparam);
   // Poll of one task with its downloader under the management lock: the poll result, or
   // kPollNotStarted for a task without a downloader or no longer in the management.
-  int PollTask(const std::string& key, std::shared_ptr<DownloadTaskInfo>& task);
+  // startNext is set when a failed transfer freed the download slot.
+  int PollTask(const std::string& key, std::shared_ptr<DownloadTaskInfo>& task, bool& startNext);
+  // StartNextQueuedTask on the request worker: the tick never fetches a torrent.
+  void StartNextQueuedTaskLater();
   void InstallFinishedTask(const std::shared_ptr<DownloadTaskInfo>& task);
   void StartGame(GameInfo& game);
 
@@ -193,6 +208,17 @@ class ClientCore {
   // user record itself belongs to the main thread.
   mutable std::mutex signedInMutex_;
   std::string signedInPassword_;
+  // Work whose answer comes back to the main window (update checks, download starts), and
+  // reports nobody waits for (recent games, download logs): each in order on its own thread.
+  std::shared_ptr<ReportQueue> requests_ = std::make_shared<ReportQueue>();
+  std::shared_ptr<ReportQueue> reports_ = std::make_shared<ReportQueue>();
+  // The newer packages found by the update checks, by game id, until the main thread asks;
+  // shared with the checks, which may outlive the core.
+  struct UpdateOffers {
+    std::mutex mutex;
+    std::map<int, PackageInfo> packages;
+  };
+  std::shared_ptr<UpdateOffers> updates_ = std::make_shared<UpdateOffers>();
 };
 
 // Closes open download tips: up to three times, the tip window found by its class is sent

@@ -46,21 +46,31 @@ std::wstring TaskFolderToOpen(const DownloadTaskInfo& task) {
 
 DownloadCentre::DownloadCentre(GameManagement& management, IDownloadCentreWindows* windows)
     : IGMObeserver(management), windows_(windows) {
-  std::lock_guard lock(mutex_);
-  for (const auto& [key, task] : management_.Tasks()) {
-    if (!task) continue;
-    switch (task->taskStatus) {
-      case kTaskRunning: downloading_.insert(key); break;
-      case kTaskQueued: queued_.insert(key); break;
-      case kTaskFinished: finished_.insert(key); break;
-      default: break;
+  // Lock order: the management's lock, the observer list, the centre's lock, as when events
+  // arrive. Under the management lock no event comes between the sort and the attach.
+  auto managementLock = management_.Lock();
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& [key, task] : management_.Tasks()) {
+      if (!task) continue;
+      switch (task->taskStatus) {
+        case kTaskRunning: downloading_.insert(key); break;
+        case kTaskQueued: queued_.insert(key); break;
+        case kTaskFinished: finished_.insert(key); break;
+        default: break;
+      }
     }
   }
+  AttachToManagement();
 }
 
 DownloadCentre::~DownloadCentre() {
-  std::unique_lock lock(workers_->mutex);
-  workers_->idle.wait(lock, [&] { return workers_->running == 0; });
+  // The delete and remove threads still see a whole centre; then no event reaches it.
+  {
+    std::unique_lock lock(workers_->mutex);
+    workers_->idle.wait(lock, [&] { return workers_->running == 0; });
+  }
+  DetachFromManagement();
 }
 
 void DownloadCentre::Update() {
@@ -102,9 +112,10 @@ void DownloadCentre::OnTaskFinished(const std::string& key) {
 void DownloadCentre::OnTaskDeleted(const std::shared_ptr<DownloadTaskInfo>& task) {
   std::lock_guard lock(mutex_);
   if (downloading_.erase(task->taskID) == 0 && queued_.erase(task->taskID) == 0) return;
-  if (task->downloader != nullptr) {
-    task->downloader->Release(2);  // the kit deletes the downloaded files
+  if (IDownloader* downloader = task->downloader) {
     task->downloader = nullptr;
+    // The kit deletes the downloaded files (which takes a while) once the locks are free.
+    management_.Defer([downloader] { downloader->Release(2); });
   }
   PostToWindow(WM_DOWNLOAD_CENTRE_UPDATE_COUNT);
   PostBadge();
@@ -115,7 +126,8 @@ void DownloadCentre::OnTaskRemoved(const std::shared_ptr<DownloadTaskInfo>& task
     std::lock_guard lock(mutex_);
     if (finished_.erase(task->taskID) == 0) return;
   }
-  task->DeleteFiles();
+  // The task has left the management: its files go once the locks are free.
+  management_.Defer([task] { task->DeleteFiles(); });
 }
 
 void DownloadCentre::PostToWindow(win::UINT message) {
@@ -147,12 +159,18 @@ TaskKeySet DownloadCentre::Finished() {
 
 void DownloadCentre::ShowWindow(win::HWND parent) {
   if (windows_ == nullptr) return;
-  win::HWND window;
+  bool isVipUser = false;
   {
     std::lock_guard lock(mutex_);
     if (window_ != nullptr) return;
-    window = windows_->CreateDownloadCentre(parent, isVipUser_);
-    if (window == nullptr) return;
+    isVipUser = isVipUser_;
+  }
+  // Created without the centre lock: the new window reads the management's tasks, and the
+  // management's lock comes before the centre's. Only the main thread opens the window.
+  const win::HWND window = windows_->CreateDownloadCentre(parent, isVipUser);
+  if (window == nullptr) return;
+  {
+    std::lock_guard lock(mutex_);
     window_ = window;
   }
   // The modal loop runs without the centre lock: other threads keep changing the sets.

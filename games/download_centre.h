@@ -26,14 +26,16 @@ inline constexpr int kTaskStateFinished = 2;
 // The folder of the task's setup program when it exists, else its download folder.
 std::wstring TaskFolderToOpen(const DownloadTaskInfo& task);
 
-class DownloadCentre : public IGMObeserver {
+class DownloadCentre final : public IGMObeserver {
  public:
-  // Registers as observer and sorts the keys of the existing tasks by their status.
+  // Sorts the keys of the existing tasks by their status and registers as observer, both
+  // under the management lock (no event in between is missed).
   DownloadCentre(GameManagement& management, IDownloadCentreWindows* windows = nullptr);
   // Waits for the delete and remove threads still running: they use the management.
   ~DownloadCentre() override;
 
-  // Called with the management lock held.
+  // Called with the management lock held; a deleted task's transfer is released and a
+  // removed task's files deleted after the management released its lock (Defer).
   void Update() override;
 
   int GetTaskState(const std::string& key);

@@ -27,14 +27,25 @@ win::WPARAM IdParam(int id) { return static_cast<win::WPARAM>(id); }
 }  // namespace
 
 void GameInfo::Launch(win::HWND owner, bool silent) {
-  if (foundation::IsProcessRunning(gameLauncherEXE) != 0) return;
-  if (id == kFirstGameId && !foundation::Is64BitWindows())
+  // The record's fields are read from a copy and written back under the record lock: the
+  // boxes below and the start run without it.
+  GameInfo self;
+  {
+    auto lock = LockRecords();
+    self = *this;
+  }
+  if (foundation::IsProcessRunning(self.gameLauncherEXE) != 0) return;
+  if (self.id == kFirstGameId && !foundation::Is64BitWindows())
     client_ui::ShowConfirmBox(L"当前系统为32位|建议使用64位系统以获得更好的游戏体验", owner);
 
-  installpath = InstallFolder();
+  self.installpath = self.InstallFolder();
+  {
+    auto lock = LockRecords();
+    installpath = self.installpath;
+  }
   // A launcher name that would leave the install folder is never started.
-  if (!foundation::IsSafeRelativePath(gameLauncherEXE)) return;
-  const std::wstring executable = InstalledFile(gameLauncherEXE);  // "" without a folder
+  if (!foundation::IsSafeRelativePath(self.gameLauncherEXE)) return;
+  const std::wstring executable = self.InstalledFile(self.gameLauncherEXE);  // "" without a folder
   if (executable.empty() || !foundation::FileExists(executable)) {
     int answer = client_ui::kMessageBoxCancel;
     if (!silent)
@@ -42,29 +53,42 @@ void GameInfo::Launch(win::HWND owner, bool silent) {
     if (answer == client_ui::kMessageBoxOk) {
       LocateExecutable();
     } else if (answer == client_ui::kMessageBoxCancel) {
-      status = kStatusNotInstalled;
-      win::SendMessageW(owner, WM_ADD_TO_DOWNLOAD_CENTRE, IdParam(id), 0);
+      {
+        auto lock = LockRecords();
+        status = kStatusNotInstalled;
+      }
+      win::SendMessageW(owner, WM_ADD_TO_DOWNLOAD_CENTRE, IdParam(self.id), 0);
     }
     return;
   }
 
-  if (!compatibilityModeReg.empty())
+  if (!self.compatibilityModeReg.empty())
     foundation::WriteRegStringIfChanged(kCompatibilityLayersKey, foundation::WideToAnsi(executable),
-                                        compatibilityModeReg);
+                                        self.compatibilityModeReg);
   // Set before the start: the exit callback's change comes after this one.
-  const int previous = status;
-  status = kStatusRunning;
-  if (!foundation::RunProcessAsync(executable, runParam, installpath, false,
+  int previous = 0;
+  {
+    auto lock = LockRecords();
+    previous = status;
+    status = kStatusRunning;
+  }
+  if (!foundation::RunProcessAsync(executable, self.runParam, self.installpath, false,
                                    [this, owner] { GameExitCallback(this, owner); })) {
+    auto lock = LockRecords();
     status = previous;
     return;
   }
-  win::SendMessageW(owner, WM_GAME_STARTED, IdParam(id), 0);
+  win::SendMessageW(owner, WM_GAME_STARTED, IdParam(self.id), 0);
 }
 
 void GameExitCallback(GameInfo* game, win::HWND owner) {
-  game->status = kStatusInstalled;
-  win::SendMessageW(owner, WM_GAME_EXITED, IdParam(game->id), 0);
+  int id = 0;
+  {
+    auto lock = LockRecords();
+    game->status = kStatusInstalled;
+    id = game->id;
+  }
+  win::SendMessageW(owner, WM_GAME_EXITED, IdParam(id), 0);
 }
 
 void SendGamePageRequest(win::HWND window, const char* address) {
@@ -74,9 +98,16 @@ void SendGamePageRequest(win::HWND window, const char* address) {
 }
 
 bool GameInfo::LocateExecutable() {
-  const std::wstring chosen = ChooseGameExecutable(installpath);
+  std::wstring folder;
+  {
+    auto lock = LockRecords();
+    folder = installpath;
+  }
+  // The chooser is modal: it runs without the record lock.
+  const std::wstring chosen = ChooseGameExecutable(folder);
   const std::size_t last = chosen.find_last_of(L'\\');
   if (chosen.empty() || last == std::wstring::npos || last + 1 == chosen.size()) return false;
+  auto lock = LockRecords();
   installpath = chosen.substr(0, last + 1);
   gameLauncherEXE = chosen.substr(last + 1);
   status = kStatusInstalled;
@@ -84,7 +115,11 @@ bool GameInfo::LocateExecutable() {
 }
 
 bool GameInfo::RunConfigTool() {
-  const std::wstring tool = InstalledFile(configExePath);
+  std::wstring tool;
+  {
+    auto lock = LockRecords();
+    tool = InstalledFile(configExePath);
+  }
   if (tool.empty() || !foundation::FileExists(tool)) return false;
   return win::ShellExecute(L"open", tool, L"", foundation::GetParentFolder(tool),
                            win::SW_SHOWNORMAL) > 32;

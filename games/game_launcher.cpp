@@ -10,9 +10,11 @@
 namespace games {
 
 GameLauncher::GameLauncher(GameManagement& management, win::HWND mainWindow)
-    : IGMObeserver(management), mainWindow_(mainWindow) {}
+    : IGMObeserver(management), mainWindow_(mainWindow) {
+  AttachToManagement();
+}
 
-GameLauncher::~GameLauncher() = default;
+GameLauncher::~GameLauncher() { DetachFromManagement(); }
 
 void GameLauncher::Update() {
   const GameEvent event = management_.GetEvent();

@@ -13,7 +13,7 @@
 
 namespace games {
 
-class GameLauncher : public IGMObeserver {
+class GameLauncher final : public IGMObeserver {
  public:
   explicit GameLauncher(GameManagement& management, win::HWND mainWindow = nullptr);
   ~GameLauncher() override;

@@ -97,6 +97,42 @@ void GameManagement::SetRecentGameCallback(std::function<void(int)> callback) {
 void GameManagement::SetIspSource(std::function<std::string()> source) {
   auto lock = Lock();
   ispSource_ = std::move(source);
+  ispKnown_ = false;
+  isp_.clear();
+}
+
+void GameManagement::PrepareIsp() {
+  std::function<std::string()> source;
+  {
+    auto lock = Lock();
+    if (ispKnown_) return;
+    source = ispSource_;
+  }
+  std::string isp = source ? source() : std::string();
+  auto lock = Lock();
+  // An empty answer (no network) is asked for again next time.
+  if (ispKnown_ || isp.empty()) return;
+  isp_ = std::move(isp);
+  ispKnown_ = true;
+}
+
+void GameManagement::SetReportQueue(std::shared_ptr<ReportQueue> reports) {
+  auto lock = Lock();
+  reports_ = std::move(reports);
+}
+
+void GameManagement::Defer(std::function<void()> work) {
+  auto lock = Lock();
+  deferred_.push_back(std::move(work));
+}
+
+void GameManagement::RunDeferred() {
+  std::vector<std::function<void()>> work;
+  {
+    auto lock = Lock();
+    work.swap(deferred_);
+  }
+  for (auto& step : work) step();
 }
 
 void GameManagement::RaiseEvent(int gameId, int kind, std::shared_ptr<DownloadTaskInfo> task) {
@@ -220,6 +256,7 @@ int GameManagement::AddDownload(const std::wstring& downloadFolder, const Produc
   foundation::GetDriveFreeBytes(downloadFolder, freeBytes);
   const std::uint64_t sizeMiB = TorrentTotalSize(torrent).value_or(0) >> 20;
   if ((freeBytes >> 20) < sizeMiB) return kAddDownloadNoSpace;
+  PrepareIsp();
 
   // The key check, the start and the insertion are one step: a second call for the same
   // product waits here and then finds the task.
@@ -270,8 +307,8 @@ int GameManagement::StartTask(bool force, const std::shared_ptr<DownloadTaskInfo
 
 void GameManagement::AddRegionalWebSeed(const std::shared_ptr<DownloadTaskInfo>& task) {
   if (task->downloader == nullptr || task->downloader->Kind() != kBitTorrentDownLoader) return;
-  const std::string isp = ispSource_ ? ispSource_() : std::string();
-  if (!webservices::ContainsAnyOf(kWebSeedIsps, isp)) return;
+  // Asked for by PrepareIsp before the lock was taken.
+  if (!ispKnown_ || !webservices::ContainsAnyOf(kWebSeedIsps, isp_)) return;
   const std::string url = webservices::ServiceUrl(kRegionalWebSeedUrl);
   if (url.empty()) return;
   static_cast<BitTorrentDownLoader*>(task->downloader)
@@ -281,8 +318,15 @@ void GameManagement::AddRegionalWebSeed(const std::shared_ptr<DownloadTaskInfo>&
 void GameManagement::SetTaskInfoLog(const std::shared_ptr<DownloadTaskInfo>& task) {
   if (task->downloader == nullptr) return;
   const std::string productId = std::to_string(task->productID);
-  task->downloader->SetInfoLogCallback([productId](const DownloadInfoLog& log) {
-    return webservices::ReportDownloadLog(productId, LogFieldsOf(log));
+  task->downloader->SetInfoLogCallback([productId, reports = reports_](const DownloadInfoLog& log) {
+    // A release runs on any thread (the main thread at exit): the request goes to the
+    // report queue when there is one.
+    const webservices::DownloadLogFields fields = LogFieldsOf(log);
+    if (reports) {
+      reports->Post([productId, fields] { webservices::ReportDownloadLog(productId, fields); });
+      return 1;
+    }
+    return webservices::ReportDownloadLog(productId, fields);
   });
 }
 
@@ -294,21 +338,37 @@ void GameManagement::SetProductStatus(const DownloadTaskInfo& task, int status, 
   if (refresh) record->RefreshInstallState();
 }
 
+bool GameManagement::EnsureTorrent(const std::shared_ptr<DownloadTaskInfo>& task) {
+  std::wstring path;
+  int productId = 0;
+  int productType = 0;
+  {
+    auto lock = Lock();
+    path = task->torrentFilePath;
+    productId = task->productID;
+    productType = task->productType;
+  }
+  if (TorrentTotalSize(path)) return true;
+  std::string url;
+  {
+    auto registryLock = registry_.Lock();
+    if (const ProductInfo* record = registry_.Find(productId, productType)) url = record->torrentUrl;
+  }
+  const std::wstring torrent = url.empty() ? std::wstring() : FetchTorrent(url);
+  if (torrent.empty()) return false;
+  auto lock = Lock();
+  task->torrentFilePath = torrent;
+  return true;
+}
+
 bool GameManagement::RestartTask(const std::shared_ptr<DownloadTaskInfo>& task, bool force) {
   if (!task || !foundation::CreateDirectories(CacheFolder())) return false;
+  PrepareIsp();
+  if (!EnsureTorrent(task)) return false;
   auto lock = Lock();
-  if (!TorrentTotalSize(task->torrentFilePath)) {
-    std::string url;
-    {
-      auto registryLock = registry_.Lock();
-      if (const ProductInfo* record = registry_.Find(task->productID, task->productType)) {
-        url = record->torrentUrl;
-      }
-    }
-    const std::wstring torrent = url.empty() ? std::wstring() : FetchTorrent(url);
-    if (torrent.empty()) return false;
-    task->torrentFilePath = torrent;
-  }
+  // Deleted meanwhile: nothing to start.
+  const auto found = tasks_.find(task->taskID);
+  if (found == tasks_.end() || found->second != task) return false;
   return StartTask(force, task) == kAddDownloadStarted;
 }
 
@@ -325,14 +385,18 @@ void GameManagement::AddTask(bool loading, const std::shared_ptr<DownloadTaskInf
 
 void GameManagement::DeleteTask(const std::shared_ptr<DownloadTaskInfo>& task) {
   if (!task) return;
-  auto lock = Lock();
-  if (tasks_.erase(task->taskID) == 0) return;
-  SetProductStatus(*task, kStatusNotInstalled, true);
-  RaiseEvent(task->productID, kEventTaskDeleted, task);
-  SaveTasks();
-  Notify();
-  RemoveRecentGame(task->productID);
-  StartNextQueuedTaskLocked(false);
+  {
+    auto lock = Lock();
+    if (tasks_.erase(task->taskID) == 0) return;
+    SetProductStatus(*task, kStatusNotInstalled, true);
+    RaiseEvent(task->productID, kEventTaskDeleted, task);
+    SaveTasks();
+    Notify();
+    RemoveRecentGame(task->productID);
+  }
+  // The transfer's release and its download-log report run without the lock.
+  RunDeferred();
+  StartNextQueuedTask(false);
 }
 
 void GameManagement::FinishTask(const std::shared_ptr<DownloadTaskInfo>& task) {
@@ -354,29 +418,33 @@ void GameManagement::FailTask(const std::shared_ptr<DownloadTaskInfo>& task) {
 
 void GameManagement::RemoveTask(const std::shared_ptr<DownloadTaskInfo>& task) {
   if (!task) return;
-  auto lock = Lock();
-  if (tasks_.erase(task->taskID) == 0) return;
-  SetProductStatus(*task, kStatusNotInstalled, true);
-  RaiseEvent(0, kEventTaskRemoved, task);
-  SaveTasks();
-  Notify();
+  {
+    auto lock = Lock();
+    if (tasks_.erase(task->taskID) == 0) return;
+    SetProductStatus(*task, kStatusNotInstalled, true);
+    RaiseEvent(0, kEventTaskRemoved, task);
+    SaveTasks();
+    Notify();
+  }
+  // The files are deleted without the lock.
+  RunDeferred();
 }
 
-void GameManagement::StartNextQueuedTask(bool force) {
-  auto lock = Lock();
-  StartNextQueuedTaskLocked(force);
-}
+void GameManagement::StartNextQueuedTask(bool force) { StartNextQueuedTaskLocked(force); }
 
 void GameManagement::StartNextQueuedTaskLocked(bool force) {
-  auto lock = Lock();
   std::vector<std::shared_ptr<DownloadTaskInfo>> queued;
-  for (const auto& [key, task] : tasks_) {
-    if (task->taskStatus == kTaskQueued) queued.push_back(task);
+  {
+    auto lock = Lock();
+    for (const auto& [key, task] : tasks_) {
+      if (task->taskStatus == kTaskQueued) queued.push_back(task);
+    }
   }
   // A task whose torrent cannot be had or whose start fails stays queued; the next one in
   // key order gets its turn.
   for (const auto& task : queued) {
     if (!RestartTask(task, force)) continue;
+    auto lock = Lock();
     RaiseEvent(0, kEventTaskRestarted, task);
     SaveTasks();
     Notify();
@@ -386,13 +454,16 @@ void GameManagement::StartNextQueuedTaskLocked(bool force) {
 }
 
 void GameManagement::ResumeQueuedTasks() {
-  auto lock = Lock();
   std::vector<std::shared_ptr<DownloadTaskInfo>> queued;
-  for (const auto& [key, task] : tasks_) {
-    if (task->taskStatus == kTaskQueued) queued.push_back(task);
+  {
+    auto lock = Lock();
+    for (const auto& [key, task] : tasks_) {
+      if (task->taskStatus == kTaskQueued) queued.push_back(task);
+    }
   }
   for (const auto& task : queued) {
     RestartTask(task);
+    auto lock = Lock();
     RaiseEvent(0, kEventTaskRestarted, task);
     SaveTasks();
     Notify();

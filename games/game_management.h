@@ -3,8 +3,9 @@
 // observers as the current GameEvent and persisted in userdata.dat.
 //
 // Lock order: the management lock before the download centre's and the registry's locks
-// (all recursive). Observers run with the management lock held and may call back in.
-// Lists handed out are copies taken under the lock.
+// (all recursive). Observers run with the management lock held and may call back in; what
+// they must do without any lock (releasing a transfer, deleting files) they hand to Defer.
+// No network request runs under the lock. Lists handed out are copies taken under the lock.
 #pragma once
 
 #include <functional>
@@ -17,6 +18,7 @@
 #include "games/game_event.h"
 #include "games/game_registry.h"
 #include "games/observer.h"
+#include "games/report_queue.h"
 #include "games/userdata_database.h"
 
 namespace games {
@@ -65,10 +67,16 @@ class GameManagement : public ISubject {
 
   // Tasks.
   std::shared_ptr<DownloadTaskInfo> FindTask(const std::string& key) const;
+  // Called with the lock held (an observer's Update): work that runs once the operation
+  // that raised the event has released the lock, on its thread.
+  void Defer(std::function<void()> work);
+  // The queue the download-log reports go through; without one they are sent at once.
+  void SetReportQueue(std::shared_ptr<ReportQueue> reports);
   int AddDownload(const std::wstring& downloadFolder, const ProductInfo& record);
   int StartTask(bool force, const std::shared_ptr<DownloadTaskInfo>& task);
   // True when the task was started or queued; false when no torrent could be had or the
-  // start failed (the task is left as it was).
+  // start failed (the task is left as it was). A missing torrent is fetched without the lock
+  // (unless the caller holds it).
   bool RestartTask(const std::shared_ptr<DownloadTaskInfo>& task, bool force = false);
   void AddTask(bool loading, const std::shared_ptr<DownloadTaskInfo>& task);
   void DeleteTask(const std::shared_ptr<DownloadTaskInfo>& task);
@@ -77,6 +85,7 @@ class GameManagement : public ISubject {
   // and the task no longer counts as running, so the next queued task can start.
   void FailTask(const std::shared_ptr<DownloadTaskInfo>& task);
   void RemoveTask(const std::shared_ptr<DownloadTaskInfo>& task);
+  // The caller holds no lock: torrents are fetched without it.
   void StartNextQueuedTask(bool force);
   void StartNextQueuedTaskLocked(bool force);
   void ResumeQueuedTasks();
@@ -103,6 +112,11 @@ class GameManagement : public ISubject {
 
  private:
   void AddRegionalWebSeed(const std::shared_ptr<DownloadTaskInfo>& task);
+  // The ISP text, asked for once without the lock; later calls use the answer.
+  void PrepareIsp();
+  // The task's torrent file, fetched again (without the lock) when it is not readable.
+  bool EnsureTorrent(const std::shared_ptr<DownloadTaskInfo>& task);
+  void RunDeferred();
   void SetTaskInfoLog(const std::shared_ptr<DownloadTaskInfo>& task);
   void SetProductStatus(const DownloadTaskInfo& task, int status, bool refresh);
   // Front insertion of a known game that is not in the list yet, with its events.
@@ -126,6 +140,10 @@ class GameManagement : public ISubject {
   std::function<void(int)> recentGameCallback_;
   std::map<int, std::wstring> maskImages_;
   std::function<std::string()> ispSource_;
+  bool ispKnown_ = false;
+  std::string isp_;
+  std::vector<std::function<void()>> deferred_;
+  std::shared_ptr<ReportQueue> reports_;
 };
 
 }  // namespace games

@@ -15,7 +15,7 @@ GameRegistry& GameRegistry::Instance() {
 }
 
 std::unique_lock<std::recursive_mutex> GameRegistry::Lock() const {
-  return std::unique_lock<std::recursive_mutex>(mutex_);
+  return LockRecords();
 }
 
 void GameRegistry::AttachDatabase(GameRecordWriter* database) {

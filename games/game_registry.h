@@ -1,7 +1,7 @@
 // The process-wide catalogue of product records: games, patches, environments and tools,
 // looked up by id. Records are never erased while the process runs, so a pointer to one
-// stays valid; a refresh overwrites a record in place. Readers of a record's fields on
-// another thread hold the registry lock (Lock()) while they read.
+// stays valid; a refresh overwrites a record in place. Every read and write of a record's
+// fields, on any thread, holds the registry lock (Lock(), the process's record lock).
 //
 // No web request (record refresh, picture download) is made while the lock is held: a
 // refresh asks into a fresh record first and takes the lock only to apply it.
@@ -34,7 +34,7 @@ class GameRegistry {
   // The process's registry, built on first use.
   static GameRegistry& Instance();
 
-  // The recursive registry lock.
+  // The recursive record lock (LockRecords(): one for every registry of the process).
   std::unique_lock<std::recursive_mutex> Lock() const;
 
   // Null for an id below 10000 or not in the games map.
@@ -81,7 +81,6 @@ class GameRegistry {
  private:
   void StorePicture(PictureInfo& target, const PictureInfo& cached);
 
-  mutable std::recursive_mutex mutex_;
   std::map<int, GameInfo> games_;
   std::map<int, PackageInfo> patches_;
   std::map<int, PackageInfo> environments_;

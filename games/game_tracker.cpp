@@ -6,9 +6,11 @@
 
 namespace games {
 
-GameTracker::GameTracker(GameManagement& management) : IGMObeserver(management) {}
+GameTracker::GameTracker(GameManagement& management) : IGMObeserver(management) {
+  AttachToManagement();
+}
 
-GameTracker::~GameTracker() = default;
+GameTracker::~GameTracker() { DetachFromManagement(); }
 
 std::vector<int> GameTracker::Scan() {
   GameRegistry& registry = management_.Registry();
@@ -22,10 +24,10 @@ std::vector<int> GameTracker::Scan() {
   for (const int id : ids) {
     bool isInstalled = false;
     {
-      auto registryLock = registry.Lock();
       GameInfo* game = registry.FindGame(id);
       if (game == nullptr) continue;
-      game->RefreshInstallState();
+      game->UpdateInstallState();
+      auto registryLock = registry.Lock();
       isInstalled = game->status == kStatusInstalled;
     }
     if (!isInstalled) continue;

@@ -8,7 +8,7 @@
 
 namespace games {
 
-class GameTracker : public IGMObeserver {
+class GameTracker final : public IGMObeserver {
  public:
   explicit GameTracker(GameManagement& management);
   ~GameTracker() override;

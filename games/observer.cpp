@@ -24,10 +24,12 @@ void ISubject::Detach(IObeserver* observer) {
   std::erase(observers_, observer);
 }
 
-IGMObeserver::IGMObeserver(GameManagement& management) : management_(management) {
-  management_.Attach(this);
-}
+IGMObeserver::IGMObeserver(GameManagement& management) : management_(management) {}
 
-IGMObeserver::~IGMObeserver() { management_.Detach(this); }
+IGMObeserver::~IGMObeserver() = default;
+
+void IGMObeserver::AttachToManagement() { management_.Attach(this); }
+
+void IGMObeserver::DetachFromManagement() { management_.Detach(this); }
 
 }  // namespace games

@@ -34,7 +34,10 @@ class ISubject {
 
 class GameManagement;
 
-// An observer of the game management: attached while it lives.
+// An observer of the game management. The most derived class attaches at the end of its
+// constructor and detaches at the start of its destructor, so an event raised on another
+// thread never reaches a half-built or half-destroyed observer; Detach waits for an Update
+// running on another thread.
 class IGMObeserver : public IObeserver {
  public:
   explicit IGMObeserver(GameManagement& management);
@@ -43,6 +46,9 @@ class IGMObeserver : public IObeserver {
   IGMObeserver& operator=(const IGMObeserver&) = delete;
 
  protected:
+  void AttachToManagement();
+  void DetachFromManagement();
+
   GameManagement& management_;
 };
 

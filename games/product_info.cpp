@@ -36,6 +36,11 @@ std::vector<std::wstring> SplitAtCommas(const std::wstring& text) {
 
 }  // namespace
 
+std::unique_lock<std::recursive_mutex> LockRecords() {
+  static std::recursive_mutex records;
+  return std::unique_lock<std::recursive_mutex>(records);
+}
+
 bool ProductInfo::CachePicture(PictureInfo& picture, bool refresh) {
   picture.fileName = PictureCacheName(picture.url);
   picture.filePath = foundation::GetImageCacheFolder() + picture.fileName;
@@ -68,6 +73,22 @@ std::wstring ProductInfo::InstallFolder() const {
 void ProductInfo::RefreshInstallState() {
   installpath = InstallFolder();
   if (!installpath.empty() && win::IsExistingFolder(installpath))
+    status = kStatusInstalled;
+  else if (status == kStatusInstalled)
+    status = kStatusNotInstalled;
+}
+
+void ProductInfo::UpdateInstallState() {
+  ProductInfo self;
+  {
+    auto lock = LockRecords();
+    self = *this;
+  }
+  self.RefreshInstallState();
+  const bool exists = self.status == kStatusInstalled;
+  auto lock = LockRecords();
+  installpath = self.installpath;
+  if (exists)
     status = kStatusInstalled;
   else if (status == kStatusInstalled)
     status = kStatusNotInstalled;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <climits>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,11 @@
 #include "platform/win/window_types.h"
 
 namespace games {
+
+// The one lock of the process under which every record a registry holds is read and written
+// (GameRegistry::Lock() takes it). Work that waits (message boxes, network, installers) runs
+// on a copy taken under it and writes back the fields it changes; see docs/threads.md.
+std::unique_lock<std::recursive_mutex> LockRecords();
 
 // One picture of a record.
 struct PictureInfo {
@@ -49,10 +55,13 @@ struct ProductInfo {
   // Where the product is installed, from the registry ("\" appended); "" when not found.
   std::wstring InstallFolder() const;
   // installpath from InstallFolder; status 1 when that folder exists, else a status of 1
-  // becomes 0.
+  // becomes 0. On a registry's record the caller holds the record lock.
   void RefreshInstallState();
-  // RefreshInstallState, then status 1, 2 or 5.
+  // RefreshInstallState, then status 1, 2 or 5 (the same lock rule).
   bool IsInstalled();
+  // RefreshInstallState of a registry's record: the lookups run on a copy without the
+  // record lock, the result is applied under it.
+  void UpdateInstallState();
 
   // installpath + relative when relative is a safe relative path (no drive, root or ".."),
   // "" otherwise: how a launcher, executable or settings program becomes a path.

@@ -70,6 +70,8 @@ std::wstring JoinArguments(const std::vector<std::wstring>& arguments,
 }
 
 bool ProductInfo::Install(const std::wstring& download_folder, win::HWND owner) {
+  // Short checks and the start of the installer: the record lock is held throughout.
+  auto lock = LockRecords();
   const std::wstring package = SetupFileIn(download_folder);
   if (package.empty() || !foundation::FileExists(package)) {
     status = kStatusNotInstalled;
@@ -100,10 +102,20 @@ bool ProductInfo::Install(const std::wstring& download_folder, win::HWND owner) 
 }
 
 bool ProductInfo::OnInstallerExited(win::HWND owner) {
-  installpath = InstallFolder();
-  const bool installed = !installpath.empty();
-  status = installed ? kStatusInstalled : kStatusNotInstalled;
-  win::SendMessageW(owner, WM_INSTALL_FINISHED, static_cast<win::WPARAM>(id), installed ? 1 : 0);
+  // The folder is looked up on a copy; the result is written under the record lock.
+  ProductInfo self;
+  {
+    auto lock = LockRecords();
+    self = *this;
+  }
+  const std::wstring folder = self.InstallFolder();
+  const bool installed = !folder.empty();
+  {
+    auto lock = LockRecords();
+    installpath = folder;
+    status = installed ? kStatusInstalled : kStatusNotInstalled;
+  }
+  win::SendMessageW(owner, WM_INSTALL_FINISHED, static_cast<win::WPARAM>(self.id), installed ? 1 : 0);
   return installed;
 }
 

@@ -55,6 +55,7 @@ std::wstring ProductInfo::ReadGameGuid() const {
 }
 
 bool ProductInfo::Uninstall(win::HWND owner) {
+  auto lock = LockRecords();
   switch (installType) {
     case kInstallOwnSetup: return UninstallWithSetup(owner);
     case kInstallRar: UninstallRarPackage(); return false;
@@ -64,6 +65,7 @@ bool ProductInfo::Uninstall(win::HWND owner) {
 }
 
 bool ProductInfo::UninstallWithSetup(win::HWND owner) {
+  auto lock = LockRecords();
   std::wstring command =
       foundation::GetUninstallValue(searchString, foundation::kUninstallUninstallString);
   std::wstring program;
@@ -96,6 +98,7 @@ bool ProductInfo::UninstallWithSetup(win::HWND owner) {
 }
 
 void ProductInfo::UninstallRarPackage() {
+  auto lock = LockRecords();
   if (win::RegDeleteTreeA(win::HKEY_CURRENT_USER, GameKey(id).c_str()) == win::ERROR_SUCCESS) {
     // Caskel's shortcut: the Internet shortcut and the desktop entry beside it.
     for (const wchar_t* extension : {L".url", L".desktop"}) {
@@ -110,6 +113,7 @@ void ProductInfo::UninstallRarPackage() {
 }
 
 bool ProductInfo::UninstallMsiPackage(win::HWND owner) {
+  auto lock = LockRecords();
   const std::wstring guid = ReadGameGuid();
   status = kStatusNotInstalled;
   if (guid.empty()) return false;
@@ -118,10 +122,20 @@ bool ProductInfo::UninstallMsiPackage(win::HWND owner) {
 }
 
 bool ProductInfo::OnUninstallerExited(win::HWND owner) {
-  installpath = InstallFolder();
-  const bool removed = !installpath.empty() && !win::IsExistingFolder(installpath);
-  status = removed ? kStatusNotInstalled : kStatusInstalled;
-  win::SendMessageW(owner, WM_UNINSTALL_FINISHED, static_cast<win::WPARAM>(id), removed ? 0 : 1);
+  // The folder is looked up on a copy; the result is written under the record lock.
+  ProductInfo self;
+  {
+    auto lock = LockRecords();
+    self = *this;
+  }
+  const std::wstring folder = self.InstallFolder();
+  const bool removed = !folder.empty() && !win::IsExistingFolder(folder);
+  {
+    auto lock = LockRecords();
+    installpath = folder;
+    status = removed ? kStatusNotInstalled : kStatusInstalled;
+  }
+  win::SendMessageW(owner, WM_UNINSTALL_FINISHED, static_cast<win::WPARAM>(self.id), removed ? 0 : 1);
   return !removed;
 }
 

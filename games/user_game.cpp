@@ -2,9 +2,9 @@
 
 namespace games {
 
-UserGame::UserGame(GameManagement& management) : IGMObeserver(management) {}
+UserGame::UserGame(GameManagement& management) : IGMObeserver(management) { AttachToManagement(); }
 
-UserGame::~UserGame() = default;
+UserGame::~UserGame() { DetachFromManagement(); }
 
 void UserGame::SetUserId(const std::string& userId) {
   std::lock_guard lock(mutex_);

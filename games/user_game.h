@@ -8,7 +8,7 @@
 
 namespace games {
 
-class UserGame : public IGMObeserver {
+class UserGame final : public IGMObeserver {
  public:
   explicit UserGame(GameManagement& management);
   ~UserGame() override;

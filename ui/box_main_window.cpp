@@ -361,10 +361,15 @@ void CBoxMainWindow::Notify(ui::Notification& notification) {
   } else if (name == L"cloudArchive") {
     if (!isLoggedIn) {
       PostMessage(foundation::WM_SHOW_LOGIN, 0, 0);
-    } else if (games::GameInfo* game = SelectedGame(); game != nullptr && game->uploadAuthority != 0 &&
-                                                       game->IsInstalled()) {
-      OpenCloudSaveWindow(hwnd_, *game, clientCore->User().userIdEncoded,
-                          foundation::WideToAnsi(foundation::GetCacheFolder()));
+    } else if (games::GameInfo* game = SelectedGame(); game != nullptr) {
+      games::GameInfo copy;
+      {
+        auto lock = games::LockRecords();
+        copy = *game;
+      }
+      if (copy.uploadAuthority != 0 && copy.IsInstalled())
+        OpenCloudSaveWindow(hwnd_, copy, clientCore->User().userIdEncoded,
+                            foundation::WideToAnsi(foundation::GetCacheFolder()));
     }
   } else if (name == L"news") {
     SwitchTab(kTabNews);

@@ -227,6 +227,8 @@ class CBoxMainWindow : public ui::WindowImplBase {
   void OnAddToDownloadCentre(win::WPARAM, win::LPARAM);
   void OnRunOrInstallGame(win::WPARAM, win::LPARAM);
   void OnRunOrInstallResultMessage(win::WPARAM, win::LPARAM);
+  void OnGameUpdateChecked(win::WPARAM, win::LPARAM);
+  void OnDownloadNoSpace(win::WPARAM, win::LPARAM);
   void OnOpenGamePage(win::WPARAM, win::LPARAM);
   void OnWebLoginFinished(win::WPARAM, win::LPARAM);
   void OnOpenInMainBrowser(win::WPARAM, win::LPARAM);

@@ -125,6 +125,8 @@ const std::vector<CBoxMainWindow::MessageHandler>& CBoxMainWindow::MessageTable(
       {m::WM_RECENT_GAMES_CHANGED, &W::OnRecentGamesChanged},
       {m::WM_OPEN_DOWNLOAD_CENTRE, &W::OnOpenDownloadCentre},
       {m::WM_RUN_OR_INSTALL_RESULT, &W::OnRunOrInstallResultMessage},
+      {m::WM_GAME_UPDATE_CHECKED, &W::OnGameUpdateChecked},
+      {m::WM_DOWNLOAD_NO_SPACE, &W::OnDownloadNoSpace},
       {m::WM_LOGIN_RECORD, &W::OnLoginRecord},
       {ui::WM_LBUTTONDBLCLK, &W::OnDoubleClick},
   };
@@ -618,6 +620,12 @@ void CBoxMainWindow::OnUninstallGame(win::WPARAM wparam, win::LPARAM) {
 void CBoxMainWindow::OnCreateShortcut(win::WPARAM wparam, win::LPARAM) { CreateGameShortcut(GameId(wparam)); }
 
 void CBoxMainWindow::OnDownloadCountChanged(win::WPARAM, win::LPARAM) { UpdateDownloadBadge(); }
+
+void CBoxMainWindow::OnGameUpdateChecked(win::WPARAM wparam, win::LPARAM lparam) {
+  clientCore->OnGameUpdateChecked(GameId(wparam), lparam != 0);
+}
+
+void CBoxMainWindow::OnDownloadNoSpace(win::WPARAM, win::LPARAM) { clientCore->OnDownloadNoSpace(); }
 
 void CBoxMainWindow::OnGameTileMasks(win::WPARAM, win::LPARAM) { ShowFirstRecentGame(); }
 

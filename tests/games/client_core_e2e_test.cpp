@@ -129,7 +129,7 @@ TEST_F(ClientCoreEndToEnd, AGameIsDownloadedInstalledPlayedAndItsPlayTimeReporte
 
     // Download centre, BitTorrent from the web seed, the poll, the setup, the tracker.
     core.AddToDownloadCentre(kGameId, kProductGame);
-    ASSERT_NE(core.FindTaskOfGame(kGameId), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return core.FindTaskOfGame(kGameId) != nullptr; }, 10s));
     const auto installed = [&] {
       const std::vector<int> ids = core.InstalledIds();
       return std::find(ids.begin(), ids.end(), kGameId) != ids.end();

@@ -165,8 +165,11 @@ TEST_F(ClientCoreNet, AFinishedTaskWhosePackageIsGoneIsDownloadedAgain) {
   ASSERT_EQ(core.Centre()->GetTaskState("g_10004"), kTaskStateFinished);
 
   core.AddToDownloadCentre(10004, kProductGame);
+  ASSERT_TRUE(WaitUntil([&] {
+    const auto task = core.FindTaskOfGame(10004);
+    return task != nullptr && task != old;
+  }));
   const auto task = core.FindTaskOfGame(10004);
-  ASSERT_NE(task, nullptr);
   EXPECT_NE(task, old);
   EXPECT_EQ(task->taskStatus, kTaskRunning);
   EXPECT_NE(task->downloader, nullptr);
@@ -194,7 +197,10 @@ TEST_F(ClientCoreNet, AFailedDownloadLetsTheNextQueuedOneStart) {
 
   failing.result = kPollError;
   core.PollDownloads();
-  EXPECT_EQ(queued->taskStatus, kTaskRunning);
+  ASSERT_TRUE(WaitUntil([&] {
+    auto lock = core.Management()->Lock();
+    return queued->taskStatus == kTaskRunning;
+  }));
   EXPECT_NE(queued->downloader, nullptr);
   EXPECT_TRUE(broken->failed);
   EXPECT_TRUE(failing.paused);
@@ -214,7 +220,7 @@ TEST_F(ClientCoreNet, ANewerVersionIsOfferedInsteadOfStartingTheGame) {
   ASSERT_TRUE(simulator_.Script(webservices::kDataServiceUrl, reply));
   {
     BoxAnswers answers("cancleButton");
-    core.LaunchGame(&game);
+    ASSERT_TRUE(LaunchAndAnswer(game));
     EXPECT_EQ(answers.texts, std::vector<std::wstring>{L"发现新版本，是否更新？"});
   }
   EXPECT_EQ(main_.Count(WM_OPEN_GAME_PAGE), 0);
@@ -224,8 +230,51 @@ TEST_F(ClientCoreNet, ANewerVersionIsOfferedInsteadOfStartingTheGame) {
   simulator_.ClearRequests();
   reply.body = R"({"resultCode":1,"result":{"XP_ID":20001}})";
   ASSERT_TRUE(simulator_.Script(webservices::kDataServiceUrl, reply));
-  core.LaunchGame(&game);
+  ASSERT_TRUE(LaunchAndAnswer(game));
   EXPECT_EQ(main_.Count(WM_OPEN_GAME_PAGE), 1);
+}
+
+// A server that takes its time holds no main-thread call: the update checks before two starts
+// and the recent-games reports run on workers, and their effects arrive in the order of the
+// calls.
+TEST_F(ClientCoreNet, ASlowServerDoesNotHoldTheMainThread) {
+  using namespace std::chrono_literals;
+  ClientCore& core = MakeCore();
+  core.AttachMainWindow(main_.hwnd);
+  core.UserGameIds()->SetUserId("player%40mail");
+  for (const int id : {10011, 10012}) {
+    GameInfo& game = AddGame(id);
+    game.launchType = 4;
+    game.launchPageUrl = "http://games.test/page" + std::to_string(id);
+  }
+  platform_sim::ScriptedReply slow;
+  slow.body = R"({"resultCode":1,"result":{"XP_ID":20001}})";
+  slow.delay = 1500ms;
+  slow.use = platform_sim::ScriptUse::Always;
+  ASSERT_TRUE(simulator_.Script(webservices::kDataServiceUrl, slow));
+  slow.body = R"({"resultCode":1})";
+  ASSERT_TRUE(simulator_.Script(webservices::kEditServiceUrl, slow));
+  main_.onMessage = [&](const Received& got) {
+    if (got.message == WM_GAME_UPDATE_CHECKED)
+      core.OnGameUpdateChecked(static_cast<int>(got.wparam), got.lparam != 0);
+  };
+
+  const auto start = std::chrono::steady_clock::now();
+  core.LaunchGame(registry_.FindGame(10011));  // also a recent-games report each
+  core.LaunchGame(registry_.FindGame(10012));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1000ms);
+  EXPECT_EQ(main_.Count(WM_OPEN_GAME_PAGE), 0);
+
+  ASSERT_TRUE(main_.PumpUntil([&] { return main_.Count(WM_OPEN_GAME_PAGE) == 2; }, 15s));
+  std::vector<std::string> pages;
+  for (const Received& got : main_.Messages())
+    if (got.message == WM_OPEN_GAME_PAGE) pages.push_back(got.page);
+  EXPECT_EQ(pages, (std::vector<std::string>{"http://games.test/page10011", "http://games.test/page10012"}));
+  ASSERT_TRUE(WaitUntil([&] { return simulator_.RequestsTo(webservices::kEditServiceUrl).size() == 2; },
+                        std::chrono::seconds(15)));
+  const auto reports = simulator_.RequestsTo(webservices::kEditServiceUrl);
+  EXPECT_NE(reports[0].body.find("\"GameId\":10011"), std::string::npos);
+  EXPECT_NE(reports[1].body.find("\"GameId\":10012"), std::string::npos);
 }
 
 TEST_F(ClientCoreNet, LoginSendsTheUserToThePlatformAndReportsInTheBackground) {
@@ -286,6 +335,7 @@ TEST_F(ClientCoreNet, PlayTimeIsReportedInWholeMinutesWhileSignedIn) {
 
   now_ += 60;  // the exit restarted the clock
   EXPECT_EQ(core.OnGameExited(10009), 1);
+  ASSERT_TRUE(WaitUntil([&] { return !statistics_->PlayTimes().empty(); }));
   ASSERT_EQ(statistics_->PlayTimes().size(), 1u);
   const platform_sim::PlayTimeReport report = statistics_->PlayTimes()[0];
   EXPECT_EQ(report.game_id, 10009);

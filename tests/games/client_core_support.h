@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -159,6 +160,19 @@ class ClientCoreTest : public testing::Test {
     registry_.games()[id].status = kStatusDownloading;
     core_->Management()->AddTask(false, task);
     return task;
+  }
+
+  // LaunchGame, then what the main window does with the update check's answer when it
+  // arrives. True when the answer came.
+  bool LaunchAndAnswer(GameInfo& game) {
+    const int before = main_.Count(WM_GAME_UPDATE_CHECKED);
+    core_->LaunchGame(&game);
+    if (!main_.PumpUntil([&] { return main_.Count(WM_GAME_UPDATE_CHECKED) > before; })) return false;
+    std::optional<Received> answer;
+    for (const Received& got : main_.Messages())
+      if (got.message == WM_GAME_UPDATE_CHECKED) answer = got;
+    core_->OnGameUpdateChecked(static_cast<int>(answer->wparam), answer->lparam != 0);
+    return true;
   }
 
   void SetProcesses(std::vector<std::wstring> names) {

@@ -354,7 +354,7 @@ TEST_F(ClientCoreUnit, LaunchOfARunningGameStartsAndWatchesNothing) {
       [](int) {});
 
   SetProcesses({L"game.exe"});
-  core.LaunchGame(&game);
+  ASSERT_TRUE(LaunchAndAnswer(game));
   EXPECT_EQ(main_.Count(WM_OPEN_GAME_PAGE), 0);
   core.Monitor()->Scan();
   {
@@ -364,7 +364,7 @@ TEST_F(ClientCoreUnit, LaunchOfARunningGameStartsAndWatchesNothing) {
   EXPECT_EQ(core.Management()->RecentGames(), std::vector<int>{10020});
 
   SetProcesses({});
-  core.LaunchGame(&game);
+  ASSERT_TRUE(LaunchAndAnswer(game));
   EXPECT_EQ(main_.Count(WM_OPEN_GAME_PAGE), 1);
   SetProcesses({L"game.exe"});
   core.Monitor()->Scan();

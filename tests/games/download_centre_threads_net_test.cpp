@@ -95,8 +95,10 @@ TEST_F(DownloadCentreThreadsTest, DeleteAndRemoveThreadsTakeTheTasksAwayWithThei
   centre_->DeleteTaskAsync(running);
   centre_->DeleteTaskAsync(queued);
   centre_->RemoveTaskAsync(finished);
-  ASSERT_TRUE(WaitUntil([&] { return Gone(running) && Gone(queued) && Gone(finished); },
-                        kWorkTimeout));
+  // The transfers are released (deleting the files) after the tasks left the lists.
+  ASSERT_TRUE(WaitUntil(
+      [&] { return Gone(running) && Gone(queued) && Gone(finished) && !HasPackage(10001) && !HasPackage(10003); },
+      kWorkTimeout));
   EXPECT_TRUE(management_->Tasks().empty());
   EXPECT_TRUE(centre_->Downloading().empty());
   EXPECT_TRUE(centre_->Queued().empty());

@@ -526,7 +526,11 @@ TEST_F(GameActions, MsiUninstallPassesTheGuidAndReportsRemoval) {
   SetRegistryString(win::HKEY_CURRENT_USER, key, L"Path", L"C:\\Games\\Removed");
   game.status = kStatusInstalled;
   ASSERT_TRUE(game.Uninstall(main_.hwnd));
-  EXPECT_EQ(game.status, kStatusNotInstalled);
+  {
+    // The uninstaller's waiting thread writes the record too.
+    auto lock = LockRecords();
+    EXPECT_EQ(game.status, kStatusNotInstalled);
+  }
   ASSERT_TRUE(main_.PumpUntilMessage(WM_UNINSTALL_FINISHED));
   EXPECT_EQ(ArgumentsOf("MsiExec"), std::vector<std::string>{"/x{1234-AB CD}"});
   EXPECT_EQ(main_.Find(WM_UNINSTALL_FINISHED)->lparam, 0);

@@ -13,9 +13,12 @@ namespace test_support {
 
 using Events = std::vector<std::pair<int, int>>;  // (gameId, kind)
 
-class EventRecorder : public games::IGMObeserver {
+class EventRecorder final : public games::IGMObeserver {
  public:
-  using games::IGMObeserver::IGMObeserver;
+  explicit EventRecorder(games::GameManagement& management) : IGMObeserver(management) {
+    AttachToManagement();
+  }
+  ~EventRecorder() override { DetachFromManagement(); }
   void Update() override {
     const games::GameEvent event = management_.GetEvent();
     events.emplace_back(event.gameId, event.kind);
