@@ -31,17 +31,19 @@ test-asan: setup
 # Any report fails its test (halt_on_error, exit code 66); tests/tsan.supp silences reports
 # inside third-party libraries only, each with its reason. Address-space randomisation is
 # off for the run (setarch -R): some kernels' randomised mappings clash with TSan's layout.
-# Left out: the window tests (label gui) and the browser's tests, which run GTK, GLib and
-# WebKitGTK; those libraries are not built with TSan, so their own threads and GLib's
-# lock-free main-loop hand-over look like races in our callbacks (false reports), and
-# WebKit's processes do not start under TSan's memory layout.
+# Left out: the window tests (label gui, the browser's page-view test among them), which run
+# GTK, GLib and WebKitGTK on a display; those libraries are not built with TSan, so their
+# threads' hand-overs (GLib's lock-free main-loop wake-ups, WebKit's IPC threads) are
+# invisible to it, so what it reports around them cannot be trusted.
+# Only the test programs that run (and what they need) are built, to save time and disk.
 TSAN_OPTIONS_RUN := halt_on_error=1 exitcode=66 second_deadlock_stack=1 report_signal_unsafe=0 suppressions=$(CURDIR)/tests/tsan.supp
-TSAN_EXCLUDE := ^browser_
 test-tsan: setup
 	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPARVOLO_TSAN=ON -DPARVOLO_SHARED_LIBS=ON >/dev/null
-	@cmake --build $(TSAN_DIR) -j $(JOBS)
+	@targets=$$(ninja -C $(TSAN_DIR) -t targets all | sed -n 's/^\([A-Za-z0-9_]*_test\): phony$$/\1/p' | \
+	  grep -v -E '^cmake_|_gui_test$$' | sort -u); \
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target $$targets
 	@cd $(TSAN_DIR) && TSAN_OPTIONS="$(TSAN_OPTIONS_RUN)" setarch $$(uname -m) -R \
-	  ctest -j $(JOBS) --output-on-failure --timeout 300 -LE gui -E '$(TSAN_EXCLUDE)'
+	  ctest -j $(JOBS) --output-on-failure --timeout 300 -LE gui
 
 # Release build, then every benchmark.
 bench: setup

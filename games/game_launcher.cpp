@@ -2,12 +2,26 @@
 
 #include <algorithm>
 
+#include "foundation/task_thread_pool.h"
 #include "games/game_event.h"
 #include "games/game_management.h"
 #include "games/main_window_messages.h"
 #include "platform/win/message_queue.h"
 
 namespace games {
+namespace {
+
+// The icon, cover and shortcut-icon pictures of a game (no refresh). Records are never
+// erased, so the pointer stays valid; the downloads run without the registry lock.
+void CacheTilePictures(GameRegistry& registry, int id) {
+  GameInfo* game = registry.FindGame(id);
+  if (game == nullptr) return;
+  registry.CacheRecordPicture<ProductInfo>(*game, &ProductInfo::icon, false);
+  registry.CacheRecordPicture<GameInfo>(*game, &GameInfo::cover, false);
+  registry.CacheRecordPicture<ProductInfo>(*game, &ProductInfo::shortcutIcon, false);
+}
+
+}  // namespace
 
 GameLauncher::GameLauncher(GameManagement& management, win::HWND mainWindow)
     : IGMObeserver(management), mainWindow_(mainWindow) {
@@ -29,7 +43,15 @@ void GameLauncher::Update() {
   }
   switch (event.kind) {
     case kEventRecentFront:
-      OnGameFront(event.gameId);
+      // The pictures are fetched on the task pool, not under the management lock the event
+      // holds (inline when there is no pool).
+      if (!foundation::PostTask([&registry = management_.Registry(), id = event.gameId, window = MainWindow()] {
+            CacheTilePictures(registry, id);
+            if (window != nullptr)
+              win::PostMessageW(window, WM_RECENT_GAMES_CHANGED, static_cast<win::WPARAM>(kEventRecentFront),
+                                static_cast<win::LPARAM>(id));
+          }))
+        OnGameFront(event.gameId);
       break;
     case kEventRecentAppended:
       OnGameAppended(event.gameId);
@@ -41,19 +63,7 @@ void GameLauncher::Update() {
 }
 
 void GameLauncher::OnGameFront(int id) {
-  GameRegistry& registry = management_.Registry();
-  // Records are never erased, so the pointer stays valid; the downloads run without the
-  // registry lock.
-  GameInfo* game = nullptr;
-  {
-    auto registryLock = registry.Lock();
-    game = registry.FindGame(id);
-  }
-  if (game != nullptr) {
-    registry.CacheRecordPicture<ProductInfo>(*game, &ProductInfo::icon, false);
-    registry.CacheRecordPicture<GameInfo>(*game, &GameInfo::cover, false);
-    registry.CacheRecordPicture<ProductInfo>(*game, &ProductInfo::shortcutIcon, false);
-  }
+  CacheTilePictures(management_.Registry(), id);
   PostChange(kEventRecentFront, id);
 }
 

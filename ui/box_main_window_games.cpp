@@ -163,8 +163,13 @@ void CBoxMainWindow::UninstallGame(int id) {
     }
     game->Uninstall(hwnd_);
   } else {
-    id = game->id;
-    switch (game->installType) {
+    int installType = 0;
+    {
+      auto lock = clientCore->Registry().Lock();
+      id = game->id;
+      installType = game->installType;
+    }
+    switch (installType) {
       case 0:
         game->UninstallWithSetup(hwnd_);
         break;

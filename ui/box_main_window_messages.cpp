@@ -609,7 +609,12 @@ void CBoxMainWindow::OnOpenGameFolder(win::WPARAM wparam, win::LPARAM) {
     LOG(WARNING) << "game folder: no game " << GameId(wparam);
     return;
   }
-  if (!win::GetShell()->Open(game->installpath)) LOG(WARNING) << "game folder: it could not be opened";
+  std::wstring folder;
+  {
+    auto lock = clientCore->Registry().Lock();
+    folder = game->installpath;
+  }
+  if (!win::GetShell()->Open(folder)) LOG(WARNING) << "game folder: it could not be opened";
 }
 
 void CBoxMainWindow::OnUninstallGame(win::WPARAM wparam, win::LPARAM) {

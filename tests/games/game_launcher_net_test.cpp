@@ -9,13 +9,16 @@
 #include <string>
 
 #include "foundation/app_folders.h"
+#include "foundation/task_thread_pool.h"
 #include "games/game_management.h"
 #include "games/game_registry.h"
 #include "games/picture_cache.h"
 #include "platform/win/paths.h"
 #include "tests/support/catalogue_simulator.h"
 #include "tests/support/scoped_root.h"
+#include "tests/support/recording_window.h"
 #include "tests/support/script_files.h"
+#include "tests/support/wait_until.h"
 
 namespace games {
 namespace {
@@ -62,6 +65,39 @@ TEST_F(GameLauncherPicturesTest, FrontEventCachesIconCoverAndShortcutIconOnce) {
   EXPECT_EQ(RequestsTo("/img/icon.png"), 1u);
   EXPECT_EQ(RequestsTo("/img/cover.jpg"), 1u);
   EXPECT_EQ(RequestsTo("/img/shortcut.ico"), 1u);
+}
+
+// In the running client (a task pool) a slow picture server holds neither the caller nor the
+// management lock: the change is posted once the pictures are there.
+TEST_F(GameLauncherPicturesTest, SlowPicturesAreFetchedWithoutTheManagementLock) {
+  using namespace std::chrono_literals;
+  platform_sim::ScriptedReply slow;
+  slow.body = "ICON";
+  slow.content_type = "image/png";
+  slow.delay = 1500ms;
+  slow.use = platform_sim::ScriptUse::Always;
+  ASSERT_TRUE(simulator_.Script(platform_sim::Route{"data", "/img/slow.png"}, slow));
+  GameInfo& game = registry_.games()[10007];
+  game.id = 10007;
+  game.icon.url = simulator_.BaseUrl("data") + "/img/slow.png";
+  test_support::RecordingWindow main(L"TestLauncherMainWindow");
+  GameManagement management(registry_);
+  management.SetIspSource([] { return std::string(); });
+  GameLauncher launcher(management, main.hwnd);
+  foundation::CreateTaskThreadPool();
+
+  const auto start = std::chrono::steady_clock::now();
+  management.AddRecentGame(10007);
+  { auto lock = management.Lock(); }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1000ms);
+  EXPECT_EQ(main.Count(WM_RECENT_GAMES_CHANGED), 0);
+  ASSERT_TRUE(main.PumpUntilMessage(WM_RECENT_GAMES_CHANGED));
+  EXPECT_EQ(main.Find(WM_RECENT_GAMES_CHANGED)->lparam, 10007);
+  {
+    auto lock = registry_.Lock();
+    EXPECT_EQ(ReadWindowsFile(game.icon.filePath), "ICON");
+  }
+  foundation::DestroyTaskThreadPool();
 }
 
 }  // namespace

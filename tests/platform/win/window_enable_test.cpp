@@ -124,13 +124,18 @@ TEST(QueueWaitHook, TimersBoundTheWaitAndStillFire) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     win::KillTimer(nullptr, timer);
     // Every wait of the other loop was bounded by the timer's due time.
-    std::lock_guard lock(loop.mutex);
-    ASSERT_FALSE(loop.timeouts.empty());
-    for (const int timeout : loop.timeouts) {
+    std::vector<int> timeouts;
+    {
+      // Not held across SetQueueWaitHook: the queue calls the loop's wake under its own lock.
+      std::lock_guard lock(loop.mutex);
+      timeouts = loop.timeouts;
+    }
+    win::SetQueueWaitHook({});
+    ASSERT_FALSE(timeouts.empty());
+    for (const int timeout : timeouts) {
       EXPECT_GE(timeout, 1);
       EXPECT_LE(timeout, 500);
     }
-    win::SetQueueWaitHook({});
   }).join();
 }
 
