@@ -1,10 +1,10 @@
 #include "foundation/file_version.h"
 
 #include <cstdio>
-#include <cwctype>
 #include <vector>
 
 #include "platform/win/code_page.h"
+#include "platform/win/letter_case.h"
 #include "platform/win/paths.h"
 #include "platform/win/system_information.h"
 #include "platform/win/version_resource.h"
@@ -37,11 +37,8 @@ std::optional<fs::path> ExistingFile(const std::wstring& windows_path) {
 // The path itself, else the same path without ".exe" (programs are built without it).
 std::optional<fs::path> ExistingProgram(const std::wstring& windows_path) {
   if (auto file = ExistingFile(windows_path)) return file;
-  if (windows_path.size() > 4) {
-    std::wstring extension = windows_path.substr(windows_path.size() - 4);
-    for (auto& c : extension) c = static_cast<wchar_t>(std::towlower(c));
-    if (extension == L".exe") return ExistingFile(windows_path.substr(0, windows_path.size() - 4));
-  }
+  if (windows_path.size() > 4 && win::EndsWithIgnoringCase(windows_path, L".exe"))
+    return ExistingFile(windows_path.substr(0, windows_path.size() - 4));
   return std::nullopt;
 }
 

@@ -14,8 +14,11 @@
 
 #include "foundation/file_helpers.h"
 #include "foundation/scope_exit_call.h"
+#include "foundation/zip_directory_end.h"
 #include "platform/win/code_page.h"
 #include "platform/win/file_system.h"
+#include "platform/win/host_folder_index.h"
+#include "platform/win/letter_case.h"
 #include "platform/win/paths.h"
 
 namespace foundation {
@@ -27,6 +30,7 @@ constexpr size_t kMaxEntryNameBytes = 260;
 constexpr int kCompressionLevel = 9;
 constexpr uLong kUtf8NameFlag = 0x800;
 constexpr std::uint64_t kZip64Threshold = 0xFFFFFFFFull;
+constexpr std::uint64_t kDirectoryHeaderBytes = 46;
 
 // The host path of an archive path that the ANSI code page can represent.
 std::optional<fs::path> ArchiveHostPath(const std::wstring& path) {
@@ -64,6 +68,16 @@ class SiblingTempFile {
     kept_ = Close() && std::rename(path_.c_str(), target.c_str()) == 0;
     return kept_;
   }
+  // MoveTo with the bytes on disk before the rename and the rename on disk after it.
+  bool FlushAndMoveTo(const fs::path& target) {
+    if (fd_ < 0) fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0 || ::fsync(fd_) != 0 || !MoveTo(target)) return false;
+    const int folder = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return false;
+    const bool synced = ::fsync(folder) == 0;
+    ::close(folder);
+    return synced;
+  }
 
  private:
   std::string path_;
@@ -93,17 +107,45 @@ std::time_t FromZipTime(const tm_unz& when) {
   return std::mktime(&local);
 }
 
-// Whether an entry name stays inside the target folder: not absolute, no drive or stream
-// (":"), no ".." component, no NUL.
-bool IsConfinedName(const std::wstring& name) {
-  if (name.empty() || name[0] == L'/' || name[0] == L'\\') return false;
-  if (name.find_first_of(std::wstring(L":\0", 2)) != std::wstring::npos) return false;
-  size_t start = 0;
-  while (start <= name.size()) {
-    const size_t end = std::min(name.find_first_of(L"/\\", start), name.size());
-    if (name.compare(start, end - start, L"..") == 0) return false;
-    start = end + 1;
+// Where one entry goes: the folders of its name and the file name (empty for a folder entry).
+struct EntryPlace {
+  std::vector<std::wstring> folders;
+  std::wstring file;
+};
+
+// The place of an entry name that stays inside the target folder: not absolute, no drive or
+// stream (":"), no ".." part, no NUL; "/" and "\\" both separate, "." parts are skipped.
+std::optional<EntryPlace> PlaceOf(const std::wstring& name) {
+  if (name.empty() || name[0] == L'/' || name[0] == L'\\') return std::nullopt;
+  if (name.find_first_of(std::wstring(L":\0", 2)) != std::wstring::npos) return std::nullopt;
+  EntryPlace place;
+  std::wstring piece;
+  for (size_t at = 0; at <= name.size(); ++at) {
+    if (at < name.size() && name[at] != L'/' && name[at] != L'\\') {
+      piece.push_back(name[at]);
+      continue;
+    }
+    if (piece == L"..") return std::nullopt;
+    if (at == name.size()) {
+      if (piece != L".") place.file = piece;
+    } else if (!piece.empty() && piece != L".") {
+      place.folders.push_back(piece);
+    }
+    piece.clear();
   }
+  return place;
+}
+
+// The current entry's information and decoded name; false for a name of 260 bytes or more.
+bool ReadEntryName(unzFile unzip, unz_file_info64* info, std::wstring* name) {
+  char raw_name[kMaxEntryNameBytes] = {};
+  if (unzGetCurrentFileInfo64(unzip, info, raw_name, sizeof raw_name, nullptr, 0, nullptr, 0) != UNZ_OK)
+    return false;
+  if (info->size_filename >= kMaxEntryNameBytes) return false;
+  const std::string bytes(raw_name, info->size_filename);
+  if (bytes.find('\0') != std::string::npos) return false;
+  *name = CStringAToW(
+      bytes, (info->flag & kUtf8NameFlag) != 0 ? win::kCodePageUtf8 : win::kCodePageAnsi);
   return true;
 }
 
@@ -118,8 +160,9 @@ bool WriteAll(int fd, const char* data, size_t size) {
 }
 
 // Copies the open entry into a new file at `target`, which replaces any file there only
-// when the whole entry was read and its CRC matched.
-bool ExtractFile(unzFile unzip, const unz_file_info64& info, const fs::path& target) {
+// when the whole entry was read and its CRC matched. No more than the entry's recorded size
+// is written.
+bool ExtractFile(unzFile unzip, const unz_file_info64& info, const fs::path& target, bool flush) {
   SiblingTempFile temp(target, "unzip");
   if (!temp.ok()) return false;
   std::vector<char> piece(kPieceBytes);
@@ -128,6 +171,7 @@ bool ExtractFile(unzFile unzip, const unz_file_info64& info, const fs::path& tar
     const int n = unzReadCurrentFile(unzip, piece.data(), static_cast<unsigned>(piece.size()));
     if (n < 0) return false;
     if (n == 0) break;
+    if (total + static_cast<std::uint64_t>(n) > info.uncompressed_size) return false;
     if (!WriteAll(temp.fd(), piece.data(), static_cast<size_t>(n))) return false;
     total += static_cast<std::uint64_t>(n);
   }
@@ -136,6 +180,7 @@ bool ExtractFile(unzFile unzip, const unz_file_info64& info, const fs::path& tar
   const std::time_t when = FromZipTime(info.tmu_date);
   const timespec times[2] = {{when, 0}, {when, 0}};
   ::futimens(temp.fd(), times);
+  if (flush && ::fsync(temp.fd()) != 0) return false;
   return temp.MoveTo(target);
 }
 
@@ -181,7 +226,8 @@ bool ZipFolder(const std::wstring& source, const std::wstring& zip_path) {
   if (!ZipAddFolder(zip, L"", source)) return false;
   close_zip.Dismiss();
   if (zipClose(zip, nullptr) != ZIP_OK) return false;
-  return temp.MoveTo(*target);
+  if (!AddZip64EndWhenNeeded(temp.path())) return false;
+  return temp.FlushAndMoveTo(*target);
 }
 
 bool ZipAddFolder(zipFile zip, const std::wstring& prefix, const std::wstring& pattern) {
@@ -241,60 +287,93 @@ bool ZipAddFile(zipFile zip, const std::wstring& entry_name, const std::wstring&
 }
 
 bool UnzipToFolder(const std::wstring& zip_path, const std::wstring& target_folder) {
+  return UnzipToFolder(zip_path, target_folder, UnzipOptions{});
+}
+
+namespace {
+
+// The places of every entry in archive order, when the central directory is whole, every
+// name stays inside the target (and inside options.top_folder when set) and the archive
+// stays within the limits.
+std::optional<std::vector<EntryPlace>> PlanExtraction(unzFile unzip, const fs::path& archive,
+                                                      const UnzipOptions& options) {
+  const auto end = ReadZipDirectoryEnd(archive);
+  if (!end || end->entries > options.limits.max_entries) return std::nullopt;
+  std::vector<EntryPlace> places;
+  std::uint64_t directory_bytes = 0;
+  std::uint64_t total_bytes = 0;
+  if (unzGoToFirstFile(unzip) != UNZ_OK) return std::nullopt;
+  for (;;) {
+    unz_file_info64 info{};
+    std::wstring name;
+    if (!ReadEntryName(unzip, &info, &name)) return std::nullopt;
+    auto place = PlaceOf(name);
+    if (!place) return std::nullopt;
+    if (!options.top_folder.empty() &&
+        (place->folders.empty() || !win::EqualIgnoringCase(place->folders[0], options.top_folder)))
+      return std::nullopt;
+    places.push_back(std::move(*place));
+    total_bytes += info.uncompressed_size;
+    if (places.size() > options.limits.max_entries || total_bytes > options.limits.max_total_bytes)
+      return std::nullopt;
+    directory_bytes +=
+        kDirectoryHeaderBytes + info.size_filename + info.size_file_extra + info.size_file_comment;
+    if (directory_bytes >= end->directory_bytes) break;
+    if (unzGoToNextFile(unzip) != UNZ_OK) return std::nullopt;  // fewer entries than the directory
+  }
+  if (directory_bytes != end->directory_bytes || !EntryCountMatches(*end, places.size()))
+    return std::nullopt;
+  return places;
+}
+
+// Extracts the entry the reader stands on to its place below the index's folder.
+bool ExtractEntry(unzFile unzip, const EntryPlace& place, win::HostFolderIndex& index, bool flush) {
+  unz_file_info64 info{};
+  if (unzGetCurrentFileInfo64(unzip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+    return false;
+  const fs::path folder = index.CreateFolders(place.folders);
+  if (folder.empty()) return false;
+  if (place.file.empty()) return true;  // a folder entry
+  if (unzOpenCurrentFile(unzip) != UNZ_OK) return false;
+  const fs::path target = index.Child(folder, place.file);
+  const bool extracted = ExtractFile(unzip, info, target, flush);
+  if (!extracted) unzCloseCurrentFile(unzip);
+  index.Added(folder, target.filename().string());
+  return extracted;
+}
+
+}  // namespace
+
+bool UnzipToFolder(const std::wstring& zip_path, const std::wstring& target_folder,
+                   const UnzipOptions& options) {
   const auto archive = ArchiveHostPath(zip_path);
   if (!archive) return false;
   unzFile unzip = unzOpen64(archive->c_str());
   if (unzip == nullptr) return IsEmptyArchive(*archive) && CreateDirectories(target_folder);
   ScopeExitCall close_archive(unzClose, unzip);
-  unz_global_info64 global{};
-  if (unzGetGlobalInfo64(unzip, &global) != UNZ_OK) return false;
+  const auto places = PlanExtraction(unzip, *archive, options);
+  if (!places) return false;
 
   if (!CreateDirectories(target_folder)) return false;
-  std::wstring folder = target_folder;
-  if (folder.back() != L'\\') folder += L'\\';
-
-  for (ZPOS64_T i = 0; i < global.number_entry; ++i) {
-    if (i > 0 && unzGoToNextFile(unzip) != UNZ_OK) return false;
-    if (!UnzipCurrentEntry(unzip, folder)) return false;
+  const auto host_folder = win::ToHostPath(target_folder);
+  if (!host_folder) return false;
+  win::HostFolderIndex index(*host_folder);
+  for (size_t i = 0; i < places->size(); ++i) {
+    if ((i == 0 ? unzGoToFirstFile(unzip) : unzGoToNextFile(unzip)) != UNZ_OK) return false;
+    if (!ExtractEntry(unzip, (*places)[i], index, options.flush_files)) return false;
   }
   return true;
 }
 
 bool UnzipCurrentEntry(unzFile unzip, const std::wstring& target_folder) {
   unz_file_info64 info{};
-  char raw_name[kMaxEntryNameBytes] = {};
-  if (unzGetCurrentFileInfo64(unzip, &info, raw_name, sizeof raw_name, nullptr, 0, nullptr, 0) != UNZ_OK)
-    return false;
-  if (info.size_filename >= kMaxEntryNameBytes) return false;
-  if (unzOpenCurrentFile(unzip) != UNZ_OK) return false;
-  ScopeExitCall close_entry(unzCloseCurrentFile, unzip);
-
-  const std::string bytes(raw_name, info.size_filename);
-  const std::wstring name = CStringAToW(
-      bytes, (info.flag & kUtf8NameFlag) != 0 ? win::kCodePageUtf8 : win::kCodePageAnsi);
-  if (bytes.find('\0') != std::string::npos || !IsConfinedName(name)) return false;
-
-  std::wstring path = target_folder;
-  std::wstring piece;
-  for (const wchar_t c : name) {
-    if (c != L'/' && c != L'\\') {
-      piece.push_back(c);
-      continue;
-    }
-    if (!piece.empty() && piece != L".") {
-      path += piece + L"\\";
-      win::CreateDirectory(path);
-    }
-    piece.clear();
-  }
-  if (piece.empty() || piece == L".") return true;  // a folder entry
-
-  const auto host = win::ToHostPath(path + piece);
-  if (!host) return false;
-  close_entry.Dismiss();
-  const bool extracted = ExtractFile(unzip, info, *host);
-  if (!extracted) unzCloseCurrentFile(unzip);
-  return extracted;
+  std::wstring name;
+  if (!ReadEntryName(unzip, &info, &name)) return false;
+  const auto place = PlaceOf(name);
+  const auto host_folder = win::ToHostPath(target_folder);
+  if (!place || !host_folder) return false;
+  win::HostFolderIndex index(*host_folder);
+  return ExtractEntry(unzip, *place, index, false);
 }
 
 }  // namespace foundation

@@ -17,9 +17,11 @@ bool IsUploadableSize(const std::string& path);
 
 // Unpacks a backup zip, which holds the save folder itself as its top entry, into the
 // folder's parent: the folder is recreated with the packed files, files of the same names
-// overwritten and others kept. Every entry must lie inside the folder's own name (letter
-// case ignored); otherwise nothing is written. False when the folder has no parent or the
-// zip cannot be read or fully unpacked.
+// overwritten and others kept. The new folder is built beside the old one (a copy of it with
+// the archive unpacked over it), flushed to disk, and only then swapped in: a failure at any
+// point leaves the old folder as it was. Every entry must lie inside the folder's own name
+// (letter case ignored); otherwise nothing is written. False when the folder has no parent
+// or the zip cannot be read or fully unpacked.
 bool UnzipIntoParent(const std::string& zip_path, const std::string& folder);
 
 // Whether a name from the server can name a file inside a folder: not empty, not "." or

@@ -2,6 +2,8 @@
 
 #include <cwctype>
 
+#include "platform/win/letter_case.h"
+
 namespace ui {
 
 std::wstring_view TrimSpaces(std::wstring_view text) {
@@ -10,13 +12,7 @@ std::wstring_view TrimSpaces(std::wstring_view text) {
   return text;
 }
 
-bool EqualsNoCase(std::wstring_view a, std::wstring_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
-  }
-  return true;
-}
+bool EqualsNoCase(std::wstring_view a, std::wstring_view b) { return win::EqualIgnoringCase(a, b); }
 
 std::optional<Color> ParseColor(std::wstring_view text) {
   text = TrimSpaces(text);

@@ -1,33 +1,12 @@
 #include "platform/win/path_case.h"
 
-#include <locale.h>
-#include <wctype.h>
+#include "platform/win/letter_case.h"
 
 namespace win::path_case {
-namespace {
 
-locale_t Utf8Locale() {
-  static const locale_t locale = [] {
-    locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-    return l != static_cast<locale_t>(0) ? l : newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(0));
-  }();
-  return locale;
-}
+wchar_t Upper(wchar_t c) { return FoldCaseChar(c); }
 
-}  // namespace
-
-wchar_t Upper(wchar_t c) {
-  if (c < 0x80) return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - 32) : c;
-  return static_cast<wchar_t>(towupper_l(static_cast<wint_t>(c), Utf8Locale()));
-}
-
-bool Equal(std::wstring_view a, std::wstring_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  }
-  return true;
-}
+bool Equal(std::wstring_view a, std::wstring_view b) { return EqualIgnoringCase(a, b); }
 
 bool MatchesPattern(std::wstring_view pattern, std::wstring_view name) {
   // Greedy matching with backtracking to the last "*".

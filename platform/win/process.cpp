@@ -13,11 +13,11 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <cwctype>
 #include <mutex>
 #include <thread>
 
 #include "platform/win/code_page.h"
+#include "platform/win/letter_case.h"
 #include "platform/win/command_line.h"
 #include "platform/win/paths.h"
 #include "platform/win/shell.h"
@@ -68,11 +68,7 @@ int OpenPidFd(pid_t pid) {
 std::string Narrow(const std::wstring& wide) { return EncodeCodePage(kCodePageUtf8, wide); }
 
 bool EndsWithIgnoreCase(const std::wstring& text, const std::wstring& suffix) {
-  if (text.size() < suffix.size()) return false;
-  for (size_t i = 0; i < suffix.size(); ++i) {
-    if (std::towlower(text[text.size() - suffix.size() + i]) != std::towlower(suffix[i])) return false;
-  }
-  return true;
+  return EndsWithIgnoringCase(text, suffix);
 }
 
 bool Exists(const fs::path& path) {
@@ -310,9 +306,9 @@ std::optional<fs::path> FindOnPath(const std::string& name) {
 bool ShellExecuteEx(ShellExecuteInfo& info) {
   info.process = ProcessHandle();
   info.error = ERROR_SUCCESS;
-  std::wstring verb;
-  for (wchar_t c : info.verb) verb.push_back(static_cast<wchar_t>(std::towlower(c)));
-  if (verb != L"" && verb != L"open" && verb != L"runas") return Fail(info, ERROR_NO_ASSOCIATION);
+  const std::wstring& verb = info.verb;
+  if (!verb.empty() && !EqualIgnoringCase(verb, L"open") && !EqualIgnoringCase(verb, L"runas"))
+    return Fail(info, ERROR_NO_ASSOCIATION);
   if (info.file.empty()) return Fail(info, ERROR_FILE_NOT_FOUND);
   if (IsUrl(info.file)) return OpenWithShell(info, info.file);
 

@@ -1,8 +1,7 @@
 #include "platform/win/profile_document.h"
 
-#include <cwctype>
-
 #include "platform/win/code_page.h"
+#include "platform/win/letter_case.h"
 
 namespace win {
 namespace {
@@ -85,13 +84,7 @@ std::wstring DecodeUtf16Le(std::string_view bytes) {
 }  // namespace
 
 bool ProfileNamesEqual(std::wstring_view a, std::wstring_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i] && std::towlower(static_cast<wint_t>(a[i])) !=
-                            std::towlower(static_cast<wint_t>(b[i])))
-      return false;
-  }
-  return true;
+  return EqualIgnoringCase(a, b);
 }
 
 ProfileDocument ProfileDocument::FromBytes(std::string_view bytes) {

@@ -1,8 +1,6 @@
 #include "platform/win/registry_store.h"
 
-#include <locale.h>
 #include <sqlite3.h>
-#include <wctype.h>
 
 #include <array>
 #include <atomic>
@@ -13,6 +11,7 @@
 #include <unordered_map>
 
 #include "platform/win/code_page.h"
+#include "platform/win/letter_case.h"
 #include "platform/win/paths.h"
 
 namespace win::registry_store {
@@ -306,15 +305,7 @@ LONG ReadValueRow(Query& query, StoredValue* result) {
 
 bool IsStringType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ; }
 
-std::wstring FoldName(const std::wstring& name) {
-  static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
-  std::wstring folded = name;
-  for (wchar_t& c : folded) {
-    if (unicode != locale_t{}) c = static_cast<wchar_t>(towupper_l(static_cast<wint_t>(c), unicode));
-    else if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - 32);
-  }
-  return folded;
-}
+std::wstring FoldName(const std::wstring& name) { return FoldCase(name); }
 
 std::vector<std::wstring> SplitKeyPath(const std::wstring& path) {
   std::vector<std::wstring> parts;

@@ -4,12 +4,12 @@
 #include <elf.h>
 #include <link.h>
 
-#include <cwctype>
 #include <string_view>
 #include <vector>
 
 #include "platform/win/code_page.h"
 #include "platform/win/elf_check.h"
+#include "platform/win/letter_case.h"
 #include "platform/win/paths.h"
 #include "platform/win/system_information.h"
 
@@ -23,12 +23,7 @@ constexpr std::string_view kTableMagic = "PVST1\n";
 
 bool IsBareName(const std::wstring& name) { return name.find_first_of(L"\\/:") == std::wstring::npos; }
 
-bool EndsWithDll(const std::wstring& name) {
-  if (name.size() < 4) return false;
-  std::wstring extension = name.substr(name.size() - 4);
-  for (auto& c : extension) c = static_cast<wchar_t>(std::towlower(c));
-  return extension == L".dll";
-}
+bool EndsWithDll(const std::wstring& name) { return EndsWithIgnoringCase(name, L".dll"); }
 
 std::optional<fs::path> ExistingFile(const std::wstring& windows_path) {
   const auto host = ToHostPath(windows_path);

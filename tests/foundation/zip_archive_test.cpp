@@ -249,6 +249,98 @@ TEST_F(Zip, ArchivePathsOutsideTheAnsiCodePageFail) {
   EXPECT_FALSE(foundation::UnzipToFolder(L"C:\\z\\\U0001F600.zip", L"C:\\z\\out"));
 }
 
+TEST_F(Zip, EveryEntryNameIsCheckedBeforeTheFirstByteIsWritten) {
+  const std::string hostile[] = {"save/../../evil.txt", "save\\..\\..\\evil.txt", "save/a/../../../x",
+                                 "/abs",                "\\abs",                   "C:\\x",
+                                 "save/C:evil",         "save/ok.txt:stream"};
+  for (const std::string& name : hostile) {
+    fs::remove_all(base_ / "out");
+    WriteFile(base_ / "out" / "save" / "ok.txt", "old");
+    WriteZip(base_ / "evil.zip", {{"save/ok.txt", "new"}, {"save/new.txt", "new"}, {name, "evil"}});
+    const auto before = Tree(base_);
+    EXPECT_FALSE(Unzip("evil.zip", L"C:\\z\\out")) << name;
+    EXPECT_EQ(Tree(base_), before) << name;
+  }
+}
+
+// The end record's entry count disagrees with the central directory: nothing is extracted.
+TEST_F(Zip, AnEntryCountThatDisagreesWithTheDirectoryFails) {
+  WriteZip(base_ / "five.zip",
+           {{"a.txt", "1"}, {"b.txt", "2"}, {"c.txt", "3"}, {"d.txt", "4"}, {"e.txt", "5"}});
+  const std::string good = ReadFile(base_ / "five.zip");
+  const size_t end = good.rfind("PK\x05\x06");
+  ASSERT_NE(end, std::string::npos);
+  for (const char count : {'\x00', '\x03', '\x04', '\x06', '\x07'}) {
+    std::string bytes = good;
+    bytes[end + 8] = bytes[end + 10] = count;
+    WriteFile(base_ / "count.zip", bytes);
+    EXPECT_FALSE(Unzip("count.zip", L"C:\\z\\out")) << int{count};
+    EXPECT_FALSE(fs::exists(base_ / "out")) << int{count};
+  }
+  ASSERT_TRUE(Unzip("five.zip", L"C:\\z\\out"));
+  EXPECT_EQ(Tree(base_ / "out").size(), 5u);
+}
+
+// An entry whose recorded size is past the limit, written raw: refused with the limits every
+// extraction takes, before a byte is written.
+TEST_F(Zip, ArchivesBeyondTheDefaultLimitsWriteNothing) {
+  zipFile zip = zipOpen64((base_ / "bomb.zip").c_str(), APPEND_STATUS_CREATE);
+  ASSERT_NE(zip, nullptr);
+  zip_fileinfo info{};
+  ASSERT_EQ(zipOpenNewFileInZip2_64(zip, "huge.bin", &info, nullptr, 0, nullptr, 0, nullptr,
+                                    Z_DEFLATED, 6, 1, 1),
+            ZIP_OK);
+  const char deflated_nothing[] = {'\x03', '\x00'};
+  ASSERT_EQ(zipWriteInFileInZip(zip, deflated_nothing, sizeof deflated_nothing), ZIP_OK);
+  const std::uint64_t declared = foundation::UnzipLimits{}.max_total_bytes + 1;
+  ASSERT_EQ(zipCloseFileInZipRaw64(zip, declared, 0), ZIP_OK);
+  ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
+  EXPECT_FALSE(Unzip("bomb.zip", L"C:\\z\\out"));
+  EXPECT_FALSE(fs::exists(base_ / "out"));
+}
+
+// A zip bomb and an archive of many entries stop at the limits they are given.
+TEST_F(Zip, ExtractionStopsAtItsLimits) {
+  WriteZip(base_ / "zeros.zip", {{"zeros.bin", std::string(size_t{64} << 20, '\0')}});
+  ASSERT_LT(fs::file_size(base_ / "zeros.zip"), 1u << 20);
+  std::vector<Entry> many;
+  for (int i = 0; i < 20; ++i) many.push_back({"many/" + std::to_string(i), "x"});
+  WriteZip(base_ / "many.zip", many);
+
+  const struct {
+    const char* zip;
+    foundation::UnzipLimits limits;
+    bool extracts;
+  } cases[] = {
+      {"zeros.zip", {100, std::uint64_t{16} << 20}, false},
+      {"zeros.zip", {100, std::uint64_t{64} << 20}, true},
+      {"many.zip", {19, 1000}, false},
+      {"many.zip", {20, 1000}, true},
+      {"many.zip", {20, 19}, false},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(base_ / "out");
+    foundation::UnzipOptions options;
+    options.limits = c.limits;
+    const std::wstring zip = L"C:\\z\\" + win::DecodeCodePage(win::kCodePageUtf8, c.zip);
+    EXPECT_EQ(foundation::UnzipToFolder(zip, L"C:\\z\\out", options), c.extracts)
+        << c.zip << " " << c.limits.max_entries << " " << c.limits.max_total_bytes;
+    EXPECT_EQ(fs::exists(base_ / "out"), c.extracts) << c.zip;
+  }
+}
+
+// Names of one folder that differ only in letter case (beyond ASCII too) land in one file.
+TEST_F(Zip, NamesInAnotherLetterCaseMeetTheExistingFile) {
+  WriteFile(base_ / "out" / "Äpfel" / "Сохранение.sav", "old");
+  WriteZip(base_ / "case.zip", {{Utf8(L"äpfel/сохранение.sav"), "new", 0x800},
+                                {Utf8(L"ÄPFEL/NEU.sav"), "a", 0x800},
+                                {Utf8(L"äpfel/neu.SAV"), "b", 0x800}});
+  ASSERT_TRUE(Unzip("case.zip", L"C:\\z\\out"));
+  const std::map<std::string, std::string> expected = {
+      {"Äpfel/", ""}, {"Äpfel/Сохранение.sav", "new"}, {"Äpfel/NEU.sav", "b"}};
+  EXPECT_EQ(Tree(base_ / "out"), expected);
+}
+
 TEST(ZipText, CodePageConversions) {
   EXPECT_EQ(foundation::CStringWToA(L"存档", win::kCodePageGbk), "\xb4\xe6\xb5\xb5");
   EXPECT_EQ(foundation::CStringAToW("\xb4\xe6\xb5\xb5", win::kCodePageAnsi), L"存档");

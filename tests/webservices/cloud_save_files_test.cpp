@@ -5,6 +5,11 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/md5.h"
 #include "foundation/zip_archive.h"
@@ -129,6 +134,56 @@ TEST_F(CloudSaveFilesTest, UnzipIntoParentAcceptsTheNameInAnotherLetterCase) {
   std::filesystem::create_directories(HostOf(save));
   EXPECT_TRUE(UnzipIntoParent(zip, save));
   EXPECT_EQ(ReadHostFile(HostOf(save) / "a.sav"), "a");
+}
+
+TEST_F(CloudSaveFilesTest, UnzipIntoParentFoldsLetterCaseBeyondAscii) {
+  const std::string save = folder_ + foundation::WideToAnsi(L"Сохранения");
+  const std::string zip = folder_ + "z.zip";
+  ASSERT_TRUE(WriteZip(HostOf(zip), {{foundation::WideToAnsi(L"сохранения/a.sav"), "a"}}));
+  std::filesystem::create_directories(HostOf(save));
+  ASSERT_TRUE(UnzipIntoParent(zip, save));
+  EXPECT_EQ(ReadHostFile(HostOf(save) / "a.sav"), "a");
+}
+
+// The second entry's data is damaged (stored, so its bytes can be changed): the first entry
+// would already have replaced its file; the old folder must stay as it was, and nothing is
+// left beside it.
+TEST_F(CloudSaveFilesTest, UnzipIntoParentLeavesTheOldSavesWhenUnpackingFailsHalfWay) {
+  const std::string save = folder_ + "Save";
+  WriteHostFile(HostOf(save) / "a.sav", "old a");
+  WriteHostFile(HostOf(save) / "b.sav", "old b");
+  WriteHostFile(HostOf(save) / "sub" / "c.sav", "old c");
+  const std::string zip = folder_ + "zips\\damaged.zip";
+  const std::string payload = "PAYLOAD-0123456789-PAYLOAD";
+  std::filesystem::create_directories(HostOf(zip).parent_path());
+  zipFile writer = zipOpen64(HostOf(zip).c_str(), APPEND_STATUS_CREATE);
+  ASSERT_NE(writer, nullptr);
+  for (const auto& [name, data] : std::vector<std::pair<std::string, std::string>>{
+           {"Save/a.sav", "new a"}, {"Save/new.sav", "new"}, {"Save/b.sav", payload}}) {
+    zip_fileinfo info{};
+    ASSERT_EQ(zipOpenNewFileInZip64(writer, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                    0, 0, 0),
+              ZIP_OK);
+    ASSERT_EQ(zipWriteInFileInZip(writer, data.data(), static_cast<unsigned>(data.size())), ZIP_OK);
+    ASSERT_EQ(zipCloseFileInZip(writer), ZIP_OK);
+  }
+  ASSERT_EQ(zipClose(writer, nullptr), ZIP_OK);
+  std::string bytes = ReadHostFile(HostOf(zip));
+  bytes[bytes.find(payload) + 8] = 'X';
+  WriteHostFile(HostOf(zip), bytes);
+
+  const auto before = FolderTree(HostOf(folder_));
+  EXPECT_FALSE(UnzipIntoParent(zip, save));
+  EXPECT_EQ(FolderTree(HostOf(folder_)), before);
+}
+
+TEST_F(CloudSaveFilesTest, UnzipIntoParentMakesTheFolderWhenItIsMissing) {
+  const std::string save = folder_ + "games\\Save";
+  const std::string zip = folder_ + "z.zip";
+  ASSERT_TRUE(WriteZip(HostOf(zip), {{"save/", ""}, {"save/a.sav", "a"}}));
+  ASSERT_TRUE(UnzipIntoParent(zip, save));
+  const std::map<std::string, std::string> expected = {{"Save/", ""}, {"Save/a.sav", "a"}};
+  EXPECT_EQ(FolderTree(HostOf(folder_ + "games")), expected);
 }
 
 TEST_F(CloudSaveFilesTest, UnzipIntoParentNeedsAParentAndAZip) {

@@ -66,5 +66,18 @@ TEST(Utf8, RoundTripsChineseAndReplacesBrokenBytes) {
   EXPECT_EQ(FromUtf8("a\xE5\xBD"), L"a\uFFFD\uFFFD");
 }
 
+TEST(EqualsNoCase, FoldsEveryLetter) {
+  const struct {
+    const wchar_t* a;
+    const wchar_t* b;
+    bool equal;
+  } cases[] = {
+      {L"Center", L"CENTER", true}, {L"Ärger", L"äRGER", true}, {L"Кнопка", L"кнопка", true},
+      {L"left", L"lefts", false},   {L"ä", L"a", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(EqualsNoCase(c.a, c.b), c.equal) << testing::PrintToString(std::wstring(c.a));
+}
+
 }  // namespace
 }  // namespace ui

@@ -74,6 +74,20 @@ TEST_F(PrivateProfile, NamesMatchIgnoringCaseAndValuesAreTrimmedAndUnquoted) {
   EXPECT_EQ(Get(L"account", L"; comment"), L"dflt");
 }
 
+TEST_F(PrivateProfile, NamesFoldLetterCaseBeyondAscii) {
+  WriteRaw("[Ä]\nÖl=1\n[Сохранения]\nКлюч=2\n[Σ]\nσ=3\n");
+  const struct {
+    const wchar_t* section;
+    const wchar_t* key;
+    const wchar_t* value;
+  } cases[] = {
+      {L"ä", L"öl", L"1"},    {L"Ä", L"ÖL", L"1"},     {L"сохранения", L"ключ", L"2"},
+      {L"СОХРАНЕНИЯ", L"КЛЮЧ", L"2"}, {L"σ", L"Σ", L"3"}, {L"a", L"öl", L"dflt"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Get(c.section, c.key), c.value) << testing::PrintToString(std::wstring(c.section));
+}
+
 TEST_F(PrivateProfile, DefaultsForMissingFileSectionOrKey) {
   EXPECT_EQ(Get(L"a", L"b", L"fallback  "), L"fallback");  // trailing blanks removed
   EXPECT_EQ(Get(L"a", L"b", nullptr), L"");
