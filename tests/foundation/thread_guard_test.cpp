@@ -56,7 +56,7 @@ TEST(ThreadGuard, AThrowingWorkerIsLoggedAndItsThreadGoesOn) {
        },
        "task pool: an exception ended its work and was caught: thrown by task pool"},
       {"process waiter",
-       [](std::function<void()> work) { ASSERT_TRUE(RunProcessAsync(L"/bin/true", L"", L"", false, work)); },
+       [](std::function<void()> work) { ASSERT_TRUE(RunProcessAsync(L"true.exe", L"", L"", false, work)); },
        "process waiter: an exception ended its work and was caught: thrown by process waiter"},
   };
   for (const auto& c : cases) {
