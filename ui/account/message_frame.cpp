@@ -321,13 +321,12 @@ void CMessageFrame::OnDeleteReply() {
 ui::LRESULT CMessageFrame::HandleCustomMessage(ui::UINT message, ui::WPARAM wparam, ui::LPARAM,
                                                bool& handled) {
   handled = false;
-  if (message == foundation::WM_MESSAGE_PAGE_REPLY) {
-    OnPageReply();
-    handled = true;
-    return 0;
-  }
-  if (message == foundation::WM_MESSAGE_DELETE_REPLY) {
-    OnDeleteReply();
+  if (message == foundation::WM_MESSAGE_PAGE_REPLY || message == foundation::WM_MESSAGE_DELETE_REPLY) {
+    if (message == foundation::WM_MESSAGE_PAGE_REPLY) OnPageReply();
+    else OnDeleteReply();
+    // The rows changed after the window was laid out and painted.
+    GetPaintManager().NeedUpdate();
+    GetPaintManager().Invalidate();
     handled = true;
     return 0;
   }

@@ -166,6 +166,10 @@ ui::LRESULT CNickNameFrame::HandleCustomMessage(ui::UINT message, ui::WPARAM wpa
       return 0;
     case foundation::WM_NICKNAME_REPLY:
       OnSaveReply();
+      if (win::IsWindow(GetHWND())) {  // the reply changed the controls after the last paint
+        GetPaintManager().NeedUpdate();
+        GetPaintManager().Invalidate();
+      }
       handled = true;
       return 0;
     default:

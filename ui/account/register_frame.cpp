@@ -9,6 +9,7 @@
 #include "foundation/text_conversions.h"
 #include "foundation/thread_guard.h"
 #include "platform/win/message_timers.h"
+#include "platform/win/window_manager.h"
 #include "ui/account/account_window.h"
 #include "webservices/account_requests.h"
 
@@ -287,6 +288,10 @@ ui::LRESULT RegisterFrame::HandleCustomMessage(ui::UINT message, ui::WPARAM, ui:
     handled = true;
   } else if (message == foundation::WM_REGISTER_REPLY) {
     OnRegisterReply();
+    if (win::IsWindow(GetHWND())) {  // the reply changed the controls after the last paint
+      GetPaintManager().NeedUpdate();
+      GetPaintManager().Invalidate();
+    }
     handled = true;
   }
   return 0;
