@@ -102,6 +102,13 @@ inline constexpr win::UINT WM_DOWNLOAD_NO_SPACE = 34869;  // 0x8835
 // Closes a download tip window (class kDownloadTipClassName).
 inline constexpr win::UINT WM_CLOSE_DOWNLOAD_TIP = 34841;  // 0x8819
 inline constexpr wchar_t kDownloadTipClassName[] = L"DownloadTipWndFBADEAC0-E76A-4AFF-B3F0-F24CD8E8AD1D";
+// The request workers of the account windows post these to their own windows when the
+// request has ended (wParam and lParam 0; the window takes the result from the worker).
+inline constexpr win::UINT WM_REGISTER_REPLY = 34870;  // 0x8836
+inline constexpr win::UINT WM_NICKNAME_REPLY = 34871;  // 0x8837
+inline constexpr win::UINT WM_MESSAGE_PAGE_REPLY = 34872;  // 0x8838
+inline constexpr win::UINT WM_MESSAGE_DELETE_REPLY = 34873;  // 0x8839
+inline constexpr win::UINT WM_MESSAGE_READ_REPLY = 34874;  // 0x883A
 // The step messages that the sliding windows' workers post to their own windows.
 inline constexpr win::UINT WM_SLIDING_NOTICE_STEP = 78918;  // 0x13446
 inline constexpr win::UINT WM_SLIDING_PANEL_STEP = 78919;  // 0x13447

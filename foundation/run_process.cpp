@@ -3,6 +3,7 @@
 #include <thread>
 #include <utility>
 
+#include "foundation/thread_guard.h"
 #include "platform/win/process.h"
 
 namespace foundation {
@@ -19,7 +20,7 @@ bool RunProcessAsync(const std::wstring& file, const std::wstring& parameters, c
   if (!win::ShellExecuteEx(info)) return false;
   std::thread([process = std::move(info.process), on_exit = std::move(on_exit)]() mutable {
     if (process.Valid()) process.Wait();
-    if (on_exit) on_exit();
+    RunCaught("process waiter", on_exit);
   }).detach();
   return true;
 }

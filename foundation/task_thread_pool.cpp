@@ -1,5 +1,7 @@
 #include "foundation/task_thread_pool.h"
 
+#include "foundation/thread_guard.h"
+
 namespace foundation {
 
 work_thread::~work_thread() { Stop(); }
@@ -50,7 +52,7 @@ void work_thread::Run() {
     if (stop_) return;
     std::function<void()> task = queue_.front();
     lock.unlock();
-    task();
+    RunCaught("task pool", task);
     lock.lock();
     queue_.pop_front();
   }

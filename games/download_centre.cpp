@@ -4,6 +4,7 @@
 #include <system_error>
 #include <thread>
 
+#include "foundation/thread_guard.h"
 #include "games/game_event.h"
 #include "games/game_management.h"
 #include "games/main_window_messages.h"
@@ -211,7 +212,7 @@ void DownloadCentre::RunDetached(std::function<void()> work) {
   };
   try {
     std::thread([finished, work = std::move(work)] {
-      work();
+      foundation::RunCaught("download centre worker", work);
       finished();
     }).detach();
   } catch (const std::system_error&) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/thread_guard.h"
 #include "platform/win/process_list.h"
 
 namespace games {
@@ -69,7 +70,7 @@ void ProcessMonitor::Run() {
   std::unique_lock stopLock(stopMutex_);
   while (!stopSignal_.wait_for(stopLock, period_, [this] { return stopping_; })) {
     stopLock.unlock();
-    Scan();
+    foundation::RunCaught("process watcher", [this] { Scan(); });
     stopLock.lock();
   }
 }

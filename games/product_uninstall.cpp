@@ -1,4 +1,6 @@
 // Uninstalling a product: its own uninstaller, the files of a RAR package, or the MSI product.
+#include <glog/logging.h>
+
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -11,9 +13,11 @@
 #include "foundation/relative_path_check.h"
 #include "foundation/run_process.h"
 #include "foundation/safe_sprintf.h"
+#include "foundation/text_conversions.h"
 #include "games/game_actions.h"
 #include "games/main_window_messages.h"
 #include "games/product_info.h"
+#include "games/uninstall_removal.h"
 #include "platform/win/command_line.h"
 #include "platform/win/file_system.h"
 #include "platform/win/message_queue.h"
@@ -24,27 +28,6 @@ namespace games {
 namespace {
 
 std::string GameKey(int id) { return foundation::SafeSprintf("SOFTWARE\\TesselClient\\Games\\%s", id); }
-
-std::wstring WithoutTrailingSeparators(std::wstring path) {
-  while (!path.empty() && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
-  return path;
-}
-
-// Deletes an install folder ("X:\" and at least one folder below, no "." or ".." parts)
-// with everything in it. Links inside are removed, never followed; a folder that is itself
-// a link loses only the link.
-bool DeleteInstallFolder(const std::wstring& folder) {
-  const std::wstring path = WithoutTrailingSeparators(folder);
-  if (path.size() < 4 || path[1] != L':' || (path[2] != L'\\' && path[2] != L'/') ||
-      !foundation::IsSafeRelativePath(path.substr(3)))
-    return false;
-  const auto host = win::ToHostPath(path);
-  if (!host) return false;
-  std::error_code ec;
-  if (!std::filesystem::exists(std::filesystem::symlink_status(*host, ec))) return false;
-  std::filesystem::remove_all(*host, ec);
-  return !ec;
-}
 
 }  // namespace
 
@@ -99,6 +82,9 @@ bool ProductInfo::UninstallWithSetup(win::HWND owner) {
 
 void ProductInfo::UninstallRarPackage() {
   auto lock = LockRecords();
+  // What the install recorded decides what may go: read before the key goes.
+  const RecordedInstall recorded = ReadRecordedInstall(id);
+  const std::vector<std::wstring> others = OtherGameFolders(id);
   if (win::RegDeleteTreeA(win::HKEY_CURRENT_USER, GameKey(id).c_str()) == win::ERROR_SUCCESS) {
     // Caskel's shortcut: the Internet shortcut and the desktop entry beside it.
     for (const wchar_t* extension : {L".url", L".desktop"}) {
@@ -106,7 +92,14 @@ void ProductInfo::UninstallRarPackage() {
       if (foundation::IsSafeFolderName(shortcut_name))
         win::DeleteFile(foundation::GetDesktopFolder() + shortcut_name);
     }
-    DeleteInstallFolder(installpath);
+    const RemovalPlan plan = PlanRemoval(installpath, recorded, others);
+    if (plan.kind != RemovalKind::kWholeFolder)
+      LOG(WARNING) << "uninstall: game " << id << ": the folder " << foundation::WideToUtf8(recorded.folder)
+                   << " stays (" << plan.reason << "); "
+                   << (plan.kind == RemovalKind::kRecordedFiles ? "only the recorded files are removed"
+                                                                : "nothing recorded to remove");
+    if (!CarryOutRemoval(plan, recorded))
+      LOG(WARNING) << "uninstall: game " << id << ": not everything could be removed";
     installpath.clear();
   }
   status = kStatusNotInstalled;

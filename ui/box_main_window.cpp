@@ -28,6 +28,7 @@
 #include "ui/account/login_worker.h"
 #include "ui/browser_pages.h"
 #include "ui/main_window_dialogs.h"
+#include "ui/main_window_outside_messages.h"
 #include "platform/ui/shell_notify_icon.h"
 #include "webservices/service_urls.h"
 #include "webservices/user_centre_requests.h"
@@ -143,22 +144,12 @@ void CBoxMainWindow::FindControls() {
   if (searchType != nullptr && searchType->GetCurSel() < 0) searchType->SelectItem(0);
 }
 
-void CBoxMainWindow::RefuseForeignPointerMessages() {
-  // These carry pointers into this process: another program cannot send them.
-  for (const win::UINT message :
-       {foundation::WM_OPEN_GAME_PAGE, foundation::WM_RUN_OR_INSTALL_GAME, foundation::WM_WEB_LOGIN_FINISHED,
-        foundation::WM_OPEN_IN_MAIN_BROWSER, foundation::WM_SELECT_GAME, win::UINT{34785},
-        foundation::WM_QUERY_IS_LOGIN, foundation::WM_QUERY_THIS_USER, foundation::WM_QUERY_GAME_INSTALLED,
-        foundation::WM_QUERY_ALL_INSTALLED, foundation::WM_QUERY_GAME_STATUS,
-        foundation::WM_QUERY_ENVIRONMENT_INSTALLED, foundation::WM_QUERY_HARDWARE_CONFIG,
-        foundation::WM_QUERY_ALL_ENVIRONMENT_STATUS, foundation::WM_QUERY_GAME_BACKGROUND,
-        foundation::WM_BROWSER_LOADING, foundation::WM_GET_USER_INFO, foundation::WM_PAGE_CHANGE_TAB,
-        foundation::WM_LOGIN_RECORD})
-    win::ChangeWindowMessageFilterEx(hwnd_, message, win::MSGFLT_DISALLOW, nullptr);
+void CBoxMainWindow::FilterMessagesFromOtherPrograms() {
+  win::SetOtherProcessMessageFilter(hwnd_, &AcceptFromOtherProgram);
 }
 
 void CBoxMainWindow::InitWindow() {
-  RefuseForeignPointerMessages();
+  FilterMessagesFromOtherPrograms();
   // 1. Controls.
   FindControls();
   SetVisible(Find(L"buttontest"), false);

@@ -173,7 +173,7 @@ class CBoxMainWindow : public ui::WindowImplBase {
   // The platform name and edition label from the language's string library, then the skin
   // folder of the language.
   void ApplyLanguage();
-  void RefuseForeignPointerMessages();
+  void FilterMessagesFromOtherPrograms();
   void SelectTabOption(int tab);
   void DeselectGameLibrary();
   void SetSearchType(int item);

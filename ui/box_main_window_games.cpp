@@ -10,6 +10,7 @@
 #include "foundation/program_paths.h"
 #include "foundation/safe_sprintf.h"
 #include "foundation/text_conversions.h"
+#include "foundation/thread_guard.h"
 #include "games/game_actions.h"
 #include "platform/win/file_system.h"
 #include "platform/win/message_queue.h"
@@ -54,7 +55,7 @@ bool CBoxMainWindow::RunOrInstallGame(int id, const std::string* page) {
   }
   ++running_workers;
   std::thread([&registry = clientCore->Registry(), window = hwnd_, id, shared = workers] {
-    RunOrInstallWorker(registry, window, id);
+    foundation::RunCaught("run-or-install worker", [&] { RunOrInstallWorker(registry, window, id); });
     --running_workers;
     std::lock_guard lock(shared->mutex);
     --shared->running;

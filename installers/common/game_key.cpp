@@ -13,4 +13,16 @@ bool WriteGamePath(const std::string& game_folder, const std::string& game_id) {
                                              game_folder);
 }
 
+bool WriteInstallRecord(const std::string& game_id, bool created_folder, const std::vector<std::string>& files) {
+  std::string list;
+  for (const std::string& file : files) {
+    if (!list.empty()) list += '|';
+    list += file;
+  }
+  const std::string key = GameKeyName(game_id);
+  const bool created = foundation::WriteRegStringIfChanged(win::HKEY_CURRENT_USER, key, "Created",
+                                                           created_folder ? "1" : "0");
+  return foundation::WriteRegStringIfChanged(win::HKEY_CURRENT_USER, key, "Files", list) && created;
+}
+
 }  // namespace installers

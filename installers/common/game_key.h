@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace installers {
 
@@ -9,5 +10,10 @@ std::string GameKeyName(const std::string& game_id);
 
 // Writes "Path" = game folder (REG_SZ, ANSI) unless it already holds that text.
 bool WriteGamePath(const std::string& game_folder, const std::string& game_id);
+
+// Records what the install put there, so that an uninstall removes only that: "Created" =
+// "1" when the installer made the game folder (else "0"), "Files" = the unpacked files
+// relative to the folder, divided by "|".
+bool WriteInstallRecord(const std::string& game_id, bool created_folder, const std::vector<std::string>& files);
 
 }  // namespace installers

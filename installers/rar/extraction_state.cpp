@@ -140,6 +140,7 @@ int ExtractionState::ExtractArchive(const std::string& archive_path) {
       error_ = cancelled_ ? "cancelled" : unrar::RARGetErrorText(archive.handle);
       break;
     }
+    if ((header.flags & unrar::RHDF_DIRECTORY) == 0) unpacked_files_.push_back(header.file_name);
     total_percentage_ = TotalPercentage(bytes_done_, total_bytes_);
     win::PostMessageW(owner_, WM_INSTALLER_EVENT, INSTALLER_EVENT_PERCENT, total_percentage_);
   }
@@ -149,7 +150,10 @@ int ExtractionState::ExtractArchive(const std::string& archive_path) {
     code = result == unrar::ERAR_MISSING_PASSWORD ? 14 : 5;
     error_ = "cannot read the archive's headers: " + unrar::RARGetErrorText(archive.handle);
   }
-  if (code != 0) unrar::RARRemoveCreated(archive.handle);
+  if (code != 0) {
+    unrar::RARRemoveCreated(archive.handle);
+    unpacked_files_.clear();
+  }
   return code;
 }
 

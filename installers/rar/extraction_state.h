@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/win/window_types.h"
 
@@ -46,6 +47,9 @@ class ExtractionState {
   const std::string& error() const { return error_; }
   win::HWND owner() const { return owner_; }
   int total_percentage() const { return total_percentage_; }
+  // The files a successful extraction unpacked, relative to the target folder ("\" between
+  // folders). Read once the extraction thread has ended.
+  const std::vector<std::string>& unpacked_files() const { return unpacked_files_; }
 
   // Asks a running extraction to stop at its next block.
   void Cancel() { cancelled_ = true; }
@@ -64,6 +68,7 @@ class ExtractionState {
   std::atomic<bool> cancelled_{false};
   std::atomic<std::uint64_t> bytes_done_{0};
   std::uint64_t total_bytes_ = 0;
+  std::vector<std::string> unpacked_files_;
 };
 
 // The extraction thread's body: ExtractArchive, then INSTALLER_EVENT_DONE or

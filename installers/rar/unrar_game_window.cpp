@@ -11,6 +11,7 @@
 #include "installers/common/installer_messages.h"
 #include "platform/ui/notification.h"
 #include "platform/ui/paint_manager.h"
+#include "platform/win/file_system.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/window_manager.h"
 
@@ -50,6 +51,7 @@ void UnRarGameWindow::StartExtraction(std::uint64_t total_bytes) {
   }
   idle_ = false;
   SetStatusText(L"请稍等正在安装中......");
+  folder_existed_ = win::IsExistingFolder(foundation::AnsiToWide(slots_[2]));
   state_->SetPaths(slots_[1], slots_[2]);
   thread_ = std::thread(ExtractThreadProc, state_.get());
 }
@@ -58,6 +60,9 @@ void UnRarGameWindow::OnExtracted() {
   if (thread_.joinable()) thread_.join();
   if (!WriteGamePath(slots_[2], slots_[4]))
     LOG(WARNING) << "Caskel: cannot record the game folder under " << GameKeyName(slots_[4]);
+  const bool created = !folder_existed_ && win::IsExistingFolder(foundation::AnsiToWide(slots_[2]));
+  if (!WriteInstallRecord(slots_[4], created, state_->unpacked_files()))
+    LOG(WARNING) << "Caskel: cannot record what was unpacked under " << GameKeyName(slots_[4]);
   if (!CreateDesktopShortcut(foundation::AnsiToWide(slots_[3]), foundation::AnsiToWide(slots_[4]),
                              foundation::AnsiToWide(slots_[6])))
     LOG(WARNING) << "Caskel: cannot put the shortcut of " << slots_[3] << " on the desktop";

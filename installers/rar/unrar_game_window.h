@@ -33,6 +33,7 @@ class UnRarGameWindow : public InstallerWindow {
 
   std::uint64_t free_gib_ = 0;
   bool idle_ = true;
+  bool folder_existed_ = true;  // the game folder was there before the extraction
   std::unique_ptr<ExtractionState> state_;
   std::thread thread_;
 };

@@ -210,6 +210,16 @@ bool ChangeWindowMessageFilterEx(HWND hwnd, UINT message, DWORD action, void*) {
   }
 }
 
+bool SetOtherProcessMessageFilter(HWND hwnd, std::function<bool(UINT)> allow) {
+  auto& registry = Registry::Instance();
+  std::lock_guard lock(registry.mutex);
+  const auto it = registry.windows.find(hwnd);
+  if (it == registry.windows.end()) return false;
+  it->second->other_process_filter =
+      allow ? std::make_shared<const std::function<bool(UINT)>>(std::move(allow)) : nullptr;
+  return true;
+}
+
 bool ShowWindow(HWND hwnd, int show_command) {
   auto& registry = Registry::Instance();
   if (auto remote = registry.FindRemote(hwnd)) {

@@ -4,6 +4,8 @@
 // from other processes of the same user.
 #pragma once
 
+#include <functional>
+
 #include "platform/win/window_types.h"
 
 namespace win {
@@ -48,6 +50,11 @@ inline constexpr DWORD MSGFLT_RESET = 0;
 inline constexpr DWORD MSGFLT_ALLOW = 1;
 inline constexpr DWORD MSGFLT_DISALLOW = 2;
 bool ChangeWindowMessageFilterEx(HWND hwnd, UINT message, DWORD action, void* change_filter_struct);
+// A published window that sets `allow` takes from other processes only the messages it
+// answers true for (and not refused above); it runs on the window's listener thread, not
+// the owner thread. An empty function takes every message again. False for a window that
+// is not one of this process's.
+bool SetOtherProcessMessageFilter(HWND hwnd, std::function<bool(UINT message)> allow);
 
 // Shows or hides the window and sends it WM_SHOWWINDOW (wParam 1 shown, 0 hidden) when its
 // visibility changes. Returns whether it was visible before.

@@ -154,9 +154,14 @@ bool MessageCrossesProcesses(UINT message) {
 bool WindowTakesFromOtherProcesses(HWND hwnd, UINT message) {
   if (!MessageCrossesProcesses(message)) return false;
   auto& registry = Registry::Instance();
-  std::lock_guard lock(registry.mutex);
-  const auto it = registry.windows.find(hwnd);
-  return it != registry.windows.end() && it->second->refused_from_other_processes.count(message) == 0;
+  std::shared_ptr<const std::function<bool(UINT)>> filter;
+  {
+    std::lock_guard lock(registry.mutex);
+    const auto it = registry.windows.find(hwnd);
+    if (it == registry.windows.end() || it->second->refused_from_other_processes.count(message) != 0) return false;
+    filter = it->second->other_process_filter;
+  }
+  return !filter || (*filter)(message);
 }
 
 void RetireWindow(const std::shared_ptr<WindowRecord>& window) {

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -110,6 +111,9 @@ struct WindowRecord {
   bool minimized = false;
   bool destroying = false;
   std::set<UINT> refused_from_other_processes;
+  // When set, only the messages it allows come from other processes (called on the
+  // listener thread).
+  std::shared_ptr<const std::function<bool(UINT)>> other_process_filter;
   std::unique_ptr<RemotePublisher> publisher;
   // Guarded by owner->mutex: false once the window is gone; nothing is queued for it then.
   bool alive = true;

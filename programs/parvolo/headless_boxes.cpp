@@ -39,9 +39,12 @@ void AnswerMessageBoxesInTheLog() {
     const ui::Control* text = pm.FindControl(L"messageLabel");
     const ui::Control* cancel = pm.FindControl(L"cancleButton");
     const ui::Control* ok = pm.FindControl(L"okButton");
-    const ui::Control* pressed = (cancel != nullptr && cancel->IsVisible()) ? cancel : ok;
+    const bool question = cancel != nullptr && cancel->IsVisible();
+    const ui::Control* pressed = question ? nullptr : ok;
     LOG(INFO) << "message box: " << (text != nullptr ? foundation::WideToUtf8(text->GetText()) : std::string())
-              << " -> " << (pressed != nullptr ? foundation::WideToUtf8(pressed->GetText()) : std::string("closed"));
+              << " -> "
+              << (question ? std::string("no (no display: a question is closed unanswered)")
+                           : pressed != nullptr ? foundation::WideToUtf8(pressed->GetText()) : std::string("closed"));
     google::FlushLogFiles(google::GLOG_INFO);
     if (pressed == nullptr) {
       win::PostMessageW(window.GetHWND(), win::WM_CLOSE, 0, 0);

@@ -395,6 +395,7 @@ class RarUninstall : public GameActions {
     game_.installpath = install_.windows + L"\\";
     game_.status = kStatusInstalled;
     SetRegistryString(win::HKEY_CURRENT_USER, kKey, L"Path", install_.windows);
+    SetRegistryString(win::HKEY_CURRENT_USER, kKey, L"Created", L"1");  // the install made the folder
     fs::create_directories(install_.host / "data" / "deep");
     WriteFile(install_.host / "data" / "deep" / "save.dat", "x");
     WriteFile(outside_.host / "keep.txt", "keep");
@@ -452,6 +453,7 @@ TEST_F(RarUninstall, UnsafeFolderOrNameDeletesNothingOutside) {
   for (const Case& c : cases) {
     SCOPED_TRACE(foundation::WideToUtf8(c.installpath));
     SetRegistryString(win::HKEY_CURRENT_USER, kKey, L"Path", install_.windows);
+    SetRegistryString(win::HKEY_CURRENT_USER, kKey, L"Created", L"1");  // the install made the folder
     game_.installpath = c.installpath;
     game_.gameName = c.name;
     game_.UninstallRarPackage();
@@ -461,6 +463,7 @@ TEST_F(RarUninstall, UnsafeFolderOrNameDeletesNothingOutside) {
   fs::remove_all(install_.host);
   fs::create_directory_symlink(outside_.host, install_.host);
   SetRegistryString(win::HKEY_CURRENT_USER, kKey, L"Path", install_.windows);
+  SetRegistryString(win::HKEY_CURRENT_USER, kKey, L"Created", L"1");
   game_.installpath = install_.windows + L"\\";
   game_.UninstallRarPackage();
   EXPECT_FALSE(fs::exists(fs::symlink_status(install_.host)));

@@ -115,8 +115,8 @@ class Caskel : public testing::Test {
   std::wstring StatusOf(UnRarGameWindow* window) {
     return window->GetPaintManager().FindControl(L"UnRarShowText")->GetText();
   }
-  static std::wstring PathValue(const std::string& id) {
-    return foundation::ReadRegStringW(win::HKEY_CURRENT_USER, L"SOFTWARE\\TesselClient\\Games\\" + foundation::AnsiToWide(id), L"Path");
+  static std::wstring PathValue(const std::string& id, const wchar_t* name = L"Path") {
+    return foundation::ReadRegStringW(win::HKEY_CURRENT_USER, L"SOFTWARE\\TesselClient\\Games\\" + foundation::AnsiToWide(id), name);
   }
 
   test_support::RecordingWindow main_{foundation::kMainWindowClassName};
@@ -145,6 +145,9 @@ TEST_F(Caskel, InstallsRecordsMakesTheShortcutAndTellsTheMainWindow) {
   ASSERT_EQ(stat((installed / "game.exe").c_str(), &st), 0);
   EXPECT_TRUE(st.st_mode & S_IXUSR) << "programs stay executable";
   EXPECT_EQ(PathValue("20101"), target);
+  // What the install made, for the uninstall: the folder and the two files.
+  EXPECT_EQ(PathValue("20101", L"Created"), L"1");
+  EXPECT_EQ(PathValue("20101", L"Files"), L"game.exe|data\\level1.dat");
 
   const fs::path desktop = *win::ToHostPath(foundation::GetDesktopFolder());
   EXPECT_EQ(ReadFile(desktop / foundation::WideToUtf8(L"测试游戏20101.url")),
@@ -163,6 +166,18 @@ TEST_F(Caskel, AnEmptyArchiveSucceedsAtOnce) {
   ASSERT_TRUE(main_.PumpUntilMessage(installers::WM_INSTALLER_DONE));
   EXPECT_EQ(window->GetPaintManager().FindControl(L"UNRarPercentage")->GetText(), L"100%");
   EXPECT_EQ(PathValue("20102"), folder.windows + L"\\G\\");
+}
+
+TEST_F(Caskel, AFolderThatWasThereIsNotRecordedAsMade) {
+  TestFolder folder(L"caskel_existing");
+  const fs::path archive = folder.Host("game.rar");
+  ASSERT_TRUE(store_rar::WriteArchive(archive, {{"game.exe", store_rar::EntryKind::kFile, "#!/bin/sh\n", "", 0755}}));
+  const std::wstring target = folder.windows + L"\\Mine\\";
+  fs::create_directories(*win::ToHostPath(target));
+  Start(archive, target, "20103");
+  ASSERT_TRUE(main_.PumpUntilMessage(installers::WM_INSTALLER_DONE));
+  EXPECT_EQ(PathValue("20103", L"Created"), L"0");
+  EXPECT_EQ(PathValue("20103", L"Files"), L"game.exe");
 }
 
 struct FailureCase {

@@ -171,6 +171,7 @@ void Register(win::HWND owner) {
   d.Shot("register-code-sent.png");
   d.Type(L"verificationcode", L"000000");
   d.Click(L"registerButton");
+  PumpUntil([&] { return !window.Busy(); });  // the reply comes from a worker
   d.Shot("register-rejected.png");
   win::DestroyWindow(window.GetHWND());
 }
@@ -194,10 +195,12 @@ void MessageCentre(const std::string& userId, win::HWND owner) {
     window.store.userId = userId;
     window.Create(owner, L"", client_ui::kDialogStyle, client_ui::kDialogExStyle);
     Driver d(window);
+    PumpUntil([&] { return !window.Busy(); });  // the first page comes from a worker
     d.Shot("message-centre.png");
     d.Click(L"checkAll");
     d.Shot("message-centre-all-chosen.png");
     d.Click(L"historyMessage");
+    PumpUntil([&] { return !window.Busy(); });
     d.Shot("message-centre-history-empty.png");
     win::DestroyWindow(window.GetHWND());
   }

@@ -46,8 +46,10 @@ int RunMessageCentre(win::HWND owner, const std::string& userIdEncoded) {
       window.CenterWindow();
       window.ShowModal();
     }
+    // The close button counted already, after marking the shown messages read.
+    if (window.UnreadAfterClose() >= 0) return window.UnreadAfterClose();
   }
-  return webservices::CountServiceMessages(userIdEncoded);
+  return RunServingMessages<int>([userIdEncoded] { return webservices::CountServiceMessages(userIdEncoded); }, 0);
 }
 
 LoginCallback SendRecordTo(win::HWND window, win::UINT message) {

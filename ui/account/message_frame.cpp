@@ -3,7 +3,10 @@
 #include <glog/logging.h>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
+#include "foundation/main_window_messages.h"
 #include "platform/ui/dialog_builder.h"
 #include "ui/account/account_window.h"
 #include "webservices/user_centre_requests.h"
@@ -31,14 +34,21 @@ class RowBuilderCallback : public ui::IDialogBuilderCallback {
 }  // namespace
 
 bool MessageStore::LoadPage(int readFlag, int deleted) {
-  int& pages = readFlag == 0 ? unreadPages : readPages;
-  const int start = pages * kPageSize - deleted;
+  const int start = NextPageStart(readFlag, deleted);
   std::vector<ServiceMessage> page;
   webservices::GetServiceMessages(userId, start, start + kPageSize, readFlag, page);
+  return AddPage(readFlag, page);
+}
+
+int MessageStore::NextPageStart(int readFlag, int deleted) const {
+  return (readFlag == 0 ? unreadPages : readPages) * kPageSize - deleted;
+}
+
+bool MessageStore::AddPage(int readFlag, const std::vector<ServiceMessage>& page) {
   if (page.empty()) return false;
   std::vector<ServiceMessage>& list = readFlag == 0 ? unread : read;
   list.insert(list.end(), page.begin(), page.end());
-  ++pages;
+  ++(readFlag == 0 ? unreadPages : readPages);
   return true;
 }
 
@@ -155,10 +165,29 @@ void CMessageFrame::ShowNoMessage(bool shown) {
 }
 
 void CMessageFrame::LoadMessages(int flag) {
+  if (Busy()) return;
+  pageFlag = flag;
+  const int start = store.NextPageStart(flag, flag == 0 ? deletedNew : deletedHistory);
+  // The page comes on a worker; WM_MESSAGE_PAGE_REPLY hands it over.
+  pageRequest.Start(GetHWND(), foundation::WM_MESSAGE_PAGE_REPLY, [userId = store.userId, start, flag] {
+    std::vector<ServiceMessage> page;
+    webservices::GetServiceMessages(userId, start, start + kPageSize, flag, page);
+    return page;
+  });
+}
+
+void CMessageFrame::OnPageReply() {
+  const int flag = pageFlag;
+  const std::vector<ServiceMessage> page = pageRequest.Take().value_or(std::vector<ServiceMessage>{});
   const int hadPages = flag == 0 ? store.unreadPages : store.readPages;
-  const bool more = store.LoadPage(flag, flag == 0 ? deletedNew : deletedHistory);
+  const bool more = store.AddPage(flag, page);
   std::vector<ServiceMessage>& shown = flag == 0 ? shownNew : shownHistory;
   shown = flag == 0 ? store.unread : store.read;
+  // The history view was asked for while the first page of new messages came.
+  if (flag != view) {
+    if (view == 1 && shownHistory.empty() && store.readPages == 0) LoadHistoryMessages();
+    return;
+  }
   if (messageList == nullptr) return;
   if (hadPages != 0) {
     if (!more) {
@@ -210,58 +239,105 @@ bool CMessageFrame::RowChosen(int index) const {
 
 void CMessageFrame::DeleteOne(int index) {
   std::vector<ServiceMessage>& shown = ShownList();
-  std::vector<ServiceMessage>& stored = StoreList();
-  if (index < 0 || index >= static_cast<int>(shown.size())) return;
-  if (index < static_cast<int>(stored.size())) stored.erase(stored.begin() + index);
-  if (webservices::DeleteServiceMessage(store.userId, shown[index]) != 1) {
-    LOG(WARNING) << "Message " << shown[index].bmId << " not deleted by the service";
-    return;
-  }
-  if (messageList != nullptr) messageList->RemoveAt(index);
-  shown.erase(shown.begin() + index);
-  ShowNoMessage(messageList != nullptr && messageList->GetCount() == 0);
-  ++DeletedCount();
+  if (Busy() || index < 0 || index >= static_cast<int>(shown.size())) return;
+  StartDeletion({shown[index]}, false);
 }
 
 void CMessageFrame::DeleteChosen() {
-  std::vector<ServiceMessage>& shown = ShownList();
-  std::vector<ServiceMessage>& stored = StoreList();
-  for (int i = 0; i < static_cast<int>(shown.size());) {
-    if (!RowChosen(i)) {
-      ++i;
-      continue;
-    }
-    if (i < static_cast<int>(stored.size())) stored.erase(stored.begin() + i);
-    if (webservices::DeleteServiceMessage(store.userId, shown[i]) == 1) {
-      if (messageList != nullptr) messageList->RemoveAt(i);
-      shown.erase(shown.begin() + i);
-      ShowNoMessage(shown.empty());
-      ++DeletedCount();
-    } else {
-      ++i;
-    }
-  }
+  if (Busy()) return;
+  std::vector<ServiceMessage> chosen;
+  const std::vector<ServiceMessage>& shown = ShownList();
+  for (int i = 0; i < static_cast<int>(shown.size()); ++i)
+    if (RowChosen(i)) chosen.push_back(shown[i]);
+  if (!chosen.empty()) StartDeletion(std::move(chosen), false);
 }
 
 void CMessageFrame::DeleteAll() {
-  std::vector<ServiceMessage>& shown = ShownList();
-  std::vector<ServiceMessage>& stored = StoreList();
-  if (shown.empty()) return;
-  for (int i = static_cast<int>(shown.size()) - 1; i >= 0; --i) {
-    if (i < static_cast<int>(stored.size())) stored.erase(stored.begin() + i);
-    if (webservices::DeleteServiceMessage(store.userId, shown[i]) == 1) {
-      if (messageList != nullptr) messageList->RemoveAt(i);
-      shown.erase(shown.begin() + i);
+  if (Busy() || ShownList().empty()) return;
+  StartDeletion(ShownList(), true);
+}
+
+void CMessageFrame::StartDeletion(std::vector<ServiceMessage> messages, bool all) {
+  deleting = messages;
+  deletingAll = all;
+  deletingView = view;
+  // The deletions run on a worker; WM_MESSAGE_DELETE_REPLY tells which the service took.
+  deleteRequest.Start(GetHWND(), foundation::WM_MESSAGE_DELETE_REPLY,
+                      [userId = store.userId, messages = std::move(messages)] {
+                        Deletion done;
+                        for (const ServiceMessage& message : messages)
+                          done.deleted.push_back(webservices::DeleteServiceMessage(userId, message) == 1);
+                        done.messages = messages;
+                        return done;
+                      });
+}
+
+namespace {
+
+int IndexOf(const std::vector<ServiceMessage>& list, const ServiceMessage& message) {
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i].bmId == message.bmId && list[i].content == message.content) return static_cast<int>(i);
+  return -1;
+}
+
+}  // namespace
+
+void CMessageFrame::OnDeleteReply() {
+  const std::optional<Deletion> done = deleteRequest.Take();
+  std::vector<ServiceMessage>& shown = deletingView == 0 ? shownNew : shownHistory;
+  std::vector<ServiceMessage>& stored = deletingView == 0 ? store.unread : store.read;
+  int& deletedCount = deletingView == 0 ? deletedNew : deletedHistory;
+  const bool listShown = messageList != nullptr && view == deletingView;
+  bool any = false;
+  for (size_t k = 0; k < deleting.size(); ++k) {
+    const ServiceMessage& message = deleting[k];
+    // The store's entry goes whether or not the service took the deletion.
+    if (const int s = IndexOf(stored, message); s >= 0) stored.erase(stored.begin() + s);
+    if (!done || k >= done->deleted.size() || !done->deleted[k]) {
+      LOG(WARNING) << "Message " << message.bmId << " not deleted by the service";
+      continue;
+    }
+    any = true;
+    const int i = IndexOf(shown, message);
+    if (i < 0) continue;
+    if (listShown && !deletingAll) messageList->RemoveAt(i);
+    shown.erase(shown.begin() + i);
+    if (!deletingAll) ++deletedCount;
+  }
+  if (!listShown) return;
+  if (deletingAll) {
+    messageList->RemoveAll();
+    if (any) {
       ShowNoMessage(true);
       if (checkAll != nullptr) checkAll->Selected(false);
     }
-    if (messageList != nullptr) messageList->RemoveAt(0);
+  } else if (deleting.size() == 1) {
+    ShowNoMessage(messageList->GetCount() == 0);
+  } else {
+    ShowNoMessage(shown.empty());
   }
 }
 
 ui::LRESULT CMessageFrame::HandleCustomMessage(ui::UINT message, ui::WPARAM wparam, ui::LPARAM,
                                                bool& handled) {
   handled = false;
+  if (message == foundation::WM_MESSAGE_PAGE_REPLY || message == foundation::WM_MESSAGE_DELETE_REPLY) {
+    if (message == foundation::WM_MESSAGE_PAGE_REPLY) OnPageReply();
+    else OnDeleteReply();
+    // The rows changed after the window was laid out and painted.
+    GetPaintManager().NeedUpdate();
+    GetPaintManager().Invalidate();
+    handled = true;
+    return 0;
+  }
+  if (message == foundation::WM_MESSAGE_READ_REPLY) {
+    const auto done = readRequest.Take();
+    store.markResult = done ? done->first : 0;
+    unreadAfterClose = done ? done->second : -1;
+    Close(1);
+    handled = true;
+    return 0;
+  }
   if (message == WM_MOUSEWHEEL && messageList != nullptr) {
     // One notch (120) scrolls one row; wheel up shows earlier rows.
     const auto delta = static_cast<short>((wparam >> 16) & 0xFFFF);
@@ -277,9 +353,13 @@ void CMessageFrame::Notify(ui::Notification& notification) {
   ui::Control* sender = notification.sender;
   const std::wstring& name = sender->GetName();
   if (sender == closeButton) {
+    // Hidden at once; the messages shown are marked read on a worker, and the count of
+    // unread ones taken, before the window closes.
     ShowWindow(false);
-    store.markResult = webservices::MarkServiceMessagesRead(store.userId, shownNew);
-    Close(1);
+    readRequest.Start(GetHWND(), foundation::WM_MESSAGE_READ_REPLY, [userId = store.userId, shown = shownNew] {
+      const int marked = webservices::MarkServiceMessagesRead(userId, shown);
+      return std::pair<int, int>(marked, webservices::CountServiceMessages(userId));
+    });
   } else if (StartsWith(name, L"deleteMessage")) {
     const int index = messageList != nullptr ? messageList->GetItemIndex(sender->GetParent()) : -1;
     DeleteOne(index);

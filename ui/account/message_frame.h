@@ -5,11 +5,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/button.h"
 #include "platform/ui/container.h"
 #include "platform/ui/window_impl_base.h"
+#include "ui/account/window_request.h"
 #include "webservices/service_message.h"
 
 namespace client_ui {
@@ -27,6 +29,10 @@ struct MessageStore {
   // Fetches the next page of three (flag 0 unread, 1 read), counting back the messages
   // deleted since; true when at least one came.
   bool LoadPage(int readFlag, int deleted);
+  // The same in two steps, for a worker: the first position of the next page, and the
+  // fetched page added (true when it held a message).
+  int NextPageStart(int readFlag, int deleted) const;
+  bool AddPage(int readFlag, const std::vector<ServiceMessage>& page);
 };
 
 // A row of the list: calls its hover listener (when set) as the mouse enters.
@@ -77,6 +83,10 @@ class CMessageFrame : public ui::WindowImplBase {
   const std::vector<ServiceMessage>& ShownNew() const { return shownNew; }
   const std::vector<ServiceMessage>& ShownHistory() const { return shownHistory; }
   int View() const { return view; }
+  // A request of the window runs on its worker; clicks that would start another wait.
+  bool Busy() const { return pageRequest.Running() || deleteRequest.Running() || readRequest.Running(); }
+  // The unread count taken as the close button closed the window; -1 otherwise.
+  int UnreadAfterClose() const { return unreadAfterClose; }
 
  protected:
   const wchar_t* GetWindowClassName() const override { return L"MessageFrame"; }
@@ -93,6 +103,10 @@ class CMessageFrame : public ui::WindowImplBase {
   void LoadNewMessages();
   void LoadHistoryMessages();
   void LoadMessages(int flag);
+  void OnPageReply();
+  // Deletes the messages on a worker; the reply removes the rows of those it deleted.
+  void StartDeletion(std::vector<ServiceMessage> messages, bool all);
+  void OnDeleteReply();
   void ShowNewView();
   void ShowHistoryView();
   void DeleteOne(int index);
@@ -116,6 +130,20 @@ class CMessageFrame : public ui::WindowImplBase {
   int view = 0;
   int deletedNew = 0;
   int deletedHistory = 0;
+
+  WindowRequest<std::vector<ServiceMessage>> pageRequest;
+  int pageFlag = 0;
+  struct Deletion {
+    std::vector<ServiceMessage> messages;
+    std::vector<bool> deleted;  // per message
+  };
+  WindowRequest<Deletion> deleteRequest;
+  std::vector<ServiceMessage> deleting;
+  bool deletingAll = false;
+  int deletingView = 0;
+  // On close: the mark-read result and the unread count.
+  WindowRequest<std::pair<int, int>> readRequest;
+  int unreadAfterClose = -1;
 };
 
 }  // namespace client_ui

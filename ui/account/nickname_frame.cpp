@@ -91,16 +91,30 @@ bool CNickNameFrame::SaveNickname() {
   const bool lengthOk = length >= 2 && length <= 8;
   if (!lengthOk) ShowError(kLength);
   if (!charactersOk || !lengthOk) return false;
-  const std::string nickname = foundation::WideToUtf8(typed);
-  reply = {};
-  webservices::ClientRequest::UpdateNickname(user.userId, user.password, nickname, reply);
-  if (reply.code == 1) {
-    user.nickname = nickname;
-    return true;
+  if (saveRequest.Running()) return true;
+  sentNickname = foundation::WideToUtf8(typed);
+  // The request runs on a worker; its reply comes back as WM_NICKNAME_REPLY.
+  saveRequest.Start(GetHWND(), foundation::WM_NICKNAME_REPLY,
+                    [userId = user.userId, digest = user.password, nickname = sentNickname] {
+                      webservices::AccountMessageReply answer;
+                      webservices::ClientRequest::UpdateNickname(userId, digest, nickname, answer);
+                      return answer;
+                    });
+  return true;
+}
+
+void CNickNameFrame::OnSaveReply() {
+  reply = saveRequest.Take().value_or(webservices::AccountMessageReply{});
+  if (reply.code != 1) {
+    LOG(WARNING) << "Nickname not saved, reply code " << reply.code << ": " << reply.message;
+    ShowError(kRefused);
+    return;
   }
-  LOG(WARNING) << "Nickname not saved, reply code " << reply.code << ": " << reply.message;
-  ShowError(kRefused);
-  return false;
+  user.nickname = sentNickname;
+  if (onSaved) onSaved(user.nickname);
+  const win::HWND main = FindMainWindow();
+  if (main != nullptr) win::SendMessageW(main, foundation::WM_NICKNAME_SET, 0, 0);
+  Close(1);
 }
 
 void CNickNameFrame::OnMove(CShadowWnd* shadow) {
@@ -116,12 +130,7 @@ void CNickNameFrame::Notify(ui::Notification& notification) {
     if (sender == closeButton) {
       Close(1);
     } else if (sender == okButton) {
-      if (SaveNickname()) {
-        if (onSaved) onSaved(user.nickname);
-        const win::HWND main = FindMainWindow();
-        if (main != nullptr) win::SendMessageW(main, foundation::WM_NICKNAME_SET, 0, 0);
-        Close(1);
-      }
+      SaveNickname();
     }
   } else if (notification.type == ui::notify::kKillFocus && sender == inputEdit) {
     inputEdit->SetNormalImage(
@@ -153,6 +162,14 @@ ui::LRESULT CNickNameFrame::HandleCustomMessage(ui::UINT message, ui::WPARAM wpa
       handled = true;
       return CaptionHitTest(*this, lparam);
     case ui::WM_NCPAINT:
+      handled = true;
+      return 0;
+    case foundation::WM_NICKNAME_REPLY:
+      OnSaveReply();
+      if (win::IsWindow(GetHWND())) {  // the reply changed the controls after the last paint
+        GetPaintManager().NeedUpdate();
+        GetPaintManager().Invalidate();
+      }
       handled = true;
       return 0;
     default:

@@ -9,6 +9,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/window_impl_base.h"
 #include "ui/account/shadow_window.h"
+#include "ui/account/window_request.h"
 #include "webservices/account_requests.h"
 #include "webservices/user_record.h"
 
@@ -28,6 +29,8 @@ class CNickNameFrame : public ui::WindowImplBase {
   std::string GetNickname() const { return user.nickname; }
 
   void Notify(ui::Notification& notification) override;
+  // The save request runs on its worker.
+  bool Busy() const { return saveRequest.Running(); }
 
   webservices::ClientRequest::UserBasicDataResponse user;
   // Told the saved nickname (UTF-8) before the main window hears of it.
@@ -45,7 +48,10 @@ class CNickNameFrame : public ui::WindowImplBase {
                                   bool& handled) override;
 
  private:
+  // Checks the typed nickname and starts its request; false when it was refused here.
   bool SaveNickname();
+  // The request's reply (WM_NICKNAME_REPLY): saved and announced, or the error shown.
+  void OnSaveReply();
   void ShowError(const std::wstring& text);
   void OnMove(CShadowWnd* shadow);
 
@@ -57,6 +63,8 @@ class CNickNameFrame : public ui::WindowImplBase {
   ui::Control* validationIco = nullptr;
   webservices::AccountMessageReply reply;
   std::wstring typed;
+  std::string sentNickname;
+  WindowRequest<webservices::AccountMessageReply> saveRequest;
   WindowRegion region;
 };
 

@@ -2,9 +2,14 @@
 
 #include <glog/logging.h>
 
+#include <optional>
+#include <thread>
+
 #include "foundation/main_window_messages.h"
 #include "foundation/text_conversions.h"
+#include "foundation/thread_guard.h"
 #include "platform/win/message_timers.h"
+#include "platform/win/window_manager.h"
 #include "ui/account/account_window.h"
 #include "webservices/account_requests.h"
 
@@ -129,7 +134,10 @@ void RegisterFrame::OnGetCode() {
     ShowPasswordError(kBadPassword);
     return;
   }
-  webservices::ClientRequest::SendRegisterCode(foundation::WideToAnsi(name));
+  // Sending the code waits for the service: on a worker, whose answer nobody reads.
+  std::thread([account = foundation::WideToAnsi(name)] {
+    foundation::RunCaught("register code request", [&] { webservices::ClientRequest::SendRegisterCode(account); });
+  }).detach();
   if (getcode != nullptr) getcode->SetEnabled(false);
   win::SetTimer(GetHWND(), TIMER_REGISTER_COUNTDOWN, 1000);
   Show(codeIcon, true);
@@ -161,13 +169,28 @@ void RegisterFrame::OnGetCode() {
 }
 
 void RegisterFrame::Register() {
-  const std::wstring account = TextOf(username);
-  const std::wstring typed = TextOf(password);
-  std::wstring message;
-  const int result = webservices::ClientRequest::RegisterAccount(
-      foundation::WideToAnsi(account), foundation::WideToAnsi(typed),
-      foundation::WideToAnsi(TextOf(verificationcode)),
-      mainland != nullptr && mainland->IsSelected() ? 1 : 2, message);
+  if (registerRequest.Running()) return;
+  sentAccount = TextOf(username);
+  sentPassword = TextOf(password);
+  const std::string account = foundation::WideToAnsi(sentAccount);
+  const std::string typed = foundation::WideToAnsi(sentPassword);
+  const std::string code = foundation::WideToAnsi(TextOf(verificationcode));
+  const int kind = mainland != nullptr && mainland->IsSelected() ? 1 : 2;
+  // The request runs on a worker; its reply comes back as WM_REGISTER_REPLY.
+  registerRequest.Start(GetHWND(), foundation::WM_REGISTER_REPLY, [account, typed, code, kind] {
+    RegisterReply reply;
+    reply.result = webservices::ClientRequest::RegisterAccount(account, typed, code, kind, reply.message);
+    return reply;
+  });
+  if (registerButton != nullptr) registerButton->SetEnabled(false);
+}
+
+void RegisterFrame::OnRegisterReply() {
+  if (registerButton != nullptr) registerButton->SetEnabled(true);
+  const std::optional<RegisterReply> reply = registerRequest.Take();
+  const int result = reply ? reply->result : -1;
+  const std::wstring& account = sentAccount;
+  const std::wstring& typed = sentPassword;
   if (result == 1) {
     registeredAccount = foundation::WideToAnsi(account);
     registeredPassword = webservices::Md5Hex(foundation::WideToAnsi(typed));
@@ -175,6 +198,7 @@ void RegisterFrame::Register() {
     Close(1);
     PostToMainWindow(foundation::WM_SHOW_LOGIN);
   } else if (result == 0) {
+    const std::wstring& message = reply->message;
     LOG(WARNING) << "Registration of " << foundation::WideToUtf8(account)
                  << " refused: " << foundation::WideToUtf8(message);
     if (!account.empty() && !typed.empty()) {
@@ -261,6 +285,13 @@ ui::LRESULT RegisterFrame::HandleCustomMessage(ui::UINT message, ui::WPARAM, ui:
   handled = false;
   if (message == win::WM_TIMER) {
     OnCountdownTick();
+    handled = true;
+  } else if (message == foundation::WM_REGISTER_REPLY) {
+    OnRegisterReply();
+    if (win::IsWindow(GetHWND())) {  // the reply changed the controls after the last paint
+      GetPaintManager().NeedUpdate();
+      GetPaintManager().Invalidate();
+    }
     handled = true;
   }
   return 0;

@@ -7,6 +7,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/window_impl_base.h"
+#include "ui/account/window_request.h"
 
 namespace client_ui {
 
@@ -22,6 +23,8 @@ class RegisterFrame : public ui::WindowImplBase {
   static int CheckPassword(const std::wstring& text);
   // The countdown shared by every register window of the run.
   static int& CountdownCounter();
+  // The registration request runs on its worker.
+  bool Busy() const { return registerRequest.Running(); }
 
   bool registered = false;
   std::string registeredAccount;
@@ -40,6 +43,7 @@ class RegisterFrame : public ui::WindowImplBase {
  private:
   void OnGetCode();
   void Register();
+  void OnRegisterReply();
   void GoToLogin();
   void OnCountdownTick();
   void ShowAccountError(const std::wstring& text);
@@ -67,6 +71,15 @@ class RegisterFrame : public ui::WindowImplBase {
   ui::Control* codePlace = nullptr;
   ui::Control* gotoCheck = nullptr;
   ui::Control* errorTip = nullptr;
+
+  // The registration request on its worker, and what the window sent with it.
+  struct RegisterReply {
+    int result = -1;
+    std::wstring message;
+  };
+  WindowRequest<RegisterReply> registerRequest;
+  std::wstring sentAccount;
+  std::wstring sentPassword;
 };
 
 }  // namespace client_ui

@@ -49,8 +49,11 @@ class MessageCentre : public testing::Test {
     EXPECT_NE(window->Create(main.hwnd, L"", kDialogStyle, kDialogExStyle), nullptr);
     hwnd = window->GetHWND();
     driver = std::make_unique<WindowDriver>(*window);
+    Settle();
     return *driver;
   }
+  // Serves until the window's request worker has handed its reply over.
+  void Settle() { EXPECT_TRUE(Serve([&] { return !window->Busy(); })); }
   // The list's rows, see-more row included.
   int Rows() { return driver->As<CMessageLayout>(L"messageList")->GetCount(); }
   ui::Container* Row(int i) {
@@ -65,6 +68,7 @@ class MessageCentre : public testing::Test {
   void SeeMore() {
     ScrollToEnd();
     driver->Click(L"seeMoreMsg");
+    Settle();
   }
   // The positions asked for by the list requests, in order.
   std::vector<std::string> ListRequests() {
@@ -120,7 +124,9 @@ TEST_F(MessageCentre, DeletionsShiftTheNextPage) {
   win::SendMessageW(hwnd, WM_MOUSEWHEEL, static_cast<ui::WPARAM>(1200) << 16, 0);
   EXPECT_EQ(d.As<CMessageLayout>(L"messageList")->ScrollOffset(), 0);
   d.Click(L"deleteMessage0");
+  Settle();
   d.Click(L"deleteMessage1");  // rows keep the names of their first fill
+  Settle();
   EXPECT_EQ(EditRequests("20001"), 2);
   EXPECT_EQ(window->ShownNew().size(), 4u);
   SeeMore();
@@ -170,17 +176,20 @@ TEST_F(MessageCentre, ChosenAndAllDeletion) {
   d.Click(L"chooseMessage0");
   d.Click(L"chooseMessage2");
   d.Click(L"deteleMessage");
+  Settle();
   EXPECT_EQ(window->ShownNew().size(), 1u);
   EXPECT_EQ(EditRequests("20001"), 2);
   EXPECT_EQ(window->ShownNew()[0].content, L"第2条消息：欢迎使用帕沃洛游戏平台。");
   EXPECT_EQ(Rows(), 2);
   // The history view loads its own first page; all of it goes.
   d.Click(L"historyMessage");
+  Settle();
   EXPECT_EQ(window->View(), 1);
   EXPECT_EQ(window->ShownHistory().size(), 2u);
   d.Click(L"checkAll");
   EXPECT_TRUE(dynamic_cast<ui::Option*>(Row(0)->GetItemAt(0))->IsSelected());
   d.Click(L"deteleMessage");
+  Settle();
   EXPECT_TRUE(window->ShownHistory().empty());
   EXPECT_TRUE(d.Shown(L"noMessage"));
   EXPECT_FALSE(d.Selected(L"checkAll"));
@@ -198,6 +207,7 @@ TEST_F(MessageCentre, ARefusedDeletionKeepsTheRow) {
   sim.Script(webservices::kCustomerServiceEditUrl, refuse);
   WindowDriver& d = Open();
   d.Click(L"deleteMessage1");
+  Settle();
   EXPECT_EQ(window->ShownNew().size(), 2u);
   EXPECT_EQ(Rows(), 3);
   EXPECT_EQ(window->store.unread.size(), 1u);  // the store's entry goes all the same
@@ -223,6 +233,31 @@ TEST_F(MessageCentre, MalformedPagesNeverCrash) {
   // Whatever the page made of it, the window stands and can close.
   d.Click(L"closeButton");
   EXPECT_TRUE(Serve([&] { return Closed(); }));
+}
+
+// The list comes on a worker: while a slow page is on its way the window answers (the wheel
+// scrolls, the view switches), and closing it meanwhile drops the page.
+TEST_F(MessageCentre, ASlowPageLeavesTheWindowResponsiveAndClosingDropsIt) {
+  Seed(5);
+  platform_sim::ScriptedReply slow;
+  slow.body = "[]";
+  slow.delay = 1000ms;
+  sim.Script(webservices::kCustomerServiceDataUrl, slow);
+  window = std::make_unique<CMessageFrame>();
+  window->store.userId = "100001";
+  const auto opened = std::chrono::steady_clock::now();
+  ASSERT_NE(window->Create(main.hwnd, L"", kDialogStyle, kDialogExStyle), nullptr);
+  hwnd = window->GetHWND();
+  driver = std::make_unique<WindowDriver>(*window);
+  EXPECT_LT(std::chrono::steady_clock::now() - opened, 800ms);  // the page did not hold it up
+  EXPECT_TRUE(window->Busy());
+  ScrollToEnd();
+  driver->Click(L"historyMessage");
+  EXPECT_EQ(window->View(), 1);
+  driver->Click(L"closeButton");
+  ASSERT_TRUE(Serve([&] { return Closed(); }));
+  test_support::PumpUntil([] { return false; }, 1500ms);  // the page comes and is dropped
+  EXPECT_TRUE(window->ShownNew().empty());
 }
 
 TEST_F(MessageCentre, TheOpenerReportsTheUnreadCountAfterward) {

@@ -80,6 +80,7 @@ TEST_F(RegisterWindow, APhoneRegistrationWithItsCodeSucceedsAndGoesToTheLogin) {
   d.Type(L"username", L"13912345678");
   d.Type(L"password", L"newpass99");
   d.Click(L"getcode");
+  ASSERT_TRUE(Serve([&] { return Bodies().size() == 1u; }));  // sent by a worker
   EXPECT_FALSE(d.Control(L"getcode")->IsEnabled());
   EXPECT_TRUE(d.Shown(L"codeIcon"));
   EXPECT_EQ(d.Text(L"codePlace"), L"手机");
@@ -184,6 +185,7 @@ TEST_F(RegisterWindow, ARejectionShowsTheServiceMessageOrTheFieldErrors) {
   d.Type(L"password", L"newpass99");
   d.Type(L"verificationcode", L"123456");
   d.Click(L"registerButton");
+  ASSERT_TRUE(Serve([&] { return !window.Busy(); }));
   EXPECT_FALSE(Closed());
   EXPECT_TRUE(d.Shown(L"errorTip"));
   EXPECT_EQ(d.Text(L"errorTip"), L"账号已存在");
@@ -194,6 +196,7 @@ TEST_F(RegisterWindow, ARejectionShowsTheServiceMessageOrTheFieldErrors) {
   d.Retype(L"username", L"");
   d.Retype(L"password", L"");
   d.Click(L"registerButton");
+  ASSERT_TRUE(Serve([&] { return !window.Busy(); }));
   EXPECT_EQ(Bodies().size(), 1u);  // the request layer refuses an empty account itself
   EXPECT_EQ(d.Text(L"accountTip"), kEmptyName);
   EXPECT_EQ(d.Text(L"passwordTip"), L"密码由8~20位英文、数字、符号组成");
@@ -208,6 +211,7 @@ TEST_F(RegisterWindow, NoReplyShowsNothingAndKeepsTheWindow) {
   d.Type(L"password", L"newpass99");
   d.Type(L"verificationcode", L"123456");
   d.Click(L"registerButton");
+  ASSERT_TRUE(Serve([&] { return !window.Busy(); }));
   EXPECT_FALSE(Closed());
   EXPECT_FALSE(d.Shown(L"errorTip"));
   EXPECT_FALSE(window.registered);
@@ -241,8 +245,52 @@ TEST_F(RegisterWindow, HostileInputStaysInsideTheEditLimits) {
   d.Type(L"verificationcode", L"{\"a\":1}&requestCode=001030");
   EXPECT_EQ(d.Text(L"verificationcode").size(), 8u);
   d.Click(L"registerButton");
+  ASSERT_TRUE(Serve([&] { return !window.Busy(); }));
   EXPECT_FALSE(window.registered);
   EXPECT_FALSE(Closed());
+}
+
+// The request runs on a worker: a slow service leaves the window answering its input, and
+// the reply, once there, is shown.
+TEST_F(RegisterWindow, ASlowReplyLeavesTheWindowResponsive) {
+  platform_sim::ScriptedReply slow;
+  slow.body = R"({"responseCode":0,"message":"验证码错误"})";
+  slow.delay = 1500ms;
+  sim.Script(webservices::kAccountServiceUrl, slow);
+  d.Type(L"username", L"13912345678");
+  d.Type(L"password", L"newpass99");
+  d.Type(L"verificationcode", L"123456");
+  const auto clicked = std::chrono::steady_clock::now();
+  d.Click(L"registerButton");
+  EXPECT_LT(std::chrono::steady_clock::now() - clicked, 1000ms);  // the click did not wait
+  EXPECT_TRUE(window.Busy());
+  EXPECT_FALSE(d.Control(L"registerButton")->IsEnabled());
+  d.Retype(L"verificationcode", L"654321");  // typing goes on meanwhile
+  EXPECT_EQ(d.Text(L"verificationcode"), L"654321");
+  ASSERT_TRUE(Serve([&] { return !window.Busy(); }));
+  EXPECT_TRUE(d.Control(L"registerButton")->IsEnabled());
+  EXPECT_EQ(d.Text(L"errorTip"), L"验证码错误");
+  EXPECT_FALSE(Closed());
+}
+
+// Closed while its request runs: the worker's reply to the gone window is dropped, and
+// nothing of the window is touched by it.
+TEST_F(RegisterWindow, ClosingWhileTheRequestRunsDropsTheReply) {
+  platform_sim::ScriptedReply slow;
+  slow.body = R"({"responseCode":0,"message":"验证码错误"})";
+  slow.delay = 800ms;
+  sim.Script(webservices::kAccountServiceUrl, slow);
+  d.Type(L"username", L"13912345678");
+  d.Type(L"password", L"newpass99");
+  d.Type(L"verificationcode", L"123456");
+  d.Click(L"registerButton");
+  ASSERT_TRUE(window.Busy());
+  d.Click(L"closeButton");
+  ASSERT_TRUE(Serve([&] { return Closed(); }));
+  ASSERT_TRUE(Serve([&] { return Bodies().size() == 1u; }));
+  test_support::PumpUntil([] { return false; }, 1500ms);  // the reply comes and is dropped
+  EXPECT_FALSE(window.registered);
+  EXPECT_EQ(main.Count(foundation::WM_SHOW_LOGIN), 0);
 }
 
 }  // namespace

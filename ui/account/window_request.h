@@ -1,0 +1,91 @@
+// A window's web request on a worker thread. The worker runs the request, keeps the result
+// in a slot that it shares with the window and posts a message to the window; the window's
+// handler takes the result on its own thread. A window gone meanwhile drops the post and
+// the result with it: the worker never touches the window object.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+
+#include "foundation/thread_guard.h"
+#include "platform/win/message_queue.h"
+
+namespace client_ui {
+
+template <typename Result>
+class WindowRequest {
+ public:
+  // Starts `work` unless a request of this object runs (false then). When it ends, `message`
+  // (wParam and lParam 0) is posted to `window`.
+  bool Start(win::HWND window, win::UINT message, std::function<Result()> work) {
+    if (running_) return false;
+    auto slot = std::make_shared<Slot>();
+    slot_ = slot;
+    running_ = true;
+    std::thread([slot, window, message, work = std::move(work)] {
+      foundation::RunCaught("account window request", [&] {
+        Result result = work();
+        std::lock_guard lock(slot->mutex);
+        slot->result = std::move(result);
+      });
+      win::PostMessageW(window, message, 0, 0);
+    }).detach();
+    return true;
+  }
+
+  bool Running() const { return running_; }
+
+  // On the window's thread, in the handler of the posted message: the result (none when the
+  // work threw). Ends the request.
+  std::optional<Result> Take() {
+    running_ = false;
+    if (!slot_) return std::nullopt;
+    std::lock_guard lock(slot_->mutex);
+    return std::exchange(slot_->result, std::nullopt);
+  }
+
+ private:
+  struct Slot {
+    std::mutex mutex;
+    std::optional<Result> result;
+  };
+  std::shared_ptr<Slot> slot_;
+  bool running_ = false;
+};
+
+// Runs `work` on a worker while the calling thread goes on serving its messages (windows
+// stay responsive); returns its result, or `fallback` when it threw.
+template <typename Result>
+Result RunServingMessages(std::function<Result()> work, Result fallback) {
+  auto slot = std::make_shared<std::pair<std::mutex, std::optional<Result>>>();
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  const win::DWORD thread = win::GetCurrentThreadId();
+  std::thread worker([slot, done, thread, work = std::move(work)] {
+    foundation::RunCaught("account window request", [&] {
+      Result result = work();
+      std::lock_guard lock(slot->first);
+      slot->second = std::move(result);
+    });
+    *done = true;
+    win::PostThreadMessageW(thread, win::WM_NULL, 0, 0);  // wakes the wait below
+  });
+  win::MSG msg;
+  while (!*done) {
+    const int got = win::GetMessageW(&msg, nullptr, 0, 0);
+    if (got == 0) {
+      win::PostQuitMessage(static_cast<int>(msg.wParam));  // for the loop outside
+      break;
+    }
+    if (got > 0) win::DispatchMessageW(&msg);
+  }
+  worker.join();
+  std::lock_guard lock(slot->first);
+  return slot->second ? std::move(*slot->second) : fallback;
+}
+
+}  // namespace client_ui
