@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
       ("record-file", po::value<std::string>(), "also append every request to this file, one JSON object a line")
       ("watch-stdin", "stop when standard input ends")
       ("demo", "serve a catalogue of five demo games that download, install and run (packages in <root>/platform-sim/demo)")
+      ("package-rate", po::value<std::uint64_t>()->default_value(0), "bytes a second that the package service sends at most, all downloads together (0: no limit)")
       ("demo-seed", po::value<std::string>(), "with --demo, also seed the packages over BitTorrent from this loopback address (e.g. 127.0.0.2)")
       ("demo-setup-program", po::value<std::string>()->default_value(PARVOLO_DEMO_SETUP), "the demo setup program")
       ("demo-game-program", po::value<std::string>()->default_value(PARVOLO_DEMO_GAME), "the demo game program");
@@ -79,6 +80,7 @@ int main(int argc, char** argv) {
   options.settings_file = values.count("settings-file")
                               ? std::filesystem::path(values["settings-file"].as<std::string>())
                               : webservices::DefaultServiceEndpointsPath();
+  options.package_bytes_per_second = values["package-rate"].as<std::uint64_t>();
   if (values.count("ca-file")) options.trusted_ca_file = values["ca-file"].as<std::string>();
 
   platform_sim::Simulator simulator;

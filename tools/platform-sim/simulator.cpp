@@ -124,6 +124,7 @@ bool Simulator::Impl::Start(const SimulatorOptions& options) {
   }
   // Plain http even with TLS: the BitTorrent engine's web seed trusts no private authority.
   if (!options.packages_folder.empty()) packages_.SetFolder(options.packages_folder);
+  packages_.SetBytesPerSecond(options.package_bytes_per_second);
   auto packages = std::make_unique<Listener>(
       kPackageService, nullptr,
       [this](const httplib::Request& request, httplib::Response& response) {
@@ -136,6 +137,9 @@ bool Simulator::Impl::Start(const SimulatorOptions& options) {
   }
   listeners_.push_back(std::move(packages));
   smtp_ = std::make_unique<SmtpServer>(tls_.get());
+  // The mail account's password goes over TLS only: without TLS the server takes mail
+  // without a login and the settings name no account.
+  smtp_->SetLoginRequired(tls_ != nullptr);
   if (!smtp_->Start()) {
     Stop();
     return false;
@@ -269,8 +273,10 @@ std::map<std::string, std::string> Simulator::Settings() const {
     namespace ws = webservices;
     settings[std::string(ws::kFeedbackMailServer)] = "smtp://127.0.0.1";
     settings[std::string(ws::kFeedbackMailPort)] = std::to_string(impl_->smtp_->port());
-    settings[std::string(ws::kFeedbackMailUser)] = impl_->smtp_->user();
-    settings[std::string(ws::kFeedbackMailPassword)] = impl_->protected_mail_password_;
+    if (impl_->tls_) {
+      settings[std::string(ws::kFeedbackMailUser)] = impl_->smtp_->user();
+      settings[std::string(ws::kFeedbackMailPassword)] = impl_->protected_mail_password_;
+    }
     settings[std::string(ws::kFeedbackMailFrom)] = kSimMailFrom;
     settings[std::string(ws::kFeedbackMailRecipient)] = kSimMailRecipient;
   }
@@ -322,6 +328,8 @@ const std::filesystem::path& Simulator::trusted_ca_file() const {
 void Simulator::ServePackages(const std::filesystem::path& folder) {
   impl_->packages_.SetFolder(folder);
 }
+
+void Simulator::SetPackageBandwidth(std::uint64_t rate) { impl_->packages_.SetBytesPerSecond(rate); }
 
 std::string Simulator::PackageUrl() const {
   const std::string base = BaseUrl(kPackageService);

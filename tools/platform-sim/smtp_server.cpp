@@ -162,6 +162,7 @@ class SmtpServer::Impl {
   mutable std::condition_variable changed_;
   std::string user_ = "feedback";
   std::string password_ = "feedback-secret";
+  bool login_required_ = true;
   std::string mechanisms_ = "PLAIN LOGIN";
   std::vector<SmtpScript> scripts_;
   std::vector<SmtpSession> sessions_;
@@ -355,7 +356,12 @@ void SmtpServer::Impl::Serve(int fd, std::size_t index) {
           authenticated = matches && !auth_scripted;
           Update(index, [&](SmtpSession& session) { session.authenticated = authenticated; });
         } else if (StartsWithWord(line, "MAIL")) {
-          if (!authenticated) {
+          bool login_required = true;
+          {
+            std::lock_guard lock(mutex_);
+            login_required = login_required_;
+          }
+          if (!authenticated && login_required) {
             if (!connection.Reply("530 5.7.0 Authentication required")) return;
             continue;
           }
@@ -450,6 +456,11 @@ bool SmtpServer::Start() {
 void SmtpServer::Stop() { impl_->Stop(); }
 
 int SmtpServer::port() const { return impl_->port_; }
+
+void SmtpServer::SetLoginRequired(bool required) {
+  std::lock_guard lock(impl_->mutex_);
+  impl_->login_required_ = required;
+}
 
 void SmtpServer::SetAccount(const std::string& user, const std::string& password) {
   std::lock_guard lock(impl_->mutex_);

@@ -61,6 +61,9 @@ class SmtpServer {
   void SetAccount(const std::string& user, const std::string& password);
   std::string user() const;
   std::string password() const;
+  // Whether MAIL needs a login first (the default); without, the server takes mail from
+  // anyone, as a local relay does, and still offers and checks logins.
+  void SetLoginRequired(bool required);
   // The mechanisms offered after EHLO, e.g. "PLAIN LOGIN" (the default) or "LOGIN".
   void SetMechanisms(const std::string& mechanisms);
 
