@@ -35,7 +35,13 @@ struct SimulatorOptions {
   std::filesystem::path packages_folder;
   // Bytes a second that the package service's replies share; 0: no limit.
   std::uint64_t package_bytes_per_second = 0;
+  // The first of kSimulatorPortCount fixed ports (the services in their table's order, then
+  // the package service, the mail server and the admin listener); 0: free ports.
+  int first_port = 0;
 };
+
+// How many ports a simulator with fixed ports takes, from its first one.
+inline constexpr int kSimulatorPortCount = 15;
 
 // The setting that names the package service (plain http, ending in "/").
 inline constexpr const char* kPackageServiceSetting = "PackageServiceUrl";
@@ -56,6 +62,9 @@ class Simulator {
   // Starts every listener; false (with nothing left running) on failure. Ignores SIGPIPE
   // for the process, as the TLS listeners write to sockets that clients may have closed.
   bool Start(const SimulatorOptions& options = {});
+  // Why the last Start failed (e.g. "127.0.0.1:47810 (account) is taken"); empty after a
+  // successful one.
+  std::string error() const;
   // Stops every listener; delays and stalls in progress end at once.
   void Stop();
 

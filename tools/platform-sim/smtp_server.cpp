@@ -127,7 +127,7 @@ class SmtpServer::Impl {
  public:
   explicit Impl(const TlsIdentity* tls) : tls_(tls) {}
 
-  bool Start();
+  bool Start(int port);
   void Stop();
   void AcceptLoop();
   void Serve(int fd, std::size_t index);
@@ -171,7 +171,7 @@ class SmtpServer::Impl {
   bool stopping_ = false;
 };
 
-bool SmtpServer::Impl::Start() {
+bool SmtpServer::Impl::Start(int port) {
   if (tls_ != nullptr) {
     tls_context_ = SSL_CTX_new(TLS_server_method());
     if (tls_context_ == nullptr || SSL_CTX_use_certificate(tls_context_, tls_->certificate()) != 1 ||
@@ -183,7 +183,11 @@ bool SmtpServer::Impl::Start() {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  if (port != 0) {
+    const int reuse = 1;  // a port of a previous run may still have connections ending
+    ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+  }
   socklen_t size = sizeof address;
   if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       ::listen(listen_fd_, 16) != 0 ||
@@ -447,8 +451,8 @@ SmtpServer::SmtpServer(const TlsIdentity* tls) : impl_(std::make_unique<Impl>(tl
 
 SmtpServer::~SmtpServer() { Stop(); }
 
-bool SmtpServer::Start() {
-  if (impl_->Start()) return true;
+bool SmtpServer::Start(int port) {
+  if (impl_->Start(port)) return true;
   Stop();
   return false;
 }

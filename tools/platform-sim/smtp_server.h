@@ -53,7 +53,8 @@ class SmtpServer {
   SmtpServer(const SmtpServer&) = delete;
   SmtpServer& operator=(const SmtpServer&) = delete;
 
-  bool Start();
+  // Listens on `port` of 127.0.0.1, or on a free one when it is 0.
+  bool Start(int port = 0);
   void Stop();
   int port() const;
 
