@@ -4,13 +4,18 @@ ASAN_DIR := build/asan
 TSAN_DIR := build/tsan
 RELEASE_DIR := build/release
 RUN_DIR := build/run
+FUZZ_DIR := build/fuzz
+# Seconds each fuzz target runs in `make fuzz`.
+FUZZ_SECONDS ?= 60
 
-.PHONY: setup run test test-asan test-tsan bench msgbox-png screenshots clean
+.PHONY: setup run test test-asan test-tsan bench fuzz msgbox-png screenshots clean
 
 setup:
 	@scripts/setup
 
 # Plain build, then the platform simulator (with its demo games) and the Parvolo program against it.
+# SIM_PORTS=<first port> moves the simulator's 15 fixed ports; SIM_RATE=<bytes a second> slows
+# its package service.
 run: setup
 	@cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARVOLO_TESTS=OFF >/dev/null
 	@cmake --build $(RUN_DIR) -j $(JOBS) --target Parvolo platform-sim Caskel Tarrow
@@ -44,6 +49,14 @@ test-tsan: setup
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target $$targets
 	@cd $(TSAN_DIR) && TSAN_OPTIONS="$(TSAN_OPTIONS_RUN)" setarch $$(uname -m) -R \
 	  ctest -j $(JOBS) --output-on-failure --timeout 300 -LE gui
+
+# The libFuzzer targets (fuzz/, clang) in their own build, each run for FUZZ_SECONDS on a copy
+# of its seed corpus; the inputs of crashes go to $(FUZZ_DIR)/crashes/<target>.
+fuzz: setup
+	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DPARVOLO_FUZZ=ON -DPARVOLO_TESTS=OFF -DPARVOLO_SHARED_LIBS=ON >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
+	@fuzz/run_all $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 # Release build, then every benchmark.
 bench: setup

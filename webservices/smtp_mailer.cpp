@@ -2,11 +2,19 @@
 
 #include <curl/curl.h>
 
+#include <glog/logging.h>
+#include <strings.h>
+
 #include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <random>
+#include <string_view>
 
 namespace webservices {
 namespace {
@@ -20,38 +28,66 @@ struct SlistDeleter {
 
 std::string TextOrEmpty(const char* text) { return text != nullptr ? text : ""; }
 
-bool IsUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-// Appends one body line as lines of at most kMaxSmtpLineOctets, each with CR LF.
-void AppendWrapped(std::string_view line, std::vector<std::string>& lines) {
-  do {
-    // A line that starts with "." gets one more on the wire (dot-stuffing).
-    const std::size_t room = kMaxSmtpLineOctets - (!line.empty() && line.front() == '.' ? 1 : 0);
-    std::size_t cut = std::min(line.size(), room);
-    if (cut < line.size()) {
-      // Back off to the start of a UTF-8 character (at most three continuation bytes).
-      std::size_t start = cut;
-      while (start > cut - 3 && IsUtf8Continuation(line[start])) --start;
-      if (!IsUtf8Continuation(line[start])) cut = start;
-    }
-    lines.emplace_back(line.substr(0, cut));
-    lines.back() += "\r\n";
-    line.remove_prefix(cut);
-  } while (!line.empty());
-}
-
-// The body's lines: CR LF, a bare LF and a bare CR each end a line.
-void AppendBody(std::string_view body, std::vector<std::string>& lines) {
+// The body's lines without their breaks: CR LF, a bare LF and a bare CR each end a line.
+std::vector<std::string_view> BodyLines(std::string_view body) {
+  std::vector<std::string_view> lines;
   for (;;) {
     const std::size_t end = body.find_first_of("\r\n");
     if (end == std::string_view::npos) {
-      AppendWrapped(body, lines);
-      return;
+      lines.push_back(body);
+      return lines;
     }
-    AppendWrapped(body.substr(0, end), lines);
+    lines.push_back(body.substr(0, end));
     const bool crlf = body[end] == '\r' && end + 1 < body.size() && body[end + 1] == '\n';
     body.remove_prefix(end + (crlf ? 2 : 1));
   }
+}
+
+// A line that starts with "." gets one more on the wire (dot-stuffing).
+bool FitsSmtpLine(std::string_view line) {
+  return line.size() + (!line.empty() && line.front() == '.' ? 1 : 0) <= kMaxSmtpLineOctets;
+}
+
+// One line in quoted-printable, cut by soft line breaks ("=" at the end) into wire lines.
+void AppendQuotedPrintable(std::string_view line, std::vector<std::string>& lines) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string current;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const auto c = static_cast<unsigned char>(line[i]);
+    const bool last = i + 1 == line.size();
+    const bool literal = (c >= 33 && c <= 126 && c != '=') || ((c == ' ' || c == '\t') && !last);
+    std::string token;
+    if (literal) {
+      token.assign(1, static_cast<char>(c));
+    } else {
+      token = {'=', kHex[c >> 4], kHex[c & 0x0F]};
+    }
+    // Room is left for the "=" of a soft line break, unless this is the line's last token.
+    const std::size_t limit = kMaxQuotedPrintableLine - (last ? 0 : 1);
+    if (current.size() + token.size() > limit) {
+      lines.push_back(current + "=\r\n");
+      current.clear();
+    }
+    current += token;
+  }
+  lines.push_back(current + "\r\n");
+}
+
+// Keeps a header value on its line.
+std::string OneLine(std::string text) {
+  std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
+  return text;
+}
+
+std::string DomainOf(const std::string& address) {
+  const std::size_t at = address.rfind('@');
+  std::string domain = at == std::string::npos ? std::string() : address.substr(at + 1);
+  std::erase_if(domain, [](char c) { return c == '>' || c == '<' || std::isspace(static_cast<unsigned char>(c)); });
+  return domain.empty() ? "localhost" : domain;
+}
+
+bool IsSmtps(const std::string& server) {
+  return server.size() >= 8 && strncasecmp(server.c_str(), "smtps://", 8) == 0;
 }
 
 }  // namespace
@@ -85,22 +121,48 @@ SmtpMailer::~SmtpMailer() {
   std::fill(password_.begin(), password_.end(), '\0');
 }
 
-std::vector<std::string> SmtpMailer::BuildMessage(const std::string& body) {
-  return BuildMessage(body, std::time(nullptr));
+EncodedBody SmtpMailer::EncodeBody(const std::string& body) {
+  const std::vector<std::string_view> body_lines = BodyLines(body);
+  EncodedBody encoded;
+  if (std::all_of(body_lines.begin(), body_lines.end(), FitsSmtpLine)) {
+    encoded.transfer_encoding = "8bit";
+    for (std::string_view line : body_lines) encoded.lines.push_back(std::string(line) + "\r\n");
+  } else {
+    encoded.transfer_encoding = "quoted-printable";
+    for (std::string_view line : body_lines) AppendQuotedPrintable(line, encoded.lines);
+  }
+  return encoded;
 }
 
-std::vector<std::string> SmtpMailer::BuildMessage(const std::string& body, std::time_t sent) {
+std::vector<std::string> SmtpMailer::BuildMessage(const MailHeader& header,
+                                                  const std::string& body) {
+  EncodedBody encoded = EncodeBody(body);
+  std::string to;
+  for (const std::string& recipient : header.to) to += (to.empty() ? "" : ", ") + OneLine(recipient);
   std::vector<std::string> lines = {
-      "Date: " + MailDateText(sent) + "\r\n",
+      "Date: " + MailDateText(header.date) + "\r\n",
+      "From: " + OneLine(header.from) + "\r\n",
+      "To: " + to + "\r\n",
+      "Message-ID: " + OneLine(header.message_id) + "\r\n",
       "MIME-Version: 1.0\r\n",
-      "Content-Transfer-Encoding: 8bit\r\n",
+      "Content-Transfer-Encoding: " + encoded.transfer_encoding + "\r\n",
       "Content-Type: text/html; \r\n",
       " Charset=\"UTF-8\"\r\n",
       "Subject: test_mail4\r\n",
       "\r\n",
   };
-  AppendBody(body, lines);
+  lines.insert(lines.end(), std::make_move_iterator(encoded.lines.begin()),
+               std::make_move_iterator(encoded.lines.end()));
   return lines;
+}
+
+std::string SmtpMailer::NewMessageId(const std::string& from, std::time_t when) {
+  std::random_device random;
+  const std::uint64_t unique = (static_cast<std::uint64_t>(random()) << 32) ^ random();
+  char text[64];
+  std::snprintf(text, sizeof text, "%016llx.%lld", static_cast<unsigned long long>(unique),
+                static_cast<long long>(when));
+  return "<" + std::string(text) + "@" + DomainOf(from) + ">";
 }
 
 std::size_t SmtpMailer::ReadPayload(char* buffer, std::size_t size, std::size_t count,
@@ -128,11 +190,19 @@ std::size_t SmtpMailer::ReadPayload(char* buffer, std::size_t size, std::size_t 
   return 0;
 }
 
+namespace {
+
+struct Attempt {
+  bool log_in = false;
+  curl_usessl tls = CURLUSESSL_TRY;
+};
+
+}  // namespace
+
 bool SmtpMailer::Send(const std::string& body) {
-  std::unique_ptr<CURL, EasyHandleDeleter> handle(curl_easy_init());
-  if (!handle) return false;
-  CURL* curl = handle.get();
-  SmtpPayload payload{BuildMessage(body)};
+  const std::time_t now = std::time(nullptr);
+  const MailHeader header{from_, recipients_, now, NewMessageId(from_, now)};
+  const std::vector<std::string> message = BuildMessage(header, body);
   std::unique_ptr<curl_slist, SlistDeleter> recipients;
   for (const std::string& recipient : recipients_) {
     curl_slist* grown = curl_slist_append(recipients.get(), recipient.c_str());
@@ -140,24 +210,50 @@ bool SmtpMailer::Send(const std::string& body) {
     recipients.release();
     recipients.reset(grown);
   }
-  char error[CURL_ERROR_SIZE] = {};
   const std::string url = server_ + ":" + std::to_string(port_);
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
-  curl_easy_setopt(curl, CURLOPT_USERNAME, user_.c_str());
-  curl_easy_setopt(curl, CURLOPT_PASSWORD, password_.c_str());
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  // A bare host name means SMTP, and the mail (and its login) never goes anywhere else.
-  curl_easy_setopt(curl, CURLOPT_DEFAULT_PROTOCOL, "smtp");
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
-  curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
-  if (!trusted_ca_file_.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, trusted_ca_file_.c_str());
-  curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from_.c_str());
-  curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients.get());
-  curl_easy_setopt(curl, CURLOPT_READFUNCTION, &SmtpMailer::ReadPayload);
-  curl_easy_setopt(curl, CURLOPT_READDATA, &payload);
-  curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  return curl_easy_perform(curl) == CURLE_OK;
+  const auto started = std::chrono::steady_clock::now();
+  // With an account, the login needs TLS: smtps, or STARTTLS that must succeed.
+  const bool account = !user_.empty();
+  Attempt attempt{account, account && !IsSmtps(server_) ? CURLUSESSL_ALL : CURLUSESSL_TRY};
+  for (;;) {
+    std::unique_ptr<CURL, EasyHandleDeleter> handle(curl_easy_init());
+    if (!handle) return false;
+    CURL* curl = handle.get();
+    SmtpPayload payload{message};
+    char error[CURL_ERROR_SIZE] = {};
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - started);
+    const long left = static_cast<long>(std::max<std::int64_t>(1, (time_limit_ - spent).count()));
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+    if (attempt.log_in) {
+      curl_easy_setopt(curl, CURLOPT_USERNAME, user_.c_str());
+      curl_easy_setopt(curl, CURLOPT_PASSWORD, password_.c_str());
+    }
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    // A bare host name means SMTP, and the mail (and its login) never goes anywhere else.
+    curl_easy_setopt(curl, CURLOPT_DEFAULT_PROTOCOL, "smtp");
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+    curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(attempt.tls));
+    if (!trusted_ca_file_.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, trusted_ca_file_.c_str());
+    curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from_.c_str());
+    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients.get());
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, &SmtpMailer::ReadPayload);
+    curl_easy_setopt(curl, CURLOPT_READDATA, &payload);
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, left);
+    const CURLcode code = curl_easy_perform(curl);
+    if (code == CURLE_OK) return true;
+    if (code == CURLE_USE_SSL_FAILED && attempt.log_in) {
+      LOG(WARNING) << "mail: " << url << " offers no STARTTLS; sending without logging in "
+                   << "(the mail account's password goes over TLS only)";
+      attempt = Attempt{false, CURLUSESSL_TRY};
+      continue;
+    }
+    LOG(WARNING) << "mail: sending through " << url << " failed: "
+                 << (error[0] != '\0' ? error : curl_easy_strerror(code));
+    return false;
+  }
 }
 
 }  // namespace webservices

@@ -1,7 +1,9 @@
 // One e-mail over SMTP with libcurl: the message built line by line and handed to libcurl
-// through its read callback.
+// through its read callback. The login goes only over TLS (smtps, or STARTTLS that
+// succeeded); the whole transaction has a time limit.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <ctime>
 #include <string>
@@ -11,6 +13,25 @@ namespace webservices {
 
 // The longest line SMTP carries, line break not counted.
 inline constexpr std::size_t kMaxSmtpLineOctets = 998;
+
+// The longest quoted-printable line, soft line break included.
+inline constexpr std::size_t kMaxQuotedPrintableLine = 76;
+// How long one mail may take, from connecting to the server's last reply.
+inline constexpr std::chrono::seconds kMailTimeLimit{60};
+
+// A body as it goes on the wire: its transfer encoding and its lines, each ending in CR LF.
+struct EncodedBody {
+  std::string transfer_encoding;  // "8bit" or "quoted-printable"
+  std::vector<std::string> lines;
+};
+
+// The header fields of one message.
+struct MailHeader {
+  std::string from;
+  std::vector<std::string> to;
+  std::time_t date = 0;
+  std::string message_id;  // "<...@...>"
+};
 
 // The message's lines and how far libcurl has read them.
 struct SmtpPayload {
@@ -33,14 +54,21 @@ class SmtpMailer {
   // PEM file of the authorities trusted for STARTTLS; empty keeps libcurl's own store.
   void SetTrustedCaFile(const std::string& path) { trusted_ca_file_ = path; }
 
-  // The message lines, each ending in CR LF: the header (dated now), an empty line, then
-  // the body. Every line break of the body becomes CR LF, and a body line longer than
-  // kMaxSmtpLineOctets is cut into lines that fit (never inside a UTF-8 character).
-  static std::vector<std::string> BuildMessage(const std::string& body);
-  static std::vector<std::string> BuildMessage(const std::string& body, std::time_t sent);
+  // How long Send may take in all (kMailTimeLimit unless set).
+  void SetTimeLimit(std::chrono::milliseconds limit) { time_limit_ = limit; }
 
-  // One SMTP transaction to server:port (STARTTLS when the server offers it). True when
-  // the server accepted the message. Nothing is shown or logged.
+  // The body's lines: every line break becomes CR LF. A body with a line longer than SMTP
+  // carries (kMaxSmtpLineOctets, one less when it starts with ".") is quoted-printable as a
+  // whole, so that no line break is added to what the user wrote.
+  static EncodedBody EncodeBody(const std::string& body);
+  // The message lines, each ending in CR LF: the header, an empty line, then the body.
+  static std::vector<std::string> BuildMessage(const MailHeader& header, const std::string& body);
+  // A fresh "<random.time@domain>" id, the domain taken from the sender's address.
+  static std::string NewMessageId(const std::string& from, std::time_t when);
+
+  // One SMTP transaction to server:port. With an account set, the login goes over smtps or
+  // STARTTLS only; a server without STARTTLS gets the mail without the login (logged).
+  // True when the server accepted the message; a failure is logged with its cause.
   bool Send(const std::string& body);
 
   // libcurl read callback: the next line (or the next piece of a line longer than the
@@ -56,6 +84,7 @@ class SmtpMailer {
   std::vector<std::string> recipients_;
   std::string from_;
   std::string trusted_ca_file_;
+  std::chrono::milliseconds time_limit_ = kMailTimeLimit;
 };
 
 // The RFC 5322 date of a moment in local time: "Mon, 29 Nov 2010 21:54:29 +1100".

@@ -165,7 +165,7 @@ class Tray {
   ~Tray() {
     {
       std::lock_guard lock(mutex_);
-      for (auto& [key, item] : items_) Invoke([item] { Withdraw(item); });
+      for (auto& [key, item] : items_) Invoke([item = item] { Withdraw(item); });
       items_.clear();
     }
     Invoke([this] { g_main_loop_quit(loop_); });

@@ -2,9 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <glog/logging.h>
+#include <json/reader.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <vector>
+
+#include "tests/support/program_run.h"
+#include "tests/support/scoped_root.h"
+#include "tests/support/wait_until.h"
 
 #include "tools/platform-sim/simulator.h"
 #include "webservices/curl_global.h"
@@ -20,9 +35,12 @@ using platform_sim::SmtpStep;
 
 class FeedbackMailerTest : public testing::Test {
  protected:
+  // With TLS, so that the mail account's login may go.
   void SetUp() override {
     ASSERT_TRUE(InitializeCurl());
-    Start({});
+    platform_sim::SimulatorOptions options;
+    options.tls = true;
+    Start(options);
   }
   void Start(platform_sim::SimulatorOptions options) {
     options.settings_file = DefaultServiceEndpointsPath();
@@ -42,10 +60,40 @@ class FeedbackMailerTest : public testing::Test {
 // What a body's lines look like on the wire (CR LF, lines within the limit).
 std::string WireBody(const std::string& body) {
   std::string text;
-  const std::vector<std::string> lines = SmtpMailer::BuildMessage(body, 0);
-  for (std::size_t i = 7; i < lines.size(); ++i) text += lines[i];
+  for (const std::string& line : SmtpMailer::EncodeBody(body).lines) text += line;
   return text;
 }
+
+// The value of a header field of a message ("" when absent).
+std::string HeaderField(const std::string& message, const std::string& name) {
+  const std::string header = "\r\n" + message.substr(0, message.find("\r\n\r\n") + 2);
+  const std::size_t at = header.find("\r\n" + name + ": ");
+  if (at == std::string::npos) return {};
+  const std::size_t value = at + 4 + name.size();
+  return header.substr(value, header.find("\r\n", value) - value);
+}
+
+// Log lines of glog while it lives.
+class LogLines : public google::LogSink {
+ public:
+  LogLines() { google::AddLogSink(this); }
+  ~LogLines() override { google::RemoveLogSink(this); }
+  void send(google::LogSeverity, const char*, const char*, int, const google::LogMessageTime&,
+            const char* message, std::size_t length) override {
+    std::lock_guard lock(mutex_);
+    lines_.emplace_back(message, length);
+  }
+  std::string All() {
+    std::lock_guard lock(mutex_);
+    std::string all;
+    for (const std::string& line : lines_) all += line + "\n";
+    return all;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
 
 TEST_F(FeedbackMailerTest, LargeBodyWithADotLineArrivesIntact) {
   std::string body = "<p>反馈：游戏无法启动</p>\r\n.\r\n..two dots\r\n.trailing\r\n";
@@ -69,9 +117,12 @@ TEST_F(FeedbackMailerTest, LargeBodyWithADotLineArrivesIntact) {
   const std::size_t header_end = session.data.find("\r\n\r\n");
   ASSERT_NE(header_end, std::string::npos);
   EXPECT_EQ(session.data.rfind("Date: ", 0), 0u);
-  EXPECT_NE(session.data.find("\r\nSubject: test_mail4\r\n"), std::string::npos);
+  EXPECT_EQ(HeaderField(session.data, "From"), platform_sim::kSimMailFrom);
+  EXPECT_EQ(HeaderField(session.data, "To"), platform_sim::kSimMailRecipient);
+  EXPECT_TRUE(HeaderField(session.data, "Message-ID").ends_with("@platform-sim.test>"));
+  EXPECT_EQ(HeaderField(session.data, "Content-Transfer-Encoding"), "quoted-printable");
+  EXPECT_EQ(HeaderField(session.data, "Subject"), "test_mail4");
   EXPECT_EQ(session.data.substr(header_end + 4), WireBody(body));
-  EXPECT_NE(session.data.find("\r\n.\r\n"), std::string::npos);
 }
 
 TEST_F(FeedbackMailerTest, AWrappedPieceStartingWithADotStaysWithinTheLineLimit) {
@@ -157,6 +208,101 @@ TEST_F(FeedbackMailerTest, TheLoginGoesOverTlsWhenTheServerOffersIt) {
   EXPECT_EQ(session.commands.front().rfind("EHLO", 0), 0u);
   EXPECT_NE(std::find(session.commands.begin(), session.commands.end(), "STARTTLS"),
             session.commands.end());
+}
+
+TEST_F(FeedbackMailerTest, WithoutAnAccountTheMailGoesWithoutALogin) {
+  platform_sim::SimulatorOptions options;  // no TLS: the settings name no account
+  Start(options);
+  const FeedbackMailSettings settings = LoadFeedbackMailSettings();
+  EXPECT_TRUE(settings.user.empty());
+  FeedbackMailer mailer(settings);
+  EXPECT_TRUE(mailer.SendFeedback("no account"));
+  const SmtpSession session = OnlySession();
+  EXPECT_TRUE(session.accepted);
+  EXPECT_TRUE(session.auth_mechanism.empty());
+  for (const std::string& command : session.commands) EXPECT_NE(command.rfind("AUTH", 0), 0u);
+}
+
+TEST_F(FeedbackMailerTest, APasswordNeverGoesToAServerWithoutStartTls) {
+  FeedbackMailSettings settings = LoadFeedbackMailSettings();
+  platform_sim::SimulatorOptions options;  // the same account, no TLS
+  Start(options);
+  smtp().SetLoginRequired(true);
+  settings.port = smtp().port();
+  LogLines log;
+  FeedbackMailer mailer(settings);
+  EXPECT_FALSE(mailer.SendFeedback("feedback"));  // the server wants the login
+  ASSERT_TRUE(smtp().WaitForClosedSessions(1, std::chrono::seconds(5)));
+  for (const SmtpSession& session : smtp().Sessions()) {
+    EXPECT_FALSE(session.tls);
+    EXPECT_TRUE(session.auth_password.empty());
+    for (const std::string& command : session.commands) EXPECT_NE(command.rfind("AUTH", 0), 0u);
+  }
+  EXPECT_NE(log.All().find("offers no STARTTLS"), std::string::npos) << log.All();
+}
+
+TEST_F(FeedbackMailerTest, TheMailerGivesUpAtItsTimeLimit) {
+  // A server that takes the connection and never greets.
+  const int listening = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listening, 4), 0);
+  socklen_t size = sizeof address;
+  ::getsockname(listening, reinterpret_cast<sockaddr*>(&address), &size);
+  SmtpMailer mailer(platform_sim::kSimMailFrom, "smtp://127.0.0.1", "", "", ntohs(address.sin_port));
+  mailer.AddRecipient(platform_sim::kSimMailRecipient);
+  mailer.SetTimeLimit(std::chrono::milliseconds(700));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(mailer.Send("never greeted"));
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, std::chrono::milliseconds(600));
+  EXPECT_LT(took, std::chrono::seconds(5));
+  ::close(listening);
+}
+
+// A server of another make (Python's aiosmtpd) that offers AUTH but no STARTTLS, started by
+// the test: the mail arrives without a login attempt, whole, with its header fields.
+TEST(PlainSmtpServerTest, TakesTheMailWithoutALoginAndWithItsHeaderFields) {
+  ASSERT_TRUE(InitializeCurl());
+  const std::filesystem::path folder = test_support::TestOwnFolder();
+  const std::filesystem::path record = folder / "record.jsonl";
+  test_support::StartedProgram server(PARVOLO_PLAIN_SMTP_SERVER, {record.string()}, {}, folder);
+  int port = 0;
+  ASSERT_TRUE(test_support::WaitUntil([&] {
+    std::ifstream out(folder / "program.out");
+    std::string word;
+    return out >> word >> port && word == "port" && port > 0;
+  })) << server.Errors();
+
+  FeedbackMailSettings settings;
+  settings.server = "smtp://127.0.0.1";
+  settings.port = port;
+  settings.user = "feedback";
+  settings.password = "feedback-secret";
+  settings.from = "feedback@mail.example";
+  settings.recipient = "support@example.test";
+  const std::string body = "第一行\n" + std::string(3000, 'x') + "=\n.";
+  FeedbackMailer mailer(settings);
+  EXPECT_TRUE(mailer.SendFeedback(body));
+
+  std::ifstream file(record);
+  std::string line;
+  std::vector<Json::Value> entries;
+  while (std::getline(file, line)) {
+    Json::Value entry;
+    ASSERT_TRUE(Json::Reader().parse(line, entry)) << line;
+    entries.push_back(entry);
+  }
+  ASSERT_EQ(entries.size(), 1u);  // no {"auth": ...} line
+  EXPECT_EQ(entries[0]["from"].asString(), "feedback@mail.example");
+  const std::string data = entries[0]["data"].asString();
+  EXPECT_EQ(HeaderField(data, "From"), "feedback@mail.example");
+  EXPECT_EQ(HeaderField(data, "To"), "support@example.test");
+  EXPECT_FALSE(HeaderField(data, "Date").empty());
+  EXPECT_TRUE(HeaderField(data, "Message-ID").ends_with("@mail.example>"));
+  EXPECT_EQ(data.substr(data.find("\r\n\r\n") + 4), WireBody(body));
 }
 
 TEST_F(FeedbackMailerTest, SettingsKeepThePasswordProtected) {

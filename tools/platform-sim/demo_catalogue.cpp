@@ -76,6 +76,43 @@ std::string MakeTorrent(const fs::path& folder, const std::string& name, const s
   }
 }
 
+// The info hash of a package laid out before for the same package service, when its
+// torrent reads, names that service as its web seed, the package folder holds exactly the
+// torrent's files with their sizes and the pictures are there; empty otherwise.
+std::string KeptPackageHash(const fs::path& folder, const std::string& name,
+                            const std::string& web_seed, const fs::path& torrent_file) {
+  try {
+    lt::error_code error;
+    const lt::torrent_info info(torrent_file.string(), error);
+    if (error || !info.is_valid() || info.name() != name) return {};
+    const auto& seeds = info.web_seeds();
+    if (seeds.size() != 1 || seeds.front().url != web_seed) return {};
+    const lt::file_storage& files = info.files();
+    for (const lt::file_index_t index : files.file_range()) {
+      std::error_code ignored;
+      const fs::path path = folder / files.file_path(index);
+      if (!fs::is_regular_file(path, ignored) ||
+          fs::file_size(path, ignored) != static_cast<std::uintmax_t>(files.file_size(index)))
+        return {};
+    }
+    std::error_code walk_error;
+    std::ptrdiff_t present = 0;
+    for (fs::recursive_directory_iterator it(folder / name, walk_error), end; !walk_error && it != end;
+         it.increment(walk_error))
+      if (!it->is_directory()) ++present;
+    if (walk_error || present != files.num_files()) return {};
+    for (const char* picture : {"-icon.png", "-cover.png", "-background.png"}) {
+      std::error_code ignored;
+      if (!fs::is_regular_file(folder / "images" / (name + picture), ignored)) return {};
+    }
+    std::ostringstream hash;
+    hash << info.info_hashes().v1;
+    return hash.str();
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
 Json::Value MakeEntry(const DemoGame& game, const std::string& package_url) {
   const std::string& name = game.product_name;
   const std::string images = package_url + "images/" + name;
@@ -147,6 +184,18 @@ bool DemoCatalogue::Add(const DemoGame& game, const std::string& package_url) {
   package.folder = folder_ / name;
   package.torrent_file = folder_ / (name + ".torrent");
   package.install_folder = InstallFolderOf(name);
+  // A package kept from an earlier run stays as it is, so that its downloads resume.
+  package.info_hash = KeptPackageHash(folder_, name, package_url, package.torrent_file);
+  if (!package.info_hash.empty()) {
+    package.entry = MakeEntry(game, package_url);
+    if (game.install_type != 0) {
+      package.entry["NGD_InstallType"] = game.install_type;
+      package.entry["NGD_SetupExePath"] = InstallerPackageFile(name, game.install_type);
+      package.install_folder.clear();
+    }
+    packages_.push_back(std::move(package));
+    return true;
+  }
   fs::remove_all(package.folder, error);
   fs::create_directories(package.folder, error);
   fs::create_directories(folder_ / "images", error);

@@ -44,8 +44,9 @@ class DemoCatalogue {
  public:
   DemoCatalogue(std::filesystem::path folder, DemoPrograms programs);
 
-  // Lays out one game's package, torrent and pictures (replacing an older layout of it) for
-  // a package service at `package_url` (ending in "/"). False, with error() set and nothing
+  // Lays out one game's package, torrent and pictures for a package service at
+  // `package_url` (ending in "/"); a complete layout of an earlier run for the same URL is
+  // kept as it is, any other is replaced. False, with error() set and nothing
   // added, for a bad or repeated id or name, a missing program or a failed write.
   bool Add(const DemoGame& game, const std::string& package_url);
 

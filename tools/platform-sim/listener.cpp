@@ -121,9 +121,13 @@ Listener::~Listener() { Stop(); }
 
 void Listener::SetKeepAliveMaxCount(std::size_t count) { server_->set_keep_alive_max_count(count); }
 
-bool Listener::Start() {
+bool Listener::Start(int port) {
   if (!server_->is_valid()) return false;
-  port_ = server_->bind_to_any_port("127.0.0.1");
+  if (port == 0) {
+    port_ = server_->bind_to_any_port("127.0.0.1");
+  } else {
+    port_ = server_->bind_to_port("127.0.0.1", port) ? port : -1;
+  }
   if (port_ <= 0) return false;
   thread_ = std::thread([this] { server_->listen_after_bind(); });
   // stop() is only heard once the loop runs.

@@ -1,4 +1,4 @@
-// One HTTP or HTTPS listener of the simulator on 127.0.0.1 and an ephemeral port, serving
+// One HTTP or HTTPS listener of the simulator on 127.0.0.1 and a given or free port, serving
 // every request through one callback on its own threads.
 #pragma once
 
@@ -23,7 +23,8 @@ class Listener {
   Listener(const Listener&) = delete;
   Listener& operator=(const Listener&) = delete;
 
-  bool Start();
+  // Listens on `port` of 127.0.0.1, or on a free one when it is 0.
+  bool Start(int port = 0);
   void Stop();
   // Requests served on one kept-alive connection before it is closed (before Start).
   void SetKeepAliveMaxCount(std::size_t count);

@@ -2,7 +2,8 @@
 // Writes the endpoint settings, prints
 //   platform-sim ready admin=<admin URL> settings=<settings file>
 // once every listener runs, and serves until SIGTERM, SIGINT or SIGHUP (or the end of its
-// standard input with --watch-stdin).
+// standard input with --watch-stdin). One simulator runs per root; with --demo its accounts
+// are kept in <root>/platform-sim/accounts.json between runs.
 #include <boost/program_options.hpp>
 #include <pthread.h>
 #include <signal.h>
@@ -15,7 +16,10 @@
 #include <mutex>
 #include <thread>
 
+#include "tools/platform-sim/account_store.h"
 #include "tools/platform-sim/account_users.h"
+#include "tools/platform-sim/families/account_family.h"
+#include "tools/platform-sim/root_lock.h"
 #include "tools/platform-sim/demo_catalogue.h"
 #include "tools/platform-sim/demo_seed.h"
 #include "tools/platform-sim/simulator.h"
@@ -49,6 +53,8 @@ int main(int argc, char** argv) {
       ("record-file", po::value<std::string>(), "also append every request to this file, one JSON object a line")
       ("watch-stdin", "stop when standard input ends")
       ("demo", "serve a catalogue of five demo games that download, install and run (packages in <root>/platform-sim/demo)")
+      ("ports-from", po::value<int>()->default_value(0), "listen on fixed ports from this one on (15 of them: the services, packages, mail, admin); 0: free ports")
+      ("package-rate", po::value<std::uint64_t>()->default_value(0), "bytes a second that the package service sends at most, all downloads together (0: no limit)")
       ("demo-seed", po::value<std::string>(), "with --demo, also seed the packages over BitTorrent from this loopback address (e.g. 127.0.0.2)")
       ("demo-setup-program", po::value<std::string>()->default_value(PARVOLO_DEMO_SETUP), "the demo setup program")
       ("demo-game-program", po::value<std::string>()->default_value(PARVOLO_DEMO_GAME), "the demo game program");
@@ -65,6 +71,17 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // A second simulator would rewrite the settings and the demo packages of the first.
+  const std::filesystem::path root = win::ParvoloRoot();
+  platform_sim::RootLock lock(root);
+  if (!lock.held()) {
+    std::cerr << "platform-sim: another simulator is running in " << root.string();
+    if (lock.holder()) std::cerr << " (process " << *lock.holder() << ")";
+    std::cerr << "; it keeps its settings. Stop it first, or give this one another "
+                 "PARVOLO_ROOT.\n";
+    return 3;
+  }
+
   // Every thread started from here on leaves these signals to sigwait below.
   sigset_t stop_signals;
   sigemptyset(&stop_signals);
@@ -79,6 +96,8 @@ int main(int argc, char** argv) {
   options.settings_file = values.count("settings-file")
                               ? std::filesystem::path(values["settings-file"].as<std::string>())
                               : webservices::DefaultServiceEndpointsPath();
+  options.package_bytes_per_second = values["package-rate"].as<std::uint64_t>();
+  options.first_port = values["ports-from"].as<int>();
   if (values.count("ca-file")) options.trusted_ca_file = values["ca-file"].as<std::string>();
 
   platform_sim::Simulator simulator;
@@ -97,12 +116,21 @@ int main(int argc, char** argv) {
     });
   }
   if (!simulator.Start(options)) {
-    std::cerr << "platform-sim: could not start the listeners\n";
+    std::cerr << "platform-sim: could not start the listeners: " << simulator.error() << "\n";
+    if (options.first_port != 0)
+      std::cerr << "platform-sim: ports " << options.first_port << " to "
+                << options.first_port + platform_sim::kSimulatorPortCount - 1
+                << " must be free; choose others with --ports-from (make run SIM_PORTS=<first>)\n";
     return 1;
   }
   std::unique_ptr<platform_sim::DemoSeed> seed;
+  const std::filesystem::path accounts_file = root / "platform-sim" / "accounts.json";
+  auto* accounts = simulator.Family<platform_sim::AccountFamily>();
   if (values.count("demo")) {
     platform_sim::PublishDemoAccounts(simulator);
+    std::string failure;
+    if (!platform_sim::LoadAccounts(*accounts, accounts_file, failure))
+      std::cerr << "platform-sim: the kept accounts are not used: " << failure << "\n";
     platform_sim::DemoCatalogue demo(
         win::ParvoloRoot() / "platform-sim" / "demo",
         {values["demo-setup-program"].as<std::string>(), values["demo-game-program"].as<std::string>()});
@@ -134,5 +162,7 @@ int main(int argc, char** argv) {
   seed.reset();
   simulator.Stop();
   simulator.SetRequestListener(nullptr);
+  if (values.count("demo") && !platform_sim::SaveAccounts(*accounts, accounts_file))
+    std::cerr << "platform-sim: cannot keep the accounts in " << accounts_file.string() << "\n";
   return 0;
 }

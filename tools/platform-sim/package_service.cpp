@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace platform_sim {
@@ -94,7 +95,47 @@ const char* ContentType(const fs::path& file) {
   return "application/octet-stream";
 }
 
+// The longest single wait of a paced reply, so that a stopping listener is not held long.
+constexpr auto kLongestPause = std::chrono::milliseconds(200);
+
 }  // namespace
+
+// Hands out send times: a piece of n bytes may go once the n bytes before it had their time.
+class PackageService::Pacer {
+ public:
+  explicit Pacer(std::uint64_t rate) : rate_(rate) {}
+  std::uint64_t rate() const { return rate_; }
+  // Pieces small enough for about ten a second.
+  std::size_t PieceSize() const {
+    return static_cast<std::size_t>(std::clamp<std::uint64_t>(rate_ / 10, 1, kChunk));
+  }
+  // Books `bytes` more; the time they may be sent at.
+  std::chrono::steady_clock::time_point Book(std::size_t bytes) {
+    using Clock = std::chrono::steady_clock;
+    std::lock_guard lock(mutex_);
+    const Clock::time_point now = Clock::now();
+    if (next_ < now) next_ = now;
+    const Clock::time_point due = next_;
+    next_ += std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(static_cast<double>(bytes) / static_cast<double>(rate_)));
+    return due;
+  }
+
+ private:
+  const std::uint64_t rate_;
+  std::mutex mutex_;
+  std::chrono::steady_clock::time_point next_{};
+};
+
+void PackageService::SetBytesPerSecond(std::uint64_t rate) {
+  std::lock_guard lock(mutex_);
+  pacer_ = rate == 0 ? nullptr : std::make_shared<Pacer>(rate);
+}
+
+std::uint64_t PackageService::bytes_per_second() const {
+  std::lock_guard lock(mutex_);
+  return pacer_ ? pacer_->rate() : 0;
+}
 
 void PackageService::SetFolder(const fs::path& folder) {
   std::lock_guard lock(mutex_);
@@ -153,10 +194,29 @@ void PackageService::Serve(const httplib::Request& request, httplib::Response& r
   }
   auto input = std::make_shared<std::ifstream>(*file, std::ios::binary);
   const std::uint64_t first = range.first;
+  std::shared_ptr<Pacer> pacer;
+  {
+    std::lock_guard lock(mutex_);
+    pacer = pacer_;
+  }
+  // A paced reply books its next piece, then waits for it in short naps (the library asks
+  // again after a call that wrote nothing, unless the server is stopping).
+  auto booked = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>();
   response.set_content_provider(
       length, ContentType(*file),
-      [input, first](std::size_t offset, std::size_t wanted, httplib::DataSink& sink) {
-        std::vector<char> buffer(std::min(wanted, kChunk));
+      [input, first, pacer, booked](std::size_t offset, std::size_t wanted,
+                                    httplib::DataSink& sink) {
+        std::vector<char> buffer(std::min(wanted, pacer ? pacer->PieceSize() : kChunk));
+        if (pacer) {
+          if (!*booked) *booked = pacer->Book(buffer.size());
+          const auto wait = **booked - std::chrono::steady_clock::now();
+          if (wait > std::chrono::steady_clock::duration::zero()) {
+            std::this_thread::sleep_for(
+                std::min<std::chrono::steady_clock::duration>(wait, kLongestPause));
+            return true;
+          }
+          booked->reset();
+        }
         input->seekg(static_cast<std::streamoff>(first + offset));
         input->read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
         const std::streamsize got = input->gcount();

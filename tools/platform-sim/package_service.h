@@ -2,12 +2,15 @@
 // pictures, and the package files that a torrent's web seed fetches). GET and HEAD, one
 // byte range per request (206, or 416 with "bytes */<size>" when it lies past the end);
 // paths stay inside the folder: dot segments are refused and links that lead out are not
-// followed.
+// followed. An optional bandwidth limit paces every reply body of the service together.
 #pragma once
 
 #include <httplib.h>
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 
 namespace platform_sim {
@@ -17,12 +20,18 @@ class PackageService {
   // The folder served; an empty one serves nothing (404).
   void SetFolder(const std::filesystem::path& folder);
   std::filesystem::path folder() const;
+  // Bytes a second that all replies of the service share; 0 lifts the limit.
+  void SetBytesPerSecond(std::uint64_t rate);
+  std::uint64_t bytes_per_second() const;
 
   void Serve(const httplib::Request& request, httplib::Response& response) const;
 
  private:
+  class Pacer;
+
   mutable std::mutex mutex_;
   std::filesystem::path folder_;
+  std::shared_ptr<Pacer> pacer_;
 };
 
 }  // namespace platform_sim

@@ -52,6 +52,7 @@ class Simulator::Impl {
   std::unique_ptr<Listener> admin_;
   PackageService packages_;
   std::unique_ptr<SmtpServer> smtp_;
+  std::string error_;
   std::string protected_mail_password_;
 
   std::mutex stop_mutex_;
@@ -95,6 +96,20 @@ std::filesystem::path DefaultCaFile(const SimulatorOptions& options) {
 
 bool Simulator::Impl::Start(const SimulatorOptions& options) {
   std::signal(SIGPIPE, SIG_IGN);
+  error_.clear();
+  // The n-th listener's port, and why it could not listen.
+  int next_port = options.first_port;
+  auto port_for = [&]() { return options.first_port == 0 ? 0 : next_port++; };
+  auto refused = [&](int port, const std::string& name) {
+    error_ = port == 0 ? "cannot listen for " + name
+                       : "127.0.0.1:" + std::to_string(port) + " (" + name + ") is taken";
+    Stop();
+    return false;
+  };
+  if (options.first_port < 0 || options.first_port > 65535 - kSimulatorPortCount) {
+    error_ = "the first port must lie between 1 and " + std::to_string(65535 - kSimulatorPortCount);
+    return false;
+  }
   tls_.reset();
   trusted_ca_file_.clear();
   {
@@ -116,30 +131,28 @@ bool Simulator::Impl::Start(const SimulatorOptions& options) {
         [this, service](const httplib::Request& request, httplib::Response& response) {
           Handle(service, request, response);
         });
-    if (!listener->Start()) {
-      Stop();
-      return false;
-    }
+    const int port = port_for();
+    if (!listener->Start(port)) return refused(port, service);
     listeners_.push_back(std::move(listener));
   }
   // Plain http even with TLS: the BitTorrent engine's web seed trusts no private authority.
   if (!options.packages_folder.empty()) packages_.SetFolder(options.packages_folder);
+  packages_.SetBytesPerSecond(options.package_bytes_per_second);
   auto packages = std::make_unique<Listener>(
       kPackageService, nullptr,
       [this](const httplib::Request& request, httplib::Response& response) {
         Handle(kPackageService, request, response);
       });
   packages->SetKeepAliveMaxCount(kPackageRequestsPerConnection);
-  if (!packages->Start()) {
-    Stop();
-    return false;
-  }
+  const int packages_port = port_for();
+  if (!packages->Start(packages_port)) return refused(packages_port, kPackageService);
   listeners_.push_back(std::move(packages));
   smtp_ = std::make_unique<SmtpServer>(tls_.get());
-  if (!smtp_->Start()) {
-    Stop();
-    return false;
-  }
+  // The mail account's password goes over TLS only: without TLS the server takes mail
+  // without a login and the settings name no account.
+  smtp_->SetLoginRequired(tls_ != nullptr);
+  const int smtp_port = port_for();
+  if (!smtp_->Start(smtp_port)) return refused(smtp_port, "mail");
   protected_mail_password_ = webservices::ProtectMailPassword(smtp_->password());
   for (const auto& family : families_) family->Started(owner_);
   if (options.admin) {
@@ -147,12 +160,11 @@ bool Simulator::Impl::Start(const SimulatorOptions& options) {
         "admin", nullptr, [this](const httplib::Request& request, httplib::Response& response) {
           HandleAdminRequest(owner_, request, response);
         });
-    if (!admin_->Start()) {
-      Stop();
-      return false;
-    }
+    const int admin_port = port_for();
+    if (!admin_->Start(admin_port)) return refused(admin_port, "admin");
   }
   if (!options.settings_file.empty() && !owner_.WriteSettingsFile(options.settings_file)) {
+    error_ = "cannot write " + options.settings_file.string();
     Stop();
     return false;
   }
@@ -251,6 +263,8 @@ bool Simulator::Start(const SimulatorOptions& options) {
 
 void Simulator::Stop() { impl_->Stop(); }
 
+std::string Simulator::error() const { return impl_->error_; }
+
 std::map<std::string, std::string> Simulator::Settings() const {
   std::map<std::string, std::string> settings;
   for (const ServiceDefinition& definition : ServiceDefinitions()) {
@@ -269,8 +283,10 @@ std::map<std::string, std::string> Simulator::Settings() const {
     namespace ws = webservices;
     settings[std::string(ws::kFeedbackMailServer)] = "smtp://127.0.0.1";
     settings[std::string(ws::kFeedbackMailPort)] = std::to_string(impl_->smtp_->port());
-    settings[std::string(ws::kFeedbackMailUser)] = impl_->smtp_->user();
-    settings[std::string(ws::kFeedbackMailPassword)] = impl_->protected_mail_password_;
+    if (impl_->tls_) {
+      settings[std::string(ws::kFeedbackMailUser)] = impl_->smtp_->user();
+      settings[std::string(ws::kFeedbackMailPassword)] = impl_->protected_mail_password_;
+    }
     settings[std::string(ws::kFeedbackMailFrom)] = kSimMailFrom;
     settings[std::string(ws::kFeedbackMailRecipient)] = kSimMailRecipient;
   }
@@ -322,6 +338,8 @@ const std::filesystem::path& Simulator::trusted_ca_file() const {
 void Simulator::ServePackages(const std::filesystem::path& folder) {
   impl_->packages_.SetFolder(folder);
 }
+
+void Simulator::SetPackageBandwidth(std::uint64_t rate) { impl_->packages_.SetBytesPerSecond(rate); }
 
 std::string Simulator::PackageUrl() const {
   const std::string base = BaseUrl(kPackageService);

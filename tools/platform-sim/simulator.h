@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -32,7 +33,15 @@ struct SimulatorOptions {
   bool admin = false;
   // The folder the package service serves (see ServePackages).
   std::filesystem::path packages_folder;
+  // Bytes a second that the package service's replies share; 0: no limit.
+  std::uint64_t package_bytes_per_second = 0;
+  // The first of kSimulatorPortCount fixed ports (the services in their table's order, then
+  // the package service, the mail server and the admin listener); 0: free ports.
+  int first_port = 0;
 };
+
+// How many ports a simulator with fixed ports takes, from its first one.
+inline constexpr int kSimulatorPortCount = 15;
 
 // The setting that names the package service (plain http, ending in "/").
 inline constexpr const char* kPackageServiceSetting = "PackageServiceUrl";
@@ -53,12 +62,18 @@ class Simulator {
   // Starts every listener; false (with nothing left running) on failure. Ignores SIGPIPE
   // for the process, as the TLS listeners write to sockets that clients may have closed.
   bool Start(const SimulatorOptions& options = {});
+  // Why the last Start failed (e.g. "127.0.0.1:47810 (account) is taken"); empty after a
+  // successful one.
+  std::string error() const;
   // Stops every listener; delays and stalls in progress end at once.
   void Stop();
 
   // Serves the files of `folder` on the package service (torrents, pictures, the web seed);
   // an empty folder serves nothing. May be called at any time.
   void ServePackages(const std::filesystem::path& folder);
+  // Paces the package service's replies together to `rate` bytes a second (0: no limit),
+  // so that a person can watch a download, pause and resume it. May be called at any time.
+  void SetPackageBandwidth(std::uint64_t rate);
   // The package service's URL ("http://127.0.0.1:<port>/"); empty before Start.
   std::string PackageUrl() const;
 
@@ -66,8 +81,8 @@ class Simulator {
   SmtpServer* Smtp() const;
 
   // Endpoint settings: setting name -> URL, plus "TrustedCaFile" when serving TLS, plus the
-  // feedback mail settings of the mail server (its account as at Start, the password
-  // protected for the current user).
+  // feedback mail settings of the mail server (with TLS also its account as at Start, the
+  // password protected for the current user; without TLS it takes mail without a login).
   std::map<std::string, std::string> Settings() const;
   std::string SettingsJson() const;
   bool WriteSettingsFile(const std::filesystem::path& path) const;

@@ -127,7 +127,7 @@ class SmtpServer::Impl {
  public:
   explicit Impl(const TlsIdentity* tls) : tls_(tls) {}
 
-  bool Start();
+  bool Start(int port);
   void Stop();
   void AcceptLoop();
   void Serve(int fd, std::size_t index);
@@ -162,6 +162,7 @@ class SmtpServer::Impl {
   mutable std::condition_variable changed_;
   std::string user_ = "feedback";
   std::string password_ = "feedback-secret";
+  bool login_required_ = true;
   std::string mechanisms_ = "PLAIN LOGIN";
   std::vector<SmtpScript> scripts_;
   std::vector<SmtpSession> sessions_;
@@ -170,7 +171,7 @@ class SmtpServer::Impl {
   bool stopping_ = false;
 };
 
-bool SmtpServer::Impl::Start() {
+bool SmtpServer::Impl::Start(int port) {
   if (tls_ != nullptr) {
     tls_context_ = SSL_CTX_new(TLS_server_method());
     if (tls_context_ == nullptr || SSL_CTX_use_certificate(tls_context_, tls_->certificate()) != 1 ||
@@ -182,7 +183,11 @@ bool SmtpServer::Impl::Start() {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  if (port != 0) {
+    const int reuse = 1;  // a port of a previous run may still have connections ending
+    ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+  }
   socklen_t size = sizeof address;
   if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       ::listen(listen_fd_, 16) != 0 ||
@@ -355,7 +360,12 @@ void SmtpServer::Impl::Serve(int fd, std::size_t index) {
           authenticated = matches && !auth_scripted;
           Update(index, [&](SmtpSession& session) { session.authenticated = authenticated; });
         } else if (StartsWithWord(line, "MAIL")) {
-          if (!authenticated) {
+          bool login_required = true;
+          {
+            std::lock_guard lock(mutex_);
+            login_required = login_required_;
+          }
+          if (!authenticated && login_required) {
             if (!connection.Reply("530 5.7.0 Authentication required")) return;
             continue;
           }
@@ -441,8 +451,8 @@ SmtpServer::SmtpServer(const TlsIdentity* tls) : impl_(std::make_unique<Impl>(tl
 
 SmtpServer::~SmtpServer() { Stop(); }
 
-bool SmtpServer::Start() {
-  if (impl_->Start()) return true;
+bool SmtpServer::Start(int port) {
+  if (impl_->Start(port)) return true;
   Stop();
   return false;
 }
@@ -450,6 +460,11 @@ bool SmtpServer::Start() {
 void SmtpServer::Stop() { impl_->Stop(); }
 
 int SmtpServer::port() const { return impl_->port_; }
+
+void SmtpServer::SetLoginRequired(bool required) {
+  std::lock_guard lock(impl_->mutex_);
+  impl_->login_required_ = required;
+}
 
 void SmtpServer::SetAccount(const std::string& user, const std::string& password) {
   std::lock_guard lock(impl_->mutex_);

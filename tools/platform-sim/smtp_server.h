@@ -53,7 +53,8 @@ class SmtpServer {
   SmtpServer(const SmtpServer&) = delete;
   SmtpServer& operator=(const SmtpServer&) = delete;
 
-  bool Start();
+  // Listens on `port` of 127.0.0.1, or on a free one when it is 0.
+  bool Start(int port = 0);
   void Stop();
   int port() const;
 
@@ -61,6 +62,9 @@ class SmtpServer {
   void SetAccount(const std::string& user, const std::string& password);
   std::string user() const;
   std::string password() const;
+  // Whether MAIL needs a login first (the default); without, the server takes mail from
+  // anyone, as a local relay does, and still offers and checks logins.
+  void SetLoginRequired(bool required);
   // The mechanisms offered after EHLO, e.g. "PLAIN LOGIN" (the default) or "LOGIN".
   void SetMechanisms(const std::string& mechanisms);
 

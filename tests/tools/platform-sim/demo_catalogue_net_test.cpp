@@ -199,6 +199,32 @@ TEST_F(DemoCatalogueTest, LayingOutAgainReplacesTheOldPackage) {
   EXPECT_FALSE(fs::exists(folder_ / "PixelRacer" / "stale.bin"));
 }
 
+TEST_F(DemoCatalogueTest, APackageOfAnEarlierRunForTheSameServiceIsKept) {
+  std::string first_hash;
+  {
+    DemoCatalogue first(folder_, Programs());
+    ASSERT_TRUE(first.Add(Racer(), kUrl));
+    first_hash = first.packages()[0].info_hash;
+  }
+  // A rebuilt game program would give another torrent: the kept package keeps its hash.
+  const fs::path payload = folder_ / "PixelRacer" / "PixelRacer.dat";
+  const std::string kept = ReadBytes(payload);
+  const auto written = fs::last_write_time(folder_ / "PixelRacer.torrent");
+  DemoCatalogue again(folder_, {PARVOLO_DEMO_SETUP, PARVOLO_DEMO_SETUP});
+  ASSERT_TRUE(again.Add(Racer(), kUrl));
+  EXPECT_EQ(again.packages()[0].info_hash, first_hash);
+  EXPECT_EQ(fs::last_write_time(folder_ / "PixelRacer.torrent"), written);
+  EXPECT_TRUE(ReadBytes(payload) == kept);
+  EXPECT_EQ(again.packages()[0].entry["NGD_TorrentUrl"].asString(), std::string(kUrl) + "PixelRacer.torrent");
+
+  // For a package service elsewhere it is laid out again, its torrent naming the new one.
+  DemoCatalogue moved(folder_, Programs());
+  ASSERT_TRUE(moved.Add(Racer(), "http://127.0.0.1:10/"));
+  const lt::torrent_info info((folder_ / "PixelRacer.torrent").string());
+  ASSERT_EQ(info.web_seeds().size(), 1u);
+  EXPECT_EQ(info.web_seeds()[0].url, "http://127.0.0.1:10/");
+}
+
 TEST_F(DemoCatalogueTest, PublishingServesThePackagesAndListsTheGames) {
   Simulator simulator;
   ASSERT_TRUE(simulator.Start());

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <filesystem>
 #include <string>
 
@@ -152,6 +154,34 @@ TEST_F(PackageServiceTest, PathsStayInsideTheFolder) {
     EXPECT_EQ(reply->status, c.status);
     EXPECT_EQ(reply->body.find("secret"), std::string::npos);
   }
+}
+
+TEST_F(PackageServiceTest, ABandwidthLimitPacesAllRepliesTogetherAndCanBeLifted) {
+  using Clock = std::chrono::steady_clock;
+  simulator_.SetPackageBandwidth(100000);
+  // Two replies of 50000 bytes each at once share 100000 bytes a second: about 1 s.
+  const Clock::time_point start = Clock::now();
+  std::string halves[2];
+  std::thread second([&] {
+    httplib::Client other("127.0.0.1", simulator_.Port(kPackageService));
+    auto reply = other.Get("/Game/game.bin", {{"Range", "bytes=50000-99999"}});
+    if (reply) halves[1] = reply->body;
+  });
+  auto first = Get("/Game/game.bin", "bytes=0-49999");
+  second.join();
+  const auto took = Clock::now() - start;
+  ASSERT_TRUE(first);
+  halves[0] = first->body;
+  EXPECT_TRUE(halves[0] + halves[1] == data_);
+  EXPECT_GE(took, std::chrono::milliseconds(800));
+  EXPECT_LT(took, std::chrono::seconds(5));
+
+  simulator_.SetPackageBandwidth(0);
+  const Clock::time_point unpaced = Clock::now();
+  auto whole = Get("/Game/game.bin");
+  ASSERT_TRUE(whole);
+  EXPECT_TRUE(whole->body == data_);
+  EXPECT_LT(Clock::now() - unpaced, std::chrono::milliseconds(500));
 }
 
 TEST(PackageServiceWithoutFolderTest, ServesNothingUntilGivenOne) {

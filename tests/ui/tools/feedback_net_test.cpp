@@ -25,8 +25,7 @@ std::wstring MainLine(const std::wstring& text) { return text.substr(0, text.fin
 // What a body looks like on the wire.
 std::string WireBody(const std::string& body) {
   std::string text;
-  const std::vector<std::string> lines = webservices::SmtpMailer::BuildMessage(body, 0);
-  for (std::size_t i = 7; i < lines.size(); ++i) text += lines[i];
+  for (const std::string& line : webservices::SmtpMailer::EncodeBody(body).lines) text += line;
   return text;
 }
 

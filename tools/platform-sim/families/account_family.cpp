@@ -72,6 +72,10 @@ void AccountFamily::Register(RouteTable& routes) {
 std::string AccountFamily::AddAccount(SimAccount account) {
   std::lock_guard lock(mutex_);
   if (account.user_id.empty()) account.user_id = std::to_string(100001 + id_counter_++);
+  // Ids given from outside (a kept state) are never handed out again.
+  const long given = std::strtol(account.user_id.c_str(), nullptr, 10);
+  if (given >= 100001 + id_counter_ && given < 100001 + (1 << 30))
+    id_counter_ = static_cast<int>(given - 100001 + 1);
   for (SimAccount& existing : accounts_) {
     if ((!account.cellphone.empty() && existing.cellphone == account.cellphone) ||
         (!account.email.empty() && existing.email == account.email)) {
@@ -81,6 +85,11 @@ std::string AccountFamily::AddAccount(SimAccount account) {
   }
   accounts_.push_back(account);
   return account.user_id;
+}
+
+std::vector<SimAccount> AccountFamily::Accounts() const {
+  std::lock_guard lock(mutex_);
+  return accounts_;
 }
 
 std::optional<SimAccount> AccountFamily::FindAccount(const std::string& account) const {

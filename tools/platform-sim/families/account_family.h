@@ -58,6 +58,8 @@ class AccountFamily : public ServiceFamily {
   // The account whose mobile number or e-mail address is the text.
   std::optional<SimAccount> FindAccount(const std::string& account) const;
   std::optional<SimAccount> FindUser(const std::string& user_id) const;
+  // Every account, in the order they were added.
+  std::vector<SimAccount> Accounts() const;
 
   // The code last sent to an account text and not yet used; empty when none.
   std::string PendingCode(const std::string& account) const;
