@@ -19,6 +19,7 @@
 #include "webservices/service_urls.h"
 #include "webservices/curl_global.h"
 #include "games/game_info_parser.h"
+#include "games/game_list_reply.h"
 #include "webservices/http_client.h"
 #include "webservices/service_settings.h"
 
@@ -100,6 +101,18 @@ void BM_ListJsonOnly(benchmark::State& state) {
   SetGamesRate(state);
 }
 BENCHMARK(BM_ListJsonOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The streaming reader alone on the reply text: records, install states, save-data folders.
+void BM_ListStreamOnly(benchmark::State& state) {
+  Catalogue& catalogue = SharedCatalogue();
+  for (auto _ : state) {
+    std::map<int, games::GameInfo> games;
+    if (games::ReadGameListReply(catalogue.reply, games) != 1) state.SkipWithError("no list");
+    benchmark::DoNotOptimize(games);
+  }
+  SetGamesRate(state);
+}
+BENCHMARK(BM_ListStreamOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The records from the parsed entries.
 void BM_ListRecordsOnly(benchmark::State& state) {
