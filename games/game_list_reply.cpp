@@ -27,6 +27,9 @@ constexpr int kAccepted = 1;
 // A member's value as the streaming reader keeps it (texts point into the reader's buffer).
 struct Scalar {
   enum class Kind : std::uint8_t { kAbsent, kNull, kBool, kInt, kUint, kReal, kString, kCompound };
+  Scalar() = default;
+  explicit Scalar(Kind of) : kind(of) {}
+
   Kind kind = Kind::kAbsent;
   bool flag = false;
   std::int64_t int_value = 0;    // kInt
