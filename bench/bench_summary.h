@@ -9,15 +9,15 @@
 
 namespace bench_summary {
 
-// One row: what was measured, our figure, the anchor's figure (both with units) and
-// ours / anchor (higher is better) against the target ratio.
+// One row: what was measured, our figure, the anchor's figure (both with units), the ratio
+// (ours / anchor, higher is better; lower is better for memory) and the target.
 inline void AddRow(const std::string& figure, const std::string& ours, const std::string& anchor,
-                   double ratio, double target) {
+                   double ratio, const std::string& target) {
   const char* path = std::getenv("PARVOLO_BENCH_SUMMARY");
   if (path == nullptr || *path == '\0') return;
   if (std::FILE* file = std::fopen(path, "a")) {
-    std::fprintf(file, "%s\t%s\t%s\t%.2f\t%.2f\n", figure.c_str(), ours.c_str(), anchor.c_str(),
-                 ratio, target);
+    std::fprintf(file, "%s\t%s\t%s\t%.2f\t%s\n", figure.c_str(), ours.c_str(), anchor.c_str(),
+                 ratio, target.c_str());
     std::fclose(file);
   }
 }

@@ -194,7 +194,7 @@ void Summarize(const char* figure, const Pair& totals) {
   bench_summary::AddRow(figure, bench_summary::Rate(rows / totals.ours_seconds, "rows/s"),
                         "plain C + sqlite3: " +
                             bench_summary::Rate(rows / totals.plain_seconds, "rows/s"),
-                        totals.plain_seconds / totals.ours_seconds, 0.95);
+                        totals.plain_seconds / totals.ours_seconds, ">= 0.95");
 }
 
 }  // namespace

@@ -382,9 +382,9 @@ std::map<int, GameInfo> GameListBuilder::Finish() {
 }
 
 int ReadGameListReply(std::string_view reply, std::map<int, GameInfo>& games, ListReader reader) {
-  if (reader == ListReader::kStream) {
+  if (reader != ListReader::kDocument) {
     const int result = ReadByStream(reply, games);
-    if (result >= 0) return result;
+    if (result >= 0 || reader == ListReader::kStreamOnly) return result;
   }
   return ReadByDocument(reply, games);
 }

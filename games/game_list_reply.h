@@ -19,6 +19,9 @@ enum class ListReader {
   kStream,
   // Parses the whole text into a document first (the reply-reading rules of every request).
   kDocument,
+  // The streaming reader alone, for the tests: -1 (and `games` untouched) where kStream
+  // would hand the reply to kDocument.
+  kStreamOnly,
 };
 
 // Reads a list reply as the catalogue's list request does: 1 when "resultCode" is 1 and
