@@ -1,6 +1,5 @@
 #include "games/game_list_reply.h"
 
-#include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
 #include <array>
@@ -34,7 +33,7 @@ struct Scalar {
   bool flag = false;
   std::int64_t int_value = 0;    // kInt
   std::uint64_t uint_value = 0;  // kUint: above the int64 range
-  std::string_view text;         // kString: into the entry's copy of its texts
+  std::string_view text;         // kString: into the reader's buffer
 
   // NumberOf of the same value in a document.
   std::int64_t Number() const {
@@ -179,8 +178,6 @@ class ListHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ListH
   bool result_is_array = false;
   GameListBuilder list;
 
-  explicit ListHandler(std::size_t longest_text) { texts_.reserve(longest_text); }
-
   bool Null() { return OnScalar(Scalar{Scalar::Kind::kNull}); }
   bool Bool(bool flag) {
     Scalar value{Scalar::Kind::kBool};
@@ -193,15 +190,9 @@ class ListHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ListH
     return OnScalar(value);
   }
   bool String(const char* text, rapidjson::SizeType length, bool) {
-    // The reader's text lives until the next string: a field's text is copied, into a
-    // buffer of the entry reserved so that it never moves.
+    // Read in place: the text stays in the buffer until the whole reply is read.
     Scalar value{Scalar::Kind::kString};
-    if (!skipping_ && depth_ == 3 && field_ != GameKey::kCount) {
-      if (texts_.size() + length > texts_.capacity()) return Unsure();
-      const std::size_t at = texts_.size();
-      texts_.append(text, length);
-      value.text = std::string_view(texts_.data() + at, length);
-    }
+    value.text = std::string_view(text, length);
     return OnScalar(value);
   }
   bool StartObject() { return OnStart(/*object=*/true); }
@@ -276,7 +267,6 @@ class ListHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ListH
       case 2:
         if (in_result_ && object) {
           fields_.fill(Scalar{});
-          texts_.clear();
           skip = false;
         }
         break;
@@ -315,7 +305,6 @@ class ListHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ListH
   RootKey root_key_ = RootKey::kOther;
   GameKey field_ = GameKey::kCount;
   std::array<Scalar, static_cast<std::size_t>(GameKey::kCount)> fields_{};
-  std::string texts_;
 };
 
 // The code as ParseResponseCode reads it.
@@ -339,16 +328,18 @@ int Accept(GameListBuilder& list, std::map<int, GameInfo>& games) {
 
 // -1: the stream cannot say; otherwise the result.
 int ReadByStream(std::string_view reply, std::map<int, GameInfo>& games) {
-  std::string rewritten;
+  // The reader decodes the strings in place, in a copy (the document may need the reply).
+  std::string buffer;
   if (reply.find("\\u") != std::string_view::npos) {
-    if (!foundation::RewriteJsonEscapes(reply, rewritten)) return -1;
-    reply = rewritten;
+    if (!foundation::RewriteJsonEscapes(reply, buffer)) return -1;
+  } else {
+    buffer.assign(reply);
   }
-  // No entry's texts are longer than the whole reply.
-  ListHandler handler(reply.size());
-  rapidjson::MemoryStream stream(reply.data(), reply.size());
+  ListHandler handler;
+  rapidjson::InsituStringStream stream(buffer.data());
   rapidjson::Reader reader;
-  constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseStopWhenDoneFlag |
+  constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseIterativeFlag |
+                              rapidjson::kParseStopWhenDoneFlag |
                               rapidjson::kParseNumbersAsStringsFlag;
   if (!reader.Parse<kFlags>(stream, handler) || handler.unsure) return -1;
   // An object whose "resultCode" is 1 and whose "result" is an array.

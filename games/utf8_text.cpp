@@ -2,10 +2,23 @@
 
 #include "foundation/text_conversions.h"
 
+#include <type_traits>
+
 namespace games {
 namespace {
 
 bool IsScalarValue(char32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
+
+// ASCII without NUL: the same characters in both forms.
+template <class Char>
+bool IsPlainAscii(std::basic_string_view<Char> text) {
+  bool plain = true;
+  for (const Char c : text) {
+    const auto unit = static_cast<std::make_unsigned_t<Char>>(c);
+    plain &= unit - 1u < 0x7Fu;
+  }
+  return plain;
+}
 
 }  // namespace
 
@@ -16,6 +29,10 @@ std::string WideToUtf8Text(std::wstring_view wide) {
 }
 
 void WideToUtf8Into(std::wstring_view wide, std::string& out) {
+  if (IsPlainAscii(wide)) {
+    out.assign(wide.begin(), wide.end());
+    return;
+  }
   out.resize(wide.size() * 4);
   char* at = out.data();
   for (const wchar_t character : wide) {
@@ -46,6 +63,10 @@ void WideToUtf8Into(std::wstring_view wide, std::string& out) {
 }
 
 void Utf8ToWideInto(std::string_view utf8, std::wstring& out) {
+  if (IsPlainAscii(utf8)) {
+    out.assign(utf8.begin(), utf8.end());
+    return;
+  }
   out.resize(utf8.size());
   wchar_t* at = out.data();
   const auto fallback = [&] { out = foundation::Utf8ToWide(std::string(utf8)); };
