@@ -1,30 +1,46 @@
-// The whole game list from the simulator: request, JSON pre-pass, parse, records. A catalogue
-// of 20,000 games; the stages are also timed alone to show where the time goes.
+// The whole game list from the simulator: request, JSON pre-pass, parse, records, install
+// states. A catalogue of 20,000 games. GetGameList takes turns with an anchor doing the same
+// request and filling the same records with RapidJSON's reader alone (no text rules, no
+// fall-back, no registry); the stages are also timed alone to show where the time goes. At
+// the end the resident memory the held catalogue costs is set against the reply's size.
 #include <benchmark/benchmark.h>
 #include <json/value.h>
-#include <json/writer.h>
+#include <malloc.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
 
+#include <array>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
+#include "bench/bench_summary.h"
 #include "foundation/json_reader.h"
+#include "games/game_entry_fields.h"
+#include "games/game_info_parser.h"
+#include "games/game_list_reply.h"
 #include "games/product_info.h"
+#include "games/utf8_text.h"
 #include "tools/platform-sim/families/catalogue_family.h"
 #include "tools/platform-sim/simulator.h"
 #include "webservices/client_request.h"
-#include "webservices/service_urls.h"
 #include "webservices/curl_global.h"
-#include "games/game_info_parser.h"
 #include "webservices/http_client.h"
 #include "webservices/service_settings.h"
+#include "webservices/service_urls.h"
 
 namespace {
 
 constexpr int kGames = 20000;
+using Clock = std::chrono::steady_clock;
 
 struct Catalogue {
   platform_sim::Simulator simulator;
@@ -63,18 +79,135 @@ void SetGamesRate(benchmark::State& state) {
       benchmark::Counter::kIsRate);
 }
 
-// End to end: GetGameList into a fresh map.
-void BM_GetGameList(benchmark::State& state) {
-  SharedCatalogue();
-  for (auto _ : state) {
-    std::map<int, games::GameInfo> games;
-    if (webservices::ClientRequest::GetGameList(games) != 1 || games.size() != kGames)
-      state.SkipWithError("GetGameList failed");
-    benchmark::DoNotOptimize(games);
+double Seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
+
+// The anchor's handler: each known key of an entry straight into the record, texts as UTF-8.
+class BareHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, BareHandler> {
+ public:
+  explicit BareHandler(std::map<int, games::GameInfo>& games) : games_(games) {}
+  bool StartObject() {
+    if (++depth_ == 3) game_ = games::GameInfo{};
+    return true;
   }
-  SetGamesRate(state);
+  bool EndObject(rapidjson::SizeType) {
+    if (depth_-- == 3) {
+      const int id = game_.id;
+      games_.try_emplace(games_.end(), id, std::move(game_));
+    }
+    return true;
+  }
+  bool StartArray() { return ++depth_ > 0; }
+  bool EndArray(rapidjson::SizeType) { return depth_-- > 0; }
+  bool Key(const char* name, rapidjson::SizeType length, bool) {
+    key_.assign(name, length);
+    return true;
+  }
+  bool Int(int value) { return Number(value); }
+  bool Uint(unsigned value) { return Number(static_cast<int>(value)); }
+  bool String(const char* text, rapidjson::SizeType length, bool) {
+    const std::string_view value(text, length);
+    if (key_ == "NGD_ShortName") game_.gameName = games::Utf8ToWideText(value);
+    else if (key_ == "EnglishName") game_.productName.assign(value);
+    else if (key_ == "NGD_LuncherExePath") game_.gameLauncherEXE = games::Utf8ToWideText(value);
+    else if (key_ == "NGD_GameRunExePath") game_.gameRealRunExe = games::Utf8ToWideText(value);
+    else if (key_ == "NGD_SetupExePath") game_.setupFile = games::Utf8ToWideText(value);
+    else if (key_ == "NGD_UnInstallExePath") game_.unSetupExePath = games::Utf8ToWideText(value);
+    else if (key_ == "NGD_Location") game_.searchString = games::Utf8ToWideText(value);
+    else if (key_ == "XG_ImageUrl") game_.cover.url.assign(value);
+    else if (key_ == "NU_BgUrl") game_.background.url.assign(value);
+    else if (key_ == "NU_IconUrl") game_.icon.url.assign(value);
+    else if (key_ == "XGP_BoxShortcoutIcon") game_.shortcutIcon.url.assign(value);
+    else if (key_ == "NGD_TorrentUrl") game_.torrentUrl.assign(value);
+    else if (key_ == "NGD_ConfigExePath") game_.configExePath = games::Utf8ToWideText(value);
+    else if (key_ == "NGD_RunParam") game_.runParam = games::Utf8ToWideText(value);
+    else if (key_ == "NGD_SaveDataSubDirectory") game_.savedataFolder.assign(value);
+    return true;
+  }
+
+ private:
+  bool Number(int value) {
+    if (key_ == "NGD_GameId") game_.id = value;
+    else if (key_ == "GameSize") game_.gameSize = value;
+    else if (key_ == "GameSpace") game_.gameSpace = value;
+    else if (key_ == "NGD_MaskColor") game_.maskColorID = value;
+    else if (key_ == "PlatFormId") game_.launchType = value;
+    else if (key_ == "NGD_LocationType") game_.locationSearchType = value;
+    else if (key_ == "NGD_InstallType") game_.installType = value;
+    else if (key_ == "NGD_UploadAuthority") game_.uploadAuthority = value;
+    return true;
+  }
+
+  std::map<int, games::GameInfo>& games_;
+  games::GameInfo game_;
+  std::string key_;
+  int depth_ = 0;
+};
+
+bool BareGetGameList(const std::string& url, std::map<int, games::GameInfo>& games) {
+  std::string reply;
+  {
+    webservices::HttpClient client;
+    reply = client.Post(url.c_str(), R"(JsonData={"code":"10003"})");
+  }
+  BareHandler handler(games);
+  rapidjson::MemoryStream stream(reply.data(), reply.size());
+  rapidjson::Reader reader;
+  return static_cast<bool>(reader.Parse(stream, handler));
 }
-BENCHMARK(BM_GetGameList)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+struct Turns {
+  double ours_seconds = 0;
+  double anchor_seconds = 0;
+  double iterations = 0;
+};
+Turns g_list;
+
+// End to end: GetGameList into a fresh map (freeing the previous one is part of the round),
+// taking turns with the anchor.
+void BM_GetGameList(benchmark::State& state) {
+  Catalogue& catalogue = SharedCatalogue();
+  Turns turns;
+  bool ours_first = true;
+  for (auto _ : state) {
+    double took = 0;
+    const auto run_ours = [&] {
+      const auto start = Clock::now();
+      {
+        std::map<int, games::GameInfo> games;
+        if (webservices::ClientRequest::GetGameList(games) != 1 || games.size() != kGames)
+          state.SkipWithError("GetGameList failed");
+        benchmark::DoNotOptimize(games);
+      }
+      took = Seconds(Clock::now() - start);
+      turns.ours_seconds += took;
+    };
+    const auto run_anchor = [&] {
+      const auto start = Clock::now();
+      {
+        std::map<int, games::GameInfo> games;
+        if (!BareGetGameList(catalogue.url, games) || games.size() != kGames)
+          state.SkipWithError("anchor failed");
+        benchmark::DoNotOptimize(games);
+      }
+      turns.anchor_seconds += Seconds(Clock::now() - start);
+    };
+    if (ours_first) {
+      run_ours();
+      run_anchor();
+    } else {
+      run_anchor();
+      run_ours();
+    }
+    ours_first = !ours_first;
+    state.SetIterationTime(took);
+  }
+  turns.iterations = static_cast<double>(state.iterations());
+  g_list = turns;
+  state.counters["games_per_second"] = kGames * turns.iterations / turns.ours_seconds;
+  state.counters["anchor_games_per_second"] = kGames * turns.iterations / turns.anchor_seconds;
+  state.counters["ours_to_anchor"] = turns.anchor_seconds / turns.ours_seconds;
+}
+BENCHMARK(BM_GetGameList)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
 
 // The request alone: the reply bytes over loopback.
 void BM_ListRequestOnly(benchmark::State& state) {
@@ -87,35 +220,76 @@ void BM_ListRequestOnly(benchmark::State& state) {
   SetGamesRate(state);
   state.counters["reply_MB"] = static_cast<double>(catalogue.reply.size()) / 1e6;
 }
-BENCHMARK(BM_ListRequestOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ListRequestOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
-// The JSON pre-pass and parse of the reply text.
-void BM_ListJsonOnly(benchmark::State& state) {
-  Catalogue& catalogue = SharedCatalogue();
-  for (auto _ : state) {
-    Json::Value root;
-    foundation::ParseJson(catalogue.reply, root);
-    benchmark::DoNotOptimize(root);
-  }
-  SetGamesRate(state);
-}
-BENCHMARK(BM_ListJsonOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The records from the parsed entries.
-void BM_ListRecordsOnly(benchmark::State& state) {
+// The streaming reader alone on the reply text: records, install states, save-data folders.
+void BM_ListStreamOnly(benchmark::State& state) {
   Catalogue& catalogue = SharedCatalogue();
   for (auto _ : state) {
     std::map<int, games::GameInfo> games;
-    for (const Json::Value& entry : catalogue.result) {
-      games::GameInfo game = games::ParseGameInfo(entry);
-      const int id = game.id;
-      games.try_emplace(id, std::move(game));
-    }
+    if (games::ReadGameListReply(catalogue.reply, games) != 1) state.SkipWithError("no list");
     benchmark::DoNotOptimize(games);
   }
   SetGamesRate(state);
 }
-BENCHMARK(BM_ListRecordsOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ListStreamOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+// The document reader on the same text (the path of replies the stream leaves to it).
+void BM_ListDocumentOnly(benchmark::State& state) {
+  Catalogue& catalogue = SharedCatalogue();
+  for (auto _ : state) {
+    std::map<int, games::GameInfo> games;
+    if (games::ReadGameListReply(catalogue.reply, games, games::ListReader::kDocument) != 1)
+      state.SkipWithError("no list");
+    benchmark::DoNotOptimize(games);
+  }
+  SetGamesRate(state);
+}
+BENCHMARK(BM_ListDocumentOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+// The install states of the whole list in one registry pass.
+void BM_ListInstallStatesOnly(benchmark::State& state) {
+  std::map<int, games::GameInfo> games;
+  games::ReadGameListReply(SharedCatalogue().reply, games);
+  std::vector<games::ProductInfo*> products;
+  for (auto& [id, game] : games) products.push_back(&game);
+  for (auto _ : state) games::RefreshInstallStates(products);
+  SetGamesRate(state);
+}
+BENCHMARK(BM_ListInstallStatesOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+long ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0;
+  long resident = 0;
+  statm >> pages >> resident;
+  return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+// The resident memory the held catalogue costs: RSS with the records of the reply held less
+// RSS without them, the heap trimmed either way. The records are read from the reply text
+// the benchmark keeps, so that the in-process simulator's buffers stay out of the figure.
+void ReportCatalogueMemory() {
+  Catalogue& catalogue = SharedCatalogue();
+  malloc_trim(0);
+  const long before = ResidentBytes();
+  const auto used_before = mallinfo2().uordblks;
+  auto held = std::make_unique<std::map<int, games::GameInfo>>();
+  if (games::ReadGameListReply(catalogue.reply, *held) != 1) return;
+  malloc_trim(0);
+  const long with = ResidentBytes();
+  const double heap = static_cast<double>(mallinfo2().uordblks - used_before);
+  const double cost = static_cast<double>(with - before);
+  const double reply = static_cast<double>(catalogue.reply.size());
+  std::printf("\ncatalogue of %zu games held: %.1f MB resident (%.1f MB of heap in use) for a "
+              "reply of %.1f MB (%.2fx, target <= 2x)\n",
+              held->size(), cost / 1e6, heap / 1e6, reply / 1e6, cost / reply);
+  char ours[64];
+  char anchor[64];
+  std::snprintf(ours, sizeof ours, "%.1f MB resident", cost / 1e6);
+  std::snprintf(anchor, sizeof anchor, "the reply: %.1f MB", reply / 1e6);
+  bench_summary::AddRow("catalogue of 20,000 games held (RSS)", ours, anchor, cost / reply, "<= 2.00");
+}
 
 }  // namespace
 
@@ -129,6 +303,16 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  if (g_list.iterations > 0) {
+    const double games = kGames * g_list.iterations;
+    bench_summary::AddRow(
+        "GetGameList, 20,000 games, in-process simulator",
+        bench_summary::Rate(games / g_list.ours_seconds, "games/s"),
+        "request + bare RapidJSON reader: " +
+            bench_summary::Rate(games / g_list.anchor_seconds, "games/s"),
+        g_list.anchor_seconds / g_list.ours_seconds, ">= 150000 games/s");
+  }
+  ReportCatalogueMemory();
   std::error_code ignored;
   std::filesystem::remove_all(root, ignored);
   return 0;

@@ -1,7 +1,11 @@
 // The local game database with a catalogue of 20,000 games: SaveAll (one transaction, one
-// prepared insert reused) and LoadGames, in rows per second.
+// prepared insert reused) and LoadGames, in rows per second of wall-clock time, each round
+// side by side with a plain C program on the SQLite library doing the same rows in the same
+// journal and sync mode (bench/sqlite_plain_rows.c). The two take turns in every iteration.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -9,24 +13,28 @@
 #include <string>
 #include <unistd.h>
 
+#include "bench/bench_summary.h"
+#include "bench/sqlite_plain_rows.h"
 #include "games/local_game_database.h"
+#include "platform/win/paths.h"
 
 namespace {
 
 constexpr int kGames = 20000;
 const std::wstring kFolder = L"C:\\bench\\userdata";
+using Clock = std::chrono::steady_clock;
+
+std::filesystem::path OwnRoot() {
+  return std::filesystem::temp_directory_path() /
+         ("parvolo-db-bench-" + std::to_string(::getpid()));
+}
 
 void UseOwnRoot() {
   static const bool done = [] {
-    const auto root = std::filesystem::temp_directory_path() /
-                      ("parvolo-db-bench-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(root);
-    std::filesystem::create_directories(root);
-    setenv("PARVOLO_ROOT", root.c_str(), 1);
-    std::atexit([] {
-      std::filesystem::remove_all(std::filesystem::temp_directory_path() /
-                                  ("parvolo-db-bench-" + std::to_string(::getpid())));
-    });
+    std::filesystem::remove_all(OwnRoot());
+    std::filesystem::create_directories(OwnRoot());
+    setenv("PARVOLO_ROOT", OwnRoot().c_str(), 1);
+    std::atexit([] { std::filesystem::remove_all(OwnRoot()); });
     return true;
   }();
   (void)done;
@@ -60,37 +68,143 @@ std::map<int, games::GameInfo> MakeCatalogue() {
   return catalogue;
 }
 
-void BM_SaveAll(benchmark::State& state) {
-  UseOwnRoot();
-  const auto catalogue = MakeCatalogue();
-  auto database = games::LocalGameDatabase::Make(kFolder);
-  for (auto _ : state) {
-    if (database->SaveAll(catalogue) != kGames) state.SkipWithError("SaveAll failed");
-  }
-  state.counters["rows_per_second"] =
-      benchmark::Counter(static_cast<double>(kGames), benchmark::Counter::kIsIterationInvariantRate);
+double Seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
+
+// Our database and the plain program's file beside it, holding the same rows.
+struct Files {
+  std::unique_ptr<games::LocalGameDatabase::LocalGameDatabaseImpl> ours;
+  sqlite3* plain = nullptr;
+  plain_row* rows = nullptr;  // the rows as our file holds them
+  int row_count = 0;
+};
+
+Files& SharedFiles() {
+  static Files* files = [] {
+    UseOwnRoot();
+    auto* f = new Files;
+    f->ours = games::LocalGameDatabase::Make(kFolder);
+    if (f->ours->SaveAll(MakeCatalogue()) != kGames) std::abort();
+    const auto folder = win::ToHostPath(kFolder);
+    if (!folder) std::abort();
+    f->plain = plain_open((*folder / "plain_rows.db").c_str());
+    sqlite3* ours_handle = f->ours->Open();
+    if (f->plain == nullptr || ours_handle == nullptr) std::abort();
+    f->row_count = plain_load_rows(ours_handle, &f->rows);
+    if (f->row_count != kGames || plain_save_rows(f->plain, f->rows, f->row_count) != 0)
+      std::abort();
+    return f;
+  }();
+  return *files;
 }
-BENCHMARK(BM_SaveAll)->Unit(benchmark::kMillisecond);
+
+struct Pair {
+  double ours_seconds = 0;
+  double plain_seconds = 0;
+  double iterations = 0;
+};
+Pair g_save;
+Pair g_load;
+
+void Report(benchmark::State& state, const Pair& totals, Pair& kept) {
+  kept = totals;
+  const double iterations = static_cast<double>(state.iterations());
+  kept.iterations = iterations;
+  state.counters["rows_per_second"] = kGames * iterations / totals.ours_seconds;
+  state.counters["plain_C_rows_per_second"] = kGames * iterations / totals.plain_seconds;
+  state.counters["ours_to_plain"] = totals.plain_seconds / totals.ours_seconds;
+}
+
+void BM_SaveAll(benchmark::State& state) {
+  Files& files = SharedFiles();
+  const auto catalogue = MakeCatalogue();
+  Pair totals;
+  bool ours_first = true;
+  for (auto _ : state) {
+    const auto run_ours = [&] {
+      const auto start = Clock::now();
+      if (files.ours->SaveAll(catalogue) != kGames) state.SkipWithError("SaveAll failed");
+      const double took = Seconds(Clock::now() - start);
+      totals.ours_seconds += took;
+      return took;
+    };
+    const auto run_plain = [&] {
+      const auto start = Clock::now();
+      if (plain_save_rows(files.plain, files.rows, files.row_count) != 0)
+        state.SkipWithError("plain save failed");
+      totals.plain_seconds += Seconds(Clock::now() - start);
+    };
+    double took = 0;
+    if (ours_first) {
+      took = run_ours();
+      run_plain();
+    } else {
+      run_plain();
+      took = run_ours();
+    }
+    ours_first = !ours_first;
+    state.SetIterationTime(took);
+  }
+  Report(state, totals, g_save);
+}
+BENCHMARK(BM_SaveAll)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 
 void BM_LoadGames(benchmark::State& state) {
-  UseOwnRoot();
-  auto database = games::LocalGameDatabase::Make(kFolder);
-  database->SaveAll(MakeCatalogue());
+  Files& files = SharedFiles();
+  Pair totals;
+  bool ours_first = true;
   for (auto _ : state) {
-    // Into an empty map, as at start-up; freeing the records is not timed.
+    // Into an empty map, as at start-up; freeing the records is not timed on either side.
     auto loaded = std::make_unique<std::map<int, games::GameInfo>>();
-    if (!database->LoadGames(*loaded) || loaded->size() != kGames) {
-      state.SkipWithError("LoadGames failed");
+    plain_row* rows = nullptr;
+    int count = 0;
+    const auto run_ours = [&] {
+      const auto start = Clock::now();
+      if (!files.ours->LoadGames(*loaded) || loaded->size() != kGames)
+        state.SkipWithError("LoadGames failed");
+      const double took = Seconds(Clock::now() - start);
+      totals.ours_seconds += took;
+      return took;
+    };
+    const auto run_plain = [&] {
+      const auto start = Clock::now();
+      count = plain_load_rows(files.plain, &rows);
+      if (count != kGames) state.SkipWithError("plain load failed");
+      totals.plain_seconds += Seconds(Clock::now() - start);
+    };
+    double took = 0;
+    if (ours_first) {
+      took = run_ours();
+      run_plain();
+    } else {
+      run_plain();
+      took = run_ours();
     }
-    state.PauseTiming();
+    ours_first = !ours_first;
+    state.SetIterationTime(took);
     loaded.reset();
-    state.ResumeTiming();
+    plain_free_rows(rows, count);
   }
-  state.counters["rows_per_second"] =
-      benchmark::Counter(static_cast<double>(kGames), benchmark::Counter::kIsIterationInvariantRate);
+  Report(state, totals, g_load);
 }
-BENCHMARK(BM_LoadGames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadGames)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+
+void Summarize(const char* figure, const Pair& totals) {
+  if (totals.ours_seconds <= 0 || totals.plain_seconds <= 0) return;
+  const double rows = kGames * totals.iterations;
+  bench_summary::AddRow(figure, bench_summary::Rate(rows / totals.ours_seconds, "rows/s"),
+                        "plain C + sqlite3: " +
+                            bench_summary::Rate(rows / totals.plain_seconds, "rows/s"),
+                        totals.plain_seconds / totals.ours_seconds, ">= 0.95");
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  Summarize("SaveAll, 20,000 games, wall clock", g_save);
+  Summarize("LoadGames, 20,000 games, wall clock", g_load);
+  return 0;
+}

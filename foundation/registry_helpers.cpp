@@ -50,6 +50,26 @@ std::wstring ReadRegStringW(const std::wstring& root_name, const std::wstring& s
   return root == nullptr ? L"" : ReadRegStringW(root, sub_key, value_name);
 }
 
+std::vector<std::wstring> ReadRegStringsW(std::vector<RegStringRequest> requests) {
+  std::vector<win::RegStringRead> reads(requests.size());
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    reads[i].root = RegistryRootFromName(requests[i].root_name);
+    reads[i].sub_key = std::move(requests[i].sub_key);
+    reads[i].value_name = std::move(requests[i].value_name);
+  }
+  win::RegReadStringValuesW(reads);
+  std::vector<std::wstring> texts(requests.size());
+  for (std::size_t i = 0; i < reads.size(); ++i) {
+    std::wstring& text = reads[i].text;
+    if (reads[i].result != win::ERROR_SUCCESS || !IsText(reads[i].type)) continue;
+    text.resize(wcsnlen(text.c_str(), text.size()));
+    // As ReadRegStringW: a text that does not fit its buffer with the NUL reads as "".
+    if (text.size() + 1 > kWideBufferChars) continue;
+    texts[i] = std::move(text);
+  }
+  return texts;
+}
+
 std::string ReadRegStringA(win::HKEY root, const std::string& sub_key,
                            const std::string& value_name) {
   win::UniqueHKey key;
@@ -92,7 +112,7 @@ std::wstring GetUninstallValue(const std::wstring& product_key, int which) {
   else if (which == kUninstallUninstallString) value_name = L"UninstallString";
   else return L"";
   return ReadRegStringW(win::HKEY_LOCAL_MACHINE,
-                        L"SoftWare\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + product_key,
+                        kUninstallKeyPrefix + product_key,
                         value_name);
 }
 

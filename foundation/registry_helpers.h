@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/win/registry.h"
 
@@ -20,6 +21,16 @@ std::wstring ReadRegStringW(win::HKEY root, const std::wstring& sub_key,
 // The same with the root given by name ("HKEY_LOCAL_MACHINE", ...).
 std::wstring ReadRegStringW(const std::wstring& root_name, const std::wstring& sub_key,
                             const std::wstring& value_name);
+// A string value to read with ReadRegStringsW: the root by name as above.
+struct RegStringRequest {
+  std::wstring root_name;
+  std::wstring sub_key;
+  std::wstring value_name;
+};
+// ReadRegStringW of every request, read in one pass over the registry; the texts in the
+// order of the requests.
+std::vector<std::wstring> ReadRegStringsW(std::vector<RegStringRequest> requests);
+
 // ANSI text, up to 4095 bytes.
 std::string ReadRegStringA(win::HKEY root, const std::string& sub_key,
                            const std::string& value_name);
@@ -31,6 +42,10 @@ bool WriteRegStringIfChanged(const std::string& sub_key, const std::string& valu
 // The same under another root (the registrar works under HKEY_CLASSES_ROOT).
 bool WriteRegStringIfChanged(win::HKEY root, const std::string& sub_key,
                              const std::string& value_name, const std::string& text);
+
+// The key under HKEY_LOCAL_MACHINE that holds the installed products' uninstall entries.
+inline constexpr wchar_t kUninstallKeyPrefix[] =
+    L"SoftWare\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
 inline constexpr int kUninstallInstallLocation = 0;
 inline constexpr int kUninstallUninstallString = 1;

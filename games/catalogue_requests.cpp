@@ -6,6 +6,8 @@
 #include "webservices/client_request.h"
 #include "webservices/service_urls.h"
 #include "games/game_info_parser.h"
+#include "games/game_list_reply.h"
+#include "webservices/http_client.h"
 #include "webservices/reply_reader.h"
 #include "webservices/service_settings.h"
 
@@ -33,22 +35,13 @@ int ClientRequest::GetCatalogueVersion(int& version) {
 }
 
 int ClientRequest::GetGameList(std::map<int, games::GameInfo>& games) {
-  return PostToDataService(
-      foundation::SafeSprintf("JsonData={\"code\":\"10003\"}"),
-      [&games](const Json::Value& result) {
-        if (!result.isArray()) return ResponseResult::Rejected;
-        std::map<int, games::GameInfo> parsed;
-        for (Json::ArrayIndex index = 0; index < result.size(); ++index) {
-          const Json::Value& entry = result[index];
-          if (!entry.isObject()) continue;
-          games::GameInfo game = games::ParseGameInfo(entry);
-          const int id = game.id;
-          parsed.try_emplace(id, std::move(game));
-        }
-        if (parsed.empty()) return ResponseResult::Rejected;
-        games = std::move(parsed);
-        return ResponseResult::Success;
-      });
+  std::string reply;
+  {
+    HttpClient client;
+    reply = client.Post(ServiceUrl(kDataServiceUrl).c_str(), R"(JsonData={"code":"10003"})");
+  }
+  if (reply.empty()) return static_cast<int>(DefaultFailure());
+  return games::ReadGameListReply(reply, games);
 }
 
 int ClientRequest::GetGameInfo(int game_id, games::GameInfo& game) {

@@ -3,6 +3,8 @@
 #include <array>
 
 #include "foundation/relative_path_check.h"
+#include "games/game_entry_fields.h"
+#include "games/game_list_reply.h"
 #include "foundation/string_helpers.h"
 #include "foundation/text_conversions.h"
 #include "webservices/reply_reader.h"
@@ -25,6 +27,15 @@ constexpr std::array<const char*, 14> kCompatLayers = {
 
 }  // namespace
 
+// An entry of the parsed document, read by key.
+struct JsonEntry {
+  const Json::Value& object;
+  std::int32_t Int32(GameKey key) const { return ReadInt32(object, NameOf(key)); }
+  std::int64_t Number(GameKey key) const { return ReadNumber(object, NameOf(key)); }
+  std::string Text(GameKey key) const { return ReadText(object, NameOf(key)); }
+  std::wstring Wide(GameKey key) const { return ReadWide(object, NameOf(key)); }
+};
+
 std::wstring MakeSetupFile(const std::string& product_name_utf8, const std::wstring& setup) {
   const std::wstring product_name = foundation::Utf8ToWide(product_name_utf8);
   if (!foundation::IsSafeFolderName(product_name)) return L"";
@@ -41,37 +52,14 @@ std::string MakeCompatLayerString(int mode, bool runAsAdministrator) {
 }
 
 games::GameInfo ParseGameInfo(const Json::Value& entry) {
+  SaveDataSource save_data;
   games::GameInfo game;
-  game.needsSave = true;
-  game.id = ReadInt32(entry, "NGD_GameId");
-  game.gameSize = ReadInt32(entry, "GameSize");
-  game.gameSpace = ReadInt32(entry, "GameSpace");
-  game.maskColorID = ReadInt32(entry, "NGD_MaskColor");
-  game.launchType = ReadInt32(entry, "PlatFormId");
-  game.gameName = ReadWide(entry, "NGD_ShortName");
-  game.productName = ReadText(entry, "EnglishName");
-  game.gameLauncherEXE = ReadWide(entry, "NGD_LuncherExePath");
-  game.gameRealRunExe = ReadWide(entry, "NGD_GameRunExePath");
-  game.setupFile = MakeSetupFile(game.productName, ReadWide(entry, "NGD_SetupExePath"));
-  game.unSetupExePath = ReadWide(entry, "NGD_UnInstallExePath");
-  game.locationSearchType = ReadInt32(entry, "NGD_LocationType");
-  game.searchString = ReadWide(entry, "NGD_Location");
-  game.cover.url = ReadText(entry, "XG_ImageUrl");
-  game.background.url = ReadText(entry, "NU_BgUrl");
-  game.icon.url = ReadText(entry, "NU_IconUrl");
-  game.shortcutIcon.url = ReadText(entry, "XGP_BoxShortcoutIcon");
-  game.torrentUrl = ReadText(entry, "NGD_TorrentUrl");
-  game.configExePath = ReadWide(entry, "NGD_ConfigExePath");
-  game.installType = ReadInt32(entry, "NGD_InstallType");
-  game.runParam = ReadWide(entry, "NGD_RunParam");
-  game.uploadAuthority = ReadInt32(entry, "NGD_UploadAuthority");
-  game.ResolveSaveDataFolder(ReadInt32(entry, "NGD_SaveDataParentDirectory"),
-                             ReadText(entry, "NGD_SaveDataSubDirectory"));
-  game.compatibilityModeReg =
-      MakeCompatLayerString(ReadInt32(entry, "NGD_CompatilibityMode"),
-                            ReadNumber(entry, "NGD_RunWithAdministrator") == 1);
+  FillGameInfo(JsonEntry{entry}, game, save_data);
+  game.ResolveSaveDataFolder(save_data.kind, save_data.sub_folder);
   return game;
 }
+
+void AddGameEntry(const Json::Value& entry, GameListBuilder& list) { list.Add(JsonEntry{entry}); }
 
 void FillPatchInfo(const Json::Value& result, games::PackageInfo& patch) {
   patch.needsSave = true;

@@ -16,6 +16,10 @@ namespace games {
 // the setup name a safe relative path (else it stays empty).
 games::GameInfo ParseGameInfo(const Json::Value& entry);
 
+class GameListBuilder;
+// Adds the record of one list entry (read as ParseGameInfo reads it) to `list`.
+void AddGameEntry(const Json::Value& entry, GameListBuilder& list);
+
 // Fills a patch record in place from the patch request's "result" object; fields without a
 // key keep what the record held. The setup file follows the rule of ParseGameInfo.
 void FillPatchInfo(const Json::Value& result, games::PackageInfo& patch);

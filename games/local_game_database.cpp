@@ -3,7 +3,9 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "foundation/text_conversions.h"
@@ -44,24 +46,35 @@ const std::string kInsertGame =
     "INSERT OR REPLACE INTO Games VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
     "?,?,?,?);";
 
-std::wstring FileNameFromPath(const std::wstring& path) {
-  const auto slash = path.find_last_of(L"\\/");
-  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+// A text column into a record's field: as ColumnWide and ColumnNarrow, without a temporary.
+void ReadWide(sqlite3_stmt* row, int column, std::wstring& field) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, column));
+  if (text == nullptr || *text == '\0') return field.clear();
+  Utf8ToWideInto(
+      std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(row, column))), field);
+}
+void ReadNarrow(sqlite3_stmt* row, int column, std::string& field) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, column));
+  if (text == nullptr) return field.clear();
+  field.assign(text, static_cast<std::size_t>(sqlite3_column_bytes(row, column)));
 }
 
 void ReadPicture(sqlite3_stmt* row, int urlColumn, PictureInfo& picture) {
-  picture.url = ILocalDatabase::ColumnNarrow(row, urlColumn);
-  picture.filePath = ILocalDatabase::ColumnWide(row, urlColumn + 1);
-  picture.fileName = FileNameFromPath(picture.filePath);
+  ReadNarrow(row, urlColumn, picture.url);
+  ReadWide(row, urlColumn + 1, picture.filePath);
+  const auto slash = picture.filePath.find_last_of(L"\\/");
+  if (slash == std::wstring::npos) picture.fileName = picture.filePath;
+  else picture.fileName.assign(picture.filePath, slash + 1);
 }
 
-std::string JoinIds(const std::vector<int>& ids) {
-  std::string text;
+void JoinIdsInto(const std::vector<int>& ids, std::string& text) {
+  text.clear();
   for (const int id : ids) {
     if (!text.empty()) text += ',';
-    text += std::to_string(id);
+    char digits[16];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, id);
+    text.append(digits, end);
   }
-  return text;
 }
 
 bool IsAscii(const std::string& text) {
@@ -128,26 +141,29 @@ void LocalGameDatabaseImpl::ReadGameRowInto(sqlite3_stmt* row, GameInfo& game) {
     game.status = kStatusNotInstalled;
   }
   int column = kFirstTextColumn;
-  for (const auto field : kTextColumns) game.*field = ColumnWide(row, column++);
+  for (const auto field : kTextColumns) ReadWide(row, column++, game.*field);
   ReadPicture(row, 12, game.background);
   ReadPicture(row, 14, game.icon);
   ReadPicture(row, 16, game.cover);
   ReadPicture(row, 18, game.shortcutIcon);
-  game.savedataFolder = Utf8ToAnsi(ColumnNarrow(row, 20));
-  const std::string environments = ColumnNarrow(row, 21);
-  for (std::size_t start = 0; !environments.empty() && start <= environments.size();) {
-    const auto comma = environments.find(',', start);
-    const std::string piece = environments.substr(start, comma - start);
-    game.runEnvironments.push_back(static_cast<int>(std::atol(piece.c_str())));
-    if (comma == std::string::npos) break;
-    start = comma + 1;
+  ReadNarrow(row, 20, game.savedataFolder);
+  if (!IsAscii(game.savedataFolder)) game.savedataFolder = Utf8ToAnsi(game.savedataFolder);
+  const auto* environments = reinterpret_cast<const char*>(sqlite3_column_text(row, 21));
+  game.runEnvironments.clear();
+  // Each comma-separated piece by the rules of atol.
+  for (const char* piece = environments; piece != nullptr && *environments != '\0';) {
+    game.runEnvironments.push_back(static_cast<int>(std::atol(piece)));
+    piece = std::strchr(piece, ',');
+    if (piece != nullptr) ++piece;
   }
-  game.searchString = ColumnWide(row, 22);
+  ReadWide(row, 22, game.searchString);
   column = kFirstIntegerColumn;
   for (const auto field : kIntegerColumns) game.*field = sqlite3_column_int(row, column++);
-  game.compatibilityModeReg = Utf8ToAnsi(ColumnNarrow(row, 29));
-  game.torrentUrl = ColumnNarrow(row, 30);
-  game.productName = ColumnNarrow(row, 31);
+  ReadNarrow(row, 29, game.compatibilityModeReg);
+  if (!IsAscii(game.compatibilityModeReg))
+    game.compatibilityModeReg = Utf8ToAnsi(game.compatibilityModeReg);
+  ReadNarrow(row, 30, game.torrentUrl);
+  ReadNarrow(row, 31, game.productName);
   game.maskColorID = 1;
 }
 
@@ -157,8 +173,10 @@ bool LocalGameDatabaseImpl::LoadGames(std::map<int, GameInfo>& games) {
   SqliteStatement* select = Prepare("SELECT * FROM Games");
   if (select == nullptr || select->ColumnCount() < kGamesColumns) return false;
   while (select->StepRow()) {
-    const auto [entry, added] = games.try_emplace(sqlite3_column_int(select->get(), 0));
-    if (added) ReadGameRowInto(select->get(), entry->second);
+    // Rows come in id order: each new record goes at the end.
+    const std::size_t before = games.size();
+    const auto entry = games.try_emplace(games.end(), sqlite3_column_int(select->get(), 0));
+    if (games.size() != before) ReadGameRowInto(select->get(), entry->second);
   }
   const bool complete = select->Finished();
   select->Reset();
@@ -167,7 +185,11 @@ bool LocalGameDatabaseImpl::LoadGames(std::map<int, GameInfo>& games) {
 
 bool LocalGameDatabaseImpl::InsertGame(const GameInfo& game) {
   SqliteStatement* insert = Prepare(kInsertGame);
-  if (insert == nullptr) return false;
+  return insert != nullptr && InsertGame(game, *insert);
+}
+
+bool LocalGameDatabaseImpl::InsertGame(const GameInfo& game, SqliteStatement& statement) {
+  SqliteStatement* insert = &statement;
   int index = 0;
   const auto integer = [&](int value) { insert->BindInt(++index, value); };
   // Every text goes into its own reused buffer, bound without a copy.
@@ -188,7 +210,8 @@ bool LocalGameDatabaseImpl::InsertGame(const GameInfo& game) {
     rowTexts_[index] = AnsiToUtf8(text);
     bind();
   };
-  std::string environments = JoinIds(game.runEnvironments);
+  std::string& environments = environments_;
+  JoinIdsInto(game.runEnvironments, environments);
   const auto picture = [&](const PictureInfo& info) {
     narrow(info.url);
     wide(info.filePath);
@@ -219,10 +242,16 @@ bool LocalGameDatabaseImpl::SaveGame(const GameInfo& game) {
 
 int LocalGameDatabaseImpl::SaveAll(const std::map<int, GameInfo>& games) {
   if (Open() == nullptr || !Execute("begin;")) return -1;
+  // One statement for every row; each row binds every parameter anew.
+  SqliteStatement* insert = Prepare(kInsertGame);
+  if (insert == nullptr) {
+    Rollback();
+    return -1;
+  }
   int written = 0;
   for (const auto& [id, game] : games) {
     if (id < kFirstGameId || !game.needsSave) continue;
-    if (!InsertGame(game)) {
+    if (!InsertGame(game, *insert)) {
       Rollback();
       return -1;
     }

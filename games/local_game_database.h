@@ -52,10 +52,12 @@ class LocalGameDatabaseImpl : public ILocalDatabase, public GameRecordWriter {
 
  private:
   bool InsertGame(const GameInfo& game);
+  bool InsertGame(const GameInfo& game, SqliteStatement& insert);
 
   int version_ = 0;
   // The insert's texts, reused from row to row.
   std::array<std::string, 32> rowTexts_;
+  std::string environments_;
   GameRegistry* registry_ = nullptr;
 };
 

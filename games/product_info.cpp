@@ -1,5 +1,7 @@
 #include "games/product_info.h"
 
+#include <optional>
+
 #include "foundation/app_folders.h"
 #include "foundation/file_helpers.h"
 #include "foundation/registry_helpers.h"
@@ -55,27 +57,63 @@ bool ProductInfo::DownloadPicture(const PictureInfo& picture) {
   return host && DownloadUrlToHostFile(picture.url, host->string());
 }
 
-std::wstring ProductInfo::InstallFolder() const {
-  std::wstring folder;
-  if (installType != kInstallOwnSetup) {
-    folder = foundation::ReadRegStringW(
-        win::HKEY_CURRENT_USER,
-        foundation::SafeSprintf(L"SOFTWARE\\TesselClient\\Games\\%s", id), L"Path");
-  } else if (locationSearchType == 0) {
-    const std::vector<std::wstring> parts = SplitAtCommas(searchString);
-    if (parts.size() == 3) folder = foundation::ReadRegStringW(parts[0], parts[1], parts[2]);
-  } else if (locationSearchType == 1) {
-    folder = foundation::GetUninstallValue(searchString, foundation::kUninstallInstallLocation);
+namespace {
+
+// Where the registry holds the product's install folder; nothing when it says nowhere.
+std::optional<foundation::RegStringRequest> InstallFolderSource(const ProductInfo& product) {
+  if (product.installType != kInstallOwnSetup) {
+    return foundation::RegStringRequest{
+        L"HKEY_CURRENT_USER", L"SOFTWARE\\TesselClient\\Games\\" + std::to_wstring(product.id),
+        L"Path"};
   }
-  return WithSeparator(folder);
+  if (product.locationSearchType == 0) {
+    std::vector<std::wstring> parts = SplitAtCommas(product.searchString);
+    if (parts.size() != 3) return std::nullopt;
+    return foundation::RegStringRequest{std::move(parts[0]), std::move(parts[1]),
+                                        std::move(parts[2])};
+  }
+  if (product.locationSearchType == 1) {
+    return foundation::RegStringRequest{
+        L"HKEY_LOCAL_MACHINE",
+        foundation::kUninstallKeyPrefix + product.searchString, L"InstallLocation"};
+  }
+  return std::nullopt;
 }
 
-void ProductInfo::RefreshInstallState() {
-  installpath = InstallFolder();
+}  // namespace
+
+std::wstring ProductInfo::InstallFolder() const {
+  const auto source = InstallFolderSource(*this);
+  if (!source) return L"";
+  return WithSeparator(
+      foundation::ReadRegStringW(source->root_name, source->sub_key, source->value_name));
+}
+
+void ProductInfo::SetInstallFolder(std::wstring folder) {
+  installpath = WithSeparator(std::move(folder));
   if (!installpath.empty() && win::IsExistingFolder(installpath))
     status = kStatusInstalled;
   else if (status == kStatusInstalled)
     status = kStatusNotInstalled;
+}
+
+void ProductInfo::RefreshInstallState() { SetInstallFolder(InstallFolder()); }
+
+void RefreshInstallStates(const std::vector<ProductInfo*>& products) {
+  std::vector<foundation::RegStringRequest> requests;
+  std::vector<ProductInfo*> asking;
+  requests.reserve(products.size());
+  asking.reserve(products.size());
+  for (ProductInfo* product : products) {
+    if (auto source = InstallFolderSource(*product)) {
+      requests.push_back(std::move(*source));
+      asking.push_back(product);
+    } else {
+      product->SetInstallFolder(L"");
+    }
+  }
+  std::vector<std::wstring> folders = foundation::ReadRegStringsW(std::move(requests));
+  for (std::size_t i = 0; i < asking.size(); ++i) asking[i]->SetInstallFolder(std::move(folders[i]));
 }
 
 void ProductInfo::UpdateInstallState() {

@@ -57,6 +57,8 @@ struct ProductInfo {
   // installpath from InstallFolder; status 1 when that folder exists, else a status of 1
   // becomes 0. On a registry's record the caller holds the record lock.
   void RefreshInstallState();
+  // installpath from a folder the registry gave ("\" appended), status as above.
+  void SetInstallFolder(std::wstring folder);
   // RefreshInstallState, then status 1, 2 or 5 (the same lock rule).
   bool IsInstalled();
   // RefreshInstallState of a registry's record: the lookups run on a copy without the
@@ -117,6 +119,8 @@ struct GameInfo : ProductInfo {
   // the install state is refreshed first. A sub-folder that is not a safe relative path
   // sets nothing.
   void ResolveSaveDataFolder(int kind, const std::string& sub_folder);
+  // The same without refreshing the install state first.
+  void ApplySaveDataFolder(int kind, const std::string& sub_folder);
 
   // Starts gameLauncherEXE in the install folder (see the source for the questions asked).
   // Runs on the main thread: it may show modal boxes over owner.
@@ -127,6 +131,9 @@ struct GameInfo : ProductInfo {
   // Opens the settings program installpath + configExePath when it exists.
   bool RunConfigTool();
 };
+
+// RefreshInstallState of every product, their install folders read in one registry pass.
+void RefreshInstallStates(const std::vector<ProductInfo*>& products);
 
 struct PackageInfo : ProductInfo {
   PackageInfo() { productType = kProductPatch; }

@@ -38,6 +38,10 @@ const SaveDataBases& SaveDataBaseFolders() {
 
 void GameInfo::ResolveSaveDataFolder(int kind, const std::string& sub_folder) {
   RefreshInstallState();
+  ApplySaveDataFolder(kind, sub_folder);
+}
+
+void GameInfo::ApplySaveDataFolder(int kind, const std::string& sub_folder) {
   std::wstring base;
   switch (kind) {
     case 1: base = SaveDataBaseFolders().documents; break;

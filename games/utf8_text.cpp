@@ -2,10 +2,23 @@
 
 #include "foundation/text_conversions.h"
 
+#include <type_traits>
+
 namespace games {
 namespace {
 
 bool IsScalarValue(char32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
+
+// ASCII without NUL: the same characters in both forms.
+template <class Char>
+bool IsPlainAscii(std::basic_string_view<Char> text) {
+  bool plain = true;
+  for (const Char c : text) {
+    const auto unit = static_cast<std::make_unsigned_t<Char>>(c);
+    plain &= unit - 1u < 0x7Fu;
+  }
+  return plain;
+}
 
 }  // namespace
 
@@ -16,40 +29,51 @@ std::string WideToUtf8Text(std::wstring_view wide) {
 }
 
 void WideToUtf8Into(std::wstring_view wide, std::string& out) {
-  out.clear();
+  if (IsPlainAscii(wide)) {
+    out.assign(wide.begin(), wide.end());
+    return;
+  }
+  out.resize(wide.size() * 4);
+  char* at = out.data();
   for (const wchar_t character : wide) {
     const auto c = static_cast<char32_t>(character);
+    if (c - 1 < 0x7F) {  // ASCII without NUL
+      *at++ = static_cast<char>(c);
+      continue;
+    }
     if (c == 0 || !IsScalarValue(c)) {
       out = foundation::WideToUtf8(std::wstring(wide));
       return;
     }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
+    if (c < 0x800) {
+      *at++ = static_cast<char>(0xC0 | (c >> 6));
+      *at++ = static_cast<char>(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
+      *at++ = static_cast<char>(0xE0 | (c >> 12));
+      *at++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *at++ = static_cast<char>(0x80 | (c & 0x3F));
     } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
+      *at++ = static_cast<char>(0xF0 | (c >> 18));
+      *at++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      *at++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *at++ = static_cast<char>(0x80 | (c & 0x3F));
     }
   }
+  out.resize(static_cast<std::size_t>(at - out.data()));
 }
 
-std::wstring Utf8ToWideText(std::string_view utf8) {
-  std::wstring out;
-  out.reserve(utf8.size());
-  const auto fallback = [&] { return foundation::Utf8ToWide(std::string(utf8)); };
+void Utf8ToWideInto(std::string_view utf8, std::wstring& out) {
+  if (IsPlainAscii(utf8)) {
+    out.assign(utf8.begin(), utf8.end());
+    return;
+  }
+  out.resize(utf8.size());
+  wchar_t* at = out.data();
+  const auto fallback = [&] { out = foundation::Utf8ToWide(std::string(utf8)); };
   for (std::size_t i = 0; i < utf8.size();) {
     const auto lead = static_cast<unsigned char>(utf8[i]);
-    if (lead == 0) return fallback();
-    if (lead < 0x80) {
-      out += static_cast<wchar_t>(lead);
+    if (lead - 1u < 0x7Fu) {  // ASCII without NUL
+      *at++ = static_cast<wchar_t>(lead);
       ++i;
       continue;
     }
@@ -63,7 +87,7 @@ std::wstring Utf8ToWideText(std::string_view utf8) {
     } else if ((lead & 0xF8) == 0xF0) {
       length = 4, c = lead & 0x07, minimum = 0x10000;
     } else {
-      return fallback();
+      return fallback();  // NUL, a trail byte or an invalid lead
     }
     if (i + length > utf8.size()) return fallback();
     for (int k = 1; k < length; ++k) {
@@ -72,9 +96,15 @@ std::wstring Utf8ToWideText(std::string_view utf8) {
       c = (c << 6) | (next & 0x3F);
     }
     if (c < minimum || !IsScalarValue(c)) return fallback();
-    out += static_cast<wchar_t>(c);
+    *at++ = static_cast<wchar_t>(c);
     i += length;
   }
+  out.resize(static_cast<std::size_t>(at - out.data()));
+}
+
+std::wstring Utf8ToWideText(std::string_view utf8) {
+  std::wstring out;
+  Utf8ToWideInto(utf8, out);
   return out;
 }
 

@@ -12,5 +12,7 @@ std::string WideToUtf8Text(std::wstring_view wide);
 // The same into `out` (replaced; its storage is reused).
 void WideToUtf8Into(std::wstring_view wide, std::string& out);
 std::wstring Utf8ToWideText(std::string_view utf8);
+// The same into `out` (replaced).
+void Utf8ToWideInto(std::string_view utf8, std::wstring& out);
 
 }  // namespace games

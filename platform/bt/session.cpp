@@ -16,7 +16,6 @@
 #include <libtorrent/error_code.hpp>
 #include <libtorrent/address.hpp>
 #include <libtorrent/peer_info.hpp>
-#include <libtorrent/posix_disk_io.hpp>
 #include <libtorrent/read_resume_data.hpp>
 #include <libtorrent/session.hpp>
 #include <libtorrent/session_params.hpp>
@@ -26,6 +25,7 @@
 #include <libtorrent/torrent_status.hpp>
 #include <libtorrent/write_resume_data.hpp>
 
+#include "platform/bt/disk_back_end.h"
 #include "platform/bt/resume_file.h"
 
 namespace bt {
@@ -276,8 +276,9 @@ Session::Session(const Settings& settings) : impl_(std::make_unique<Impl>()) {
                                                   lt::alert_category::error |
                                                   lt::alert_category::storage);
   lt::session_params params(std::move(pack));
-  // Plain reads and writes: a full disk becomes a file error, not a SIGBUS in a mapping.
-  params.disk_io_constructor = lt::posix_disk_io_constructor;
+  // Mapped files where their space is reserved up front, plain reads and writes elsewhere:
+  // a full disk becomes a file error, never a SIGBUS in a mapping.
+  params.disk_io_constructor = ReservingDiskIo;
   try {
     impl_->session = std::make_unique<lt::session>(std::move(params));
   } catch (const std::exception&) {
@@ -360,6 +361,8 @@ Handle Session::AddDownloader(const fs::path& torrent_file, const fs::path& save
   }
   params.ti = info;
   params.save_path = save_folder.string();
+  // Every file at its full size when the download starts (see disk_back_end.h).
+  params.storage_mode = lt::storage_mode_allocate;
   params.flags &= ~(lt::torrent_flags::auto_managed | lt::torrent_flags::paused);
   params.flags |= lt::torrent_flags::duplicate_is_error;
   if (options.start_paused) params.flags |= lt::torrent_flags::paused;

@@ -346,6 +346,44 @@ LONG RegCloseKey(HKEY key) {
   return key != nullptr && Handles().Remove(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
+void RegReadStringValuesW(std::vector<RegStringRead>& reads) {
+  std::vector<registry_store::ValueRead> stored(reads.size());
+  std::vector<registry_store::ValueRead*> by_hive[3];
+  for (std::size_t i = 0; i < reads.size(); ++i) {
+    RegStringRead& read = reads[i];
+    read.type = REG_NONE;
+    read.text.clear();
+    HKEY__ key;
+    const bool predefined = read.root == HKEY_CLASSES_ROOT || read.root == HKEY_CURRENT_USER ||
+                            read.root == HKEY_LOCAL_MACHINE || read.root == HKEY_USERS;
+    if (!predefined || !Resolve(read.root, &key)) {
+      read.result = ERROR_INVALID_HANDLE;
+      continue;
+    }
+    read.result = ERROR_FILE_NOT_FOUND;
+    if (key.users) continue;
+    stored[i].path = registry_store::SplitKeyPath(read.sub_key);
+    stored[i].name = read.value_name;
+    by_hive[static_cast<int>(key.hive)].push_back(&stored[i]);
+  }
+  for (int hive = 0; hive < 3; ++hive) {
+    if (by_hive[hive].empty()) continue;
+    const LONG error = registry_store::QueryValues(static_cast<Hive>(hive), by_hive[hive]);
+    if (error != ERROR_SUCCESS) {
+      for (registry_store::ValueRead* read : by_hive[hive]) read->result = error;
+    }
+  }
+  for (std::size_t i = 0; i < reads.size(); ++i) {
+    RegStringRead& read = reads[i];
+    if (read.result == ERROR_INVALID_HANDLE) continue;
+    read.result = stored[i].result;
+    if (read.result != ERROR_SUCCESS) continue;
+    read.type = stored[i].value.type;
+    if (registry_store::IsStringType(read.type))
+      read.text = DecodeCodePage(kCodePageUtf8, stored[i].value.data);
+  }
+}
+
 void SetRegistryBusyTimeout(std::chrono::milliseconds timeout) {
   registry_store::SetBusyTimeout(timeout);
 }

@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/win/error_codes.h"
 
@@ -114,6 +116,21 @@ LONG RegEnumValueW(HKEY key, DWORD index, wchar_t* value_name, DWORD* value_name
                    DWORD* reserved, DWORD* type, BYTE* data, DWORD* size);
 LONG RegEnumValueA(HKEY key, DWORD index, char* value_name, DWORD* value_name_length,
                    DWORD* reserved, DWORD* type, BYTE* data, DWORD* size);
+
+// One string value for RegReadStringValuesW: a key below a predefined root and a value name.
+struct RegStringRead {
+  HKEY root = nullptr;
+  std::wstring sub_key;
+  std::wstring value_name;
+  // Out: what RegOpenKeyExW and RegQueryValueExW together would give (ERROR_SUCCESS,
+  // ERROR_FILE_NOT_FOUND, ...), the value's type and, for REG_SZ and REG_EXPAND_SZ, its text.
+  LONG result = ERROR_FILE_NOT_FOUND;
+  DWORD type = REG_NONE;
+  std::wstring text;
+};
+// Reads many values in one pass: one read transaction per hive for the whole list, each key
+// on the way listed once. For reading the same kind of value of many products at once.
+void RegReadStringValuesW(std::vector<RegStringRead>& reads);
 
 // Closing a predefined root key succeeds and does nothing.
 LONG RegCloseKey(HKEY key);

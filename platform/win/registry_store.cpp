@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -423,6 +424,45 @@ LONG EnumKey(Hive hive, KeyId key, DWORD index, std::wstring* name) {
     if (rc == SQLITE_DONE) return ERROR_NO_MORE_ITEMS;
     if (rc != SQLITE_ROW) return ErrorFromSqlite(rc);
     *name = FromUtf8(query.Bytes(0));
+    return ERROR_SUCCESS;
+  });
+}
+
+LONG QueryValues(Hive hive, std::vector<ValueRead*>& reads) {
+  return DatabaseOf(hive).Run(false, [&](Connection& db) {
+    // The folded names of each listed key's sub keys; a key is listed on first use.
+    std::map<KeyId, std::unordered_map<std::wstring, KeyId>> children;
+    const auto child_of = [&](KeyId parent, const std::wstring& name, KeyId* child) -> LONG {
+      auto listed = children.find(parent);
+      if (listed == children.end()) {
+        std::unordered_map<std::wstring, KeyId> names;
+        Query query(db, "SELECT id, fold FROM keys WHERE parent = ?");
+        query.Bind(parent);
+        int rc;
+        while ((rc = query.Step()) == SQLITE_ROW) names.emplace(FromUtf8(query.Bytes(1)), query.Int(0));
+        if (rc != SQLITE_DONE) return ErrorFromSqlite(rc);
+        listed = children.emplace(parent, std::move(names)).first;
+      }
+      const auto found = listed->second.find(FoldName(name));
+      if (found == listed->second.end()) return ERROR_FILE_NOT_FOUND;
+      *child = found->second;
+      return ERROR_SUCCESS;
+    };
+    for (ValueRead* read : reads) {
+      KeyId key = kRootKey;
+      read->result = ERROR_SUCCESS;
+      for (const std::wstring& name : read->path) {
+        read->result = child_of(key, name, &key);
+        if (read->result != ERROR_SUCCESS) break;
+      }
+      if (read->result == ERROR_FILE_NOT_FOUND) continue;
+      if (read->result != ERROR_SUCCESS) return read->result;
+      Query query(db, "SELECT name, type, data FROM key_values WHERE key = ? AND fold = ?");
+      query.Bind(key).BindText(ToUtf8(FoldName(read->name)));
+      read->result = ReadValueRow(query, &read->value);
+      if (read->result != ERROR_SUCCESS && read->result != ERROR_FILE_NOT_FOUND)
+        return read->result;
+    }
     return ERROR_SUCCESS;
   });
 }

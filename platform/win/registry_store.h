@@ -47,6 +47,18 @@ LONG QueryValue(Hive hive, KeyId key, const std::wstring& name, StoredValue* res
 LONG SetValue(Hive hive, KeyId key, const StoredValue& value);
 LONG DeleteValue(Hive hive, KeyId key, const std::wstring& name);
 LONG EnumKey(Hive hive, KeyId key, DWORD index, std::wstring* name);
+
+// One value to read with QueryValues: its key's path below the hive's root and its name.
+struct ValueRead {
+  std::vector<std::wstring> path;
+  std::wstring name;
+  LONG result = ERROR_FILE_NOT_FOUND;  // the outcome QueryValue would give
+  StoredValue value;
+};
+// Reads every value of `reads` in one read transaction of the hive: the sub keys of each key
+// on the way are listed once, not looked up per read. Returns an error only when the hive
+// cannot be read at all.
+LONG QueryValues(Hive hive, std::vector<ValueRead*>& reads);
 LONG EnumValue(Hive hive, KeyId key, DWORD index, StoredValue* result);
 
 }  // namespace win::registry_store

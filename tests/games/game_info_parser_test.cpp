@@ -2,13 +2,16 @@
 #include "games/game_info_parser.h"
 
 #include <gtest/gtest.h>
+#include <json/writer.h>
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "foundation/text_conversions.h"
+#include "games/game_list_reply.h"
 #include "platform/win/paths.h"
 #include "tests/support/registry_values.h"
 #include "tests/support/scoped_root.h"
@@ -29,6 +32,22 @@ Json::Value Parse(const char* text) {
   Json::Value value;
   EXPECT_TRUE(ParseReply(text, value)) << text;
   return value;
+}
+
+// The record of one entry (JSON text of an object) as the streaming list reader builds it.
+GameInfo StreamRecord(const std::string& entry) {
+  std::map<int, GameInfo> games;
+  EXPECT_EQ(ReadGameListReply(R"({"resultCode":1,"result":[)" + entry + "]}", games,
+                              ListReader::kStreamOnly),
+            1)
+      << entry;
+  return games.empty() ? GameInfo{} : games.begin()->second;
+}
+
+std::string Text(const Json::Value& value) {
+  Json::StreamWriterBuilder builder;
+  builder["indentation"] = "";
+  return Json::writeString(builder, value);
 }
 
 struct KeyCase {
@@ -117,6 +136,9 @@ TEST(ParseGameInfo, KeyTable) {
     const GameInfo game = ParseGameInfo(Parse(text.c_str()));
     EXPECT_EQ(c.field(game), c.expected) << text;
     EXPECT_TRUE(game.needsSave) << text;
+    const GameInfo streamed = StreamRecord(text);
+    EXPECT_EQ(c.field(streamed), c.expected) << "stream: " << text;
+    EXPECT_TRUE(streamed.needsSave) << text;
   }
 }
 
@@ -137,7 +159,9 @@ TEST(ParseGameInfo, EmptyEntryGivesTheDefaultsWithIdZero) {
 
 TEST(ParseGameInfo, CompleteEntryFillsEveryCatalogueField) {
   test_support::ScopedRoot root;
-  const GameInfo game = ParseGameInfo(platform_sim::CatalogueFamily::SampleGame(10042));
+  const GameInfo parsed = ParseGameInfo(platform_sim::CatalogueFamily::SampleGame(10042));
+  const GameInfo streamed = StreamRecord(Text(platform_sim::CatalogueFamily::SampleGame(10042)));
+  for (const GameInfo& game : {parsed, streamed}) {
   EXPECT_EQ(game.id, 10042);
   EXPECT_EQ(game.gameSize, 1024);
   EXPECT_EQ(game.gameSpace, 4096);
@@ -176,6 +200,7 @@ TEST(ParseGameInfo, CompleteEntryFillsEveryCatalogueField) {
   EXPECT_TRUE(game.maskImage.empty());
   EXPECT_TRUE(game.installpath.empty());
   EXPECT_EQ(game.status, 0);
+  }
 }
 
 struct SetupCase {
@@ -205,6 +230,7 @@ TEST(ParseGameInfo, SetupFileIsEnglishNameThenSetupNameWhenBothAreSafe) {
     if (c.setup != nullptr) entry["NGD_SetupExePath"] = c.setup;
     EXPECT_EQ(ParseGameInfo(entry).setupFile, c.expected)
         << (c.english_name ? c.english_name : "-") << " / " << (c.setup ? c.setup : "-");
+    EXPECT_EQ(StreamRecord(Text(entry)).setupFile, c.expected) << Text(entry);
   }
 }
 
@@ -235,6 +261,7 @@ TEST(ParseGameInfo, SaveDataFolderByKind) {
     entry["NGD_SaveDataParentDirectory"] = c.kind;
     entry["NGD_SaveDataSubDirectory"] = c.sub;
     EXPECT_EQ(ParseGameInfo(entry).savedataFolder, c.expected) << c.kind << " " << c.sub;
+    EXPECT_EQ(StreamRecord(Text(entry)).savedataFolder, c.expected) << Text(entry);
   }
 }
 
@@ -243,12 +270,13 @@ TEST(ParseGameInfo, InstalledGameGetsItsFolderStatusAndSaveFolderBelowIt) {
   test_support::SetRegistryString(win::HKEY_CURRENT_USER, L"SOFTWARE\\TesselClient\\Games\\10007",
                                   L"Path", L"C:\\Games\\Foo");
   std::filesystem::create_directories(*win::ToHostPath(L"C:\\Games\\Foo"));
-  const GameInfo game = ParseGameInfo(Parse(
-      R"({"NGD_GameId":10007,"NGD_InstallType":1,"NGD_SaveDataParentDirectory":5,
-          "NGD_SaveDataSubDirectory":"Saves"})"));
-  EXPECT_EQ(game.installpath, L"C:\\Games\\Foo\\");
-  EXPECT_EQ(game.status, games::kStatusInstalled);
-  EXPECT_EQ(game.savedataFolder, "C:\\Games\\Foo\\Saves");
+  const char* entry = R"({"NGD_GameId":10007,"NGD_InstallType":1,"NGD_SaveDataParentDirectory":5,
+          "NGD_SaveDataSubDirectory":"Saves"})";
+  for (const GameInfo& game : {ParseGameInfo(Parse(entry)), StreamRecord(entry)}) {
+    EXPECT_EQ(game.installpath, L"C:\\Games\\Foo\\");
+    EXPECT_EQ(game.status, games::kStatusInstalled);
+    EXPECT_EQ(game.savedataFolder, "C:\\Games\\Foo\\Saves");
+  }
 }
 
 TEST(MakeCompatLayerString, ModesAndAdministrator) {

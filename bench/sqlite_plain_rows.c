@@ -1,0 +1,120 @@
+#include "sqlite_plain_rows.h"
+
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <string.h>
+
+/* The same table as gamelist_v6.dat's Games. */
+static const char kSchema[] =
+    "CREATE TABLE IF NOT EXISTS Games (id INTEGER PRIMARY KEY, status INTEGER DEFAULT (0), "
+    "gameName VARCHAR (1024), gameType VARCHAR (1024), gameLauncherEXE VARCHAR (1024), "
+    "gameRealRunExe VARCHAR (1024), runParam VARCHAR (1024), setupFile VARCHAR (1024), "
+    "unSetupExePath VARCHAR (1024), reserved9 VARCHAR (1024), configExePath VARCHAR (1024), "
+    "installpath VARCHAR (1024), backGroundImageUrl VARCHAR (2048), "
+    "backGroundImagePath VARCHAR (2048), icoUrl VARCHAR (2048), icoFilePath VARCHAR (2048), "
+    "coverUrl VARCHAR (1024), coverFilePath VARCHAR (1024), shortcutIconUrl VARCHAR (1024), "
+    "shortcutIconFilePath VARCHAR (1024), savedataFolder VARCHAR (1024), "
+    "runEnvironments VARCHAR (1024), searchString VARCHAR (1024), locationSearchType INTEGER, "
+    "maskColorID INTEGER, reserved25 INTEGER, uploadAuthority INTEGER, installType INTEGER, "
+    "reserved28 INTEGER, compatibilityModeReg VARCHAR (1024), torrentUrl VARCHAR (1024), "
+    "productName VARCHAR (1024));";
+
+static const char kInsert[] =
+    "INSERT OR REPLACE INTO Games VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
+    "?,?,?,?);";
+
+int plain_is_integer_column(int column) {
+  return column == 0 || column == 1 || (column >= 23 && column <= 28);
+}
+
+struct sqlite3* plain_open(const char* path) {
+  sqlite3* db = NULL;
+  if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, NULL) != SQLITE_OK) {
+    sqlite3_close_v2(db);
+    return NULL;
+  }
+  sqlite3_busy_timeout(db, 2000);
+  sqlite3_exec(db, "PRAGMA cache_size = -32768;", NULL, NULL, NULL);
+  if (sqlite3_exec(db, kSchema, NULL, NULL, NULL) != SQLITE_OK) {
+    sqlite3_close_v2(db);
+    return NULL;
+  }
+  return db;
+}
+
+int plain_save_rows(struct sqlite3* db, const struct plain_row* rows, int count) {
+  sqlite3_stmt* insert = NULL;
+  if (sqlite3_exec(db, "begin;", NULL, NULL, NULL) != SQLITE_OK) return -1;
+  if (sqlite3_prepare_v2(db, kInsert, -1, &insert, NULL) != SQLITE_OK) goto failed;
+  for (int i = 0; i < count; ++i) {
+    const struct plain_row* row = &rows[i];
+    for (int column = 0; column < PLAIN_COLUMNS; ++column) {
+      if (plain_is_integer_column(column))
+        sqlite3_bind_int(insert, column + 1, (int)row->integers[column]);
+      else
+        sqlite3_bind_text(insert, column + 1, row->texts[column], row->lengths[column],
+                          SQLITE_STATIC);
+    }
+    if (sqlite3_step(insert) != SQLITE_DONE) goto failed;
+    sqlite3_reset(insert);
+  }
+  sqlite3_finalize(insert);
+  if (sqlite3_exec(db, "commit;", NULL, NULL, NULL) != SQLITE_OK) goto failed;
+  return 0;
+failed:
+  sqlite3_finalize(insert);
+  sqlite3_exec(db, "rollback;", NULL, NULL, NULL);
+  return -1;
+}
+
+int plain_load_rows(struct sqlite3* db, struct plain_row** result) {
+  sqlite3_stmt* select = NULL;
+  int capacity = 1024;
+  int count = 0;
+  struct plain_row* rows = malloc(sizeof(struct plain_row) * (size_t)capacity);
+  if (rows == NULL || sqlite3_prepare_v2(db, "SELECT * FROM Games", -1, &select, NULL) != SQLITE_OK) {
+    free(rows);
+    return -1;
+  }
+  int rc;
+  while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
+    if (count == capacity) {
+      capacity *= 2;
+      struct plain_row* grown = realloc(rows, sizeof(struct plain_row) * (size_t)capacity);
+      if (grown == NULL) break;
+      rows = grown;
+    }
+    struct plain_row* row = &rows[count++];
+    for (int column = 0; column < PLAIN_COLUMNS; ++column) {
+      row->texts[column] = NULL;
+      row->lengths[column] = 0;
+      row->integers[column] = 0;
+      if (plain_is_integer_column(column)) {
+        row->integers[column] = sqlite3_column_int(select, column);
+        continue;
+      }
+      const unsigned char* text = sqlite3_column_text(select, column);
+      const int length = sqlite3_column_bytes(select, column);
+      if (text == NULL) continue;
+      row->texts[column] = malloc((size_t)length + 1);
+      memcpy(row->texts[column], text, (size_t)length + 1);
+      row->lengths[column] = length;
+    }
+  }
+  sqlite3_finalize(select);
+  *result = rows;
+  if (rc != SQLITE_DONE) {
+    plain_free_rows(rows, count);
+    *result = NULL;
+    return -1;
+  }
+  return count;
+}
+
+void plain_free_rows(struct plain_row* rows, int count) {
+  if (rows == NULL) return;
+  for (int i = 0; i < count; ++i) {
+    for (int column = 0; column < PLAIN_COLUMNS; ++column) free(rows[i].texts[column]);
+  }
+  free(rows);
+}
