@@ -1,5 +1,7 @@
 #include "games/client_core.h"
 
+#include <glog/logging.h>
+
 #include <set>
 #include <thread>
 
@@ -343,9 +345,19 @@ void ClientCore::AddToDownloadCentre(int id, int type) {
 
 void ClientCore::StartGameDownload(const std::wstring& downloadFolder, const ProductInfo& record) {
   if (!management_) return;
-  if (management_->AddDownload(downloadFolder, record) == kAddDownloadNoSpace) {
+  const int result = management_->AddDownload(downloadFolder, record);
+  if (result == kAddDownloadNoSpace) {
+    LOG(WARNING) << "download of product " << record.id << " not started: too little space in "
+                 << foundation::WideToUtf8(downloadFolder);
     CloseDownloadTips();
     client_ui::ShowInfoBox(L"磁盘空间不足！", mainWindow_);
+  } else if (result != kAddDownloadStarted && result != kAddDownloadTaskExists) {
+    // Otherwise silent: the log says why no task came.
+    const char* cause = result == kAddDownloadNoFolder    ? "its cache or status folder cannot be made"
+                        : result == kAddDownloadNoTorrent ? "its torrent cannot be had"
+                                                          : "the downloader did not start";
+    LOG(ERROR) << "download of product " << record.id << " into " << foundation::WideToUtf8(downloadFolder)
+               << " not started: " << cause << " (" << record.torrentUrl << ")";
   }
 }
 
