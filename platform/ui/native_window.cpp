@@ -312,6 +312,11 @@ void NativeWindow::KeepModalRunAbove() {
   // A window shown while another runs modally (a delayed first show) does not cover it.
   const auto& runs = ModalRuns();
   if (runs.empty() || runs.back() == this || std::find(runs.begin(), runs.end(), this) != runs.end()) return;
+  // A window of the modal window's own (its child or owned window) stays above it.
+  for (WindowBase* owner = WindowBase::FromHandle(window_.GetOwner()); owner != nullptr;
+       owner = WindowBase::FromHandle(owner->GetOwner())) {
+    if (owner->native_.get() == runs.back()) return;
+  }
   runs.back()->Raise();
 }
 
