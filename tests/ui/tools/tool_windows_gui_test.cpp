@@ -372,6 +372,32 @@ TEST_F(ToolWindowsOnScreen, TheDownloadCentreShowsADownloadAdvancingPausedAndRes
   EXPECT_GT(slowSeed_.RequestCount(), 1);
 }
 
+TEST_F(ToolWindowsOnScreen, TheCleanUpWindowsSelectAllWidensItsNoticeOutOfTheCorner) {
+  core_->AddToDownloadCentre(kFirstGame, games::kProductGame);
+  ASSERT_TRUE(test_support::PumpUntil([&] { return core_->Centre()->Finished().size() == 1; }, 60s));
+  std::optional<test_support::XGeometry> window;
+  std::thread person([&] {
+    const auto cleanUp = test_support::FindWindowByClass(L"CleanEnvironment");
+    ASSERT_TRUE(cleanUp);
+    std::this_thread::sleep_for(500ms);
+    // 全选 at the bar's left.
+    ASSERT_TRUE(test_support::ClickAt(*cleanUp, 34, 390));
+    std::this_thread::sleep_for(1s);
+    // The notice is a window of its own over the clean-up window: the screen shows both.
+    ASSERT_TRUE(test_support::ScreenshotScreen(ShotFolder() / "clean-up-notice.png"));
+    window = test_support::WindowGeometry(*cleanUp);
+    ASSERT_TRUE(test_support::ClickAt(*cleanUp, 456, 20));  // the close button
+    EXPECT_TRUE(test_support::WaitWindowGone(L"CleanEnvironment"));
+  });
+  core_->Centre()->ShowCleanEnvironment(main_.hwnd);
+  person.join();
+  ASSERT_TRUE(window);
+  // The notice stands in the window's bottom-right corner, the bar's buttons left of it.
+  const fs::path png = ShotFolder() / "clean-up-notice.png";
+  EXPECT_GT(test_support::CountPixelsUnlike(png, window->x + 262, window->y + 362, 200, 50, 0xFFF4F6FA), 400);
+  EXPECT_GT(test_support::CountPixelsUnlike(png, window->x + 190, window->y + 377, 66, 26, 0xFFF4F6FA), 200);
+}
+
 TEST_F(ToolWindowsOnScreen, TheFeedbackWindowRefusesAnEmptyText) {
   bool promptBefore = true, promptAfter = false;
   std::thread person([&] {
