@@ -108,6 +108,7 @@ struct WindowRecord {
   bool visible = false;
   bool enabled = true;
   bool minimized = false;
+  bool maximized = false;
   bool destroying = false;
   std::set<UINT> refused_from_other_processes;
   std::unique_ptr<RemotePublisher> publisher;
