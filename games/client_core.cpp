@@ -1,5 +1,7 @@
 #include "games/client_core.h"
 
+#include <glog/logging.h>
+
 #include <set>
 #include <thread>
 
@@ -352,8 +354,19 @@ void ClientCore::AddToDownloadCentre(int id, int type) {
 void ClientCore::StartGameDownload(const std::wstring& downloadFolder, const ProductInfo& record) {
   if (!management_) return;
   requests_->Post([management = management_, downloadFolder, record, window = mainWindow_] {
-    if (management->AddDownload(downloadFolder, record) == kAddDownloadNoSpace && window != nullptr)
-      win::PostMessageW(window, WM_DOWNLOAD_NO_SPACE, IdParam(record.id), 0);
+    const int result = management->AddDownload(downloadFolder, record);
+    if (result == kAddDownloadNoSpace) {
+      LOG(WARNING) << "download of product " << record.id << " not started: too little space in "
+                   << foundation::WideToUtf8(downloadFolder);
+      if (window != nullptr) win::PostMessageW(window, WM_DOWNLOAD_NO_SPACE, IdParam(record.id), 0);
+    } else if (result != kAddDownloadStarted && result != kAddDownloadTaskExists) {
+      // Otherwise silent: the log says why no task came.
+      const char* cause = result == kAddDownloadNoFolder    ? "its cache or status folder cannot be made"
+                          : result == kAddDownloadNoTorrent ? "its torrent cannot be had"
+                                                            : "the downloader did not start";
+      LOG(ERROR) << "download of product " << record.id << " into " << foundation::WideToUtf8(downloadFolder)
+                 << " not started: " << cause << " (" << record.torrentUrl << ")";
+    }
   });
 }
 

@@ -27,6 +27,7 @@
 #include "platform/win/window_manager.h"
 #include "ui/account/login_worker.h"
 #include "ui/browser_pages.h"
+#include "ui/download_tip.h"
 #include "ui/main_window_dialogs.h"
 #include "ui/main_window_outside_messages.h"
 #include "platform/ui/shell_notify_icon.h"
@@ -101,7 +102,8 @@ ui::UINT CBoxMainWindow::GetClassStyle() const {
 }
 
 void CBoxMainWindow::OnFinalMessage(win::HWND) {
-  // Start-up owns the object; the message loop ends with the window.
+  // Start-up owns the object; the message loop ends with the window, and so do the tips.
+  DestroyDownloadTips();
   win::PostQuitMessage(0);
 }
 
@@ -720,6 +722,7 @@ void CBoxMainWindow::ExitApplication() {
   exiting = true;
   LOG(INFO) << "exit";
   win::ShowWindow(hwnd_, win::SW_HIDE);
+  DestroyDownloadTips();
   DeleteMarkerFile();
   foundation::SharedLoginInfo::Instance().Clear();
   // A run-or-install or login worker still in its request would outlive the core and libcurl.

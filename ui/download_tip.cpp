@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <set>
+#include <vector>
 
 #include "foundation/main_window_messages.h"
 #include "platform/win/message_box.h"
@@ -31,11 +32,10 @@ constexpr const wchar_t* kSpinnerFrames[10] = {
     L"file='DownloadCenter\\loading\\loading_10.png' source='0,0,120,120' ",
 };
 
-// The tips whose windows are open: each object lives until its window ends, also when the
-// program ends first (kept reachable for the leak checker).
+// The tips whose windows are open; DestroyDownloadTips ends those still open at exit.
 std::set<DownloadTipWnd*>& OpenTips() {
-  static auto* tips = new std::set<DownloadTipWnd*>;
-  return *tips;
+  static std::set<DownloadTipWnd*> tips;
+  return tips;
 }
 
 }  // namespace
@@ -147,6 +147,13 @@ win::HWND OpenDownloadTip(win::HWND owner) {
   tip->MoveWindow({x, y, x + size.cx, y + size.cy});
   tip->ShowWindow(true, false);
   return hwnd;
+}
+
+void DestroyDownloadTips() {
+  std::vector<win::HWND> open;
+  for (DownloadTipWnd* tip : OpenTips()) open.push_back(tip->GetHWND());
+  // Each object goes at its window's final message.
+  for (win::HWND hwnd : open) win::DestroyWindow(hwnd);
 }
 
 }  // namespace client_ui

@@ -46,4 +46,7 @@ class DownloadTipWnd : public ui::WindowImplBase {
 // window could not be created.
 win::HWND OpenDownloadTip(win::HWND owner);
 
+// Destroys the tips of this thread that are still open (the main window's end, the exit).
+void DestroyDownloadTips();
+
 }  // namespace client_ui

@@ -17,6 +17,18 @@ std::atomic<bool> lost{false};
 
 int OnIoError(Display*) { return 0; }  // the exit handler below decides
 
+// A protocol error outside GDK's own traps (a window gone, a bad value) is logged and the
+// program goes on; GDK's handler, which ends the process, serves only while a trap of its own
+// is open (it puts this one back when the trap ends).
+int OnProtocolError(Display* display, XErrorEvent* event) {
+  char text[128] = {};
+  XGetErrorText(display, event->error_code, text, sizeof(text) - 1);
+  LOG(WARNING) << "X protocol error (ignored): " << text << "; request "
+               << static_cast<int>(event->request_code) << "." << static_cast<int>(event->minor_code)
+               << ", resource 0x" << std::hex << event->resourceid;
+  return 0;
+}
+
 // Called by Xlib instead of exit(): the connection is dead from here on and Xlib answers
 // every further call on it without blocking, so the loop can end and the windows go down.
 void OnIoErrorExit(Display* display, void*) {
@@ -36,6 +48,7 @@ void WatchDisplayLoss(win::DWORD host_thread) {
   watched_thread = host_thread;
   XSetIOErrorHandler(&OnIoError);
   XSetIOErrorExitHandler(gdk_x11_display_get_xdisplay(display), &OnIoErrorExit, nullptr);
+  XSetErrorHandler(&OnProtocolError);
 }
 
 bool DisplayLost() { return lost; }

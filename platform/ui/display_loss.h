@@ -1,6 +1,7 @@
 // A display that goes away under a running program (the X server ended, the connection
 // broke) ends the host thread's loop in order, as the exit routine's quit does, instead of
-// the process exiting inside Xlib.
+// the process exiting inside Xlib. A protocol error (a window gone, a bad value) is logged
+// and the program goes on.
 #pragma once
 
 #include "platform/win/window_types.h"

@@ -185,6 +185,16 @@ struct NativeWindow::Signals {
     return FALSE;
   }
 
+  // A window manager's minimise, maximise or restore (or the screen's answer to ours).
+  static gboolean WindowState(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+    auto* self = static_cast<NativeWindow*>(data);
+    const int watched = GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_MAXIMIZED;
+    if ((event->changed_mask & watched) == 0) return FALSE;
+    self->window_.SetShowStateFromHost((event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0,
+                                       (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0);
+    return FALSE;
+  }
+
   static gboolean Delete(GtkWidget*, GdkEvent*, gpointer data) {
     auto* self = static_cast<NativeWindow*>(data);
     if (self->TakesInput()) self->Post(WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -241,6 +251,7 @@ NativeWindow::NativeWindow(WindowBase& window, PaintManager& paint) : window_(wi
   g_signal_connect(area_, "focus-out-event", G_CALLBACK(Signals::FocusOut), this);
   g_signal_connect(toplevel_, "configure-event", G_CALLBACK(Signals::Configure), this);
   g_signal_connect(toplevel_, "delete-event", G_CALLBACK(Signals::Delete), this);
+  g_signal_connect(toplevel_, "window-state-event", G_CALLBACK(Signals::WindowState), this);
   gtk_widget_show_all(overlay);
 
   // Owned windows stay above their owner.
@@ -312,6 +323,11 @@ void NativeWindow::KeepModalRunAbove() {
   // A window shown while another runs modally (a delayed first show) does not cover it.
   const auto& runs = ModalRuns();
   if (runs.empty() || runs.back() == this || std::find(runs.begin(), runs.end(), this) != runs.end()) return;
+  // A window of the modal window's own (its child or owned window) stays above it.
+  for (WindowBase* owner = WindowBase::FromHandle(window_.GetOwner()); owner != nullptr;
+       owner = WindowBase::FromHandle(owner->GetOwner())) {
+    if (owner->native_.get() == runs.back()) return;
+  }
   runs.back()->Raise();
 }
 

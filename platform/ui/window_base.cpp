@@ -250,6 +250,12 @@ void WindowBase::ApplyRect(const Rect& rect) {
   if (sized) SendMessage(WM_SIZE, 0, MakePointParam(rect.Width(), rect.Height()));
 }
 
+void WindowBase::SetShowStateFromHost(bool minimized, bool maximized) {
+  if (hwnd_ == nullptr || !win::SetShowStateFromHost(hwnd_, minimized, maximized)) return;
+  const WPARAM kind = minimized ? SIZE_MINIMIZED : maximized ? SIZE_MAXIMIZED : SIZE_RESTORED;
+  SendMessage(WM_SIZE, kind, MakePointParam(rect_.Width(), rect_.Height()));
+}
+
 LRESULT WindowBase::SendMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   return win::SendMessageW(hwnd_, message, wparam, lparam);
 }

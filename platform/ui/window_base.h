@@ -87,6 +87,9 @@ class WindowBase {
   // The rectangle changed (the host's or ours): WM_MOVE and WM_SIZE as needed.
   void ApplyRect(const Rect& rect);
   void SetRectFromHost(const Rect& rect) { ApplyRect(rect); }
+  // The screen minimised, maximised or restored the window: WM_SIZE with SIZE_MINIMIZED,
+  // SIZE_MAXIMIZED or SIZE_RESTORED and the client size.
+  void SetShowStateFromHost(bool minimized, bool maximized);
 
   static LRESULT WindowProc(win::HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   bool RegisterWindowClass();

@@ -232,10 +232,16 @@ bool ShowWindow(HWND hwnd, int show_command) {
     auto it = registry.windows.find(hwnd);
     if (it == registry.windows.end()) return false;
     was_visible = std::exchange(it->second->visible, show);
+    WindowRecord& record = *it->second;
     if (show_command == SW_MINIMIZE || show_command == SW_SHOWMINIMIZED || show_command == SW_SHOWMINNOACTIVE) {
-      it->second->minimized = true;
-    } else if (show_command == SW_RESTORE || show_command == SW_SHOWNORMAL || show_command == SW_SHOWMAXIMIZED) {
-      it->second->minimized = false;
+      record.minimized = true;
+    } else if (show_command == SW_SHOWMAXIMIZED) {
+      record.minimized = false;
+      record.maximized = true;
+    } else if (show_command == SW_RESTORE || show_command == SW_SHOWNORMAL) {
+      // A minimised window comes back as it was before; otherwise it leaves its maximised size.
+      if (record.minimized) record.minimized = false;
+      else record.maximized = false;
     }
   }
   if (was_visible != show) SendMessageW(hwnd, WM_SHOWWINDOW, show ? 1 : 0, 0);
@@ -280,6 +286,25 @@ bool IsIconic(HWND hwnd) {
   std::lock_guard lock(registry.mutex);
   auto it = registry.windows.find(hwnd);
   return it != registry.windows.end() && it->second->minimized;
+}
+
+bool IsZoomed(HWND hwnd) {
+  auto& registry = Registry::Instance();
+  std::lock_guard lock(registry.mutex);
+  auto it = registry.windows.find(hwnd);
+  return it != registry.windows.end() && it->second->maximized;
+}
+
+bool SetShowStateFromHost(HWND hwnd, bool minimized, bool maximized) {
+  auto& registry = Registry::Instance();
+  std::lock_guard lock(registry.mutex);
+  auto it = registry.windows.find(hwnd);
+  if (it == registry.windows.end()) return false;
+  WindowRecord& record = *it->second;
+  const bool changed = record.minimized != minimized || record.maximized != maximized;
+  record.minimized = minimized;
+  record.maximized = maximized;
+  return changed;
 }
 
 bool SetForegroundWindow(HWND hwnd) {

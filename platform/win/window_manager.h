@@ -63,6 +63,13 @@ bool IsWindowVisible(HWND hwnd);
 // True while the window is minimised (SW_MINIMIZE, SW_SHOWMINIMIZED, SW_SHOWMINNOACTIVE, until
 // SW_RESTORE, SW_SHOWNORMAL or SW_SHOWMAXIMIZED).
 bool IsIconic(HWND hwnd);
+// True while the window is maximised (SW_SHOWMAXIMIZED, until SW_RESTORE or SW_SHOWNORMAL of
+// a window that is not minimised).
+bool IsZoomed(HWND hwnd);
+// The display host's report of a state the screen gave the window (a window manager's
+// minimise, maximise or restore): IsIconic and IsZoomed follow, without a change sent back
+// to the host. Whether the state changed.
+bool SetShowStateFromHost(HWND hwnd, bool minimized, bool maximized);
 
 // Enables or disables mouse and keyboard input to the window; sends WM_ENABLE (wParam 1
 // enabled, 0 disabled) when the state changes. Returns whether it was disabled before.

@@ -109,6 +109,7 @@ struct WindowRecord {
   bool visible = false;
   bool enabled = true;
   bool minimized = false;
+  bool maximized = false;
   bool destroying = false;
   std::set<UINT> refused_from_other_processes;
   // When set, only the messages it allows come from other processes (called on the

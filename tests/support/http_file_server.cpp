@@ -31,6 +31,12 @@ HttpFileServer::HttpFileServer() : server_(std::make_unique<httplib::Server>()) 
             return false;
           }
           std::size_t count = std::min({length, file->stall_after - offset, std::size_t{16384}});
+          if (file->bytes_per_second != 0) {
+            // Each piece waits the time the rate gives it.
+            const auto wait = std::chrono::microseconds(count * 1000000 / file->bytes_per_second);
+            std::unique_lock lock(mutex_);
+            if (stopping_changed_.wait_for(lock, wait, [this] { return stopping_; })) return false;
+          }
           return sink.write(file->bytes.data() + offset, count);
         });
   });

@@ -1,5 +1,6 @@
 // A small HTTP file server on 127.0.0.1 with Range support, for web seed and HTTP download
-// tests. Every served file can also ignore Range requests or stall after some bytes.
+// tests. Every served file can also ignore Range requests, stall after some bytes or trickle
+// at a set rate.
 #pragma once
 
 #include <condition_variable>
@@ -25,6 +26,8 @@ class HttpFileServer {
     bool ignore_ranges = false;
     // Bytes sent before the transfer hangs (until the server stops).
     std::size_t stall_after = std::numeric_limits<std::size_t>::max();
+    // At most this many bytes a second per request (0: as fast as the link).
+    std::size_t bytes_per_second = 0;
   };
 
   HttpFileServer();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <thread>
 #include <filesystem>
@@ -566,6 +567,91 @@ TEST_F(MainWindowTest, TheResultOfARefreshAddsStartsOrTells) {
   window.OnRunOrInstallResult(10005, games::kStatusRunning);
   window.OnRunOrInstallResult(10099, games::kStatusInstalled);
   EXPECT_EQ(boxes.texts.size(), 1u);
+}
+
+// The run-or-install worker posts its result to the main window; there the effects come in
+// the order of the road: the tips close first, then the notice or the game's page (the
+// sign-in window while signed out), and the panel is refreshed last.
+struct RoadCase {
+  const char* name;
+  int status;
+  std::vector<std::string> effects;
+};
+
+void PrintTo(const RoadCase& c, std::ostream* os) { *os << c.name; }
+
+class RunOrInstallRoad : public MainWindowTest, public testing::WithParamInterface<RoadCase> {};
+
+TEST_P(RunOrInstallRoad, TheEffectsComeInTheRoadsOrder) {
+  const RoadCase& c = GetParam();
+  CBoxMainWindow& window = Open();
+  games::GameInfo& game = AddGame(10008);
+  game.status = c.status;
+  game.launchType = 4;
+  game.launchPageUrl = "http://games.test/p";
+  game.uploadAuthority = 1;
+  core_->Management()->AddRecentGame(10008);
+  Click(L"myGame");
+  ASSERT_EQ(window.SelectedTile(), 0);
+  // The panel's refresh sets the cloud-save button from the record: start it the other way.
+  ui::Control* cloud = window.Find(L"cloudArchive");
+  ASSERT_NE(cloud, nullptr);
+  const bool refreshedState = c.status != games::kStatusNotInstalled;
+  cloud->SetEnabled(!refreshedState);
+
+  std::vector<std::string> effects;
+  win::HWND tip = nullptr;
+  auto note = [&](const std::string& effect) {
+    if (std::find(effects.begin(), effects.end(), effect) == effects.end()) effects.push_back(effect);
+  };
+  auto noteStates = [&] {
+    if (tip != nullptr && !win::IsWindow(tip)) note("tips closed");
+    if (cloud->IsEnabled() == refreshedState) note("panel");
+  };
+  ui::SetModalHook([&](ui::WindowBase& opened) {
+    // What was asked of the tips before this window came is served first.
+    Pump();
+    noteStates();
+    auto* box = dynamic_cast<ui::WindowImplBase*>(&opened);
+    ui::Control* text = box == nullptr ? nullptr : box->GetPaintManager().FindControl(L"messageLabel");
+    note(text != nullptr ? "box " + foundation::WideToUtf8(text->GetText())
+                         : foundation::WideToUtf8(box != nullptr ? box->GetClassNameText() : std::wstring(L"?")));
+    win::PostMessageW(opened.GetHWND(), win::WM_CLOSE, 0, 0);
+  });
+  ASSERT_TRUE(window.RunOrInstallGame(10008, nullptr));
+  tip = win::FindWindowW(foundation::kDownloadTipClassName, nullptr);
+  ASSERT_NE(tip, nullptr);
+  ASSERT_TRUE(test_support::PumpUntil([&] {
+    return CBoxMainWindow::RunningWorkers() == 0 && cloud->IsEnabled() == refreshedState;
+  }, std::chrono::seconds(10)));
+  Pump();
+  noteStates();
+  EXPECT_EQ(effects, c.effects);
+  EXPECT_EQ(win::IsWindow(tip), c.status == games::kStatusRunning);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, RunOrInstallRoad,
+    testing::Values(RoadCase{"NotInstalled", games::kStatusNotInstalled, {"tips closed", "panel"}},
+                    RoadCase{"Installed", games::kStatusInstalled, {"tips closed", "LoginFrameWnd", "panel"}},
+                    RoadCase{"Running", games::kStatusRunning, {"panel"}},
+                    RoadCase{"Downloading", games::kStatusDownloading,
+                             {"tips closed", "box 该游戏已添加到下载中心", "panel"}}),
+    [](const testing::TestParamInfo<RoadCase>& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindowTest, ATipStillOpenGoesWithTheMainWindow) {
+  CBoxMainWindow& window = Open();
+  AddGame(10009).status = games::kStatusRunning;
+  ASSERT_TRUE(window.RunOrInstallGame(10009, nullptr));
+  const win::HWND tip = win::FindWindowW(foundation::kDownloadTipClassName, nullptr);
+  ASSERT_NE(tip, nullptr);
+  ASSERT_TRUE(test_support::WaitUntil([] { return CBoxMainWindow::RunningWorkers() == 0; }));
+  Pump();
+  ASSERT_TRUE(win::IsWindow(tip));
+  win::DestroyWindow(window.GetHWND());
+  // Its object went at its final message (the leak checker would report it otherwise).
+  EXPECT_FALSE(win::IsWindow(tip));
+  EXPECT_EQ(win::FindWindowW(foundation::kDownloadTipClassName, nullptr), nullptr);
 }
 
 TEST_F(MainWindowTest, PlayTimeRunsFromStartToExitMessage) {

@@ -6,6 +6,7 @@
 
 #include "games/game_registry.h"
 #include "foundation/common_msgbox.h"
+#include "ui/sliding_notice.h"
 #include "ui/tools/modal_popup.h"
 
 namespace client_ui {
@@ -91,12 +92,14 @@ void CleanEnvironment::SelectAll(bool selected) {
 }
 
 void CleanEnvironment::ShowNotice() {
-  // The notice sits in the window itself (no sliding panel here).
-  ++noticesShown_;
-  if (ui::Control* notice = GetPaintManager().FindControl(L"selectNotice")) {
-    notice->SetText(kAllSelectNoticeText);
-    notice->SetVisible(true);
+  // The notice widens out of this window's bottom-right corner; it owns itself once made.
+  auto* notice = new RichTextWnd;
+  if (!Slidingwndbase::CreateAndShow(hwnd_, notice)) {
+    LOG(ERROR) << "clean-up: the select-all notice could not be made";
+    return;
   }
+  ++noticesShown_;
+  lastNotice_ = notice->GetHWND();
 }
 
 void CleanEnvironment::Notify(ui::Notification& notification) {

@@ -16,7 +16,6 @@ namespace client_ui {
 
 inline constexpr wchar_t kSelectToDeleteText[] = L"请您选择要删除的选项!";
 inline constexpr wchar_t kConfirmDeleteFilesText[] = L"您确定要删除所选文件？";
-inline constexpr wchar_t kAllSelectNoticeText[] = L"删除后的安装包将无法恢复，请谨慎操作";
 
 class CleanEnvironment : public ui::WindowImplBase {
  public:
@@ -32,8 +31,9 @@ class CleanEnvironment : public ui::WindowImplBase {
     ui::Control* remove = nullptr;
   };
   const std::vector<Row>& Rows() const { return rows_; }
-  // How many times the select-all notice was shown.
+  // How many select-all notices were made, and the window of the last one.
   int NoticesShown() const { return noticesShown_; }
+  win::HWND LastNotice() const { return lastNotice_; }
 
   void Notify(ui::Notification& notification) override;
 
@@ -63,6 +63,7 @@ class CleanEnvironment : public ui::WindowImplBase {
   ui::Option* btnallselect = nullptr;
   std::vector<Row> rows_;
   int noticesShown_ = 0;
+  win::HWND lastNotice_ = nullptr;
 };
 
 // Opens the window modally over `owner`; it deletes itself when closed.

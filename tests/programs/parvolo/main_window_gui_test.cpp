@@ -33,6 +33,8 @@ struct Point {
 };
 constexpr Point kTabCentres[5] = {{148, 74}, {244, 74}, {340, 74}, {436, 74}, {532, 74}};
 constexpr Point kOptionButton{966, 20};
+// The first tile of the my-games list.
+constexpr Point kFirstTile{64, 197};
 // The option menu: five items of 25 pixels, the exit item last.
 constexpr Point kMenuExitItem{45, 112};
 
@@ -173,6 +175,50 @@ TEST_F(MainWindowOnScreen, ASecondInstanceHandsItsUrlCommandToTheFirst) {
   EXPECT_TRUE(test_support::WaitWindowGone(L"CommonMsgBox"));
   EXPECT_EQ(second.Wait(20s), 0) << second.Errors();
   EXPECT_FALSE(first_->Wait(0ms)) << "the first instance goes on";
+}
+
+TEST_F(MainWindowOnScreen, ADoubleClickOnAGameTileDownloadsAndInstallsTheGameAndTheNextStartsIt) {
+  // The game on the recent list by a second instance's view command; the window shows it
+  // on the my-games tab.
+  test_support::StartedProgram viewer(*program_, {"tesselclient://viewgame/?id=20003"}, {},
+                                      win::ParvoloRoot() / "viewer");
+  EXPECT_EQ(viewer.Wait(20s), 0) << viewer.Errors();
+  ASSERT_TRUE(test_support::ClickAt(*window_, kTabCentres[0].x, kTabCentres[0].y));
+  // The first tile is painted (its picture or the default one) on the dark list.
+  const std::uint32_t listColour = 0xFF161D2A;
+  EXPECT_TRUE(WaitUntil(
+      [&] { return test_support::CountPixelsUnlike(Shot("tile"), kFirstTile.x - 40, kFirstTile.y - 40, 80, 80, listColour) > 400; },
+      15s, 300ms));
+  auto doubleClick = [&] {
+    ASSERT_TRUE(test_support::MoveMouseTo(*window_, kFirstTile.x, kFirstTile.y));
+    std::this_thread::sleep_for(100ms);
+    ASSERT_EQ(test_support::RunX({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"}), 0);
+  };
+  // Not installed: the download tip spins while the game is looked up, then the game is
+  // downloaded and its setup installs it.
+  doubleClick();
+  EXPECT_TRUE(test_support::FindWindowByClass(L"DownloadTipWndFBADEAC0-E76A-4AFF-B3F0-F24CD8E8AD1D", 20s))
+      << first_->Errors();
+  ASSERT_TRUE(WaitUntil([&] { return first_->Errors().find("installed: game 20003") != std::string::npos; }, 90s))
+      << first_->Errors();
+  EXPECT_NE(first_->Errors().find("game tile: double-click runs or installs game 20003"), std::string::npos);
+  const fs::path folder = *win::ToHostPath(L"C:\\Games\\PixelRacer");
+  EXPECT_TRUE(fs::exists(folder / "PixelRacer.dat"));
+  Shot("tile-installed");
+  // The download centre the download opened goes by its close button.
+  if (const auto centre = test_support::FindWindowByClass(L"DownloadCenterFrame", 2s)) {
+    std::this_thread::sleep_for(300ms);
+    test_support::ScreenshotWindow(*centre, fs::path(testing::TempDir()) / "parvolo-main-download-centre.png");
+    ASSERT_TRUE(test_support::ClickAt(*centre, 495, 20));
+    ASSERT_TRUE(test_support::WaitWindowGone(L"DownloadCenterFrame"));
+  }
+  // Installed: the same double-click starts the game (6 s after the first, which the
+  // window would drop as a repeat).
+  std::this_thread::sleep_for(6s);
+  doubleClick();
+  EXPECT_TRUE(WaitUntil([&] { return test_support::ReadFile(folder / "game.log").find("running") != std::string::npos; }, 30s))
+      << first_->Errors();
+  test_support::WriteFile(folder / "quit", "\n");
 }
 
 TEST_F(MainWindowOnScreen, TheOptionMenusExitItemEndsTheProgram) {

@@ -11,6 +11,7 @@
 #include "tests/support/scoped_root.h"
 #include "tests/ui/tools/modal_script.h"
 #include "tests/ui/tools/scripted_downloader.h"
+#include "ui/sliding_notice.h"
 #include "ui/tools/download_centre_windows.h"
 #include "ui/tools/modal_popup.h"
 
@@ -137,15 +138,33 @@ INSTANTIATE_TEST_SUITE_P(Answers, CleanDelete,
 
 TEST_F(CleanEnvironmentTest, SelectAllShowsTheNoticeEachTimeAndDeletesTogether) {
   script_.Answer({"okButton"});
+  win::HWND first = nullptr;
+  win::HWND second = nullptr;
   Run([&](CleanEnvironment& w) {
     script_.Then([&] { ModalScript::Click(w, L"btnallselect"); });
-    script_.Then([&] {
+    // The notice widens out of the window's bottom-right corner, a sliding child of its own.
+    script_.When([&] {
+      auto* notice = dynamic_cast<RichTextWnd*>(ui::WindowBase::FromHandle(w.LastNotice()));
+      return notice != nullptr && notice->Slide().state == kSlideOpen;
+    }, [&] {
+      first = w.LastNotice();
+      auto* notice = dynamic_cast<RichTextWnd*>(ui::WindowBase::FromHandle(first));
+      // In the window's bottom-right corner (on the screen).
+      const ui::Rect own = w.GetWindowRect();
+      const ui::Size client = w.GetClientSize();
+      const ui::Rect& start = notice->StartRect();
+      EXPECT_EQ(notice->GetWindowRect(), (ui::Rect{own.left + client.cx - start.right, own.top + client.cy - start.bottom,
+                                                   own.left + client.cx, own.top + client.cy}));
+      EXPECT_TRUE(win::IsWindowVisible(first));
       for (const auto& row : w.Rows()) EXPECT_TRUE(row.check->IsSelected());
       ModalScript::Click(w, L"btnallselect");
     });
     script_.Then([&] {
       for (const auto& row : w.Rows()) EXPECT_FALSE(row.check->IsSelected());
       EXPECT_EQ(w.NoticesShown(), 2);
+      second = w.LastNotice();
+      EXPECT_NE(second, first);
+      EXPECT_TRUE(win::IsWindow(second));
       ModalScript::Click(w, w.Rows()[0].check);
       ModalScript::Click(w, w.Rows()[2].check);
     });
@@ -157,6 +176,9 @@ TEST_F(CleanEnvironmentTest, SelectAllShowsTheNoticeEachTimeAndDeletesTogether) 
   });
   ASSERT_TRUE(main_.PumpUntil([&] { return centre_->Finished().size() == 1; }));
   EXPECT_EQ(centre_->Finished(), games::TaskKeySet{"g_20002"});
+  // The notices went with the window.
+  EXPECT_FALSE(win::IsWindow(first));
+  EXPECT_FALSE(win::IsWindow(second));
 }
 
 TEST_F(CleanEnvironmentTest, OpenFileOpensThePackageFolder) {

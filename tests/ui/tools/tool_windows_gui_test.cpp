@@ -30,12 +30,14 @@
 #include "platform/win/message_timers.h"
 #include "platform/win/window_manager.h"
 #include "tests/support/gui_session.h"
+#include "tests/support/http_file_server.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/script_files.h"
 #include "tests/support/simulator_endpoints.h"
 #include "tests/support/wait_until.h"
 #include "tests/ui/tools/string_libraries.h"
 #include "tools/platform-sim/demo_catalogue.h"
+#include "tools/platform-sim/families/catalogue_family.h"
 #include "tools/platform-sim/simulator.h"
 #include "ui/tools/download_centre_windows.h"
 #include "ui/tools/feedback_wnd.h"
@@ -50,6 +52,8 @@ using namespace std::chrono_literals;
 
 constexpr int kFirstGame = 20061;
 constexpr int kSecondGame = 20062;
+constexpr int kSlowGame = 20063;
+constexpr std::size_t kSlowBytesPerSecond = 200 * 1024;  // the package takes some seconds
 constexpr std::size_t kPayloadBytes = 3u << 20;
 constexpr int kSpeedLimitKb = 512;  // the download takes some seconds to watch
 
@@ -132,6 +136,11 @@ class ToolWindowsOnScreen : public testing::Test {
     ASSERT_TRUE(demo_.Publish(simulator_, {{kFirstGame, "StarVoyage", "星海远航", kPayloadBytes, 30},
                                            {kSecondGame, "PixelRacer", "像素赛车", kPayloadBytes, 30}}))
         << demo_.error();
+    // One more game whose package comes from a seed of the test's own, at a walking pace
+    // (the engine does not limit a peer on the loopback interface).
+    ASSERT_TRUE(demo_.Add({kSlowGame, "SlowRunner", "慢跑者", 1u << 20, 30}, slowSeed_.Url("/"))) << demo_.error();
+    ServeSlowly(demo_.folder());
+    simulator_.Family<platform_sim::CatalogueFamily>()->AddGame(demo_.packages().back().entry);
     foundation::DownloadSetting download = foundation::SettingStore::Instance().Download();
     download.downloadPath = downloads_.windows + L"\\";
     download.isSpeedLimit = true;
@@ -167,6 +176,20 @@ class ToolWindowsOnScreen : public testing::Test {
     core_.reset();
     bt::Shutdown();
     test_support::StopSimulatedServices(simulator_);
+  }
+
+  // The demo folder at the test's seed: the packages' files trickle, the rest comes at once.
+  void ServeSlowly(const fs::path& folder) {
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+      if (!entry.is_regular_file()) continue;
+      test_support::HttpFileServer::File file;
+      file.bytes = test_support::ReadFile(entry.path());
+      const std::string path = "/" + fs::relative(entry.path(), folder).generic_string();
+      if (entry.path().extension() != ".torrent" && path.rfind("/images/", 0) != 0) {
+        file.bytes_per_second = kSlowBytesPerSecond;
+      }
+      slowSeed_.Serve(path, std::move(file));
+    }
   }
 
   // Every 100 ms on the UI thread: the downloads polled once a second, then what the open
@@ -230,6 +253,7 @@ class ToolWindowsOnScreen : public testing::Test {
     acting.join();
   }
 
+  test_support::HttpFileServer slowSeed_;
   platform_sim::Simulator simulator_;
   platform_sim::DemoCatalogue demo_{fs::path(std::getenv("PARVOLO_ROOT")) / "packages",
                                     {PARVOLO_DEMO_SETUP, PARVOLO_DEMO_GAME}};
@@ -249,6 +273,11 @@ class ToolWindowsOnScreen : public testing::Test {
 
 TEST_F(ToolWindowsOnScreen, TheSettingsWindowOfTheDownloadCentreChangesTheDownloadFolderThroughTheFolderDialog) {
   const test_support::TestFolder chosen{L"GameDownloads"};
+  // A game downloaded into the folder of before.
+  core_->AddToDownloadCentre(kFirstGame, games::kProductGame);
+  const auto first = core_->FindTaskOfGame(kFirstGame);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->downloadFolder, downloads_.windows + L"\\");
   WithDownloadCentre([&](test_support::XWindowId frame) {
     ASSERT_TRUE(screen_.WaitFlag(L"DownloadCenterFrame/downloadSet", true));
     ASSERT_TRUE(screen_.ClickUntil(frame, L"DownloadCenterFrame/downloadSet",
@@ -283,6 +312,90 @@ TEST_F(ToolWindowsOnScreen, TheSettingsWindowOfTheDownloadCentreChangesTheDownlo
   });
   // The download folder the core reads for the next download.
   EXPECT_EQ(foundation::SettingStore::Instance().Download().downloadPath, chosen.windows + L"\\");
+
+  // The next game added downloads into the new folder.
+  core_->AddToDownloadCentre(kSecondGame, games::kProductGame);
+  const auto task = core_->FindTaskOfGame(kSecondGame);
+  ASSERT_NE(task, nullptr);
+  EXPECT_EQ(task->downloadFolder, chosen.windows + L"\\");
+  const fs::path landed = chosen.host / "PixelRacer" / "PixelRacer.dat";
+  EXPECT_TRUE(test_support::PumpUntil([&] {
+    std::error_code error;
+    return fs::file_size(landed, error) == kPayloadBytes;
+  }, 60s));
+  EXPECT_FALSE(fs::exists(downloads_.host / "PixelRacer"));
+}
+
+TEST_F(ToolWindowsOnScreen, TheDownloadCentreShowsADownloadAdvancingPausedAndResumed) {
+  core_->AddToDownloadCentre(kSlowGame, games::kProductGame);
+  ASSERT_NE(core_->FindTaskOfGame(kSlowGame), nullptr);
+  // The share downloaded, from the row's "<done>MB/<total>MB-<percent>%".
+  auto percent = [&] {
+    const std::wstring text = screen_.Text(L"row/progress");
+    const std::size_t dash = text.rfind(L'-');
+    return dash == std::wstring::npos ? -1.0 : std::wcstod(text.c_str() + dash + 1, nullptr);
+  };
+  auto paused = [&] { return screen_.Text(L"row/statusImage").find(L"stop.png") != std::wstring::npos; };
+  double before = 0, whilePaused = 0, afterPause = 0;
+  bool advanced = false, stood = false, resumed = false, finished = false;
+  WithDownloadCentre([&](test_support::XWindowId frame) {
+    ASSERT_TRUE(screen_.WaitFlag(L"row", true));
+    // Advancing: two readings a little apart, both between 0 and 100.
+    ASSERT_TRUE(test_support::WaitUntil([&] { return percent() > 0; }, 30s)) << foundation::WideToUtf8(screen_.Text(L"row/progress"));
+    before = percent();
+    advanced = test_support::WaitUntil([&] { return percent() > before && percent() < 100; }, 10s);
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(test_support::ScreenshotWindow(frame, ShotFolder() / "download-centre-advancing.png"));
+    // Paused by the row's status button: the button shows it and the share stands.
+    ASSERT_TRUE(screen_.ClickUntil(frame, L"row/status", paused));
+    std::this_thread::sleep_for(1500ms);
+    whilePaused = percent();
+    std::this_thread::sleep_for(2500ms);
+    stood = percent() == whilePaused && whilePaused < 100;
+    ASSERT_TRUE(test_support::ScreenshotWindow(frame, ShotFolder() / "download-centre-paused.png"));
+    // Resumed by the same button: it goes on to the end.
+    ASSERT_TRUE(screen_.ClickUntil(frame, L"row/status", [&] { return !paused(); }));
+    resumed = test_support::WaitUntil([&] { return percent() > whilePaused; }, 20s);
+    afterPause = percent();
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(test_support::ScreenshotWindow(frame, ShotFolder() / "download-centre-resumed.png"));
+    finished = test_support::WaitUntil([&] {
+      const auto task = core_->FindTaskOfGame(kSlowGame);
+      return task == nullptr || task->taskStatus == games::kTaskFinished;
+    }, 60s);
+    ASSERT_TRUE(screen_.Click(frame, L"DownloadCenterFrame/closeButton"));
+  });
+  EXPECT_TRUE(advanced) << before;
+  EXPECT_TRUE(stood) << whilePaused << " then " << percent();
+  EXPECT_TRUE(resumed) << whilePaused << " then " << afterPause;
+  EXPECT_TRUE(finished);
+  EXPECT_GT(slowSeed_.RequestCount(), 1);
+}
+
+TEST_F(ToolWindowsOnScreen, TheCleanUpWindowsSelectAllWidensItsNoticeOutOfTheCorner) {
+  core_->AddToDownloadCentre(kFirstGame, games::kProductGame);
+  ASSERT_TRUE(test_support::PumpUntil([&] { return core_->Centre()->Finished().size() == 1; }, 60s));
+  std::optional<test_support::XGeometry> window;
+  std::thread person([&] {
+    const auto cleanUp = test_support::FindWindowByClass(L"CleanEnvironment");
+    ASSERT_TRUE(cleanUp);
+    std::this_thread::sleep_for(500ms);
+    // 全选 at the bar's left.
+    ASSERT_TRUE(test_support::ClickAt(*cleanUp, 34, 390));
+    std::this_thread::sleep_for(1s);
+    // The notice is a window of its own over the clean-up window: the screen shows both.
+    ASSERT_TRUE(test_support::ScreenshotScreen(ShotFolder() / "clean-up-notice.png"));
+    window = test_support::WindowGeometry(*cleanUp);
+    ASSERT_TRUE(test_support::ClickAt(*cleanUp, 456, 20));  // the close button
+    EXPECT_TRUE(test_support::WaitWindowGone(L"CleanEnvironment"));
+  });
+  core_->Centre()->ShowCleanEnvironment(main_.hwnd);
+  person.join();
+  ASSERT_TRUE(window);
+  // The notice stands in the window's bottom-right corner, the bar's buttons left of it.
+  const fs::path png = ShotFolder() / "clean-up-notice.png";
+  EXPECT_GT(test_support::CountPixelsUnlike(png, window->x + 262, window->y + 362, 200, 50, 0xFFF4F6FA), 400);
+  EXPECT_GT(test_support::CountPixelsUnlike(png, window->x + 190, window->y + 377, 66, 26, 0xFFF4F6FA), 200);
 }
 
 TEST_F(ToolWindowsOnScreen, TheFeedbackWindowRefusesAnEmptyText) {
