@@ -148,9 +148,10 @@ struct Session::Impl {
   void AlertLoop() {
     std::vector<lt::alert*> alerts;
     while (!stop_alerts) {
-      if (session->wait_for_alert(kAlertWait) == nullptr) continue;
-      session->pop_alerts(&alerts);
-      for (lt::alert* alert : alerts) OnAlert(alert);
+      if (session->wait_for_alert(kAlertWait) != nullptr) {
+        session->pop_alerts(&alerts);
+        for (lt::alert* alert : alerts) OnAlert(alert);
+      }
       ReAddWaitingWebSeeds();
     }
   }
@@ -235,9 +236,9 @@ struct Session::Impl {
     {
       std::lock_guard lock(mutex);
       for (auto& [id, download] : downloads) {
-        if (download->handle != handle) continue;
-        first = download->error.empty();
-        download->error = message;
+        if (download->handle != handle || !download->error.empty()) continue;
+        first = true;
+        download->error = message;  // the first cause, which later errors follow from
       }
     }
     if (first) {

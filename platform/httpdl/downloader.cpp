@@ -119,7 +119,9 @@ struct Downloader::Impl {
   std::condition_variable stop_requested;
   std::string error;
 
-  enum class Outcome { kFinished, kStopped, kRetry, kFailed };
+  // kRestart: the server's file is another version; the download starts again from zero at
+  // once (not counted as a retry).
+  enum class Outcome { kFinished, kStopped, kRetry, kRestart, kFailed };
 
   // One transfer's context for the curl callbacks.
   struct Transfer {
@@ -201,6 +203,10 @@ struct Downloader::Impl {
       if (outcome == Outcome::kStopped || stop) {
         state = kStateStopped;
         return;
+      }
+      if (outcome == Outcome::kRestart) {
+        LOG(INFO) << "HTTP download of " << record.url << ": " << ErrorText();
+        continue;
       }
       if (outcome == Outcome::kFailed || retries_left-- <= 0) {
         LOG(WARNING) << "HTTP download of " << record.url << " failed: " << ErrorText();
@@ -315,7 +321,7 @@ struct Downloader::Impl {
     if (transfer.other_version) {
       RestartFromZero(partial);
       SetError("the file changed on the server; starting again");
-      return Outcome::kRetry;
+      return Outcome::kRestart;
     }
     if (result == CURLE_OK) {
       if (total > 0 && downloaded != total) {

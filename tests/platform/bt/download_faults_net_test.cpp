@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -36,7 +37,8 @@ using test_support::WriteBytes;
 constexpr std::size_t kSize = 256 * 1024;
 constexpr int kPiece = 16 * 1024;
 
-// A TCP listener on 127.0.0.1 that closes every connection at once, counting them.
+// An HTTP server on 127.0.0.1 that answers every request with the headers of the asked range
+// ("Connection: close") and drops the connection before the body, counting the requests.
 class DroppingServer {
  public:
   DroppingServer() {
@@ -56,6 +58,22 @@ class DroppingServer {
         const int client = ::accept(fd_, nullptr, nullptr);
         if (client < 0) continue;
         ++accepted_;
+        std::string request;
+        char buffer[4096];
+        pollfd readable{client, POLLIN, 0};
+        while (request.find("\r\n\r\n") == std::string::npos && ::poll(&readable, 1, 1000) > 0) {
+          const ssize_t n = ::read(client, buffer, sizeof(buffer));
+          if (n <= 0) break;
+          request.append(buffer, static_cast<std::size_t>(n));
+        }
+        long long first = 0, last = 0;
+        const auto range = request.find("Range: bytes=");
+        if (range != std::string::npos) std::sscanf(request.c_str() + range, "Range: bytes=%lld-%lld", &first, &last);
+        const std::string answer = "HTTP/1.1 206 Partial Content\r\nConnection: close\r\nContent-Range: bytes " +
+                                   std::to_string(first) + "-" + std::to_string(last) + "/" +
+                                   std::to_string(kSize) + "\r\nContent-Length: " +
+                                   std::to_string(last - first + 1) + "\r\n\r\n";
+        [[maybe_unused]] const ssize_t sent = ::send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
         ::close(client);
       }
     });
