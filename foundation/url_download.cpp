@@ -2,13 +2,18 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <glog/logging.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <string>
 #include <filesystem>
 #include <memory>
 
+#include "platform/httpdl/transfer_limits.h"
 #include "platform/win/code_page.h"
 #include "platform/win/paths.h"
 
@@ -16,8 +21,6 @@ namespace foundation {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr long kConnectTimeoutSeconds = 30;
-constexpr long kStallSeconds = 60;  // fails when less than 1 byte/s arrives for this long
 constexpr long kMaxRedirects = 10;
 
 std::wstring FileNameOfUrl(const std::wstring& url) {
@@ -55,7 +58,14 @@ class TemporaryFile {
   TemporaryFile& operator=(const TemporaryFile&) = delete;
 
   bool ok() const { return fd_ >= 0; }
+  bool too_large() const { return too_large_; }
+  void SetLimit(std::int64_t limit) { limit_ = limit; }
   bool Write(const char* data, size_t size) {
+    written_ += static_cast<std::int64_t>(size);
+    if (limit_ > 0 && written_ > limit_) {
+      too_large_ = true;
+      return false;
+    }
     while (size > 0) {
       const ssize_t n = ::write(fd_, data, size);
       if (n <= 0) return false;
@@ -75,6 +85,9 @@ class TemporaryFile {
   std::string path_;
   int fd_ = -1;
   bool kept_ = false;
+  std::int64_t limit_ = 0;
+  std::int64_t written_ = 0;
+  bool too_large_ = false;
 };
 
 size_t WriteBody(char* data, size_t size, size_t count, void* user) {
@@ -84,7 +97,8 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
 
 }  // namespace
 
-std::wstring DownloadUrlToFile(const std::wstring& url, const std::wstring& folder) {
+std::wstring DownloadUrlToFile(const std::wstring& url, const std::wstring& folder,
+                               const std::string& trusted_ca_file) {
   const std::wstring name = FileNameOfUrl(url);
   if (!IsPlainFileName(name)) return L"";
   const auto target = win::ToHostPath(folder + name);
@@ -93,7 +107,12 @@ std::wstring DownloadUrlToFile(const std::wstring& url, const std::wstring& fold
   if (::stat(target->parent_path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return L"";
 
   TemporaryFile temp(target->parent_path());
-  if (!temp.ok()) return L"";
+  if (!temp.ok()) {
+    LOG(WARNING) << "cannot create a file in " << target->parent_path().string() << " for a download";
+    return L"";
+  }
+  const httpdl::TransferLimits limits = httpdl::CurrentTransferLimits();
+  temp.SetLimit(limits.max_file_bytes);
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
   if (!curl) return L"";
   const std::string utf8_url = win::EncodeCodePage(win::kCodePageUtf8, url);
@@ -105,13 +124,28 @@ std::wstring DownloadUrlToFile(const std::wstring& url, const std::wstring& fold
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, kMaxRedirects);
   curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect_timeout.count()));
+  // Fails when less than the stall rate arrives for the stall time (whole seconds for libcurl).
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(std::max<std::int64_t>(1, limits.stall_bytes_per_second)));
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME,
+                   static_cast<long>(std::max<std::int64_t>(1, (limits.stall_time.count() + 999) / 1000)));
+  if (limits.max_file_bytes > 0)
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_file_bytes));
+  if (!trusted_ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, trusted_ca_file.c_str());
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &WriteBody);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &temp);
-  if (curl_easy_perform(c) != CURLE_OK) return L"";
-  if (!temp.MoveTo(*target)) return L"";
+  const CURLcode result = curl_easy_perform(c);
+  if (result != CURLE_OK) {
+    const bool too_large = temp.too_large() || result == CURLE_FILESIZE_EXCEEDED;
+    LOG(WARNING) << "download of " << utf8_url << " failed: "
+                 << (too_large ? "larger than " + std::to_string(limits.max_file_bytes) + " bytes"
+                               : std::string(curl_easy_strerror(result)));
+    return L"";
+  }
+  if (!temp.MoveTo(*target)) {
+    LOG(WARNING) << "cannot save the download of " << utf8_url << " as " << target->string();
+    return L"";
+  }
   return name;
 }
 

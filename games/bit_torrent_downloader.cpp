@@ -138,7 +138,12 @@ const wchar_t* BitTorrentDownLoader::StateText() {
     case bt::kStateChecking: return FillStateText(L"校验中");
     case bt::kStateDownloading: return FillStateText(L"下载中");
     case bt::kStatePaused: return FillStateText(L"暂停");
-    case bt::kStateError: return FillStateText(L"有错误");
+    case bt::kStateError: {
+      // The cause (disk full, file error) follows, so that the download centre shows it.
+      const std::string cause = kit->ErrorText(handle_);
+      if (cause.empty()) return FillStateText(L"有错误");
+      return FillStateText((L"有错误：" + win::DecodeCodePage(win::kCodePageUtf8, cause)).c_str());
+    }
     default: return FillStateText(L"");
   }
 }

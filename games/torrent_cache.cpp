@@ -6,6 +6,7 @@
 #include "foundation/url_download.h"
 #include "games/status_folder.h"
 #include "platform/bt/torrent_file.h"
+#include "webservices/transfer_settings.h"
 
 namespace games {
 namespace {
@@ -40,7 +41,10 @@ std::wstring FetchTorrent(const std::string& url) {
   if (TorrentTotalSize(cached)) return cached;
   const std::wstring folder = CacheFolderOf(url);
   if (!foundation::CreateDirectories(folder)) return {};
-  const std::wstring name = foundation::DownloadUrlToFile(foundation::Utf8ToWide(url), folder);
+  // The request layer's trust settings; time-outs and the size cap are the process-wide
+  // transfer limits.
+  const std::wstring name = foundation::DownloadUrlToFile(
+      foundation::Utf8ToWide(url), folder, webservices::CurrentTransferSettings().trusted_ca_file);
   if (name.empty()) return {};
   const std::wstring path = folder + name;
   return TorrentTotalSize(path) ? path : std::wstring();

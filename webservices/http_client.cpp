@@ -1,12 +1,15 @@
 #include "webservices/http_client.h"
 
 #include <curl/curl.h>
+#include <glog/logging.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
+
+#include "platform/httpdl/transfer_limits.h"
 
 namespace webservices {
 namespace {
@@ -60,6 +63,7 @@ std::size_t HttpClient::AppendReply(char* bytes, std::size_t size, std::size_t c
   const std::size_t n = size * count;
   constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
   if (n > kMax - reply->size - 1) return 0;
+  if (reply->limit != 0 && reply->size + n > reply->limit) return 0;
   const std::size_t needed = reply->size + n + 1;
   const std::size_t held = reply->capacity != 0 ? reply->capacity : reply->size + 1;
   if (needed > held) {
@@ -98,14 +102,31 @@ std::string HttpClient::Post(const char* url, const char* body) {
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   if (!settings_.trusted_ca_file.empty())
     curl_easy_setopt(curl, CURLOPT_CAINFO, settings_.trusted_ca_file.c_str());
+  const httpdl::TransferLimits limits = httpdl::CurrentTransferLimits();
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT,
+                   static_cast<long>(std::max<std::int64_t>(1, limits.stall_bytes_per_second)));
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
+                   static_cast<long>(std::max<std::int64_t>(1, (limits.stall_time.count() + 999) / 1000)));
+  if (limits.max_reply_bytes > 0)
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_reply_bytes));
 
   bool complete = false;
+  CURLcode result = CURLE_OK;
   for (int attempt = 0; attempt < settings_.attempts && !complete; ++attempt) {
     if (!reply.Reset()) return {};
+    reply.buffer()->limit = limits.max_reply_bytes > 0 ? static_cast<std::size_t>(limits.max_reply_bytes) : 0;
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, reply.buffer());
-    complete = curl_easy_perform(curl) == CURLE_OK;
+    result = curl_easy_perform(curl);
+    complete = result == CURLE_OK;
   }
-  if (!complete) return {};
+  if (!complete) {
+    const bool too_large = result == CURLE_FILESIZE_EXCEEDED ||
+                           (result == CURLE_WRITE_ERROR && reply.buffer()->limit != 0);
+    LOG(WARNING) << "request to " << (url != nullptr ? url : "") << " failed: "
+                 << (too_large ? "reply larger than " + std::to_string(limits.max_reply_bytes) + " bytes"
+                               : std::string(curl_easy_strerror(result)));
+    return {};
+  }
   return reply.TextUpToNul();
 }
 

@@ -18,6 +18,8 @@ struct ReplyBuffer {
   // Bytes allocated at data; 0 when not known (then taken as size + 1). The buffer grows
   // by doubling, so a large reply is not copied once per chunk.
   std::size_t capacity = 0;
+  // Most reply bytes taken; 0 for no limit. A longer reply aborts the transfer.
+  std::size_t limit = 0;
 };
 
 class HttpClient {
@@ -32,7 +34,8 @@ class HttpClient {
 
   // Posts body (its length is where its NUL stands) to url, sent byte for byte, and returns
   // the reply text of one attempt cut at its first NUL; empty when nothing came. Up to the
-  // configured number of attempts; the HTTP status is not examined.
+  // configured number of attempts; the HTTP status is not examined. Replies are capped and
+  // slow transfers end by the process-wide transfer limits (httpdl::TransferLimits).
   std::string Post(const char* url, const char* body);
 
   // libcurl write callback: appends size * count bytes to the ReplyBuffer behind user_data.

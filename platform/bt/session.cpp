@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <thread>
 
+#include <glog/logging.h>
+
 #include <libtorrent/add_torrent_params.hpp>
 #include <libtorrent/alert_types.hpp>
 #include <libtorrent/error_code.hpp>
@@ -27,6 +29,7 @@
 
 #include "platform/bt/disk_back_end.h"
 #include "platform/bt/resume_file.h"
+#include "platform/bt/web_seed_watch.h"
 
 namespace bt {
 namespace fs = std::filesystem;
@@ -83,8 +86,7 @@ struct Download {
   bool removed = false;
   bool delete_done = false;
   std::string error;
-  std::map<std::string, std::int64_t> web_seed_totals;
-  std::uint64_t web_seed_bytes = 0;
+  std::shared_ptr<WebSeedWatch> web_seeds = std::make_shared<WebSeedWatch>();
   std::atomic<bool> executables_marked{false};
 };
 
@@ -146,24 +148,44 @@ struct Session::Impl {
   void AlertLoop() {
     std::vector<lt::alert*> alerts;
     while (!stop_alerts) {
-      if (session->wait_for_alert(kAlertWait) == nullptr) continue;
-      session->pop_alerts(&alerts);
-      for (lt::alert* alert : alerts) OnAlert(alert);
+      if (session->wait_for_alert(kAlertWait) != nullptr) {
+        session->pop_alerts(&alerts);
+        for (lt::alert* alert : alerts) OnAlert(alert);
+      }
+      ReAddWaitingWebSeeds();
     }
+  }
+
+  void ReAddWaitingWebSeeds() {
+    std::vector<std::shared_ptr<Download>> list;
+    {
+      std::lock_guard lock(mutex);
+      for (auto& [id, download] : downloads) list.push_back(download);
+    }
+    for (const auto& download : list) download->web_seeds->ReAddDue(download->handle);
   }
 
   void OnAlert(lt::alert* alert) {
     if (auto* saved = lt::alert_cast<lt::save_resume_data_alert>(alert)) {
       std::shared_ptr<Download> download;
       bool discard = true;
+      bool in_error = false;
       {
         std::lock_guard lock(mutex);
         download = FindByHash(saved->params.info_hashes);
         if (download) discard = download->discard_resume;
+        if (download) in_error = !download->error.empty();
       }
       if (download && !discard && !download->status_folder.empty()) {
+        // The stop after a disk error (upload mode, the pause) is not kept: a download added
+        // again tries to write again. Web seeds come from the torrent and the caller each time.
+        lt::add_torrent_params params = saved->params;
+        params.flags &= ~lt::torrent_flags::upload_mode;
+        if (in_error) params.flags &= ~lt::torrent_flags::paused;
+        params.url_seeds.clear();
+        params.http_seeds.clear();
         WriteFileAtomically(ResumeFileOf(download->status_folder, download->hashes),
-                            lt::write_resume_data_buf(saved->params));
+                            lt::write_resume_data_buf(params));
       }
       CountResumeSave(download);
     } else if (auto* failed = lt::alert_cast<lt::save_resume_data_failed_alert>(alert)) {
@@ -210,11 +232,22 @@ struct Session::Impl {
   }
 
   void RecordError(const lt::torrent_handle& handle, const std::string& message) {
+    bool first = false;
     {
       std::lock_guard lock(mutex);
       for (auto& [id, download] : downloads) {
-        if (download->handle == handle) download->error = message;
+        if (download->handle != handle || !download->error.empty()) continue;
+        first = true;
+        download->error = message;  // the first cause, which later errors follow from
       }
+    }
+    if (first) {
+      std::string name;
+      try {
+        name = handle.status(lt::torrent_handle::query_name).name;
+      } catch (const std::exception&) {
+      }
+      LOG(ERROR) << "download " << name << " stopped: " << message;
     }
     try {
       handle.pause();
@@ -359,6 +392,11 @@ Handle Session::AddDownloader(const fs::path& torrent_file, const fs::path& save
       if (!resume_ec && resumed.info_hashes == info->info_hashes()) params = std::move(resumed);
     }
   }
+  // The torrent's web seeds (and those the caller adds) replace any a resume file names, and
+  // a disk error's upload mode stored by an earlier run does not stall the download.
+  params.url_seeds.clear();
+  params.http_seeds.clear();
+  params.flags &= ~(lt::torrent_flags::override_web_seeds | lt::torrent_flags::upload_mode);
   params.ti = info;
   params.save_path = save_folder.string();
   // Every file at its full size when the download starts (see disk_back_end.h).
@@ -370,6 +408,7 @@ Handle Session::AddDownloader(const fs::path& torrent_file, const fs::path& save
   auto download = std::make_shared<Download>();
   download->hashes = info->info_hashes();
   download->status_folder = status_folder;
+  params.extensions.push_back(WebSeedWatch::Extension(download->web_seeds, impl_->session->get_context()));
   {
     // Registered before the add, so that no alert of the new download is missed.
     std::lock_guard lock(impl_->mutex);
@@ -496,26 +535,18 @@ bool Session::GetInfo(Handle handle, DownloaderInfo& info) {
   info.listed_peers = status.list_peers;
   info.listed_seeds = status.list_seeds;
 
-  // Bytes from HTTP sources, summed over the web seed connections seen at each snapshot.
-  std::lock_guard lock(impl_->mutex);
-  std::map<std::string, std::int64_t> seen;
+  // Bytes from HTTP sources: the open web-seed connections' payload and what the closed ones
+  // moved (a connection leaves the peer list in the same step in which it is counted closed).
+  std::uint64_t web_seed_bytes = download->web_seeds->ClosedConnectionBytes();
   for (const lt::peer_info& peer : peers) {
     if (peer.connection_type != lt::peer_info::web_seed &&
         peer.connection_type != lt::peer_info::http_seed) {
       continue;
     }
     ++info.web_seeds;
-    const std::string key = peer.ip.address().to_string() + ":" + std::to_string(peer.ip.port());
-    auto previous = download->web_seed_totals.find(key);
-    std::int64_t last = previous == download->web_seed_totals.end() ? 0 : previous->second;
-    std::int64_t delta = peer.total_download >= last ? peer.total_download - last : peer.total_download;
-    download->web_seed_bytes += static_cast<std::uint64_t>(delta);
-    seen[key] = peer.total_download;
+    web_seed_bytes += static_cast<std::uint64_t>(std::max<std::int64_t>(0, peer.total_download));
   }
-  download->web_seed_totals = std::move(seen);
-  info.peer_bytes = info.downloaded_bytes > download->web_seed_bytes
-                        ? info.downloaded_bytes - download->web_seed_bytes
-                        : 0;
+  info.peer_bytes = info.downloaded_bytes > web_seed_bytes ? info.downloaded_bytes - web_seed_bytes : 0;
   return true;
 }
 
@@ -560,6 +591,7 @@ std::vector<std::string> Session::HttpConnections(Handle handle) {
   if (!download) return {};
   try {
     std::set<std::string> seeds = download->handle.url_seeds();
+    for (std::string& url : download->web_seeds->Waiting()) seeds.insert(std::move(url));
     return {seeds.begin(), seeds.end()};
   } catch (const std::exception&) {
     return {};

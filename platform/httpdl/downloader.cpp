@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <glog/logging.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -63,6 +64,16 @@ std::int64_t FileSize(const fs::path& path) {
   return ec ? -1 : static_cast<std::int64_t>(size);
 }
 
+// The value of a "<name>: value" header line without its line break; false for other lines.
+bool HeaderValue(const std::string& line, const char* name, std::string& value) {
+  const std::string prefix = std::string(name) + ":";
+  if (!StartsWithNoCase(line, prefix.c_str())) return false;
+  const auto first = line.find_first_not_of(" \t", prefix.size());
+  const auto last = line.find_last_not_of(" \t\r\n");
+  value = first == std::string::npos || last < first ? std::string() : line.substr(first, last - first + 1);
+  return true;
+}
+
 // Parses "Content-Range: bytes <first>-<last>/<total>".
 bool ParseContentRange(const std::string& line, std::int64_t& first, std::int64_t& total) {
   if (!StartsWithNoCase(line, "content-range:")) return false;
@@ -108,7 +119,9 @@ struct Downloader::Impl {
   std::condition_variable stop_requested;
   std::string error;
 
-  enum class Outcome { kFinished, kStopped, kRetry, kFailed };
+  // kRestart: the server's file is another version; the download starts again from zero at
+  // once (not counted as a retry).
+  enum class Outcome { kFinished, kStopped, kRetry, kRestart, kFailed };
 
   // One transfer's context for the curl callbacks.
   struct Transfer {
@@ -120,16 +133,36 @@ struct Downloader::Impl {
     bool write_failed = false;
     int write_errno = 0;
     bool range_mismatch = false;
+    bool other_version = false;  // the server's file is not the partial file's version
+    bool too_large = false;
     bool stalled = false;
-    std::chrono::steady_clock::time_point last_data = std::chrono::steady_clock::now();
-    std::int64_t last_data_bytes = -1;
+    std::int64_t received = 0;  // body bytes of this transfer
+    std::chrono::steady_clock::time_point window_start = std::chrono::steady_clock::now();
+    std::int64_t window_received = 0;
     std::int64_t range_first = -1;
     std::int64_t range_total = -1;
+    std::string etag;
+    std::string last_modified;
     std::chrono::steady_clock::time_point sample_time = std::chrono::steady_clock::now();
     std::int64_t sample_bytes = 0;
   };
 
   ~Impl() { StopAndJoin(); }
+
+  std::string ErrorText() {
+    std::lock_guard lock(mutex);
+    return error;
+  }
+
+  // Throws away the partial file and what the record knew of the server's file.
+  void RestartFromZero(const fs::path& partial) {
+    ::truncate(partial.c_str(), 0);
+    record.etag.clear();
+    record.last_modified.clear();
+    total = 0;
+    downloaded = 0;
+    SaveRecord();
+  }
 
   void SetError(const std::string& text) {
     std::lock_guard lock(mutex);
@@ -171,10 +204,17 @@ struct Downloader::Impl {
         state = kStateStopped;
         return;
       }
+      if (outcome == Outcome::kRestart) {
+        LOG(INFO) << "HTTP download of " << record.url << ": " << ErrorText();
+        continue;
+      }
       if (outcome == Outcome::kFailed || retries_left-- <= 0) {
+        LOG(WARNING) << "HTTP download of " << record.url << " failed: " << ErrorText();
         state = kStateError;
         return;
       }
+      LOG(INFO) << "HTTP download of " << record.url << " broke off (" << ErrorText()
+                << "), trying again";
       std::unique_lock lock(mutex);
       if (stop_requested.wait_for(lock, limits.retry_pause, [this] { return stop.load(); })) {
         state = kStateStopped;
@@ -239,10 +279,19 @@ struct Downloader::Impl {
     if (limits.speed_limit > 0)
       curl_easy_setopt(curl, CURLOPT_MAX_RECV_SPEED_LARGE, static_cast<curl_off_t>(limits.speed_limit));
     if (!user_agent.empty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, user_agent.c_str());
-    // A plain Range header: a server that ignores it answers 200 with the whole file, which
-    // then replaces the partial one.
+    if (limits.max_size > 0)
+      curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_size));
+    // A server that ignores the Range header, or whose file is no longer the version the
+    // If-Range validator names, answers 200 with the whole file, which replaces the partial one.
     const std::string range = std::to_string(offset) + "-";
-    if (offset > 0) curl_easy_setopt(curl, CURLOPT_RANGE, range.c_str());
+    struct curl_slist* headers = nullptr;
+    if (offset > 0) {
+      curl_easy_setopt(curl, CURLOPT_RANGE, range.c_str());
+      if (const std::string validator = record.Validator(); !validator.empty()) {
+        headers = curl_slist_append(headers, ("If-Range: " + validator).c_str());
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+      }
+    }
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Impl::OnData);
@@ -255,6 +304,7 @@ struct Downloader::Impl {
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_cleanup(curl);
+    curl_slist_free_all(headers);
     if (::close(transfer.fd) != 0 && !transfer.write_failed) {
       transfer.write_failed = true;
       transfer.write_errno = errno;
@@ -263,6 +313,15 @@ struct Downloader::Impl {
     if (transfer.write_failed) {
       SetError(std::string("cannot write the file: ") + std::strerror(transfer.write_errno));
       return Outcome::kFailed;
+    }
+    if (transfer.too_large || result == CURLE_FILESIZE_EXCEEDED) {
+      SetError("the file is larger than " + std::to_string(limits.max_size) + " bytes");
+      return Outcome::kFailed;
+    }
+    if (transfer.other_version) {
+      RestartFromZero(partial);
+      SetError("the file changed on the server; starting again");
+      return Outcome::kRestart;
     }
     if (result == CURLE_OK) {
       if (total > 0 && downloaded != total) {
@@ -273,7 +332,10 @@ struct Downloader::Impl {
       return Outcome::kFinished;
     }
     if (transfer.stalled) {
-      SetError("no data for " + std::to_string(limits.stall_timeout.count()) + " ms");
+      const std::int64_t moved = transfer.received - transfer.window_received;
+      SetError(moved == 0 ? "no data for " + std::to_string(limits.stall_timeout.count()) + " ms"
+                          : "only " + std::to_string(moved) + " bytes in " +
+                                std::to_string(limits.stall_timeout.count()) + " ms");
       return Outcome::kRetry;
     }
     if (stop) return Outcome::kStopped;
@@ -303,7 +365,13 @@ struct Downloader::Impl {
       transfer.range_first = -1;
       transfer.range_total = -1;
     }
+    if (StartsWithNoCase(line, "http/")) {
+      transfer.etag.clear();
+      transfer.last_modified.clear();
+    }
     ParseContentRange(line, transfer.range_first, transfer.range_total);
+    HeaderValue(line, "etag", transfer.etag);
+    HeaderValue(line, "last-modified", transfer.last_modified);
     return size * count;
   }
 
@@ -327,11 +395,17 @@ struct Downloader::Impl {
       written += static_cast<size_t>(n);
     }
     impl.downloaded += static_cast<std::int64_t>(bytes);
+    transfer.received += static_cast<std::int64_t>(bytes);
+    if (impl.limits.max_size > 0 && impl.downloaded > impl.limits.max_size) {
+      transfer.too_large = true;
+      return 0;
+    }
     return bytes;
   }
 
   // The first body bytes of a response: a full answer replaces the partial file; a partial
-  // one must start where the file ends.
+  // one must start where the file ends and belong to the same version of the file (its
+  // total size and ETag those recorded).
   bool StartBody(Transfer& transfer) {
     long status = 0;
     curl_easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &status);
@@ -340,8 +414,18 @@ struct Downloader::Impl {
         transfer.range_mismatch = true;
         return false;
       }
+      const std::int64_t recorded = total;
+      if ((recorded > 0 && transfer.range_total > 0 && transfer.range_total != recorded) ||
+          (!record.etag.empty() && !transfer.etag.empty() && transfer.etag != record.etag)) {
+        transfer.other_version = true;
+        return false;
+      }
       if (transfer.range_total > 0) total = transfer.range_total;
+      if (!transfer.etag.empty()) record.etag = transfer.etag;
+      if (!transfer.last_modified.empty()) record.last_modified = transfer.last_modified;
     } else {
+      record.etag = transfer.etag;
+      record.last_modified = transfer.last_modified;
       curl_off_t length = -1;
       curl_easy_getinfo(transfer.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
       total = length > 0 ? static_cast<std::int64_t>(length) : 0;
@@ -355,6 +439,10 @@ struct Downloader::Impl {
         downloaded = 0;
       }
     }
+    if (limits.max_size > 0 && total > limits.max_size) {
+      transfer.too_large = true;
+      return false;
+    }
     SaveRecord();
     return true;
   }
@@ -364,13 +452,17 @@ struct Downloader::Impl {
     Impl& impl = *transfer.impl;
     if (impl.stop) return 1;
     const auto now = std::chrono::steady_clock::now();
-    // A transfer that receives nothing for the stall time ends (connection, headers or body).
-    if (impl.downloaded != transfer.last_data_bytes) {
-      transfer.last_data_bytes = impl.downloaded;
-      transfer.last_data = now;
-    } else if (now - transfer.last_data > impl.limits.stall_timeout) {
-      transfer.stalled = true;
-      return 1;
+    // A transfer that receives less than the stall rate over the stall time ends
+    // (connection, headers or body).
+    if (now - transfer.window_start >= impl.limits.stall_timeout) {
+      const std::int64_t needed = std::max<std::int64_t>(
+          1, impl.limits.stall_bytes_per_second * impl.limits.stall_timeout.count() / 1000);
+      if (transfer.received - transfer.window_received < needed) {
+        transfer.stalled = true;
+        return 1;
+      }
+      transfer.window_start = now;
+      transfer.window_received = transfer.received;
     }
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - transfer.sample_time);
     if (elapsed.count() >= 1000) {

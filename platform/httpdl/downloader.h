@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/httpdl/transfer_limits.h"
+
 namespace httpdl {
 
 inline constexpr int kStateNone = 0;
@@ -24,11 +26,16 @@ inline constexpr int kReleaseKeep = 0;          // keep the data and the resume 
 inline constexpr int kReleaseDeleteData = 1;    // delete the file (finished or partial)
 inline constexpr int kReleaseDeleteAll = 2;     // and the resume file
 
+// The time-outs and the size cap start from the process-wide transfer limits.
 struct Limits {
   int retries = 3;  // further attempts after a transfer broke off
-  std::chrono::milliseconds connect_timeout{20000};
-  // A transfer that receives nothing for this long fails (and is retried).
-  std::chrono::milliseconds stall_timeout{30000};
+  std::chrono::milliseconds connect_timeout = CurrentTransferLimits().connect_timeout;
+  // A transfer that receives fewer than `stall_bytes_per_second` per second over this long
+  // fails (and is retried).
+  std::chrono::milliseconds stall_timeout = CurrentTransferLimits().stall_time;
+  std::int64_t stall_bytes_per_second = CurrentTransferLimits().stall_bytes_per_second;
+  // A file larger than this fails without a retry.
+  std::int64_t max_size = CurrentTransferLimits().max_download_bytes;
   std::chrono::milliseconds retry_pause{1000};
   std::int64_t speed_limit = -1;  // bytes per second, -1 for none
   int max_redirects = 5;          // 0: a redirect is not followed

@@ -24,9 +24,12 @@ fs::path ResumeRecord::PartialFile() const {
   return partial;
 }
 
+std::string ResumeRecord::Validator() const { return etag.empty() ? last_modified : etag; }
+
 bool WriteResumeRecord(const fs::path& path, const ResumeRecord& record) {
   if (HasLineBreak(record.url) || HasLineBreak(record.file.string()) ||
-      HasLineBreak(record.temporary_extension)) {
+      HasLineBreak(record.temporary_extension) || HasLineBreak(record.etag) ||
+      HasLineBreak(record.last_modified)) {
     return false;
   }
   std::ostringstream text;
@@ -34,7 +37,9 @@ bool WriteResumeRecord(const fs::path& path, const ResumeRecord& record) {
        << "url=" << record.url << '\n'
        << "file=" << record.file.string() << '\n'
        << "extension=" << record.temporary_extension << '\n'
-       << "size=" << record.total_size << '\n';
+       << "size=" << record.total_size << '\n'
+       << "etag=" << record.etag << '\n'
+       << "modified=" << record.last_modified << '\n';
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
   return win::WriteFileAtomically(path, text.str());
@@ -56,6 +61,10 @@ std::optional<ResumeRecord> ReadResumeRecord(const fs::path& path) {
       record.file = value;
     } else if (key == "extension") {
       record.temporary_extension = value;
+    } else if (key == "etag") {
+      record.etag = value;
+    } else if (key == "modified") {
+      record.last_modified = value;
     } else if (key == "size") {
       try {
         record.total_size = std::stoll(value);

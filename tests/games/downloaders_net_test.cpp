@@ -170,7 +170,10 @@ TEST_F(DownloadersTest, AFullDiskIsAnErrorThatResumeTriesAgain) {
   ASSERT_TRUE(downloader->Start(Win(save_), games::StatusFolderOf(key_)));
   ConnectToSeed(*downloader);
   ASSERT_TRUE(PollUntil(*downloader, games::kPollError));
-  EXPECT_STREQ(downloader->StateText(), L"有错误");
+  // "有错误" and the cause.
+  const std::wstring state = downloader->StateText();
+  EXPECT_EQ(state.rfind(L"有错误：", 0), 0u) << state.size();
+  EXPECT_GT(state.size(), std::wstring(L"有错误：").size());
   EXPECT_FALSE(downloader->IsPaused());
   downloader->Resume();  // resumes in error: the error is cleared and comes back
   ConnectToSeed(*downloader);

@@ -68,6 +68,18 @@ SmallFolder::SmallFolder(const fs::path& folder, std::size_t capacity) : folder_
   limited_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
 }
 
+bool SmallFolder::Grow(std::size_t capacity) {
+  if (mounted_) {
+    const std::string options = "size=" + std::to_string(capacity);
+    return mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+  }
+  if (!limited_) return false;
+  rlimit limit{};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = capacity;
+  return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
 SmallFolder::~SmallFolder() {
   if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
   if (limited_) {

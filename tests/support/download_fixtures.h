@@ -35,6 +35,8 @@ class SmallFolder {
   SmallFolder(const SmallFolder&) = delete;
   SmallFolder& operator=(const SmallFolder&) = delete;
   bool mounted() const { return mounted_; }
+  // Lets the folder hold `capacity` bytes from now on (space freed); false when it cannot.
+  bool Grow(std::size_t capacity);
 
  private:
   std::filesystem::path folder_;

@@ -8,11 +8,12 @@
 namespace test_support {
 
 HttpFileServer::HttpFileServer() : server_(std::make_unique<httplib::Server>()) {
-  server_->Get(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
+  const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
     std::shared_ptr<const File> file;
     {
       std::lock_guard lock(mutex_);
       range_headers_.push_back(request.get_header_value("Range"));
+      if_range_headers_.push_back(request.get_header_value("If-Range"));
       auto it = files_.find(request.path);
       if (it != files_.end()) file = it->second;
     }
@@ -21,7 +22,11 @@ HttpFileServer::HttpFileServer() : server_(std::make_unique<httplib::Server>()) 
       return;
     }
     // The library answers Range requests itself; a file that ignores them drops the ranges.
-    if (file->ignore_ranges) const_cast<httplib::Request&>(request).ranges.clear();
+    const bool other_version = !file->etag.empty() && !file->ignore_if_range &&
+                               request.has_header("If-Range") &&
+                               request.get_header_value("If-Range") != file->etag;
+    if (file->ignore_ranges || other_version) const_cast<httplib::Request&>(request).ranges.clear();
+    if (!file->etag.empty()) response.set_header("ETag", file->etag);
     response.set_content_provider(
         file->bytes.size(), "application/octet-stream",
         [this, file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
@@ -29,6 +34,12 @@ HttpFileServer::HttpFileServer() : server_(std::make_unique<httplib::Server>()) 
             std::unique_lock lock(mutex_);
             stopping_changed_.wait_for(lock, std::chrono::seconds(60), [this] { return stopping_; });
             return false;
+          }
+          if (file->trickle) {
+            std::unique_lock lock(mutex_);
+            if (stopping_changed_.wait_for(lock, std::chrono::seconds(1), [this] { return stopping_; }))
+              return false;
+            return sink.write(file->bytes.data() + offset, 1);
           }
           std::size_t count = std::min({length, file->stall_after - offset, std::size_t{16384}});
           if (file->bytes_per_second != 0) {
@@ -39,7 +50,9 @@ HttpFileServer::HttpFileServer() : server_(std::make_unique<httplib::Server>()) 
           }
           return sink.write(file->bytes.data() + offset, count);
         });
-  });
+  };
+  server_->Get(R"(/.*)", handler);
+  server_->Post(R"(/.*)", handler);
   port_ = server_->bind_to_any_port("127.0.0.1");
   thread_ = std::thread([this] { server_->listen_after_bind(); });
   // stop() before the loop runs would be lost and leave the loop running for ever.
@@ -73,6 +86,11 @@ int HttpFileServer::RequestCount() const {
 std::vector<std::string> HttpFileServer::RangeHeaders() const {
   std::lock_guard lock(mutex_);
   return range_headers_;
+}
+
+std::vector<std::string> HttpFileServer::IfRangeHeaders() const {
+  std::lock_guard lock(mutex_);
+  return if_range_headers_;
 }
 
 }  // namespace test_support

@@ -28,6 +28,12 @@ class HttpFileServer {
     std::size_t stall_after = std::numeric_limits<std::size_t>::max();
     // At most this many bytes a second per request (0: as fast as the link).
     std::size_t bytes_per_second = 0;
+    // Sent as the ETag; a request whose If-Range names another gets the whole file (200),
+    // unless the server ignores If-Range.
+    std::string etag;
+    bool ignore_if_range = false;
+    // One byte per second, when set.
+    bool trickle = false;
   };
 
   HttpFileServer();
@@ -42,6 +48,8 @@ class HttpFileServer {
   int RequestCount() const;
   // The Range headers of the requests, in order ("" for a request without one).
   std::vector<std::string> RangeHeaders() const;
+  // The If-Range headers of the requests, in order.
+  std::vector<std::string> IfRangeHeaders() const;
 
  private:
   std::unique_ptr<httplib::Server> server_;
@@ -52,6 +60,7 @@ class HttpFileServer {
   bool stopping_ = false;
   std::map<std::string, std::shared_ptr<const File>> files_;
   std::vector<std::string> range_headers_;
+  std::vector<std::string> if_range_headers_;
 };
 
 }  // namespace test_support
