@@ -1,5 +1,7 @@
 #include "webservices/http_client.h"
 
+#include <glog/logging.h>
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -105,7 +107,13 @@ std::string HttpClient::Post(const char* url, const char* body) {
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, reply.buffer());
     complete = curl_easy_perform(curl) == CURLE_OK;
   }
-  if (!complete) return {};
+  if (!complete) {
+    // The address without its query, which may carry account data.
+    const std::string address = url != nullptr ? std::string(url).substr(0, std::string(url).find('?')) : "";
+    LOG(WARNING) << "request to " << address << " failed after " << settings_.attempts
+                 << " attempt(s): " << error_buffer_.data();
+    return {};
+  }
   return reply.TextUpToNul();
 }
 
