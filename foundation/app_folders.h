@@ -20,7 +20,7 @@ std::wstring GetCacheFolder();
 // The program folder + "default_img\", created when missing.
 std::wstring GetDefaultImageFolder();
 
-// The application-data folder + "log\" (start-up recreates it; not created here).
+// The application-data folder + "log\" (start-up creates it and rotates its files; not created here).
 std::wstring GetLogFolder();
 
 // The application-data folder + "exchangecache\" (the browser engine creates it).

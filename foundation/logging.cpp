@@ -3,23 +3,17 @@
 #include <glog/logging.h>
 
 #include "foundation/app_folders.h"
-#include "foundation/file_helpers.h"
+#include "foundation/log_retention.h"
 #include "foundation/program_paths.h"
-#include "foundation/text_conversions.h"
 #include "platform/win/paths.h"
 
 namespace foundation {
 
-bool RecreateLogFolder(const std::wstring& folder) {
-  DeleteFolder(WideToAnsi(folder));
-  return CreateDirectories(folder);
-}
-
 void InitLogging() {
   google::InitGoogleLogging("");
   const std::wstring folder = GetLogFolder();
-  RecreateLogFolder(folder);
   const auto host = win::ToHostPath(folder);
+  if (host) RotateLogFolder(*host, kLogRetention);
   const std::string destination = host ? host->string() + "/" : std::string();
   for (google::LogSeverity severity : {google::GLOG_INFO, google::GLOG_WARNING, google::GLOG_ERROR,
                                        google::GLOG_FATAL}) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <thread>
 
 #include "foundation/main_window_messages.h"
 #include "foundation/system_info.h"
@@ -28,7 +29,7 @@ bool IsSecondInstance(const win::NamedMutex& mutex) {
          mutex.last_error() == win::ERROR_ACCESS_DENIED;
 }
 
-void ForwardCommandLine(win::HWND window, const std::wstring& command_line) {
+bool ForwardCommandLine(win::HWND window, const std::wstring& command_line) {
   std::u16string units = WideToUtf16(command_line);
   units.push_back(u'\0');
   win::COPYDATASTRUCT copy;
@@ -36,16 +37,22 @@ void ForwardCommandLine(win::HWND window, const std::wstring& command_line) {
   copy.cbData = static_cast<win::DWORD>(units.size() * sizeof(char16_t));
   copy.lpData = units.data();
   win::LRESULT ignored = 0;
-  win::SendMessageTimeoutW(window, win::WM_COPYDATA, 0, reinterpret_cast<win::LPARAM>(&copy),
-                           win::SMTO_ABORTIFHUNG, kForwardTimeoutMs, &ignored);
+  return win::SendMessageTimeoutW(window, win::WM_COPYDATA, 0, reinterpret_cast<win::LPARAM>(&copy),
+                                  win::SMTO_ABORTIFHUNG, kForwardTimeoutMs, &ignored) != 0;
 }
 
-bool HandOverToRunningInstance(const std::wstring& command_line) {
-  const win::HWND window = win::FindWindowW(kMainWindowClassName, nullptr);
+bool HandOverToRunningInstance(const std::wstring& command_line, std::chrono::milliseconds window_wait) {
+  constexpr std::chrono::milliseconds kLookAgain{100};
+  const auto deadline = std::chrono::steady_clock::now() + window_wait;
+  win::HWND window = win::FindWindowW(kMainWindowClassName, nullptr);
+  while (window == nullptr && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(kLookAgain);
+    window = win::FindWindowW(kMainWindowClassName, nullptr);
+  }
   if (window == nullptr) return false;
   win::SendMessageW(window, win::WM_SHOWWINDOW, 1, 0);
   win::SetForegroundWindow(window);
-  if (GetWindowsVersionIndex() > 1 && !command_line.empty()) ForwardCommandLine(window, command_line);
+  if (GetWindowsVersionIndex() > 1 && !command_line.empty()) return ForwardCommandLine(window, command_line);
   return true;
 }
 

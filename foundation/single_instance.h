@@ -2,6 +2,7 @@
 // the running main window and hands it its command line.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -13,6 +14,9 @@ namespace foundation {
 inline constexpr wchar_t kSingleInstanceMutexName[] = L"5856F237-CB2E-4571-BAAF-7001E4B3D075";
 inline constexpr std::size_t kMutexNameCapacity = 260;
 inline constexpr win::UINT kForwardTimeoutMs = 30000;
+// How long a second instance waits for the running instance's main window (it may still be
+// starting).
+inline constexpr std::chrono::milliseconds kMainWindowWait{kForwardTimeoutMs};
 
 // Copies the mutex name into a buffer of kMutexNameCapacity characters and returns it; with
 // no buffer, sets the last error to ERROR_INVALID_PARAMETER and returns null.
@@ -23,14 +27,16 @@ wchar_t* GetSingleInstanceMutexName(wchar_t* buffer);
 bool IsSecondInstance(const win::NamedMutex& mutex);
 
 // Sends the command line to the window as WM_COPYDATA (wParam 0, dwData 0, the UTF-16 text
-// with its NUL, cbData its size in bytes) with SMTO_ABORTIFHUNG and 30 s; the result is not
-// examined.
-void ForwardCommandLine(win::HWND window, const std::wstring& command_line);
+// with its NUL, cbData its size in bytes) with SMTO_ABORTIFHUNG and 30 s. False when the
+// window did not take it (gone, hung or too slow).
+bool ForwardCommandLine(win::HWND window, const std::wstring& command_line);
 
-// The second instance's part: finds the running main window, sends it WM_SHOWWINDOW and
-// brings it to the foreground, then forwards a non-empty command line unless the Windows
-// version is XP or unrecognised. False when no main window was found.
-bool HandOverToRunningInstance(const std::wstring& command_line);
+// The second instance's part: waits up to `window_wait` for the running main window, sends
+// it WM_SHOWWINDOW and brings it to the foreground, then forwards a non-empty command line
+// unless the Windows version is XP or unrecognised. False when no main window came within
+// the wait or the window did not take the command line.
+bool HandOverToRunningInstance(const std::wstring& command_line,
+                               std::chrono::milliseconds window_wait = kMainWindowWait);
 
 // The text of a forwarded command line: cbData / 2 UTF-16 units, cut at the first NUL.
 std::wstring CopyDataToWString(const win::COPYDATASTRUCT& copy);

@@ -1,5 +1,7 @@
 #include "foundation/url_command_router.h"
 
+#include <glog/logging.h>
+
 namespace foundation {
 
 void UrlCommandRouter::Register(const std::string& name, Handler handler) {
@@ -24,6 +26,8 @@ bool UrlCommandRouter::Dispatch(const std::string& url) {
     // A copy, so that a handler may replace itself.
     const Handler handler = found->second;
     handler(query);
+  } else if (found == handlers_.end()) {
+    LOG(WARNING) << "URL command \"" << command.substr(0, 40) << "\" is unknown: nothing done";
   }
   return true;
 }

@@ -21,6 +21,7 @@
 #include "games/local_game_database.h"
 #include "games/main_window_messages.h"
 #include "games/task_keys.h"
+#include "games/task_recovery.h"
 #include "platform/bt/engine.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/window_manager.h"
@@ -125,6 +126,7 @@ void ClientCore::Init() {
   management_->Load(foundation::GetUserDataFolder());
   UpdateCatalogue();
   RefreshInstalledGames();
+  RefillRepairedDatabases();
 
   std::thread pictures([management = management_] { management->PrepareTileImages(); });
   foundation::ScopeGuard joinAndSave([&] {
@@ -142,6 +144,33 @@ void ClientCore::Init() {
   // While the outside platform program runs, its window becomes the IPC peer.
   supervisor_.Start();
   start_->initFinished = true;
+}
+
+void ClientCore::RefillRepairedDatabases() {
+  const std::wstring games = management_->SetAsideGameDatabase();
+  const std::wstring userdata = management_->SetAsideUserdata();
+  if (games.empty() && userdata.empty()) return;
+  // The catalogue was fetched again and the installed games scanned into the new files.
+  std::size_t known = 0;
+  {
+    auto lock = registry_.Lock();
+    known = registry_.games().size();
+  }
+  std::size_t recovered = 0;
+  if (!userdata.empty()) {
+    recovered = RecoverTasksFromStatusFolders(*management_,
+                                              foundation::SettingStore::Instance().Download().downloadPath)
+                    .size();
+  }
+  LOG(WARNING) << "local data made again: " << known << " games in the catalogue, " << InstalledIds().size()
+               << " installed, " << recovered << " downloads taken up again";
+  std::wstring names;
+  for (const std::wstring& path : {games, userdata}) {
+    if (path.empty()) continue;
+    if (!names.empty()) names += L"、";
+    names += foundation::FileNameOfPath(path, true);
+  }
+  client_ui::ShowInfoBox(foundation::SafeSprintf(kDatabaseRepairedText, names), mainWindow_);
 }
 
 void ClientCore::UpdateCatalogue() {
@@ -260,10 +289,16 @@ void ClientCore::SetUrlCommandHandlers() {
 void ClientCore::OnInstallCommand(const std::string& query) {
   const auto values = foundation::ParseQueryString(query);
   const auto type = values.find("type");
-  if (type == values.end()) return;
+  if (type == values.end()) {
+    LOG(WARNING) << "URL command install: no product type in \"" << query.substr(0, 80) << "\": nothing done";
+    return;
+  }
   ProductTypeFromName(type->second);  // read, not used
   int id = 0;
-  if (!foundation::GetQueryInt(values, "id", id) || id < kFirstGameId) return;
+  if (!foundation::GetQueryInt(values, "id", id) || id < kFirstGameId) {
+    LOG(WARNING) << "URL command install: no game id in \"" << query.substr(0, 80) << "\": nothing done";
+    return;
+  }
   if (!ConfirmOutsideInstall(id)) return;
   win::SendMessageW(mainWindow_, WM_CLOSE_DOWNLOAD_CENTRE, 0, 0);
   PostToMainWindow(WM_RUN_OR_INSTALL_GAME, IdParam(id), 0);
@@ -282,23 +317,33 @@ bool ClientCore::ConfirmOutsideInstall(int id) {
 
 void ClientCore::OnRunGameCommand(const std::string& query) {
   int id = 0;
-  if (!foundation::GetQueryInt(foundation::ParseQueryString(query), "id", id)) return;
+  if (!UrlCommandGameId("rungame", query, id)) return;
   GameInfo* game = registry_.FindGame(id);
   if (game != nullptr) StartGame(*game);
 }
 
+bool ClientCore::UrlCommandGameId(const char* command, const std::string& query, int& id) {
+  if (!foundation::GetQueryInt(foundation::ParseQueryString(query), "id", id)) {
+    LOG(WARNING) << "URL command " << command << ": no game id in \"" << query.substr(0, 80) << "\": nothing done";
+    return false;
+  }
+  if (registry_.FindGame(id) == nullptr) {
+    LOG(WARNING) << "URL command " << command << ": game " << id << " is not in the catalogue: nothing done";
+    return false;
+  }
+  return true;
+}
+
 void ClientCore::OnViewGameCommand(const std::string& query) {
   int id = 0;
-  if (!foundation::GetQueryInt(foundation::ParseQueryString(query), "id", id)) return;
-  if (registry_.FindGame(id) == nullptr || !management_) return;
+  if (!UrlCommandGameId("viewgame", query, id) || !management_) return;
   management_->AddRecentGame(id);
   PostToMainWindow(WM_VIEW_GAME, IdParam(id), 0);
 }
 
 void ClientCore::OnUninstallCommand(const std::string& query) {
   int id = 0;
-  if (!foundation::GetQueryInt(foundation::ParseQueryString(query), "id", id)) return;
-  if (registry_.FindGame(id) == nullptr || !management_) return;
+  if (!UrlCommandGameId("uninstall", query, id) || !management_) return;
   management_->AddRecentGame(id);
   // The main window asks before it uninstalls.
   PostToMainWindow(WM_VIEW_GAME, IdParam(id), 0);
@@ -355,18 +400,18 @@ void ClientCore::StartGameDownload(const std::wstring& downloadFolder, const Pro
   if (!management_) return;
   requests_->Post([management = management_, downloadFolder, record, window = mainWindow_] {
     const int result = management->AddDownload(downloadFolder, record);
-    if (result == kAddDownloadNoSpace) {
-      LOG(WARNING) << "download of product " << record.id << " not started: too little space in "
-                   << foundation::WideToUtf8(downloadFolder);
-      if (window != nullptr) win::PostMessageW(window, WM_DOWNLOAD_NO_SPACE, IdParam(record.id), 0);
-    } else if (result != kAddDownloadStarted && result != kAddDownloadTaskExists) {
-      // Otherwise silent: the log says why no task came.
-      const char* cause = result == kAddDownloadNoFolder    ? "its cache or status folder cannot be made"
-                          : result == kAddDownloadNoTorrent ? "its torrent cannot be had"
-                                                            : "the downloader did not start";
-      LOG(ERROR) << "download of product " << record.id << " into " << foundation::WideToUtf8(downloadFolder)
-                 << " not started: " << cause << " (" << record.torrentUrl << ")";
+    if (result != kAddDownloadStarted && result != kAddDownloadTaskExists) {
+      const char* cause = result == kAddDownloadNoTorrent  ? "the torrent could not be fetched from "
+                          : result == kAddDownloadNoSpace  ? "not enough free space in "
+                          : result == kAddDownloadNoFolder ? "the cache folder cannot be written, "
+                                                           : "the downloader did not start, ";
+      const std::string where = result == kAddDownloadNoTorrent
+                                    ? record.torrentUrl
+                                    : foundation::WideToUtf8(downloadFolder);
+      LOG(WARNING) << "download of " << TaskKeyOf(record) << " not started: " << cause << where;
     }
+    if (result == kAddDownloadNoSpace && window != nullptr)
+      win::PostMessageW(window, WM_DOWNLOAD_NO_SPACE, IdParam(record.id), 0);
   });
 }
 
@@ -388,7 +433,17 @@ int ClientCore::PollTask(const std::string& key, std::shared_ptr<DownloadTaskInf
   downloader->RefreshInfo();
   task->AddSpeedSample(downloader->DownloadSpeed());
   const int result = downloader->Poll(false);
+  if (result == kPollRunning) {
+    if (const auto line = progressLog_.Line(key, downloader->Percent(), downloader->DownloadedSize(),
+                                            downloader->TotalSize(), downloader->DownloadSpeed())) {
+      LOG(INFO) << *line;
+    }
+  } else {
+    progressLog_.Forget(key);
+  }
+  if (result == kPollFinished) LOG(INFO) << "download " << key << " finished";
   if (result == kPollError && !task->failed) {
+    LOG(ERROR) << "download " << key << " failed: " << foundation::WideToUtf8(downloader->StateText());
     // A failed transfer keeps its place in the list (paused, data kept) but no longer
     // holds the download slot: the next queued task starts.
     management_->FailTask(task);

@@ -20,6 +20,7 @@
 #include "foundation/system_info.h"
 #include "foundation/tessel_ipc.h"
 #include "games/download_centre.h"
+#include "games/download_progress_log.h"
 #include "games/game_launcher.h"
 #include "games/game_management.h"
 #include "games/game_registry.h"
@@ -48,6 +49,8 @@ inline constexpr char kLauncherPagePath[] = "launcherhtml/launcher_%s.html";
 // The question before a download that a page, another program or the command line asked for.
 inline constexpr wchar_t kConfirmInstallGameText[] = L"是否下载并安装%s？";
 inline constexpr wchar_t kConfirmInstallText[] = L"是否下载并安装该游戏？";
+// The notice after a damaged local data file was moved aside and made again.
+inline constexpr wchar_t kDatabaseRepairedText[] = L"本地数据文件已损坏，已重新建立。|损坏的文件已保留：%s";
 
 // The download engine calls of the core: the process's BitTorrent engine by default.
 struct DownloadEngineCalls {
@@ -161,7 +164,12 @@ class ClientCore {
   void OnRunGameCommand(const std::string& query);
   void OnViewGameCommand(const std::string& query);
   void OnUninstallCommand(const std::string& query);
+  // The query's game id when the catalogue knows it; otherwise logs why the command is dropped.
+  bool UrlCommandGameId(const char* command, const std::string& query, int& id);
   void UpdateCatalogue();
+  // After Load moved a damaged database aside: takes up the downloads again, logs what was
+  // refilled and tells the user once.
+  void RefillRepairedDatabases();
   std::string SignedInPassword() const;
   void PostToMainWindow(win::UINT message, win::WPARAM wparam, win::LPARAM lparam);
   // Poll of one task with its downloader under the management lock: the poll result, or
@@ -203,6 +211,7 @@ class ClientCore {
   std::chrono::milliseconds startWaitPeriod_;
   webservices::NamedStopwatch stopwatch_;
   IDownloadCentreWindows* centreWindows_;
+  DownloadProgressLog progressLog_;  // main thread (PollDownloads)
   mutable std::mutex installedMutex_;
   // The signed-in user's password digest, for the threads that report recent games: the
   // user record itself belongs to the main thread.

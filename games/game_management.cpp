@@ -1,5 +1,7 @@
 #include "games/game_management.h"
 
+#include <glog/logging.h>
+
 #include <algorithm>
 #include <chrono>
 #include <set>
@@ -87,6 +89,16 @@ void GameManagement::Load(const std::wstring& userDataFolder) {
     recentGames_.push_back(id);
   }
   userdata_->LoadTasks(tasks_);
+}
+
+std::wstring GameManagement::SetAsideGameDatabase() const {
+  auto lock = Lock();
+  return gameDatabase_ != nullptr ? gameDatabase_->SetAsidePath() : std::wstring();
+}
+
+std::wstring GameManagement::SetAsideUserdata() const {
+  auto lock = Lock();
+  return userdata_ ? userdata_->SetAsidePath() : std::wstring();
 }
 
 void GameManagement::SetRecentGameCallback(std::function<void(int)> callback) {
@@ -355,7 +367,11 @@ bool GameManagement::EnsureTorrent(const std::shared_ptr<DownloadTaskInfo>& task
     if (const ProductInfo* record = registry_.Find(productId, productType)) url = record->torrentUrl;
   }
   const std::wstring torrent = url.empty() ? std::wstring() : FetchTorrent(url);
-  if (torrent.empty()) return false;
+  if (torrent.empty()) {
+    LOG(WARNING) << "download " << task->taskID << " not taken up: the torrent could not be fetched from \""
+                 << url << "\"";
+    return false;
+  }
   auto lock = Lock();
   task->torrentFilePath = torrent;
   return true;

@@ -50,6 +50,9 @@ class GameManagement : public ISubject {
   // Attaches the local game database to the registry (when it has none) and loads the
   // games; opens userdata.dat and loads the recent list and the tasks. No events.
   void Load(const std::wstring& userDataFolder);
+  // Where Load moved a database file that failed its check; empty when it did not.
+  std::wstring SetAsideGameDatabase() const;
+  std::wstring SetAsideUserdata() const;
 
   // The management lock, for callers that run several operations as one.
   std::unique_lock<std::recursive_mutex> Lock() const;

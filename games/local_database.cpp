@@ -1,6 +1,11 @@
 #include "games/local_database.h"
 
+#include <glog/logging.h>
 #include <sqlite3.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
 
 static_assert(SQLITE_DONE == 101);
 
@@ -31,6 +36,12 @@ bool SqliteStatement::StepRow() {
 
 bool SqliteStatement::Run() {
   while (StepRow()) {
+  }
+  if (!Finished()) {
+    sqlite3* database = sqlite3_db_handle(statement_);
+    const char* file = sqlite3_db_filename(database, "main");
+    LOG(ERROR) << "database " << (file != nullptr ? file : "") << ": a statement failed: "
+               << sqlite3_errmsg(database);
   }
   return Finished();
 }
@@ -76,11 +87,91 @@ sqlite3* ILocalDatabase::Open() {
   if (handle_ != nullptr) return handle_;
   if (foundation::FileExists(FullPath())) {
     handle_ = OpenFile(false);
-    if (handle_ != nullptr && !EnsureTables()) Close();
-    return handle_;
+    bool busy = false;
+    const std::string problem = handle_ == nullptr ? "it cannot be opened" : CheckProblem(busy);
+    if (busy) {
+      // Another connection holds it: it cannot be judged now; the next call tries again.
+      LOG(WARNING) << "database " << WideToUtf8Text(FullPath()) << " is busy: " << problem;
+      Close();
+      return nullptr;
+    }
+    if (problem.empty()) {
+      if (!EnsureTables()) Close();
+      return handle_;
+    }
+    Close();
+    if (!SetAside(problem)) return nullptr;
   }
   handle_ = Create();
+  if (handle_ == nullptr) LOG(ERROR) << "database " << WideToUtf8Text(FullPath()) << " cannot be created";
   return handle_;
+}
+
+std::string ILocalDatabase::CheckProblem(bool& busy) {
+  sqlite3_stmt* check = nullptr;
+  std::string problem;
+  int result = sqlite3_prepare_v2(handle_, "PRAGMA quick_check;", -1, &check, nullptr);
+  if (result == SQLITE_OK) result = sqlite3_step(check);
+  busy = result == SQLITE_BUSY || result == SQLITE_LOCKED;
+  if (result != SQLITE_ROW) {
+    problem = sqlite3_errmsg(handle_);
+  } else {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+    if (text == nullptr || std::string(text) != "ok") problem = "quick check: " + std::string(text ? text : "");
+  }
+  sqlite3_finalize(check);
+  for (const ExpectedTable& table : ExpectedTables()) {
+    if (!problem.empty()) break;
+    sqlite3_stmt* columns = nullptr;
+    const std::string sql = std::string("SELECT count(*) FROM pragma_table_info('") + table.name + "');";
+    int count = -1;
+    if (sqlite3_prepare_v2(handle_, sql.c_str(), -1, &columns, nullptr) == SQLITE_OK &&
+        sqlite3_step(columns) == SQLITE_ROW) {
+      count = sqlite3_column_int(columns, 0);
+    }
+    sqlite3_finalize(columns);
+    // A missing table is made again by EnsureTables.
+    if (count > 0 && count != table.columns) {
+      problem = std::string("table ") + table.name + " has " + std::to_string(count) + " columns, not " +
+                std::to_string(table.columns);
+    }
+  }
+  return problem;
+}
+
+bool ILocalDatabase::SetAside(const std::string& problem) {
+  const std::string name = WideToUtf8Text(FullPath());
+  const auto host = HostPathOf(FullPath());
+  if (!host) return false;
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  std::wstring aside = FullPath() + L".broken-" + Utf8ToWideText(stamp);
+  for (int n = 2; foundation::FileExists(aside); ++n) {
+    aside = FullPath() + L".broken-" + Utf8ToWideText(stamp) + L"-" + std::to_wstring(n);
+  }
+  const auto asideHost = HostPathOf(aside);
+  std::error_code ec;
+  if (asideHost) std::filesystem::rename(*host, *asideHost, ec);
+  if (!asideHost || ec) {
+    LOG(ERROR) << "database " << name << " failed its check (" << problem
+               << ") and cannot be moved aside: " << (ec ? ec.message() : "no path");
+    return false;
+  }
+  // A journal left beside the old file must not be applied to the new one.
+  for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+    std::error_code ignored;
+    const std::filesystem::path journal = host->string() + suffix;
+    if (std::filesystem::exists(journal, ignored)) {
+      std::filesystem::rename(journal, asideHost->string() + suffix, ignored);
+    }
+  }
+  setAsidePath_ = aside;
+  LOG(ERROR) << "database " << name << " failed its check (" << problem << "): moved aside as "
+             << WideToUtf8Text(aside) << "; a new one is made";
+  return true;
 }
 
 std::wstring ILocalDatabase::ColumnWide(sqlite3_stmt* statement, int column) {
@@ -98,7 +189,10 @@ std::string ILocalDatabase::ColumnNarrow(sqlite3_stmt* statement, int column) {
 
 bool ILocalDatabase::Execute(const char* sql) {
   if (handle_ == nullptr) return false;
-  return sqlite3_exec(handle_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+  if (sqlite3_exec(handle_, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+  LOG(ERROR) << "database " << WideToUtf8Text(FullPath()) << ": \"" << std::string(sql).substr(0, 40)
+             << "\" failed: " << sqlite3_errmsg(handle_);
+  return false;
 }
 
 bool ILocalDatabase::Commit() { return Execute("commit;"); }
@@ -114,6 +208,8 @@ SqliteStatement* ILocalDatabase::Prepare(const std::string& sql) {
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(handle_, sql.c_str(), static_cast<int>(sql.size()), &statement,
                            nullptr) != SQLITE_OK) {
+      LOG(ERROR) << "database " << WideToUtf8Text(FullPath()) << ": \"" << sql.substr(0, 40)
+                 << "\" cannot be prepared: " << sqlite3_errmsg(handle_);
       sqlite3_finalize(statement);
       statements_.erase(sql);
       return nullptr;

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -41,6 +42,12 @@ class SqliteStatement {
   int lastResult_ = 0;
 };
 
+// A table a database file must hold, with its number of columns.
+struct ExpectedTable {
+  const char* name;
+  int columns;
+};
+
 class ILocalDatabase {
  public:
   ILocalDatabase(std::wstring folder, std::wstring fileName);
@@ -54,11 +61,15 @@ class ILocalDatabase {
 
   // folder + "\" + file name.
   std::wstring FullPath() const;
-  // The open handle: an existing file is opened and its missing tables made again; a
-  // missing file is created. Null when the file cannot be opened or is not a database (the
-  // file is left as it is and the next call tries again).
+  // The open handle: an existing file is opened and checked, and its missing tables made
+  // again; a missing file is created. A file that fails its check (cannot be opened, fails
+  // SQLite's quick check, or holds a table of another shape) is moved aside under a new name
+  // beside it, kept, and a new file is created in its place; both are logged. Null when no
+  // usable file can be had, or another connection holds the file (the next call tries again).
   sqlite3* Open();
   bool IsOpen() const { return handle_ != nullptr; }
+  // The Windows path the failed file was moved to by Open; empty when none was.
+  const std::wstring& SetAsidePath() const { return setAsidePath_; }
 
   // How long a statement waits for another connection's lock before it fails.
   void SetBusyTimeout(int milliseconds) { busyTimeoutMs_ = milliseconds; }
@@ -82,16 +93,24 @@ class ILocalDatabase {
   sqlite3* OpenFile(bool create);
   // Makes the tables the file lacks; false when the file is not usable.
   virtual bool EnsureTables() = 0;
+  // The tables an existing file must hold to be used.
+  virtual std::vector<ExpectedTable> ExpectedTables() const { return {}; }
   sqlite3* handle() const { return handle_; }
 
  private:
   void Close();
+  // Why the open file cannot be used; empty when it passes the check. `busy`: another
+  // connection's lock kept the check from running.
+  std::string CheckProblem(bool& busy);
+  // Moves the file (and its journal) aside; false when it stays where it is.
+  bool SetAside(const std::string& problem);
 
   std::wstring folder_;
   std::wstring fileName_;
   sqlite3* handle_ = nullptr;
   int busyTimeoutMs_ = 2000;
   std::map<std::string, std::unique_ptr<SqliteStatement>> statements_;
+  std::wstring setAsidePath_;
 };
 
 }  // namespace games

@@ -127,6 +127,10 @@ bool LocalGameDatabaseImpl::EnsureTables() {
   return Execute(schema.c_str());
 }
 
+std::vector<ExpectedTable> LocalGameDatabaseImpl::ExpectedTables() const {
+  return {{"Games", kGamesColumns}, {"Version", 1}, {"DatabaseVer", 1}};
+}
+
 GameInfo LocalGameDatabaseImpl::ReadGameRow(sqlite3_stmt* row) {
   GameInfo game;
   ReadGameRowInto(row, game);

@@ -49,6 +49,7 @@ class LocalGameDatabaseImpl : public ILocalDatabase, public GameRecordWriter {
 
  protected:
   bool EnsureTables() override;
+  std::vector<ExpectedTable> ExpectedTables() const override;
 
  private:
   bool InsertGame(const GameInfo& game);

@@ -68,6 +68,10 @@ sqlite3* UserdataDatabaseImpl::Create() {
 
 bool UserdataDatabaseImpl::EnsureTables() { return Execute(kTables); }
 
+std::vector<ExpectedTable> UserdataDatabaseImpl::ExpectedTables() const {
+  return {{"DownloadList", 11}, {"Recent", 1}};
+}
+
 bool UserdataDatabaseImpl::LoadTasks(
     std::map<std::string, std::shared_ptr<DownloadTaskInfo>>& tasks) {
   if (Open() == nullptr) return false;

@@ -35,6 +35,7 @@ class UserdataDatabaseImpl : public ILocalDatabase {
 
  protected:
   bool EnsureTables() override;
+  std::vector<ExpectedTable> ExpectedTables() const override;
 };
 
 std::unique_ptr<UserdataDatabaseImpl> Make(const std::wstring& folder);

@@ -122,9 +122,12 @@ std::string HttpClient::Post(const char* url, const char* body) {
   if (!complete) {
     const bool too_large = result == CURLE_FILESIZE_EXCEEDED ||
                            (result == CURLE_WRITE_ERROR && reply.buffer()->limit != 0);
-    LOG(WARNING) << "request to " << (url != nullptr ? url : "") << " failed: "
+    // The address without its query, which may carry account data.
+    const std::string address = url != nullptr ? std::string(url).substr(0, std::string(url).find('?')) : "";
+    LOG(WARNING) << "request to " << address << " failed after " << settings_.attempts << " attempt(s): "
                  << (too_large ? "reply larger than " + std::to_string(limits.max_reply_bytes) + " bytes"
-                               : std::string(curl_easy_strerror(result)));
+                     : error_buffer_[0] != '\0' ? std::string(error_buffer_.data())
+                                                 : std::string(curl_easy_strerror(result)));
     return {};
   }
   return reply.TextUpToNul();

@@ -3,6 +3,7 @@
 #include <glog/logging.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "foundation/file_helpers.h"
 #include "foundation/file_version.h"
 #include "foundation/legacy_product.h"
+#include "foundation/log_retention.h"
 #include "foundation/logging.h"
 #include "foundation/plinthor_options.h"
 #include "foundation/program_paths.h"
@@ -26,6 +28,7 @@
 #include "platform/ui/native_host.h"
 #include "platform/ui/paint_manager.h"
 #include "platform/win/named_mutex.h"
+#include "platform/win/paths.h"
 #include "games/client_core.h"
 #include "programs/parvolo/download_engine.h"
 #include "programs/parvolo/headless_boxes.h"
@@ -89,8 +92,11 @@ void RunFirstInstance(win::HINSTANCE instance) {
     return;
   }
 
-  auto crash_handler = foundation::InstallCrashHandler(
-      version, foundation::GetAppDataFolder() + L"crashrpt\\", foundation::GetLogFolder());
+  const std::wstring crash_folder = foundation::GetAppDataFolder() + L"crashrpt\\";
+  // Room for this run's report among the kept ones.
+  if (const auto host = win::ToHostPath(crash_folder))
+    foundation::PruneCrashReports(*host, foundation::kLogRetention.crashReports - 1);
+  auto crash_handler = foundation::InstallCrashHandler(version, crash_folder, foundation::GetLogFolder());
 
   if (!foundation::IsUrlSchemeInPlace(foundation::kUrlScheme, foundation::GetProgramPathA()))
     foundation::StartUrlProtocolRegistrar(program_folder);
@@ -143,8 +149,11 @@ int wWinMain(win::HINSTANCE instance, win::HINSTANCE, const wchar_t* command_lin
   wchar_t mutex_name[foundation::kMutexNameCapacity];
   win::NamedMutex mutex(foundation::GetSingleInstanceMutexName(mutex_name));
   if (foundation::IsSecondInstance(mutex)) {
-    foundation::HandOverToRunningInstance(command_line != nullptr ? command_line : L"");
-    return 0;
+    const std::wstring line = command_line != nullptr ? command_line : L"";
+    if (foundation::HandOverToRunningInstance(line) || line.empty()) return 0;
+    // The running instance never took the command: whoever started this one is told.
+    std::fprintf(stderr, "Parvolo: the command line could not be handed to the running client\n");
+    return 1;
   }
   RunFirstInstance(instance);
   return 0;

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "foundation/main_window_messages.h"
 #include "foundation/utf16_text.h"
@@ -148,8 +150,27 @@ TEST_F(HandOverTest, WindowsXpAndUnknownVersionsDoNotForward) {
   EXPECT_TRUE(Messages(win::WM_COPYDATA).empty());
 }
 
-TEST_F(HandOverTest, WithoutARunningWindowNothingIsSent) {
-  EXPECT_FALSE(HandOverToRunningInstance(L"tesselclient://rungame/?id=1"));
+TEST_F(HandOverTest, WithoutARunningWindowNothingIsSentAndTheWaitEnds) {
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(HandOverToRunningInstance(L"tesselclient://rungame/?id=1", std::chrono::milliseconds(300)));
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(300));
+  EXPECT_LT(waited, std::chrono::seconds(5));
+}
+
+// A command sent while the running instance is still starting waits for its window.
+TEST_F(HandOverTest, AWindowThatComesDuringTheWaitGetsTheCommandLine) {
+  std::thread starting([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    StartMainWindow();
+  });
+  const bool handed = HandOverToRunningInstance(L"tesselclient://rungame/?id=7", std::chrono::seconds(20));
+  starting.join();
+  window_->Stop();
+  EXPECT_TRUE(handed);
+  const auto copies = Messages(win::WM_COPYDATA);
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(copies[0].text, L"tesselclient://rungame/?id=7");
 }
 
 }  // namespace

@@ -199,19 +199,19 @@ TEST_F(LocalGameDatabaseTest, FileWithoutTablesIsRepaired) {
   EXPECT_EQ(raw.Scalar("SELECT count(*) FROM Other"), "0");
 }
 
-TEST_F(LocalGameDatabaseTest, CorruptFileGivesNoGamesAndIsLeftAlone) {
+TEST_F(LocalGameDatabaseTest, CorruptFileIsMovedAsideAndMadeAgain) {
   std::filesystem::create_directories(HostFile(L"x").parent_path());
   const std::string garbage(8192, '\x5a');
   std::ofstream(HostFile(L"gamelist_v6.dat"), std::ios::binary) << garbage;
   auto database = LocalGameDatabase::Make(kFolder);
   std::map<int, GameInfo> games{{10001, SampleGame(10001)}};
-  EXPECT_FALSE(database->LoadGames(games));
+  EXPECT_TRUE(database->LoadGames(games));
   EXPECT_TRUE(games.empty());
-  EXPECT_FALSE(database->SaveGame(SampleGame(10001)));
-  EXPECT_EQ(database->SaveAll(games), -1);
+  EXPECT_TRUE(database->SaveGame(SampleGame(10001)));
   EXPECT_EQ(database->ReadVersion(), 0);
-  EXPECT_FALSE(database->WriteVersion(3));
-  EXPECT_EQ(test_support::ReadFile(HostFile(L"gamelist_v6.dat")), garbage);
+  EXPECT_TRUE(database->WriteVersion(3));
+  ASSERT_FALSE(database->SetAsidePath().empty());
+  EXPECT_EQ(test_support::ReadFile(*HostPathOf(database->SetAsidePath())), garbage);
 }
 
 class UserdataDatabaseTest : public testing::Test {

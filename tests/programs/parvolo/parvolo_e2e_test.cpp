@@ -203,10 +203,32 @@ TEST_F(SecondInstanceTest, WithoutArgumentsNothingIsForwarded) {
   EXPECT_TRUE(Messages(win::WM_COPYDATA).empty());
 }
 
-TEST(SecondInstanceWithoutWindowTest, ExitsAtOnceWithZero) {
+// The running instance is still starting: its window comes after the second instance has
+// started, and the command line still arrives.
+class SecondInstanceDuringStartTest : public SecondInstanceTest {
+ protected:
+  void SetUp() override {}
+};
+
+TEST_F(SecondInstanceDuringStartTest, WaitsForTheWindowAndHandsTheCommandOver) {
+  ProgramRun second({"tesselclient://rungame/?id=10001"});
+  EXPECT_FALSE(second.WaitForExit(1500ms).has_value());  // still waiting for the window
+  SecondInstanceTest::SetUp();
+  EXPECT_EQ(second.WaitForExit(20s, /*serve=*/true), 0);
+  const auto copies = Messages(win::WM_COPYDATA);
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(copies[0].text, L"tesselclient://rungame/?id=10001");
+}
+
+TEST(SecondInstanceWithoutWindowTest, ExitsNonZeroWhenNoWindowCameWithinTheWait) {
   win::NamedMutex mutex(foundation::kSingleInstanceMutexName);
+  const auto start = Clock::now();
   ProgramRun second({"tesselclient://rungame/?id=1"});
-  EXPECT_EQ(second.WaitForExit(20s), 0);
+  const auto code = second.WaitForExit(std::chrono::milliseconds(foundation::kForwardTimeoutMs) + 20s);
+  ASSERT_TRUE(code.has_value());
+  EXPECT_NE(*code, 0);
+  EXPECT_GE(Clock::now() - start, foundation::kMainWindowWait);
+  EXPECT_NE(second.Output().find("could not be handed"), std::string::npos) << second.Output();
   // A second instance does not touch the running one's log.
   EXPECT_FALSE(std::filesystem::exists(LogFolder()));
 }
@@ -219,7 +241,7 @@ TEST(FirstInstanceTest, ServesForwardedUrlCommandsUntilClosed) {
   const win::HWND window = WaitForMainWindow();
   ASSERT_NE(window, nullptr) << first.Output();
   ASSERT_TRUE(WaitUntil([] { return LogText().find("main window ready") != std::string::npos; }, 60s));
-  EXPECT_FALSE(std::filesystem::exists(LogFolder() / "stale.log"));  // emptied at the start
+  EXPECT_TRUE(std::filesystem::exists(LogFolder() / "stale.log"));  // the last run's log is kept
   EXPECT_NE(LogText().find("mode=0"), std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(*win::ToHostPath(foundation::GetUserDataFolder() + L"\\setting.ini")));
   EXPECT_EQ(foundation::SharedLoginInfo::Read(foundation::kLoginSegmentB), foundation::SharedLoginRecord{});
@@ -246,6 +268,29 @@ TEST(FirstInstanceTest, ServesForwardedUrlCommandsUntilClosed) {
   EXPECT_EQ(first.WaitForExit(20s), 0) << first.Output();
   EXPECT_FALSE(foundation::SharedLoginInfo::Read(foundation::kLoginSegmentB).has_value());
   EXPECT_EQ(win::FindWindowW(foundation::kMainWindowClassName, nullptr), nullptr);
+}
+
+// Two real instances: the second starts while the first is still starting (its log is open,
+// its window not yet there) and waits to hand its command over.
+TEST(FirstInstanceTest, ACommandSentWhileTheClientStartsIsHandedOver) {
+  ProgramRun first({});
+  ASSERT_TRUE(WaitUntil([] { return LogText().find("] start ") != std::string::npos; }, 60s)) << first.Output();
+  // Well inside its start-up, so that the wait holds on a busy machine as well.
+  WaitUntil([] { return LogText().find("client core ready") != std::string::npos; }, 10s);
+  const bool windowAlready = win::FindWindowW(foundation::kMainWindowClassName, nullptr) != nullptr;
+  ProgramRun second({"tesselclient://viewgame/?id=10001"});
+  EXPECT_EQ(second.WaitForExit(60s), 0) << second.Output() << first.Output();
+  EXPECT_FALSE(windowAlready);
+  EXPECT_TRUE(WaitUntil([] {
+    return LogText().find("command line from a second instance: tesselclient://viewgame/?id=10001") !=
+           std::string::npos;
+  })) << LogText();
+  // No catalogue here: the command's failure is in the log with its cause.
+  EXPECT_TRUE(WaitUntil([] {
+    return LogText().find("URL command viewgame: game 10001 is not in the catalogue") != std::string::npos;
+  })) << LogText();
+  first.Signal(SIGTERM);
+  EXPECT_EQ(first.WaitForExit(20s), 0) << first.Output();
 }
 
 TEST(FirstInstanceTest, AutorunLeavesAUrlArgumentUndispatched) {

@@ -1,0 +1,6 @@
+# Damaged databases made again, failure log lines: the client core's tests answer its
+# message boxes, drawn from the skins.
+foreach(target games_database_refill_net_test games_failure_log_net_test)
+  target_compile_definitions(${target} PRIVATE PARVOLO_SKIN_DIR="${PARVOLO_SKIN_DIR}")
+  add_dependencies(${target} parvolo_skins)
+endforeach()

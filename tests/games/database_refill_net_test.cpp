@@ -1,0 +1,127 @@
+// The client core after damaged database files were moved aside at start: the catalogue is
+// fetched again, installed games are scanned, downloads come back from their status folders,
+// and the user is told once.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "foundation/app_folders.h"
+#include "games/client_core.h"
+#include "games/downloader_registry.h"
+#include "games/local_game_database.h"
+#include "games/status_folder.h"
+#include "games/userdata_database.h"
+#include "platform/win/paths.h"
+#include "tests/games/client_core_support.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/registry_values.h"
+#include "tests/support/simulator_endpoints.h"
+#include "tools/platform-sim/families/catalogue_family.h"
+
+namespace games {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path UserDataFile(const wchar_t* name) {
+  return *win::ToHostPath(foundation::GetUserDataFolder() + L"\\" + name);
+}
+
+std::string Scalar(const fs::path& file, const char* sql) {
+  sqlite3* handle = nullptr;
+  sqlite3_stmt* statement = nullptr;
+  std::string value;
+  if (sqlite3_open_v2(file.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+      sqlite3_prepare_v2(handle, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW &&
+      sqlite3_column_text(statement, 0) != nullptr) {
+    value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close_v2(handle);
+  return value;
+}
+
+std::vector<std::string> SetAsideFiles() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(UserDataFile(L"x").parent_path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".broken-") != std::string::npos) names.push_back(name);
+  }
+  return names;
+}
+
+class DatabaseRefillNet : public ClientCoreTest {
+ protected:
+  void SetUp() override {
+    ClientCoreTest::SetUp();
+    ASSERT_TRUE(test_support::StartSimulatedServices(simulator_));
+    test_support::UseShortTimeouts();
+    catalogue_ = simulator_.Family<platform_sim::CatalogueFamily>();
+    ASSERT_NE(catalogue_, nullptr);
+    catalogue_->SetVersion(5);
+    catalogue_->SetGames({platform_sim::CatalogueFamily::SampleGame(10001),
+                          platform_sim::CatalogueFamily::SampleGame(10002),
+                          platform_sim::CatalogueFamily::SampleGame(10003)});
+  }
+  void TearDown() override {
+    ClientCoreTest::TearDown();
+    DownloaderRegistry::Instance().ReleaseAll();
+    test_support::StopSimulatedServices(simulator_);
+  }
+
+  platform_sim::Simulator simulator_;
+  platform_sim::CatalogueFamily* catalogue_ = nullptr;
+};
+
+TEST_F(DatabaseRefillNet, DamagedFilesAreMadeAgainFromWhatIsKnownAndTheUserIsToldOnce) {
+  // Game 10001 is installed, game 10002 half downloaded (its status folder is there).
+  const test_support::TestFolder installed(L"Installed10001");
+  test_support::SetRegistryString(win::HKEY_CURRENT_USER, L"SOFTWARE\\TesselClient\\Games\\10001", L"Path",
+                                  installed.windows);
+  fs::create_directories(*HostPathOf(StatusFolderOf("g_10002")));
+  fs::create_directories(*HostPathOf(StatusFolderOf("g_99999")));  // no such product: ignored
+
+  fs::create_directories(UserDataFile(L"x").parent_path());
+  for (const wchar_t* name : {LocalGameDatabase::kFileName, UserdataDatabase::kFileName}) {
+    test_support::WriteFile(UserDataFile(name), std::string(6000, '\x5a'));
+  }
+
+  test_support::LogCapture log;
+  BoxAnswers answers("okButton");
+  ClientCore& core = MakeCore();
+  core.Init();
+  ASSERT_EQ(answers.texts.size(), 1u);
+  EXPECT_EQ(answers.texts[0], L"本地数据文件已损坏，已重新建立。");
+  EXPECT_EQ(SetAsideFiles().size(), 2u);
+  EXPECT_EQ(log.LinesWith("moved aside as").size(), 2u) << log.Text();
+  EXPECT_EQ(log.LinesWith("local data made again: 3 games in the catalogue, 1 installed, 1 downloads").size(), 1u)
+      << log.Text();
+  // The catalogue came again and is in the new file; the installed game leads the recent list.
+  EXPECT_NE(registry_.FindGame(10003), nullptr);
+  EXPECT_EQ(Scalar(UserDataFile(LocalGameDatabase::kFileName), "SELECT count(*) FROM Games"), "3");
+  EXPECT_EQ(Scalar(UserDataFile(LocalGameDatabase::kFileName), "SELECT ver FROM Version"), "5");
+  ASSERT_NE(core.FindTaskOfGame(10002), nullptr);
+  EXPECT_EQ(core.FindTaskOfGame(10002)->downloadFolder, downloads_.windows + L"\\");
+  EXPECT_EQ(Scalar(UserDataFile(UserdataDatabase::kFileName), "SELECT group_concat(taskID) FROM DownloadList"),
+            "g_10002");
+  const std::vector<int> recent = core.Management()->RecentGames();
+  EXPECT_NE(std::find(recent.begin(), recent.end(), 10001), recent.end());
+  core.Shutdown();
+  core_.reset();
+
+  // The next start finds sound files: nothing more is moved aside.
+  EXPECT_TRUE(LocalGameDatabase::Make(foundation::GetUserDataFolder())->ReadVersion() == 5);
+  auto userdata = UserdataDatabase::Make(foundation::GetUserDataFolder());
+  TaskMap tasks;
+  EXPECT_TRUE(userdata->LoadTasks(tasks));
+  EXPECT_EQ(tasks.count("g_10002"), 1u);
+  EXPECT_TRUE(userdata->SetAsidePath().empty());
+  EXPECT_EQ(SetAsideFiles().size(), 2u);
+}
+
+}  // namespace
+}  // namespace games
