@@ -40,7 +40,8 @@ test-asan: setup
 # GTK, GLib and WebKitGTK on a display; those libraries are not built with TSan, so their
 # threads' hand-overs (GLib's lock-free main-loop wake-ups, WebKit's IPC threads) are
 # invisible to it, so what it reports around them cannot be trusted.
-# Only the test programs that run (and what they need) are built, to save time and disk.
+# Only the test programs that run (and what they need) are built, to save time and disk (the
+# window tests' unbuilt programs leave placeholders, which are left out by name).
 TSAN_OPTIONS_RUN := halt_on_error=1 exitcode=66 second_deadlock_stack=1 report_signal_unsafe=0 suppressions=$(CURDIR)/tests/tsan.supp
 test-tsan: setup
 	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPARVOLO_TSAN=ON -DPARVOLO_SHARED_LIBS=ON >/dev/null
@@ -48,7 +49,7 @@ test-tsan: setup
 	  grep -v -E '^cmake_|_gui_test$$' | sort -u); \
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target $$targets
 	@cd $(TSAN_DIR) && TSAN_OPTIONS="$(TSAN_OPTIONS_RUN)" setarch $$(uname -m) -R \
-	  ctest -j $(JOBS) --output-on-failure --timeout 300 -LE gui
+	  ctest -j $(JOBS) --output-on-failure --timeout 300 -LE gui -E '_gui_test_NOT_BUILT$$'
 
 # The libFuzzer targets (fuzz/, clang) in their own build, each run for FUZZ_SECONDS on a copy
 # of its seed corpus; the inputs of crashes go to $(FUZZ_DIR)/crashes/<target>.

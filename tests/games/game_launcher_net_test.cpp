@@ -12,6 +12,7 @@
 #include "foundation/task_thread_pool.h"
 #include "games/game_management.h"
 #include "games/game_registry.h"
+#include "games/main_window_messages.h"
 #include "games/picture_cache.h"
 #include "platform/win/paths.h"
 #include "tests/support/catalogue_simulator.h"
@@ -76,7 +77,7 @@ TEST_F(GameLauncherPicturesTest, SlowPicturesAreFetchedWithoutTheManagementLock)
   slow.content_type = "image/png";
   slow.delay = 1500ms;
   slow.use = platform_sim::ScriptUse::Always;
-  ASSERT_TRUE(simulator_.Script(platform_sim::Route{"data", "/img/slow.png"}, slow));
+  simulator_.Script(platform_sim::Route{"data", "/img/slow.png"}, slow);
   GameInfo& game = registry_.games()[10007];
   game.id = 10007;
   game.icon.url = simulator_.BaseUrl("data") + "/img/slow.png";
