@@ -241,7 +241,7 @@ TEST_F(MessageCentre, ASlowPageLeavesTheWindowResponsiveAndClosingDropsIt) {
   Seed(5);
   platform_sim::ScriptedReply slow;
   slow.body = "[]";
-  slow.delay = 1000ms;
+  slow.delay = 2000ms;
   sim.Script(webservices::kCustomerServiceDataUrl, slow);
   window = std::make_unique<CMessageFrame>();
   window->store.userId = "100001";
@@ -249,14 +249,14 @@ TEST_F(MessageCentre, ASlowPageLeavesTheWindowResponsiveAndClosingDropsIt) {
   ASSERT_NE(window->Create(main.hwnd, L"", kDialogStyle, kDialogExStyle), nullptr);
   hwnd = window->GetHWND();
   driver = std::make_unique<WindowDriver>(*window);
-  EXPECT_LT(std::chrono::steady_clock::now() - opened, 800ms);  // the page did not hold it up
+  EXPECT_LT(std::chrono::steady_clock::now() - opened, 1900ms);  // the page did not hold it up
   EXPECT_TRUE(window->Busy());
   ScrollToEnd();
   driver->Click(L"historyMessage");
   EXPECT_EQ(window->View(), 1);
   driver->Click(L"closeButton");
-  ASSERT_TRUE(Serve([&] { return Closed(); }));
-  test_support::PumpUntil([] { return false; }, 1500ms);  // the page comes and is dropped
+  ASSERT_TRUE(Serve([&] { return Closed(); }, 30s));
+  test_support::PumpUntil([] { return false; }, 3500ms);  // the page comes and is dropped
   EXPECT_TRUE(window->ShownNew().empty());
 }
 

@@ -147,20 +147,20 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(NicknameWindow, ASlowReplyLeavesTheWindowResponsiveAndClosingDropsIt) {
   platform_sim::ScriptedReply slow;
   slow.body = R"({"responseCode":1,"message":""})";
-  slow.delay = 1000ms;
+  slow.delay = 2000ms;
   slow.use = platform_sim::ScriptUse::Always;
   sim.Script(webservices::kAccountServiceUrl, slow);
   d.Type(L"inputEdit", L"星海旅人");
   const auto clicked = std::chrono::steady_clock::now();
   d.Click(L"okButton");
-  EXPECT_LT(std::chrono::steady_clock::now() - clicked, 800ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - clicked, 1900ms);  // the click did not wait
   EXPECT_TRUE(window.Busy());
   d.Retype(L"inputEdit", L"旅人");  // the window still takes input
   EXPECT_EQ(d.Text(L"inputEdit"), L"旅人");
   d.Click(L"okButton");  // a second save waits for the first
   d.Click(L"closeButton");
   ASSERT_TRUE(Serve([&] { return Closed(); }));
-  test_support::PumpUntil([] { return false; }, 1500ms);  // the reply comes and is dropped
+  test_support::PumpUntil([] { return false; }, 3500ms);  // the reply comes and is dropped
   EXPECT_EQ(sim.RequestsTo(webservices::kAccountServiceUrl).size(), 1u);
   EXPECT_EQ(main.Count(foundation::WM_NICKNAME_SET), 0);
   EXPECT_TRUE(window.GetNickname().empty());

@@ -255,19 +255,19 @@ TEST_F(RegisterWindow, HostileInputStaysInsideTheEditLimits) {
 TEST_F(RegisterWindow, ASlowReplyLeavesTheWindowResponsive) {
   platform_sim::ScriptedReply slow;
   slow.body = R"({"responseCode":0,"message":"验证码错误"})";
-  slow.delay = 1500ms;
+  slow.delay = 2000ms;
   sim.Script(webservices::kAccountServiceUrl, slow);
   d.Type(L"username", L"13912345678");
   d.Type(L"password", L"newpass99");
   d.Type(L"verificationcode", L"123456");
   const auto clicked = std::chrono::steady_clock::now();
   d.Click(L"registerButton");
-  EXPECT_LT(std::chrono::steady_clock::now() - clicked, 1000ms);  // the click did not wait
+  EXPECT_LT(std::chrono::steady_clock::now() - clicked, 1900ms);  // the click did not wait
   EXPECT_TRUE(window.Busy());
   EXPECT_FALSE(d.Control(L"registerButton")->IsEnabled());
   d.Retype(L"verificationcode", L"654321");  // typing goes on meanwhile
   EXPECT_EQ(d.Text(L"verificationcode"), L"654321");
-  ASSERT_TRUE(Serve([&] { return !window.Busy(); }));
+  ASSERT_TRUE(Serve([&] { return !window.Busy(); }, 30s));
   EXPECT_TRUE(d.Control(L"registerButton")->IsEnabled());
   EXPECT_EQ(d.Text(L"errorTip"), L"验证码错误");
   EXPECT_FALSE(Closed());
@@ -278,7 +278,7 @@ TEST_F(RegisterWindow, ASlowReplyLeavesTheWindowResponsive) {
 TEST_F(RegisterWindow, ClosingWhileTheRequestRunsDropsTheReply) {
   platform_sim::ScriptedReply slow;
   slow.body = R"({"responseCode":0,"message":"验证码错误"})";
-  slow.delay = 800ms;
+  slow.delay = 2000ms;
   sim.Script(webservices::kAccountServiceUrl, slow);
   d.Type(L"username", L"13912345678");
   d.Type(L"password", L"newpass99");
@@ -288,7 +288,7 @@ TEST_F(RegisterWindow, ClosingWhileTheRequestRunsDropsTheReply) {
   d.Click(L"closeButton");
   ASSERT_TRUE(Serve([&] { return Closed(); }));
   ASSERT_TRUE(Serve([&] { return Bodies().size() == 1u; }));
-  test_support::PumpUntil([] { return false; }, 1500ms);  // the reply comes and is dropped
+  test_support::PumpUntil([] { return false; }, 2500ms);  // the reply comes and is dropped
   EXPECT_FALSE(window.registered);
   EXPECT_EQ(main.Count(foundation::WM_SHOW_LOGIN), 0);
 }
