@@ -476,6 +476,8 @@ bool Session::ResumeInError(Handle handle) {
     }
     download->handle.clear_error();
     download->handle.unset_flags(lt::torrent_flags::upload_mode);
+    // Pieces whose writes failed are found again by a check of the files.
+    download->handle.force_recheck();
     download->handle.resume();
     return true;
   } catch (const std::exception&) {

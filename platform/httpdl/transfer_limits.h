@@ -1,5 +1,6 @@
 // Bounds of every HTTP transfer of the program (the request layer's replies, single files
-// fetched into a folder, the download kit's files): one process-wide place, set at start-up.
+// fetched into a folder, the download kit's files): one process-wide place; the defaults hold
+// unless a program or a test sets others.
 #pragma once
 
 #include <chrono>

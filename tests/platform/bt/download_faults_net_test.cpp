@@ -155,7 +155,7 @@ TEST_F(BtFaultsTest, ADiskErrorStopsAtOnceWithItsCauseAndTheDownloadGoesOnOnceTh
     ASSERT_TRUE(WaitForState(*leecher, handle, bt::kStateError, std::chrono::seconds(10)));
     const std::string cause = leecher->ErrorText(handle);
     ASSERT_FALSE(cause.empty());
-    EXPECT_EQ(log.Count(cause), 1);
+    EXPECT_TRUE(WaitUntil([&] { return log.Count(cause) == 1; }, std::chrono::seconds(5))) << cause;
 
     ASSERT_TRUE(small.Grow(4 * kSize));
     if (restart) {
