@@ -44,9 +44,12 @@ GameInfo StreamRecord(const std::string& entry) {
   return games.empty() ? GameInfo{} : games.begin()->second;
 }
 
+// The value's JSON text with non-ASCII characters as UTF-8 (a \u escape of a CJK
+// character would read as GBK bytes).
 std::string Text(const Json::Value& value) {
   Json::StreamWriterBuilder builder;
   builder["indentation"] = "";
+  builder["emitUTF8"] = true;
   return Json::writeString(builder, value);
 }
 

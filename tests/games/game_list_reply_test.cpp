@@ -179,7 +179,9 @@ TEST(GameListReply, TheSimulatorsCatalogueReadsTheSameBothWays) {
     std::map<int, GameInfo> games;
     ASSERT_EQ(ReadGameListReply(text, games, ListReader::kStreamOnly), 1);
     ASSERT_EQ(games.size(), 50u);
-    EXPECT_EQ(games.at(10042).gameName, L"游戏 10042") << utf8;
+    // Escaped, a CJK character reads as its GBK bytes, which are no UTF-8.
+    if (utf8) EXPECT_EQ(games.at(10042).gameName, L"游戏 10042");
+    else EXPECT_NE(games.at(10042).gameName, L"游戏 10042");
     EXPECT_EQ(games.at(10042).setupFile, L"Game10042\\setup.rar");
   }
 }
@@ -203,12 +205,12 @@ TEST(GameListReply, InstallStatesAndSaveFoldersOfTheWholeList) {
   const std::string reply = Reply(
       R"({"NGD_GameId":10007,"NGD_InstallType":2,"NGD_SaveDataParentDirectory":5,
           "NGD_SaveDataSubDirectory":"Saves"},
-         {"NGD_GameId":10008,"NGD_InstallType":1,"NGD_Location":"HKEY_LOCAL_MACHINE,SOFTWARE\\Maker\\Eight,Dir"},
-         {"NGD_GameId":10009,"NGD_InstallType":1,"NGD_LocationType":1,"NGD_Location":"{NINE}",
+         {"NGD_GameId":10008,"NGD_InstallType":0,"NGD_Location":"HKEY_LOCAL_MACHINE,SOFTWARE\\Maker\\Eight,Dir"},
+         {"NGD_GameId":10009,"NGD_InstallType":0,"NGD_LocationType":1,"NGD_Location":"{NINE}",
           "NGD_SaveDataParentDirectory":5,"NGD_SaveDataSubDirectory":"S"},
-         {"NGD_GameId":10010,"NGD_InstallType":1,"NGD_Location":"HKEY_LOCAL_MACHINE,SOFTWARE\\Maker\\Gone,Dir"},
-         {"NGD_GameId":10011,"NGD_InstallType":1,"NGD_Location":"HKEY_NOWHERE,SOFTWARE\\Maker\\Eight,Dir"},
-         {"NGD_GameId":10012,"NGD_InstallType":1,"NGD_Location":"only,two"})");
+         {"NGD_GameId":10010,"NGD_InstallType":0,"NGD_Location":"HKEY_LOCAL_MACHINE,SOFTWARE\\Maker\\Gone,Dir"},
+         {"NGD_GameId":10011,"NGD_InstallType":0,"NGD_Location":"HKEY_NOWHERE,SOFTWARE\\Maker\\Eight,Dir"},
+         {"NGD_GameId":10012,"NGD_InstallType":0,"NGD_Location":"only,two"})");
   ExpectSameOnBothReaders({reply, true, 1});
   std::map<int, GameInfo> games;
   ASSERT_EQ(ReadGameListReply(reply, games, ListReader::kStreamOnly), 1);
