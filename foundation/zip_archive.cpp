@@ -15,6 +15,7 @@
 #include "foundation/file_helpers.h"
 #include "foundation/scope_exit_call.h"
 #include "foundation/zip_directory_end.h"
+#include "foundation/zip_file_reader.h"
 #include "platform/win/code_page.h"
 #include "platform/win/file_system.h"
 #include "platform/win/host_folder_index.h"
@@ -348,7 +349,7 @@ bool UnzipToFolder(const std::wstring& zip_path, const std::wstring& target_fold
                    const UnzipOptions& options) {
   const auto archive = ArchiveHostPath(zip_path);
   if (!archive) return false;
-  unzFile unzip = unzOpen64(archive->c_str());
+  unzFile unzip = OpenZipForReading(archive->c_str());
   if (unzip == nullptr) return IsEmptyArchive(*archive) && CreateDirectories(target_folder);
   ScopeExitCall close_archive(unzClose, unzip);
   const auto places = PlanExtraction(unzip, *archive, options);
