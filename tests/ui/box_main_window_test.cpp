@@ -132,7 +132,7 @@ TEST_F(MainWindowTest, TheMyGamesTabWithoutGamesShowsTheNoGamesPage) {
 TEST_F(MainWindowTest, AGameOnTheRecentListShowsItsLauncherPageOnMyGames) {
   CBoxMainWindow& window = Open();
   AddGame(10001);
-  core_->Management()->AddRecentGame(10001);
+  AddRecentGames({10001});
   Click(L"myGame");
   EXPECT_EQ(window.SelectedTile(), 0);
   ASSERT_FALSE(pages_->gameInfoLoads.empty());
@@ -590,7 +590,7 @@ TEST_P(RunOrInstallRoad, TheEffectsComeInTheRoadsOrder) {
   game.launchType = 4;
   game.launchPageUrl = "http://games.test/p";
   game.uploadAuthority = 1;
-  core_->Management()->AddRecentGame(10008);
+  AddRecentGames({10008});
   Click(L"myGame");
   ASSERT_EQ(window.SelectedTile(), 0);
   // The panel's refresh sets the cloud-save button from the record: start it the other way.

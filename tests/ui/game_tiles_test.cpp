@@ -86,8 +86,7 @@ class GameTilesTest : public MainWindowTest {
  protected:
   // The core's start replaces the registry: games are added after it.
   CBoxMainWindow& OpenWithGames(const std::vector<int>& recent) {
-    for (int id : recent) core_->Management()->AddRecentGame(id);
-    Pump();
+    AddRecentGames(recent);
     return *window_;
   }
   // An installed game: its folder, and its launcher unless `damaged`.

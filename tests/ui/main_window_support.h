@@ -3,17 +3,21 @@
 // real main window over it.
 #pragma once
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "foundation/shared_login_info.h"
+#include "foundation/task_thread_pool.h"
 #include "platform/ui/paint_manager.h"
 #include "platform/ui/window_base.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/window_manager.h"
 #include "tests/games/client_core_support.h"
+#include "tests/support/recording_window.h"
 #include "ui/box_main_window.h"
 #include "webservices/service_urls.h"
 
@@ -130,6 +134,20 @@ class MainWindowTest : public games::ClientCoreTest {
                                                RecordingServices(services_));
     EXPECT_NE(window_->CreateMainWindow(), nullptr);
     return *window_;
+  }
+  // Puts the games on the recent list and serves what the change brings: its tiles come back
+  // from the task pool, where their pictures are cached.
+  void AddRecentGames(const std::vector<int>& ids) {
+    for (int id : ids) core_->Management()->AddRecentGame(id);
+    EXPECT_TRUE(test_support::PumpUntil(
+        [] {
+          foundation::TaskThreadPool* pool = foundation::GetTaskThreadPool();
+          if (pool == nullptr) return true;
+          const std::vector<size_t> queues = pool->QueueLengths();
+          return std::all_of(queues.begin(), queues.end(), [](size_t n) { return n == 0; });
+        },
+        std::chrono::seconds(10)));
+    Pump();
   }
   // Serves the messages already queued.
   static void Pump() {

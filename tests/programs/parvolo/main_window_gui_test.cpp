@@ -197,7 +197,9 @@ TEST_F(MainWindowOnScreen, ADoubleClickOnAGameTileDownloadsAndInstallsTheGameAnd
   // Not installed: the download tip spins while the game is looked up, then the game is
   // downloaded and its setup installs it.
   doubleClick();
-  EXPECT_TRUE(test_support::FindWindowByClass(L"DownloadTipWndFBADEAC0-E76A-4AFF-B3F0-F24CD8E8AD1D", 20s))
+  // (The tip itself may be gone again before a window search sees it: the look-up answers at
+  // once and the download is added on the core's worker; the main-window tests check the tip.)
+  EXPECT_TRUE(WaitUntil([&] { return first_->Errors().find("run or install: worker started for game 20003") != std::string::npos; }, 20s))
       << first_->Errors();
   ASSERT_TRUE(WaitUntil([&] { return first_->Errors().find("installed: game 20003") != std::string::npos; }, 90s))
       << first_->Errors();

@@ -275,7 +275,9 @@ TEST_F(ToolWindowsOnScreen, TheSettingsWindowOfTheDownloadCentreChangesTheDownlo
   const test_support::TestFolder chosen{L"GameDownloads"};
   // A game downloaded into the folder of before.
   core_->AddToDownloadCentre(kFirstGame, games::kProductGame);
-  const auto first = core_->FindTaskOfGame(kFirstGame);
+  // The task is made by the core's worker.
+  std::shared_ptr<games::DownloadTaskInfo> first;
+  test_support::PumpUntil([&] { return (first = core_->FindTaskOfGame(kFirstGame)) != nullptr; }, 20s);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->downloadFolder, downloads_.windows + L"\\");
   WithDownloadCentre([&](test_support::XWindowId frame) {
@@ -315,7 +317,8 @@ TEST_F(ToolWindowsOnScreen, TheSettingsWindowOfTheDownloadCentreChangesTheDownlo
 
   // The next game added downloads into the new folder.
   core_->AddToDownloadCentre(kSecondGame, games::kProductGame);
-  const auto task = core_->FindTaskOfGame(kSecondGame);
+  std::shared_ptr<games::DownloadTaskInfo> task;
+  test_support::PumpUntil([&] { return (task = core_->FindTaskOfGame(kSecondGame)) != nullptr; }, 20s);
   ASSERT_NE(task, nullptr);
   EXPECT_EQ(task->downloadFolder, chosen.windows + L"\\");
   const fs::path landed = chosen.host / "PixelRacer" / "PixelRacer.dat";
@@ -328,7 +331,7 @@ TEST_F(ToolWindowsOnScreen, TheSettingsWindowOfTheDownloadCentreChangesTheDownlo
 
 TEST_F(ToolWindowsOnScreen, TheDownloadCentreShowsADownloadAdvancingPausedAndResumed) {
   core_->AddToDownloadCentre(kSlowGame, games::kProductGame);
-  ASSERT_NE(core_->FindTaskOfGame(kSlowGame), nullptr);
+  ASSERT_TRUE(test_support::PumpUntil([&] { return core_->FindTaskOfGame(kSlowGame) != nullptr; }, 20s));
   // The share downloaded, from the row's "<done>MB/<total>MB-<percent>%".
   auto percent = [&] {
     const std::wstring text = screen_.Text(L"row/progress");
