@@ -204,8 +204,9 @@ TEST_F(ClientCoreNet, AFailedDownloadLetsTheNextQueuedOneStart) {
   EXPECT_NE(queued->downloader, nullptr);
   EXPECT_TRUE(broken->failed);
   EXPECT_TRUE(failing.paused);
-  const TaskKeySet downloading = core.Centre()->Downloading();
-  EXPECT_EQ(downloading, (TaskKeySet{"g_10005", "g_10006"}));
+  // The centre hears of the start by the management's event, which may come a moment later.
+  EXPECT_TRUE(WaitUntil([&] { return core.Centre()->Downloading() == TaskKeySet{"g_10005", "g_10006"}; }))
+      << core.Centre()->Downloading().size();
 }
 
 TEST_F(ClientCoreNet, ANewerVersionIsOfferedInsteadOfStartingTheGame) {
