@@ -185,8 +185,9 @@ TEST_F(UpdateDialogTest, CloseAskedNoDuringTheDownloadCarriesItOn) {
   EXPECT_EQ(questions_.size(), 1u);
   EXPECT_EQ(main_started_, 0);
   const fs::path record = root_.path() / "client-setup.log";
-  ASSERT_TRUE(WaitUntil([&] { return fs::exists(record); }));
-  EXPECT_EQ(test_support::ReadFile(record).rfind("ran in ", 0), 0u);
+  // The installer may still be writing its record when the file appears.
+  EXPECT_TRUE(WaitUntil([&] { return fs::exists(record) && test_support::ReadFile(record).rfind("ran in ", 0) == 0; }))
+      << (fs::exists(record) ? test_support::ReadFile(record) : std::string("no record"));
   // The rest came with a range request after the stop.
   const auto requests = sim.RequestsTo(platform_sim::Route{platform_sim::kPackageService, "/ParvoloSetup.exe"});
   ASSERT_EQ(requests.size(), 2u);
