@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"rar_invalid1.rar", 0, unrar::ERAR_BAD_DATA},
         BadCase{"LICENSE", unrar::ERAR_BAD_ARCHIVE, 0},
         // libarchive 3.6 fails the CRC of this RAR 4 volume set's first (PPMd) file.
-        BadCase{"rar_multivolume.part0001.rar", 0, unrar::ERAR_BAD_DATA},
+        BadCase{"rar_multivolume.rar", 0, unrar::ERAR_BAD_DATA},
         BadCase{"missing.rar", unrar::ERAR_EOPEN, 0}),
     [](const testing::TestParamInfo<BadCase>& info) {
       std::string name = info.param.archive;
@@ -184,10 +184,10 @@ TEST(RarDamaged, DirectoriesCarryingDataEndWithoutLooping) {
 
 TEST(RarVolumes, AMissingVolumeFailsTheEntryThatNeedsIt) {
   TestFolder copies(L"volumes");
-  for (const char* part : {"rar_multivolume.part0001.rar", "rar_multivolume.part0002.rar"})
+  for (const char* part : {"rar_multivolume.rar", "rar_multivolume.r00"})
     fs::copy_file(fs::path(PARVOLO_RAR_TESTDATA) / part, copies.host / part);
   TestFolder target(L"partial");
-  const Outcome outcome = RunArchive(Ansi(copies.Windows(L"rar_multivolume.part0001.rar")), unrar::RAR_EXTRACT,
+  const Outcome outcome = RunArchive(Ansi(copies.Windows(L"rar_multivolume.rar")), unrar::RAR_EXTRACT,
                               Ansi(target.windows) + "\\");
   ASSERT_EQ(outcome.open_result, 0);
   EXPECT_NE(outcome.result, 0);
