@@ -86,6 +86,7 @@ struct Download {
   bool removed = false;
   bool delete_done = false;
   std::string error;
+  lt::time_point resumed_at{};  // the last resume in error; errors raised before it are stale
   std::shared_ptr<WebSeedWatch> web_seeds = std::make_shared<WebSeedWatch>();
   std::atomic<bool> executables_marked{false};
 };
@@ -206,9 +207,9 @@ struct Session::Impl {
     } else if (auto* delete_failed = lt::alert_cast<lt::torrent_delete_failed_alert>(alert)) {
       MarkDeleted(delete_failed->info_hashes);
     } else if (auto* file_error = lt::alert_cast<lt::file_error_alert>(alert)) {
-      RecordError(file_error->handle, file_error->message());
+      RecordError(file_error->handle, file_error->message(), file_error->timestamp());
     } else if (auto* torrent_error = lt::alert_cast<lt::torrent_error_alert>(alert)) {
-      RecordError(torrent_error->handle, torrent_error->message());
+      RecordError(torrent_error->handle, torrent_error->message(), torrent_error->timestamp());
     } else if (auto* finished = lt::alert_cast<lt::torrent_finished_alert>(alert)) {
       // A finished download started again must not be checked piece by piece.
       try {
@@ -231,14 +232,23 @@ struct Session::Impl {
     changed.notify_all();
   }
 
-  void RecordError(const lt::torrent_handle& handle, const std::string& message) {
+  // `raised` is when the error happened: an error of a write that failed before the last resume
+  // in error (its alert still queued then) does not stop the resumed download again. The pause
+  // is asked under the lock, so that it cannot overtake a resume asked meanwhile.
+  void RecordError(const lt::torrent_handle& handle, const std::string& message, lt::time_point raised) {
     bool first = false;
     {
       std::lock_guard lock(mutex);
       for (auto& [id, download] : downloads) {
-        if (download->handle != handle || !download->error.empty()) continue;
+        if (download->handle != handle) continue;
+        if (raised < download->resumed_at) return;
+        if (!download->error.empty()) continue;
         first = true;
         download->error = message;  // the first cause, which later errors follow from
+      }
+      try {
+        handle.pause();  // asynchronous: libtorrent only queues it
+      } catch (const std::exception&) {
       }
     }
     if (first) {
@@ -248,10 +258,6 @@ struct Session::Impl {
       } catch (const std::exception&) {
       }
       LOG(ERROR) << "download " << name << " stopped: " << message;
-    }
-    try {
-      handle.pause();
-    } catch (const std::exception&) {
     }
   }
 
@@ -470,10 +476,10 @@ bool Session::ResumeInError(Handle handle) {
   auto download = impl_->Find(handle);
   if (!download) return false;
   try {
-    {
-      std::lock_guard lock(impl_->mutex);
-      download->error.clear();
-    }
+    // Under the lock with the error's pause (these calls only queue work for libtorrent).
+    std::lock_guard lock(impl_->mutex);
+    download->error.clear();
+    download->resumed_at = lt::clock_type::now();
     download->handle.clear_error();
     download->handle.unset_flags(lt::torrent_flags::upload_mode);
     // Pieces whose writes failed are found again by a check of the files.

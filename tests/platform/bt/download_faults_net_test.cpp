@@ -124,8 +124,8 @@ class BtFaultsTest : public ::testing::Test {
 
   lt::info_hash_t Hashes() const { return lt::torrent_info(torrent_.string()).info_hashes(); }
 
-  std::unique_ptr<bt::Session> StartSeed() {
-    auto seed = std::make_unique<bt::Session>(bt::LoopbackSettings("127.0.0.2"));
+  std::unique_ptr<bt::Session> StartSeed(const std::string& address = "127.0.0.2") {
+    auto seed = std::make_unique<bt::Session>(bt::LoopbackSettings(address));
     const bt::Handle handle = seed->AddDownloader(torrent_, root_ / "seed", {});
     EXPECT_TRUE(WaitUntil([&] { return seed->GetState(handle) == bt::kStateSeeding; }));
     return seed;
@@ -151,13 +151,19 @@ TEST_F(BtFaultsTest, ADiskErrorStopsAtOnceWithItsCauseAndTheDownloadGoesOnOnceTh
     auto leecher = std::make_unique<bt::Session>(bt::LoopbackSettings("127.0.0.3"));
     bt::Handle handle = leecher->AddDownloader(torrent_, save_folder_, status_folder_);
     ASSERT_NE(handle, 0u);
-    ASSERT_TRUE(leecher->ConnectPeer(handle, "127.0.0.2", seed->ListenPort()));
-    ASSERT_TRUE(WaitForState(*leecher, handle, bt::kStateError, std::chrono::seconds(10)));
+    // Asked again until it fails: a download still checking its files drops the peers it is given.
+    ASSERT_TRUE(WaitUntil([&] {
+      leecher->ConnectPeer(handle, "127.0.0.2", seed->ListenPort());
+      return leecher->GetState(handle) == bt::kStateError;
+    }, std::chrono::seconds(20)));
     const std::string cause = leecher->ErrorText(handle);
     ASSERT_FALSE(cause.empty());
     EXPECT_TRUE(WaitUntil([&] { return log.Count(cause) == 1; }, std::chrono::seconds(5))) << cause;
 
     ASSERT_TRUE(small.Grow(4 * kSize));
+    // A seed the leecher has not met: it waits a minute before it calls a peer it was just
+    // connected to again.
+    auto second_seed = StartSeed("127.0.0.5");
     if (restart) {
       ASSERT_TRUE(leecher->Release(handle, bt::kReleaseKeepFiles));  // writes the resume data
       leecher.reset();
@@ -176,7 +182,7 @@ TEST_F(BtFaultsTest, ADiskErrorStopsAtOnceWithItsCauseAndTheDownloadGoesOnOnceTh
       ASSERT_TRUE(leecher->ResumeInError(handle));
     }
     ASSERT_TRUE(WaitUntil([&] {
-      leecher->ConnectPeer(handle, "127.0.0.2", seed->ListenPort());
+      leecher->ConnectPeer(handle, "127.0.0.5", second_seed->ListenPort());
       return leecher->GetState(handle) == bt::kStateSeeding;
     }, std::chrono::seconds(20)));
     EXPECT_TRUE(ReadBytes(save_folder_ / "game.bin") == data_);

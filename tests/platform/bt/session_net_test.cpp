@@ -65,6 +65,17 @@ class BtSessionTest : public ::testing::Test {
     return WaitUntil([&] { return session.GetState(handle) == state; }, timeout);
   }
 
+  // Waits for `state`, asking for the peer again meanwhile: a download that is checking its
+  // files (after a resume in error) drops the peers it is given.
+  bool ConnectUntilState(bt::Session& session, bt::Handle handle, const std::string& address, int port,
+                         int state, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+    return WaitUntil([&] {
+      if (session.GetState(handle) == state) return true;
+      session.ConnectPeer(handle, address, port);
+      return false;
+    }, timeout);
+  }
+
   fs::path DownloadedFile() const { return save_folder_ / "game.bin"; }
 
   fs::path root_, seed_folder_, save_folder_, status_folder_, torrent_;
@@ -314,14 +325,14 @@ TEST_F(BtSessionTest, AFullDiskEndsInTheErrorState) {
   bt::Session leecher(bt::LoopbackSettings("127.0.0.3"));
   const bt::Handle handle = leecher.AddDownloader(torrent_, save_folder_, status_folder_);
   ASSERT_NE(handle, 0u);
-  ASSERT_TRUE(leecher.ConnectPeer(handle, "127.0.0.2", seed->ListenPort()));
-  ASSERT_TRUE(WaitForState(leecher, handle, bt::kStateError));
+  ASSERT_TRUE(ConnectUntilState(leecher, handle, "127.0.0.2", seed->ListenPort(), bt::kStateError));
   EXPECT_FALSE(leecher.ErrorText(handle).empty());
   EXPECT_FALSE(leecher.IsPaused(handle));
-  // Resuming in error tries again and fails the same way.
+  // Resuming in error tries again and fails the same way (from a seed it has not met: it waits
+  // a minute before it calls a peer it was just connected to again).
   ASSERT_TRUE(leecher.ResumeInError(handle));
-  leecher.ConnectPeer(handle, "127.0.0.2", seed->ListenPort());
-  EXPECT_TRUE(WaitForState(leecher, handle, bt::kStateError));
+  auto second_seed = StartSeed("127.0.0.5", data_);
+  EXPECT_TRUE(ConnectUntilState(leecher, handle, "127.0.0.5", second_seed->ListenPort(), bt::kStateError));
   ASSERT_TRUE(leecher.Release(handle, bt::kReleaseDeleteFiles));
 }
 
