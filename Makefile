@@ -44,7 +44,7 @@ test-asan: setup
 TSAN_OPTIONS_RUN := halt_on_error=1 exitcode=66 second_deadlock_stack=1 report_signal_unsafe=0 suppressions=$(CURDIR)/tests/tsan.supp
 test-tsan: setup
 	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPARVOLO_TSAN=ON -DPARVOLO_SHARED_LIBS=ON >/dev/null
-	@targets=$$(ninja -C $(TSAN_DIR) -t targets all | sed -n 's/^\([A-Za-z0-9_]*_test\): phony$$/\1/p' | \
+	@targets=$$(ninja -C $(TSAN_DIR) -t targets all | sed -n 's/^\([A-Za-z0-9_-]*_test\): phony$$/\1/p' | \
 	  grep -v -E '^cmake_|_gui_test$$' | sort -u); \
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target $$targets
 	@cd $(TSAN_DIR) && TSAN_OPTIONS="$(TSAN_OPTIONS_RUN)" setarch $$(uname -m) -R \
