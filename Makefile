@@ -21,10 +21,12 @@ run: setup
 	@cmake --build $(RUN_DIR) -j $(JOBS) --target Parvolo platform-sim Caskel Tarrow
 	@scripts/run-parvolo $(RUN_DIR)
 
-# Every test under AddressSanitizer + UndefinedBehaviorSanitizer. The ThreadSanitizer run
-# (test-tsan, rules in docs/threads.md) is separate until its reports are cleared.
+# Every test under AddressSanitizer + UndefinedBehaviorSanitizer, then under ThreadSanitizer
+# (rules in docs/threads.md). The disk is short: the ASan build goes before the TSan build is made.
 test: setup
 	@$(MAKE) --no-print-directory test-asan
+	@rm -rf $(ASAN_DIR)
+	@$(MAKE) --no-print-directory test-tsan
 
 test-asan: setup
 	@cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPARVOLO_SANITIZE=ON -DPARVOLO_SHARED_LIBS=ON >/dev/null
@@ -40,13 +42,16 @@ test-asan: setup
 # threads' hand-overs (GLib's lock-free main-loop wake-ups, WebKit's IPC threads) are
 # invisible to it, so what it reports around them cannot be trusted.
 # Only the test programs that run (and what they need) are built, to save time and disk (the
-# window tests' unbuilt programs leave placeholders, which are left out by name).
+# window tests' unbuilt programs leave placeholders, which are left out by name); any other
+# placeholder means a test program the target list missed, and fails the run before it starts.
 TSAN_OPTIONS_RUN := halt_on_error=1 exitcode=66 second_deadlock_stack=1 report_signal_unsafe=0 suppressions=$(CURDIR)/tests/tsan.supp
 test-tsan: setup
 	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPARVOLO_TSAN=ON -DPARVOLO_SHARED_LIBS=ON >/dev/null
-	@targets=$$(ninja -C $(TSAN_DIR) -t targets all | sed -n 's/^\([A-Za-z0-9_]*_test\): phony$$/\1/p' | \
+	@targets=$$(ninja -C $(TSAN_DIR) -t targets all | sed -n 's/^\([A-Za-z0-9_-]*_test\): phony$$/\1/p' | \
 	  grep -v -E '^cmake_|_gui_test$$' | sort -u); \
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target $$targets
+	@missed=$$(cd $(TSAN_DIR) && setarch $$(uname -m) -R ctest -N -LE gui -E '_gui_test_NOT_BUILT$$' | sed -n 's/^ *Test *#[0-9]*: \(.*_NOT_BUILT\)$$/\1/p'); \
+	if [ -n "$$missed" ]; then echo "test-tsan: test programs not built: $$missed" >&2; exit 1; fi
 	@cd $(TSAN_DIR) && TSAN_OPTIONS="$(TSAN_OPTIONS_RUN)" setarch $$(uname -m) -R \
 	  ctest -j $(JOBS) --output-on-failure --timeout 300 -LE gui -E '_gui_test_NOT_BUILT$$'
 

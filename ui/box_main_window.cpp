@@ -378,9 +378,17 @@ void CBoxMainWindow::ShowMenuOfTile(ui::Notification& notification) {
   const ui::Control* tile = notification.sender->GetParent();
   if (tile == nullptr) return;
   const int id = std::atoi(foundation::WideToUtf8(tile->GetUserData()).c_str());
-  games::GameInfo* game = clientCore->Registry().FindGame(id);
-  if (game == nullptr || (game->launchType != 1 && game->launchType != 2)) return;
-  switch (game->status) {
+  int launchType = 0;
+  int status = 0;
+  {
+    auto lock = clientCore->Registry().Lock();
+    const games::GameInfo* game = clientCore->Registry().FindGame(id);
+    if (game == nullptr) return;
+    launchType = game->launchType;
+    status = game->status;
+  }
+  if (launchType != 1 && launchType != 2) return;
+  switch (status) {
     case games::kStatusInstalled:
     case games::kStatusInstalledOther:
       menuManager.ShowGameMenu(kGameMenu, notification);
@@ -448,7 +456,9 @@ games::GameInfo* CBoxMainWindow::SelectedGame() {
 
 int CBoxMainWindow::SelectedGameId() {
   const games::GameInfo* game = SelectedGame();
-  return game != nullptr ? game->id : 0;
+  if (game == nullptr) return 0;
+  auto lock = clientCore->Registry().Lock();  // a worker may replace the record meanwhile
+  return game->id;
 }
 
 std::string CBoxMainWindow::GetTabUrl(int tab) {

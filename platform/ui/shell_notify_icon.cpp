@@ -7,9 +7,11 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/ui/native_host.h"
 #include "platform/ui/window_constants.h"
@@ -175,16 +177,30 @@ class Tray {
     if (info_ != nullptr) g_dbus_node_info_unref(info_);
   }
 
+  // Runs `f` on the tray thread. The task goes through our own locked queue, so the hand-over
+  // does not rest on GLib's internal locks alone; the GLib source only wakes the thread.
   template <class F>
   void Invoke(F f) {
-    auto* task = new std::function<void()>(std::move(f));
-    g_main_context_invoke_full(
-        context_, G_PRIORITY_DEFAULT,
+    {
+      std::lock_guard lock(tasks_mutex_);
+      tasks_.emplace_back(std::move(f));
+    }
+    g_main_context_invoke(
+        context_,
         [](gpointer data) -> gboolean {
-          (*static_cast<std::function<void()>*>(data))();
+          static_cast<Tray*>(data)->RunTasks();
           return G_SOURCE_REMOVE;
         },
-        task, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+        this);
+  }
+
+  void RunTasks() {
+    std::vector<std::function<void()>> tasks;
+    {
+      std::lock_guard lock(tasks_mutex_);
+      tasks.swap(tasks_);
+    }
+    for (auto& task : tasks) task();
   }
 
   static void Fill(Item& item, const NOTIFYICONDATAW& data) {
@@ -336,6 +352,8 @@ class Tray {
   std::mutex mutex_;
   std::map<Key, std::shared_ptr<Item>> items_;
   std::map<Item*, std::shared_ptr<Item>> live_;  // tray thread only: items on the bus
+  std::mutex tasks_mutex_;
+  std::vector<std::function<void()>> tasks_;  // for the tray thread, in order
   unsigned serial_ = 0;
   Point pointer_;
   bool has_pointer_ = false;

@@ -99,7 +99,11 @@ TEST_F(DemoInstall, DownloadsFromTheWebSeedInstallsAndRuns) {
 
   game.Launch(main_.hwnd, true);
   ASSERT_TRUE(main_.PumpUntilMessage(games::WM_GAME_STARTED, 5s));
-  EXPECT_EQ(game.status, games::kStatusRunning);
+  {
+    // The game's exit callback writes the record on the process-waiting thread.
+    auto lock = games::LockRecords();
+    EXPECT_EQ(game.status, games::kStatusRunning);
+  }
   ASSERT_TRUE(main_.PumpUntilMessage(games::WM_GAME_EXITED, 10s));  // its run time is 1 s
   EXPECT_EQ(game.status, games::kStatusInstalled);
   EXPECT_NE(ReadBytes(installed / "game.log").find("quit: time"), std::string::npos);

@@ -490,7 +490,11 @@ TEST_F(SetupUninstall, QuotedUninstallStringRunsAndTheEndIsReported) {
   game.installpath = install_.windows + L"\\";
   game.status = kStatusInstalled;
   ASSERT_TRUE(game.Uninstall(main_.hwnd));
-  EXPECT_EQ(game.status, kStatusNotInstalled);
+  {
+    // The uninstaller's waiting thread writes the record too.
+    auto lock = LockRecords();
+    EXPECT_EQ(game.status, kStatusNotInstalled);
+  }
   ASSERT_TRUE(WaitForRun("unins 000.exe"));
   EXPECT_EQ(WorkingFolderOf("unins 000.exe"), install_.host.string());
   // The folder is still there: still installed.

@@ -170,6 +170,7 @@ TEST(DisplayNameTest, NicknameElseMailElsePhone) {
 }
 
 TEST_F(MainWindowTest, SignInAndSignOutSwitchTheHeader) {
+  std::filesystem::remove(MarkerFile());  // one an earlier run's window left (it did not exit)
   CBoxMainWindow& window = Open();
   const wchar_t* signedOut[] = {L"LoginButton", L"RegisterButton", L"sloganLabel", L"UnloginUserfaceButton"};
   const wchar_t* signedIn[] = {L"LoginUserNameButton", L"integralLabel", L"integralCount", L"levelLabel",
@@ -206,6 +207,8 @@ TEST_F(MainWindowTest, SignInAndSignOutSwitchTheHeader) {
       EXPECT_EQ(pages_->webLoginUser, "");
     }
   }
+  win::SendMessageW(window.GetHWND(), foundation::WM_LOGOUT, 0, 0);
+  EXPECT_FALSE(std::filesystem::exists(MarkerFile()));
 }
 
 TEST_F(MainWindowTest, SignOutShowsTheHomePage) {
@@ -618,6 +621,8 @@ TEST_P(RunOrInstallRoad, TheEffectsComeInTheRoadsOrder) {
                          : foundation::WideToUtf8(box != nullptr ? box->GetClassNameText() : std::wstring(L"?")));
     win::PostMessageW(opened.GetHWND(), win::WM_CLOSE, 0, 0);
   });
+  // Only the road's own refresh counts: the periodic one would come first on a slow run.
+  win::KillTimer(window.GetHWND(), TIMER_GAME_PANEL_REFRESH);
   ASSERT_TRUE(window.RunOrInstallGame(10008, nullptr));
   tip = win::FindWindowW(foundation::kDownloadTipClassName, nullptr);
   ASSERT_NE(tip, nullptr);

@@ -217,8 +217,10 @@ TEST_F(HttpClientTest, TheProcessWideSettingsApplyToNewClients) {
 }
 
 TEST_F(HttpClientTest, RequestsOnManyThreadsRunInParallelWithoutCrossTalk) {
+  // Long enough that thread start-up under a sanitizer stays small beside it.
+  constexpr auto kDelay = 2s;
   ScriptedReply slow = ReplyOf("slow");
-  slow.delay = 400ms;
+  slow.delay = kDelay;
   slow.use = ScriptUse::Always;
   Script(slow);
   const std::string echo_url = simulator_.BaseUrl("account") + "/echo";
@@ -238,7 +240,8 @@ TEST_F(HttpClientTest, RequestsOnManyThreadsRunInParallelWithoutCrossTalk) {
     }
     for (std::thread& thread : threads) thread.join();
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 400ms * kThreads / 2);
+  // One after another they would take kThreads delays.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, kDelay * kThreads / 2);
   for (int i = 0; i < kThreads; ++i) {
     EXPECT_EQ(echoed[i], "same") << i;
     EXPECT_EQ(slow_replies[i], "slow") << i;

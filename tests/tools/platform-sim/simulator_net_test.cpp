@@ -34,7 +34,9 @@ struct Received {
 };
 
 // Sends request on a fresh connection and reads until the server closes or until wait ends.
-Received Exchange(int port, const std::string& request, std::chrono::milliseconds wait = 3s) {
+// Every reply closes its connection: the default wait only bounds a server that hangs, and
+// leaves room for a slow (sanitized, loaded) run.
+Received Exchange(int port, const std::string& request, std::chrono::milliseconds wait = 30s) {
   Received received;
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};

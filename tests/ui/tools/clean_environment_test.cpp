@@ -120,9 +120,10 @@ TEST_P(CleanDelete, ACheckedRowIsDeletedAfterConfirmation) {
   });
   EXPECT_EQ(script_.boxTexts, std::vector<std::wstring>{kConfirmDeleteFilesText});
   if (c.deleted) {
-    ASSERT_TRUE(main_.PumpUntil([&] { return centre_->Finished().size() == 2; }));
+    // The files go on the worker, after the locks are free.
+    ASSERT_TRUE(main_.PumpUntil([&] { return downloaders_[2].releaseMode == 2; }));
+    EXPECT_EQ(centre_->Finished().size(), 2u);
     EXPECT_EQ(centre_->GetTaskState("g_20003"), games::kTaskStateNone);
-    EXPECT_EQ(downloaders_[2].releaseMode, 2);
   } else {
     main_.PumpFor(std::chrono::milliseconds(100));
     EXPECT_EQ(centre_->Finished().size(), 3u);

@@ -253,8 +253,10 @@ TEST_P(DeleteDownloading, AsksFirstAndDeletesOnOk) {
   });
   EXPECT_EQ(script_.boxTexts, std::vector<std::wstring>{kConfirmDeleteText});
   if (c.deleted) {
-    ASSERT_TRUE(main_.PumpUntil([&] { return centre_->Downloading().size() == 1; }));
-    EXPECT_EQ(first.releaseMode, 2);  // the kit deletes the downloaded files
+    // The kit deletes the downloaded files on the worker, after the locks are free.
+    ASSERT_TRUE(main_.PumpUntil([&] { return first.releaseMode == 2; }));
+    EXPECT_EQ(centre_->Downloading().size(), 1u);
+    EXPECT_EQ(second.releaseMode, -1);
     EXPECT_EQ(management_->FindTask("g_20001"), nullptr);
   } else {
     main_.PumpFor(std::chrono::milliseconds(100));
@@ -290,8 +292,10 @@ TEST_F(DownloadCentreFrameTest, CheckedRowsAreDeletedTogether) {
       Close(f);
     });
   });
-  ASSERT_TRUE(main_.PumpUntil([&] { return centre_->Downloading().size() == 1; }));
+  // Each deleted download is released on the worker (its files go); the unchecked one stays.
+  ASSERT_TRUE(main_.PumpUntil([&] { return a.releaseMode == 2 && c.releaseMode == 2; }));
   EXPECT_EQ(centre_->Downloading(), games::TaskKeySet{"g_20002"});
+  EXPECT_EQ(b.releaseMode, -1);
 }
 
 TEST_F(DownloadCentreFrameTest, CheckAllSelectsEveryRowAndIsOffWithoutTasks) {
