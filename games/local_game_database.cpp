@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdlib>
@@ -181,6 +182,9 @@ void LocalGameDatabaseImpl::ReadGameRowInto(sqlite3_stmt* row, GameInfo& game) {
   if (!IsAscii(game.savedataFolder)) game.savedataFolder = Utf8ToAnsi(game.savedataFolder);
   const auto* environments = reinterpret_cast<const char*>(sqlite3_column_text(row, 21));
   game.runEnvironments.clear();
+  if (environments != nullptr && *environments != '\0')
+    game.runEnvironments.reserve(1 + static_cast<std::size_t>(std::count(
+                                         environments, environments + std::strlen(environments), ',')));
   // Each comma-separated piece by the rules of atol.
   for (const char* piece = environments; piece != nullptr && *environments != '\0';) {
     game.runEnvironments.push_back(static_cast<int>(std::atol(piece)));
