@@ -182,9 +182,10 @@ void LocalGameDatabaseImpl::ReadGameRowInto(sqlite3_stmt* row, GameInfo& game) {
   if (!IsAscii(game.savedataFolder)) game.savedataFolder = Utf8ToAnsi(game.savedataFolder);
   const auto* environments = reinterpret_cast<const char*>(sqlite3_column_text(row, 21));
   game.runEnvironments.clear();
-  if (environments != nullptr && *environments != '\0')
-    game.runEnvironments.reserve(1 + static_cast<std::size_t>(std::count(
-                                         environments, environments + std::strlen(environments), ',')));
+  if (environments != nullptr && *environments != '\0') {
+    const std::string_view list(environments);
+    game.runEnvironments.reserve(1 + static_cast<std::size_t>(std::count(list.begin(), list.end(), ',')));
+  }
   // Each comma-separated piece by the rules of atol.
   for (const char* piece = environments; piece != nullptr && *environments != '\0';) {
     game.runEnvironments.push_back(static_cast<int>(std::atol(piece)));
