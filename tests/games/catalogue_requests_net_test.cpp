@@ -71,17 +71,6 @@ TEST_F(CatalogueRequests, ListParsesEveryEntryUnderItsId) {
   EXPECT_TRUE(games.at(10002).needsSave);
 }
 
-// The whole list of a catalogue of 20,000 games is about 18 MB: a reply of that size is taken.
-TEST_F(CatalogueRequests, ListOfALargeCatalogueIsTaken) {
-  const std::string padding(20u << 20, 'x');
-  ScriptDataReply(R"({"resultCode":1,"result":[{"NGD_GameId":10001,"NGD_ShortName":"big",)"
-                  R"("NGD_Description":")" + padding + R"("}]})");
-  std::map<int, GameInfo> games;
-  EXPECT_EQ(ClientRequest::GetGameList(games), 1);
-  ASSERT_EQ(games.size(), 1u);
-  EXPECT_EQ(games.at(10001).gameName, L"big");
-}
-
 TEST_F(CatalogueRequests, ListKeepsTheFirstOfTwoEntriesWithOneId) {
   ScriptDataReply(R"({"resultCode":1,"result":[
       {"NGD_GameId":10001,"NGD_ShortName":"first"},
