@@ -69,6 +69,10 @@ Catalogue& SharedCatalogue() {
     Json::Value root;
     if (!foundation::ParseJson(c->reply, root)) std::abort();
     c->result = root["result"];
+    // One untimed round first: the registry store, special folders and the like are opened
+    // once per process, not once per round.
+    std::map<int, games::GameInfo> warm_up;
+    if (webservices::ClientRequest::GetGameList(warm_up) != 1) std::abort();
     return c;
   }();
   return *catalogue;
