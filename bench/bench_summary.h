@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 namespace bench_summary {
@@ -20,6 +21,21 @@ inline void AddRow(const std::string& figure, const std::string& ours, const std
                  ratio, target.c_str());
     std::fclose(file);
   }
+}
+
+// The CPU seconds the process has used: a figure the machine's load hardly changes, where
+// wall-clock time is swamped by other work.
+inline double ProcessCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The same for the calling thread alone.
+inline double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 inline std::string Rate(double per_second, const char* unit) {

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <type_traits>
 #include <vector>
 
 #include "bench/bench_summary.h"
@@ -68,6 +69,10 @@ Catalogue& SharedCatalogue() {
     Json::Value root;
     if (!foundation::ParseJson(c->reply, root)) std::abort();
     c->result = root["result"];
+    // One untimed round first: the registry store, special folders and the like are opened
+    // once per process, not once per round.
+    std::map<int, games::GameInfo> warm_up;
+    if (webservices::ClientRequest::GetGameList(warm_up) != 1) std::abort();
     return c;
   }();
   return *catalogue;
@@ -158,6 +163,8 @@ bool BareGetGameList(const std::string& url, std::map<int, games::GameInfo>& gam
 struct Turns {
   double ours_seconds = 0;
   double anchor_seconds = 0;
+  double ours_cpu = 0;  // CPU seconds of the requesting thread (the simulator serves on another)
+  double anchor_cpu = 0;
   double iterations = 0;
 };
 Turns g_list;
@@ -171,6 +178,7 @@ void BM_GetGameList(benchmark::State& state) {
   for (auto _ : state) {
     double took = 0;
     const auto run_ours = [&] {
+      const double cpu = bench_summary::ThreadCpuSeconds();
       const auto start = Clock::now();
       {
         std::map<int, games::GameInfo> games;
@@ -180,8 +188,10 @@ void BM_GetGameList(benchmark::State& state) {
       }
       took = Seconds(Clock::now() - start);
       turns.ours_seconds += took;
+      turns.ours_cpu += bench_summary::ThreadCpuSeconds() - cpu;
     };
     const auto run_anchor = [&] {
+      const double cpu = bench_summary::ThreadCpuSeconds();
       const auto start = Clock::now();
       {
         std::map<int, games::GameInfo> games;
@@ -190,6 +200,7 @@ void BM_GetGameList(benchmark::State& state) {
         benchmark::DoNotOptimize(games);
       }
       turns.anchor_seconds += Seconds(Clock::now() - start);
+      turns.anchor_cpu += bench_summary::ThreadCpuSeconds() - cpu;
     };
     if (ours_first) {
       run_ours();
@@ -206,6 +217,7 @@ void BM_GetGameList(benchmark::State& state) {
   state.counters["games_per_second"] = kGames * turns.iterations / turns.ours_seconds;
   state.counters["anchor_games_per_second"] = kGames * turns.iterations / turns.anchor_seconds;
   state.counters["ours_to_anchor"] = turns.anchor_seconds / turns.ours_seconds;
+  state.counters["cpu_games_per_second"] = kGames * turns.iterations / turns.ours_cpu;
 }
 BENCHMARK(BM_GetGameList)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
 
@@ -258,6 +270,55 @@ void BM_ListInstallStatesOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_ListInstallStatesOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
+// The heap bytes behind a text: its block (usable size plus the allocator's header), none
+// when it is held inside the string object.
+template <class Text>
+std::size_t TextHeapBytes(const Text& text) {
+  const auto* inside = reinterpret_cast<const char*>(&text);
+  const auto* data = reinterpret_cast<const char*>(text.data());
+  if (data >= inside && data < inside + sizeof text) return 0;
+  return malloc_usable_size(const_cast<char*>(data)) + sizeof(std::size_t);
+}
+
+// Where the held catalogue's heap goes: the map's nodes, the texts, and what the texts
+// would take with no spare capacity.
+void PrintRecordBreakdown(const std::map<int, games::GameInfo>& games) {
+  std::size_t texts = 0;
+  std::size_t exact = 0;
+  std::size_t blocks = 0;
+  const auto add = [&](const auto& text) {
+    const std::size_t bytes = TextHeapBytes(text);
+    if (bytes == 0) return;
+    texts += bytes;
+    ++blocks;
+    using Char = typename std::decay_t<decltype(text)>::value_type;
+    exact += ((text.size() + 1) * sizeof(Char) + sizeof(std::size_t) + 15) / 16 * 16;
+  };
+  for (const auto& [id, game] : games) {
+    for (const std::wstring* wide :
+         {&game.gameName, &game.gameLauncherEXE, &game.gameRealRunExe, &game.setupFile,
+          &game.unSetupExePath, &game.installpath, &game.runParam, &game.searchString,
+          &game.gameType, &game.maskImage, &game.reserved9, &game.configExePath})
+      add(*wide);
+    for (const std::string* narrow :
+         {&game.productName, &game.torrentUrl, &game.launchPageUrl, &game.savedataFolder,
+          &game.compatibilityModeReg})
+      add(*narrow);
+    for (const games::PictureInfo* picture :
+         {&game.icon, &game.shortcutIcon, &game.background, &game.cover}) {
+      add(picture->fileName);
+      add(picture->filePath);
+      add(picture->url);
+    }
+  }
+  const double count = static_cast<double>(games.size());
+  const std::size_t node = sizeof(games::GameInfo) + 4 * sizeof(void*);  // the map's links and key
+  std::printf("per game: record %zu bytes (map node ~%zu), texts %.0f bytes in %.1f blocks "
+              "(%.0f without spare capacity)\n",
+              sizeof(games::GameInfo), node, static_cast<double>(texts) / count,
+              static_cast<double>(blocks) / count, static_cast<double>(exact) / count);
+}
+
 long ResidentBytes() {
   std::ifstream statm("/proc/self/statm");
   long pages = 0;
@@ -284,6 +345,7 @@ void ReportCatalogueMemory() {
   std::printf("\ncatalogue of %zu games held: %.1f MB resident (%.1f MB of heap in use) for a "
               "reply of %.1f MB (%.2fx, target <= 2x)\n",
               held->size(), cost / 1e6, heap / 1e6, reply / 1e6, cost / reply);
+  PrintRecordBreakdown(*held);
   char ours[64];
   char anchor[64];
   std::snprintf(ours, sizeof ours, "%.1f MB resident", cost / 1e6);
@@ -311,6 +373,12 @@ int main(int argc, char** argv) {
         "request + bare RapidJSON reader: " +
             bench_summary::Rate(games / g_list.anchor_seconds, "games/s"),
         g_list.anchor_seconds / g_list.ours_seconds, ">= 150000 games/s");
+    bench_summary::AddRow(
+        "GetGameList, CPU time of the requesting thread",
+        bench_summary::Rate(games / g_list.ours_cpu, "games/CPU s"),
+        "request + bare RapidJSON reader: " +
+            bench_summary::Rate(games / g_list.anchor_cpu, "games/CPU s"),
+        g_list.anchor_cpu / g_list.ours_cpu, ">= 150000 games/s");
   }
   ReportCatalogueMemory();
   std::error_code ignored;

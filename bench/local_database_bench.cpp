@@ -100,6 +100,8 @@ Files& SharedFiles() {
 struct Pair {
   double ours_seconds = 0;
   double plain_seconds = 0;
+  double ours_cpu = 0;  // CPU seconds
+  double plain_cpu = 0;
   double iterations = 0;
 };
 Pair g_save;
@@ -112,6 +114,7 @@ void Report(benchmark::State& state, const Pair& totals, Pair& kept) {
   state.counters["rows_per_second"] = kGames * iterations / totals.ours_seconds;
   state.counters["plain_C_rows_per_second"] = kGames * iterations / totals.plain_seconds;
   state.counters["ours_to_plain"] = totals.plain_seconds / totals.ours_seconds;
+  state.counters["cpu_ours_to_plain"] = totals.plain_cpu / totals.ours_cpu;
 }
 
 void BM_SaveAll(benchmark::State& state) {
@@ -121,17 +124,21 @@ void BM_SaveAll(benchmark::State& state) {
   bool ours_first = true;
   for (auto _ : state) {
     const auto run_ours = [&] {
+      const double cpu = bench_summary::ProcessCpuSeconds();
       const auto start = Clock::now();
       if (files.ours->SaveAll(catalogue) != kGames) state.SkipWithError("SaveAll failed");
       const double took = Seconds(Clock::now() - start);
+      totals.ours_cpu += bench_summary::ProcessCpuSeconds() - cpu;
       totals.ours_seconds += took;
       return took;
     };
     const auto run_plain = [&] {
+      const double cpu = bench_summary::ProcessCpuSeconds();
       const auto start = Clock::now();
       if (plain_save_rows(files.plain, files.rows, files.row_count) != 0)
         state.SkipWithError("plain save failed");
       totals.plain_seconds += Seconds(Clock::now() - start);
+      totals.plain_cpu += bench_summary::ProcessCpuSeconds() - cpu;
     };
     double took = 0;
     if (ours_first) {
@@ -158,18 +165,22 @@ void BM_LoadGames(benchmark::State& state) {
     plain_row* rows = nullptr;
     int count = 0;
     const auto run_ours = [&] {
+      const double cpu = bench_summary::ProcessCpuSeconds();
       const auto start = Clock::now();
       if (!files.ours->LoadGames(*loaded) || loaded->size() != kGames)
         state.SkipWithError("LoadGames failed");
       const double took = Seconds(Clock::now() - start);
+      totals.ours_cpu += bench_summary::ProcessCpuSeconds() - cpu;
       totals.ours_seconds += took;
       return took;
     };
     const auto run_plain = [&] {
+      const double cpu = bench_summary::ProcessCpuSeconds();
       const auto start = Clock::now();
       count = plain_load_rows(files.plain, &rows);
       if (count != kGames) state.SkipWithError("plain load failed");
       totals.plain_seconds += Seconds(Clock::now() - start);
+      totals.plain_cpu += bench_summary::ProcessCpuSeconds() - cpu;
     };
     double took = 0;
     if (ours_first) {
@@ -191,10 +202,16 @@ BENCHMARK(BM_LoadGames)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime
 void Summarize(const char* figure, const Pair& totals) {
   if (totals.ours_seconds <= 0 || totals.plain_seconds <= 0) return;
   const double rows = kGames * totals.iterations;
-  bench_summary::AddRow(figure, bench_summary::Rate(rows / totals.ours_seconds, "rows/s"),
+  bench_summary::AddRow(std::string(figure) + ", wall clock",
+                        bench_summary::Rate(rows / totals.ours_seconds, "rows/s"),
                         "plain C + sqlite3: " +
                             bench_summary::Rate(rows / totals.plain_seconds, "rows/s"),
                         totals.plain_seconds / totals.ours_seconds, ">= 0.95");
+  bench_summary::AddRow(std::string(figure) + ", CPU time",
+                        bench_summary::Rate(rows / totals.ours_cpu, "rows/CPU s"),
+                        "plain C + sqlite3: " +
+                            bench_summary::Rate(rows / totals.plain_cpu, "rows/CPU s"),
+                        totals.plain_cpu / totals.ours_cpu, "(shown beside the wall clock)");
 }
 
 }  // namespace
@@ -204,7 +221,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  Summarize("SaveAll, 20,000 games, wall clock", g_save);
-  Summarize("LoadGames, 20,000 games, wall clock", g_load);
+  Summarize("SaveAll, 20,000 games", g_save);
+  Summarize("LoadGames, 20,000 games", g_load);
   return 0;
 }

@@ -40,7 +40,10 @@ std::wstring MakeSetupFile(const std::string& product_name_utf8, const std::wstr
   const std::wstring product_name = foundation::Utf8ToWide(product_name_utf8);
   if (!foundation::IsSafeFolderName(product_name)) return L"";
   if (!setup.empty() && !foundation::IsSafeRelativePath(setup)) return L"";
-  return product_name + L"\\" + setup;
+  std::wstring file;
+  file.reserve(product_name.size() + 1 + setup.size());
+  file.append(product_name).append(1, L'\\').append(setup);
+  return file;
 }
 
 std::string MakeCompatLayerString(int mode, bool runAsAdministrator) {

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdlib>
@@ -62,9 +63,11 @@ void ReadNarrow(sqlite3_stmt* row, int column, std::string& field) {
 void ReadPicture(sqlite3_stmt* row, int urlColumn, PictureInfo& picture) {
   ReadNarrow(row, urlColumn, picture.url);
   ReadWide(row, urlColumn + 1, picture.filePath);
-  const auto slash = picture.filePath.find_last_of(L"\\/");
-  if (slash == std::wstring::npos) picture.fileName = picture.filePath;
-  else picture.fileName.assign(picture.filePath, slash + 1);
+  // The part after the last \ or / (a plain scan: find_last_of searches its set per unit).
+  const std::wstring& path = picture.filePath;
+  std::size_t name = path.size();
+  while (name > 0 && path[name - 1] != L'\\' && path[name - 1] != L'/') --name;
+  picture.fileName.assign(path, name);
 }
 
 void JoinIdsInto(const std::vector<int>& ids, std::string& text) {
@@ -92,6 +95,31 @@ std::string AnsiToUtf8(const std::string& ansi) {
 std::string Utf8ToAnsi(const std::string& utf8) {
   if (IsAscii(utf8)) return utf8;
   return foundation::Utf8ToAnsi(utf8);
+}
+
+// The records of a map lie far apart in memory, and a row's own work in SQLite evicts them
+// from the cache: writing rows in turn, each record and then its texts are asked for ahead
+// of their row, so that their misses overlap the work on the rows before.
+void PrefetchRecord(const GameInfo& game) {
+  const auto* at = reinterpret_cast<const char*>(&game);
+  for (std::size_t offset = 0; offset < sizeof(GameInfo); offset += 64) __builtin_prefetch(at + offset);
+}
+void PrefetchText(const auto& text) {
+  const auto* at = reinterpret_cast<const char*>(text.data());
+  const std::size_t bytes = text.size() * sizeof(text[0]);
+  for (std::size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(at + offset);
+}
+void PrefetchTexts(const GameInfo& game) {
+  for (const auto field : kTextColumns) PrefetchText(game.*field);
+  for (const PictureInfo* picture : {&game.background, &game.icon, &game.cover, &game.shortcutIcon}) {
+    PrefetchText(picture->url);
+    PrefetchText(picture->filePath);
+  }
+  PrefetchText(game.savedataFolder);
+  PrefetchText(game.searchString);
+  PrefetchText(game.compatibilityModeReg);
+  PrefetchText(game.torrentUrl);
+  PrefetchText(game.productName);
 }
 
 }  // namespace
@@ -154,6 +182,10 @@ void LocalGameDatabaseImpl::ReadGameRowInto(sqlite3_stmt* row, GameInfo& game) {
   if (!IsAscii(game.savedataFolder)) game.savedataFolder = Utf8ToAnsi(game.savedataFolder);
   const auto* environments = reinterpret_cast<const char*>(sqlite3_column_text(row, 21));
   game.runEnvironments.clear();
+  if (environments != nullptr && *environments != '\0') {
+    const std::string_view list(environments);
+    game.runEnvironments.reserve(1 + static_cast<std::size_t>(std::count(list.begin(), list.end(), ',')));
+  }
   // Each comma-separated piece by the rules of atol.
   for (const char* piece = environments; piece != nullptr && *environments != '\0';) {
     game.runEnvironments.push_back(static_cast<int>(std::atol(piece)));
@@ -253,7 +285,14 @@ int LocalGameDatabaseImpl::SaveAll(const std::map<int, GameInfo>& games) {
     return -1;
   }
   int written = 0;
+  // The records two rows ahead and the texts of the next one are fetched before their turn.
+  auto next = games.begin();
+  if (next != games.end()) ++next;
+  auto after_next = next;
+  if (after_next != games.end()) ++after_next;
   for (const auto& [id, game] : games) {
+    if (after_next != games.end()) PrefetchRecord((after_next++)->second);
+    if (next != games.end()) PrefetchTexts((next++)->second);
     if (id < kFirstGameId || !game.needsSave) continue;
     if (!InsertGame(game, *insert)) {
       Rollback();

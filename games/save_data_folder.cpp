@@ -53,7 +53,11 @@ void GameInfo::ApplySaveDataFolder(int kind, const std::string& sub_folder) {
   }
   const std::wstring sub = foundation::Utf8ToWide(sub_folder);
   if (!sub.empty() && !foundation::IsSafeRelativePath(sub)) return;
-  std::string folder = foundation::WideToAnsi(base) + foundation::WideToAnsi(sub);
+  const std::string base_ansi = foundation::WideToAnsi(base);
+  const std::string sub_ansi = foundation::WideToAnsi(sub);
+  std::string folder;
+  folder.reserve(base_ansi.size() + sub_ansi.size());
+  folder.append(base_ansi).append(sub_ansi);
   if (!folder.empty() && folder.back() == '\\') folder.pop_back();
   savedataFolder = std::move(folder);
 }

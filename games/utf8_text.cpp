@@ -20,6 +20,23 @@ bool IsPlainAscii(std::basic_string_view<Char> text) {
   return plain;
 }
 
+// `out` holding `size` units to be overwritten: a string that must grow is made anew, with
+// no spare capacity (growing in place may double it); a larger one is reused.
+template <class Char>
+Char* SizedFor(std::basic_string<Char>& out, std::size_t size) {
+  if (out.capacity() < size) out = std::basic_string<Char>(size, Char());
+  else out.resize(size);
+  return out.data();
+}
+
+// Each unit of plain ASCII text into `out`'s own buffer (assign from iterators of another
+// character type would build a temporary string first).
+template <class To, class From>
+void WidenOrNarrowAscii(std::basic_string_view<From> text, std::basic_string<To>& out) {
+  To* at = SizedFor(out, text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) at[i] = static_cast<To>(text[i]);
+}
+
 }  // namespace
 
 std::string WideToUtf8Text(std::wstring_view wide) {
@@ -29,12 +46,14 @@ std::string WideToUtf8Text(std::wstring_view wide) {
 }
 
 void WideToUtf8Into(std::wstring_view wide, std::string& out) {
-  if (IsPlainAscii(wide)) {
-    out.assign(wide.begin(), wide.end());
-    return;
+  if (IsPlainAscii(wide)) return WidenOrNarrowAscii(wide, out);
+  // Sized exactly, so that a kept text carries no spare capacity.
+  std::size_t bytes = 0;
+  for (const wchar_t character : wide) {
+    const auto c = static_cast<char32_t>(character);
+    bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
   }
-  out.resize(wide.size() * 4);
-  char* at = out.data();
+  char* at = SizedFor(out, bytes);
   for (const wchar_t character : wide) {
     const auto c = static_cast<char32_t>(character);
     if (c - 1 < 0x7F) {  // ASCII without NUL
@@ -63,12 +82,11 @@ void WideToUtf8Into(std::wstring_view wide, std::string& out) {
 }
 
 void Utf8ToWideInto(std::string_view utf8, std::wstring& out) {
-  if (IsPlainAscii(utf8)) {
-    out.assign(utf8.begin(), utf8.end());
-    return;
-  }
-  out.resize(utf8.size());
-  wchar_t* at = out.data();
+  if (IsPlainAscii(utf8)) return WidenOrNarrowAscii(utf8, out);
+  // One character per lead byte (a text that is not valid UTF-8 takes the fallback).
+  std::size_t characters = 0;
+  for (const char byte : utf8) characters += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+  wchar_t* at = SizedFor(out, characters);
   const auto fallback = [&] { out = foundation::Utf8ToWide(std::string(utf8)); };
   for (std::size_t i = 0; i < utf8.size();) {
     const auto lead = static_cast<unsigned char>(utf8[i]);

@@ -13,7 +13,8 @@ struct TransferLimits {
   // A transfer slower than `stall_bytes_per_second` for `stall_time` fails.
   std::int64_t stall_bytes_per_second = 512;
   std::chrono::milliseconds stall_time{30000};
-  std::int64_t max_reply_bytes = 16ll << 20;     // one reply of the web services
+  std::int64_t max_reply_bytes = 64ll << 20;     // one reply of the web services (a whole
+                                                 // catalogue list: ~0.9 KB a game)
   std::int64_t max_file_bytes = 64ll << 20;      // a torrent, a picture, one fetched file
   std::int64_t max_download_bytes = 256ll << 30;  // a game package of the download kit
 };

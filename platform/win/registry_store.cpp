@@ -309,17 +309,14 @@ bool IsStringType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ; 
 std::wstring FoldName(const std::wstring& name) { return FoldCase(name); }
 
 std::vector<std::wstring> SplitKeyPath(const std::wstring& path) {
+  // Each part made once at its size (a catalogue asks for thousands of keys in one pass).
   std::vector<std::wstring> parts;
-  std::wstring current;
-  for (wchar_t c : path) {
-    if (c == L'\\') {
-      if (!current.empty()) parts.push_back(std::move(current));
-      current.clear();
-    } else {
-      current.push_back(c);
-    }
+  for (std::size_t start = 0; start < path.size();) {
+    std::size_t end = path.find(L'\\', start);
+    if (end == std::wstring::npos) end = path.size();
+    if (end > start) parts.emplace_back(path, start, end - start);
+    start = end + 1;
   }
-  if (!current.empty()) parts.push_back(std::move(current));
   return parts;
 }
 
