@@ -9,19 +9,13 @@
 
 #include "foundation/digests.h"
 #include "platform/win/code_page.h"
+#include "platform/win/percent_decoding.h"
 
 namespace foundation {
 namespace {
 
 void RemoveAll(std::wstring& text, wchar_t what) {
   text.erase(std::remove(text.begin(), text.end(), what), text.end());
-}
-
-int HexValue(wchar_t c) {
-  if (c >= L'0' && c <= L'9') return c - L'0';
-  if (c >= L'a' && c <= L'f') return c - L'a' + 10;
-  if (c >= L'A' && c <= L'F') return c - L'A' + 10;
-  return -1;
 }
 
 // WMI's ProcessorId: the feature flags (EDX) and the signature (EAX) of leaf 1.
@@ -76,10 +70,10 @@ bool NormalizeHardwareId(HardwareIdKind kind, std::wstring& text) {
 
 void NormalizeDiskSerial(std::wstring& text) {
   if (text.size() == 40 &&
-      std::all_of(text.begin(), text.end(), [](wchar_t c) { return HexValue(c) >= 0; })) {
+      std::all_of(text.begin(), text.end(), [](wchar_t c) { return win::HexDigitValue(c) >= 0; })) {
     std::wstring decoded;
     for (std::size_t i = 0; i < 40; i += 2)
-      decoded += static_cast<wchar_t>(HexValue(text[i]) * 16 + HexValue(text[i + 1]));
+      decoded += static_cast<wchar_t>(win::HexDigitValue(text[i]) * 16 + win::HexDigitValue(text[i + 1]));
     text = std::move(decoded);
   }
   if (text.size() % 2 != 0) text.pop_back();  // swapped with the terminating NUL

@@ -7,23 +7,17 @@
 #include <exception>
 
 #include "foundation/json_text_rules.h"
+#include "platform/win/percent_decoding.h"
 
 namespace foundation {
 namespace {
-
-int HexValue(char ch) {
-  if (ch >= '0' && ch <= '9') return ch - '0';
-  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-  return -1;
-}
 
 // Reads "\uXXXX" at `at`; false when it is not there in full.
 bool ReadUnitEscape(const char* at, const char* end, std::uint32_t& unit) {
   if (end - at < 6 || at[0] != '\\' || at[1] != 'u') return false;
   unit = 0;
   for (int i = 2; i < 6; ++i) {
-    const int digit = HexValue(at[i]);
+    const int digit = win::HexDigitValue(at[i]);
     if (digit < 0) return false;
     unit = unit << 4 | static_cast<std::uint32_t>(digit);
   }

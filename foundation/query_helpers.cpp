@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/win/percent_decoding.h"
+
 namespace foundation {
 namespace {
 
@@ -10,13 +12,6 @@ void AddPiece(const std::string& piece, std::map<std::string, std::string>& out)
   const size_t equals = piece.find('=');
   if (equals == std::string::npos) return;
   out.emplace(piece.substr(0, equals), piece.substr(equals + 1));
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 bool IsUnreserved(unsigned char c) {
@@ -82,21 +77,6 @@ std::string UrlEncode(const std::string& text) {
   return encoded;
 }
 
-std::string UrlDecode(const std::string& text) {
-  std::string decoded;
-  decoded.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '+') {
-      decoded.push_back(' ');
-    } else if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-      decoded.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
-      i += 2;
-    } else {
-      decoded.push_back(c);
-    }
-  }
-  return decoded;
-}
+std::string UrlDecode(const std::string& text) { return win::FormDecode(text); }
 
 }  // namespace foundation

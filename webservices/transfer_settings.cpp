@@ -1,32 +1,19 @@
 #include "webservices/transfer_settings.h"
 
-#include <mutex>
+#include "platform/win/locked_value.h"
 
 namespace webservices {
 namespace {
 
-struct SharedSettings {
-  std::mutex mutex;
-  TransferSettings settings;
-};
-
-SharedSettings& Shared() {
-  static SharedSettings shared;
+win::LockedValue<TransferSettings>& Shared() {
+  static win::LockedValue<TransferSettings> shared;
   return shared;
 }
 
 }  // namespace
 
-TransferSettings CurrentTransferSettings() {
-  SharedSettings& shared = Shared();
-  std::lock_guard lock(shared.mutex);
-  return shared.settings;
-}
+TransferSettings CurrentTransferSettings() { return Shared().Get(); }
 
-void SetTransferSettings(const TransferSettings& settings) {
-  SharedSettings& shared = Shared();
-  std::lock_guard lock(shared.mutex);
-  shared.settings = settings;
-}
+void SetTransferSettings(const TransferSettings& settings) { Shared().Set(settings); }
 
 }  // namespace webservices

@@ -5,6 +5,7 @@
 #include "foundation/file_helpers.h"
 #include "foundation/program_paths.h"
 #include "foundation/text_conversions.h"
+#include "platform/win/desktop_entry_text.h"
 #include "platform/win/file_system.h"
 #include "platform/win/paths.h"
 
@@ -14,17 +15,6 @@ namespace {
 bool IsPlainFileName(const std::wstring& name) {
   if (name.empty() || name.find_first_not_of(L'.') == std::wstring::npos) return false;
   return name.find_first_of(L"\\/:*?\"<>|") == std::wstring::npos;
-}
-
-// One argument of a desktop entry's Exec line, in double quotes.
-std::string ExecArgument(const std::string& text) {
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
-    if (c == '%') quoted += '%';
-    quoted += c;
-  }
-  return quoted + "\"";
 }
 
 // A value of a desktop entry key: no line breaks, backslashes escaped.
@@ -56,7 +46,7 @@ std::string DesktopEntryText(const std::wstring& short_name, const std::wstring&
   if (const auto host = win::ToHostPath(icon_file)) icon = host->string();
   std::string text = "[Desktop Entry]\nType=Application\nVersion=1.0\n";
   text += "Name=" + EntryValue(foundation::WideToUtf8(short_name)) + "\n";
-  text += "Exec=xdg-open " + ExecArgument(foundation::WideToUtf8(GameUrl(game_id))) + "\n";
+  text += "Exec=xdg-open " + win::QuotedExecArgument(foundation::WideToUtf8(GameUrl(game_id))) + "\n";
   if (!icon.empty()) text += "Icon=" + EntryValue(icon) + "\n";
   text += "Terminal=false\n";
   return text;

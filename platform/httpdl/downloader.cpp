@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/httpdl/resume_record.h"
+#include "platform/win/percent_decoding.h"
 
 namespace httpdl {
 namespace fs = std::filesystem;
@@ -30,27 +31,6 @@ bool StartsWithNoCase(const std::string& text, const char* prefix) {
 
 bool IsHttpUrl(const std::string& url) {
   return StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://");
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string PercentDecode(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-        HexValue(text[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
-      i += 2;
-    } else {
-      out.push_back(text[i]);
-    }
-  }
-  return out;
 }
 
 bool IsPlainExtension(const std::string& extension) {
@@ -93,7 +73,7 @@ std::string FileNameOfUrl(const std::string& url) {
   if (const auto end = rest.find_first_of("?#"); end != std::string::npos) rest.resize(end);
   const auto slash = rest.find('/');
   std::string name = slash == std::string::npos ? std::string() : rest.substr(rest.rfind('/') + 1);
-  name = PercentDecode(name);
+  name = win::PercentDecode(name);
   if (name.empty() || name == "." || name == ".." ||
       name.find_first_of(std::string("/\\\0", 3)) != std::string::npos) {
     return "download";

@@ -1,32 +1,19 @@
 #include "platform/httpdl/transfer_limits.h"
 
-#include <mutex>
+#include "platform/win/locked_value.h"
 
 namespace httpdl {
 namespace {
 
-struct SharedLimits {
-  std::mutex mutex;
-  TransferLimits limits;
-};
-
-SharedLimits& Shared() {
-  static SharedLimits shared;
+win::LockedValue<TransferLimits>& Shared() {
+  static win::LockedValue<TransferLimits> shared;
   return shared;
 }
 
 }  // namespace
 
-TransferLimits CurrentTransferLimits() {
-  SharedLimits& shared = Shared();
-  std::lock_guard lock(shared.mutex);
-  return shared.limits;
-}
+TransferLimits CurrentTransferLimits() { return Shared().Get(); }
 
-void SetTransferLimits(const TransferLimits& limits) {
-  SharedLimits& shared = Shared();
-  std::lock_guard lock(shared.mutex);
-  shared.limits = limits;
-}
+void SetTransferLimits(const TransferLimits& limits) { Shared().Set(limits); }
 
 }  // namespace httpdl

@@ -14,6 +14,7 @@
 #include "platform/msi/package_tables.h"
 #include "platform/unrar/confined_folder.h"
 #include "platform/win/code_page.h"
+#include "platform/win/desktop_entry_text.h"
 #include "platform/win/paths.h"
 #include "platform/win/registry.h"
 
@@ -130,16 +131,6 @@ gboolean PickFile(GCabFile* file, gpointer data) {
   return TRUE;
 }
 
-std::string ExecArgument(const std::string& text) {
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
-    if (c == '%') quoted += '%';
-    quoted += c;
-  }
-  return quoted + "\"";
-}
-
 UINT CarryOut(Session& session, const PackageTables& tables, const InstallPlan& plan,
               const fs::path& package_folder) {
   const fs::path root = *win::ToHostPath(plan.root);
@@ -235,7 +226,7 @@ UINT CarryOut(Session& session, const PackageTables& tables, const InstallPlan& 
     const fs::path file = *desktop / (Utf8(shortcut.name) + ".desktop");
     const std::optional<fs::path> target = win::ToHostPath(shortcut.target);
     std::string text = "[Desktop Entry]\nType=Application\nVersion=1.0\nName=" + Utf8(shortcut.name) + "\n";
-    text += "Exec=" + ExecArgument(target ? target->string() : Utf8(shortcut.target));
+    text += "Exec=" + win::QuotedExecArgument(target ? target->string() : Utf8(shortcut.target));
     if (!shortcut.arguments.empty()) text += " " + Utf8(shortcut.arguments);
     text += "\n";
     if (const auto folder = win::ToHostPath(shortcut.working_folder); folder && !shortcut.working_folder.empty())

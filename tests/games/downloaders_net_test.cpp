@@ -26,6 +26,7 @@
 #include "tests/support/http_file_server.h"
 #include "tests/support/loopback_engine.h"
 #include "tests/support/scoped_root.h"
+#include "tests/support/seed_session.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -45,20 +46,14 @@ class DownloadersTest : public ::testing::Test {
     key_ = std::string("G_") + info->name();
     root_ = test_support::TestOwnFolder();
     save_ = root_ / "downloads";
-    data_ = test_support::RandomBytes(kSize, 3);
-    WriteBytes(root_ / "seed" / "game.bin", data_);
-    torrent_ = root_ / "game.torrent";
-    test_support::MakeTorrent(root_ / "seed" / "game.bin", torrent_);
+    const test_support::GameTorrent game = test_support::MakeGameTorrent(root_, kSize, 3);
+    torrent_ = game.torrent;
+    data_ = game.data;
   }
 
   void TearDown() override { games::DownloaderRegistry::Instance().ReleaseAll(); }
 
-  void StartSeed() {
-    seed_ = std::make_unique<bt::Session>(bt::LoopbackSettings("127.0.0.2"));
-    const bt::Handle handle = seed_->AddDownloader(torrent_, root_ / "seed", {});
-    ASSERT_NE(handle, 0u);
-    ASSERT_TRUE(WaitUntil([&] { return seed_->GetState(handle) == bt::kStateSeeding; }));
-  }
+  void StartSeed() { seed_ = test_support::StartSeed("127.0.0.2", torrent_, root_ / "seed"); }
 
   void ConnectToSeed(games::BitTorrentDownLoader& downloader) {
     ASSERT_TRUE(bt::Engine()->ConnectPeer(downloader.KitHandle(), "127.0.0.2", seed_->ListenPort()));

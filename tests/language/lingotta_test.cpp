@@ -11,6 +11,7 @@
 #include "platform/win/paths.h"
 #include "tests/support/scoped_root.h"
 #include "tests/support/script_files.h"
+#include "tests/support/string_libraries.h"
 
 namespace {
 
@@ -26,14 +27,6 @@ fs::path SettingFile() {
 void WriteSetting(const std::string& text) {
   fs::create_directories(SettingFile().parent_path());
   test_support::WriteFile(SettingFile(), text);
-}
-
-fs::path SystemFolder() { return *win::ToHostPath(L"C:\\Windows\\System32"); }
-
-// Puts a string library where the language library looks for it (the system folder).
-void PlaceLibrary(const fs::path& file, const std::string& name) {
-  fs::create_directories(SystemFolder());
-  fs::copy_file(file, SystemFolder() / name, fs::copy_options::overwrite_existing);
 }
 
 // Records the message boxes instead of showing them.
@@ -122,7 +115,7 @@ TEST(ChangeLanguageTest, KeepsTheOtherSectionsOfTheSettingFile) {
 
 TEST(QueryTest, TraditionalTextsComeFromTrelisk) {
   test_support::ScopedRoot root;
-  PlaceLibrary(PARVOLO_TRELISK, "Trelisk.so");
+  test_support::PlaceStringLibrary(PARVOLO_TRELISK, "Trelisk.so");
   CLingotta().ChangeLanguage(kLanguageTraditional);
   const struct {
     unsigned id;
@@ -148,7 +141,7 @@ TEST(QueryTest, TraditionalTextsComeFromTrelisk) {
 
 TEST(QueryTest, IdsWithoutATextGiveTrueAndLeaveTheBufferAsTheStringLoaderDoes) {
   test_support::ScopedRoot root;
-  PlaceLibrary(PARVOLO_TRELISK, "Trelisk.so");
+  test_support::PlaceStringLibrary(PARVOLO_TRELISK, "Trelisk.so");
   CLingotta().ChangeLanguage(kLanguageTraditional);
   const struct {
     unsigned id;
@@ -166,7 +159,7 @@ TEST(QueryTest, IdsWithoutATextGiveTrueAndLeaveTheBufferAsTheStringLoaderDoes) {
 
 TEST(QueryTest, SimplifiedTextsComeFromMorvaneWhenItIsThere) {
   test_support::ScopedRoot root;
-  PlaceLibrary(PARVOLO_TEST_MORVANE, "Morvane.so");
+  test_support::PlaceStringLibrary(PARVOLO_TEST_MORVANE, "Morvane.so");
   BoxRecorder boxes;
   wchar_t buffer[kLingottaTextCapacity] = {};
   EXPECT_TRUE(CLingotta().Query(1000, buffer));
@@ -196,8 +189,8 @@ TEST(QueryTest, AStringLibraryThatCannotBeLoadedShowsTheBoxForEveryText) {
     test_support::ScopedRoot root;
     CLingotta().ChangeLanguage(c.language);
     if (c.name == "empty file" || !c.library.empty()) {
-      fs::create_directories(SystemFolder());
-      test_support::WriteFile(SystemFolder() / "Trelisk.so", c.library);
+      fs::create_directories(test_support::StringLibraryFolder());
+      test_support::WriteFile(test_support::StringLibraryFolder() / "Trelisk.so", c.library);
     }
     BoxRecorder boxes;
     for (unsigned id : {1000u, 1001u}) {
@@ -218,15 +211,15 @@ TEST(QueryTest, EveryTruncationOfTheStringLibraryIsRefused) {
   test_support::ScopedRoot root;
   CLingotta().ChangeLanguage(kLanguageTraditional);
   const auto trelisk = test_support::ReadFile(PARVOLO_TRELISK);
-  fs::create_directories(SystemFolder());
+  fs::create_directories(test_support::StringLibraryFolder());
   BoxRecorder boxes;
   for (std::size_t size = 0; size < trelisk.size(); size += std::max<std::size_t>(1, trelisk.size() / 97)) {
-    test_support::WriteFile(SystemFolder() / "Trelisk.so", trelisk.substr(0, size));
+    test_support::WriteFile(test_support::StringLibraryFolder() / "Trelisk.so", trelisk.substr(0, size));
     wchar_t buffer[kLingottaTextCapacity] = L"sentinel";
     EXPECT_FALSE(CLingotta().Query(1006, buffer)) << size;
     EXPECT_STREQ(buffer, L"sentinel") << size;
   }
-  test_support::WriteFile(SystemFolder() / "Trelisk.so", trelisk);
+  test_support::WriteFile(test_support::StringLibraryFolder() / "Trelisk.so", trelisk);
   wchar_t buffer[kLingottaTextCapacity] = {};
   EXPECT_TRUE(CLingotta().Query(1006, buffer));
   EXPECT_STREQ(buffer, L"帕沃洛遊戲平台");
@@ -247,7 +240,7 @@ TEST(QueryTest, ALibraryWithoutAStringTableGivesTrueAndNoText) {
   test_support::ScopedRoot root;
   const fs::path zlib = SystemLibrary("libz.so.1", "zlibVersion");
   ASSERT_FALSE(zlib.empty());
-  PlaceLibrary(zlib, "Trelisk.so");  // a library, but no string library
+  test_support::PlaceStringLibrary(zlib, "Trelisk.so");  // a library, but no string library
   CLingotta().ChangeLanguage(kLanguageTraditional);
   BoxRecorder boxes;
   wchar_t buffer[kLingottaTextCapacity] = L"sentinel";

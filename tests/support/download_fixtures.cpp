@@ -34,15 +34,23 @@ std::string ReadBytes(const fs::path& path) {
 }
 
 void MakeTorrent(const fs::path& data_file, const fs::path& torrent_file, int piece_size,
-                 const std::string& tracker) {
+                 const std::string& tracker, const std::string& web_seed) {
   lt::file_storage files;
   lt::add_files(files, data_file.string());
   lt::create_torrent torrent(files, piece_size, lt::create_torrent::v1_only);
   if (!tracker.empty()) torrent.add_tracker(tracker);
+  if (!web_seed.empty()) torrent.add_url_seed(web_seed);
   lt::set_piece_hashes(torrent, data_file.parent_path().string());
   std::vector<char> encoded;
   lt::bencode(std::back_inserter(encoded), torrent.generate());
   WriteBytes(torrent_file, std::string(encoded.begin(), encoded.end()));
+}
+
+GameTorrent MakeGameTorrent(const fs::path& root, std::size_t size, std::uint32_t seed, int piece_size) {
+  GameTorrent game{root / "seed", root / "game.torrent", RandomBytes(size, seed)};
+  WriteBytes(game.seed_folder / "game.bin", game.data);
+  MakeTorrent(game.seed_folder / "game.bin", game.torrent, piece_size);
+  return game;
 }
 
 }  // namespace test_support

@@ -16,10 +16,21 @@ std::string RandomBytes(std::size_t size, std::uint32_t seed);
 void WriteBytes(const std::filesystem::path& path, const std::string& bytes);
 std::string ReadBytes(const std::filesystem::path& path);
 
-// A single-file v1 torrent of `data_file` (named after it) written to `torrent_file`, with
-// an announce URL when one is given.
+// A v1 torrent of `data_file` (a file or a folder, named after it) written to `torrent_file`,
+// with an announce URL and a web seed (url-list) when they are given.
 void MakeTorrent(const std::filesystem::path& data_file, const std::filesystem::path& torrent_file,
-                 int piece_size = 16 * 1024, const std::string& tracker = {});
+                 int piece_size = 16 * 1024, const std::string& tracker = {},
+                 const std::string& web_seed = {});
+
+// One file of pseudo-random bytes, seed/game.bin below a test's folder, and its torrent
+// game.torrent beside seed/.
+struct GameTorrent {
+  std::filesystem::path seed_folder;
+  std::filesystem::path torrent;
+  std::string data;
+};
+GameTorrent MakeGameTorrent(const std::filesystem::path& root, std::size_t size, std::uint32_t seed,
+                            int piece_size = 16 * 1024);
 
 }  // namespace test_support
 

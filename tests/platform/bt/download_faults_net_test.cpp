@@ -15,8 +15,6 @@
 #include <thread>
 
 #include <libtorrent/add_torrent_params.hpp>
-#include <libtorrent/bencode.hpp>
-#include <libtorrent/create_torrent.hpp>
 #include <libtorrent/read_resume_data.hpp>
 #include <libtorrent/torrent_info.hpp>
 #include <libtorrent/write_resume_data.hpp>
@@ -26,13 +24,13 @@
 #include "tests/support/download_fixtures.h"
 #include "tests/support/http_file_server.h"
 #include "tests/support/log_capture.h"
-#include "tests/support/scoped_root.h"
+#include "tests/support/seed_session.h"
 
 namespace {
 namespace fs = std::filesystem;
 using test_support::ReadBytes;
+using test_support::WaitForState;
 using test_support::WaitUntil;
-using test_support::WriteBytes;
 
 constexpr std::size_t kSize = 256 * 1024;
 constexpr int kPiece = 16 * 1024;
@@ -96,48 +94,22 @@ class DroppingServer {
   std::thread thread_;
 };
 
-class BtFaultsTest : public ::testing::Test {
+class BtFaultsTest : public test_support::TorrentSessionTest {
  protected:
-  void SetUp() override {
-    root_ = test_support::TestOwnFolder();
-    save_folder_ = root_ / "save";
-    status_folder_ = root_ / "status";
-    torrent_ = root_ / "game.torrent";
-    data_ = test_support::RandomBytes(kSize, 9);
-    WriteBytes(root_ / "seed" / "game.bin", data_);
-    test_support::MakeTorrent(root_ / "seed" / "game.bin", torrent_, kPiece);
-  }
+  BtFaultsTest() : TorrentSessionTest(kSize, 9, kPiece) {}
 
   // The same torrent (same info hash) listing `web_seed` in its url-list.
   fs::path TorrentWithWebSeed(const std::string& web_seed) {
-    lt::file_storage files;
-    lt::add_files(files, (root_ / "seed" / "game.bin").string());
-    lt::create_torrent creator(files, kPiece, lt::create_torrent::v1_only);
-    creator.add_url_seed(web_seed);
-    lt::set_piece_hashes(creator, (root_ / "seed").string());
-    std::vector<char> encoded;
-    lt::bencode(std::back_inserter(encoded), creator.generate());
     const fs::path path = root_ / "webseeded.torrent";
-    WriteBytes(path, std::string(encoded.begin(), encoded.end()));
+    test_support::MakeTorrent(seed_folder_ / "game.bin", path, kPiece, {}, web_seed);
     return path;
   }
 
   lt::info_hash_t Hashes() const { return lt::torrent_info(torrent_.string()).info_hashes(); }
 
   std::unique_ptr<bt::Session> StartSeed(const std::string& address = "127.0.0.2") {
-    auto seed = std::make_unique<bt::Session>(bt::LoopbackSettings(address));
-    const bt::Handle handle = seed->AddDownloader(torrent_, root_ / "seed", {});
-    EXPECT_TRUE(WaitUntil([&] { return seed->GetState(handle) == bt::kStateSeeding; }));
-    return seed;
+    return test_support::StartSeed(address, torrent_, seed_folder_);
   }
-
-  static bool WaitForState(bt::Session& session, bt::Handle handle, int state,
-                           std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
-    return WaitUntil([&] { return session.GetState(handle) == state; }, timeout);
-  }
-
-  fs::path root_, save_folder_, status_folder_, torrent_;
-  std::string data_;
 };
 
 TEST_F(BtFaultsTest, ADiskErrorStopsAtOnceWithItsCauseAndTheDownloadGoesOnOnceThereIsSpace) {

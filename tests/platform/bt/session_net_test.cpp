@@ -12,57 +12,33 @@
 #include <memory>
 #include <string>
 
-#include <libtorrent/bencode.hpp>
-#include <libtorrent/create_torrent.hpp>
-#include <libtorrent/file_storage.hpp>
-
 #include "platform/bt/engine.h"
 #include "platform/bt/torrent_file.h"
 #include "tests/support/download_fixtures.h"
 #include "tests/support/http_file_server.h"
 #include "tests/support/open_tracker.h"
-#include "tests/support/scoped_root.h"
 #include "tests/support/script_files.h"
+#include "tests/support/seed_session.h"
 
 namespace {
 namespace fs = std::filesystem;
 using test_support::ReadBytes;
+using test_support::WaitForState;
 using test_support::WaitUntil;
 using test_support::WriteBytes;
 
 constexpr std::size_t kSize = 256 * 1024;
 constexpr int kPiece = 16 * 1024;
 
-class BtSessionTest : public ::testing::Test {
+class BtSessionTest : public test_support::TorrentSessionTest {
  protected:
-  void SetUp() override {
-    root_ = test_support::TestOwnFolder();
-    seed_folder_ = root_ / "seed";
-    save_folder_ = root_ / "save";
-    status_folder_ = root_ / "status";
-    torrent_ = root_ / "game.torrent";
-    data_ = test_support::RandomBytes(kSize, 7);
-    WriteBytes(seed_folder_ / "game.bin", data_);
-    test_support::MakeTorrent(seed_folder_ / "game.bin", torrent_, kPiece);
-  }
+  BtSessionTest() : TorrentSessionTest(kSize, 7, kPiece) {}
 
   // A seed on its own loopback address, holding `bytes` as its copy of the file.
   std::unique_ptr<bt::Session> StartSeed(const std::string& address, const std::string& bytes) {
     const fs::path folder = root_ / ("seed-" + address);
     WriteBytes(folder / "game.bin", bytes);
-    auto seed = std::make_unique<bt::Session>(bt::LoopbackSettings(address));
-    seed_handle_ = seed->AddDownloader(torrent_, folder, {});
-    EXPECT_NE(seed_handle_, 0u);
-    EXPECT_TRUE(WaitUntil([&] {
-      const int state = seed->GetState(seed_handle_);
-      return state == bt::kStateSeeding || state == bt::kStateDownloading;
-    }));
-    return seed;
-  }
-
-  bool WaitForState(bt::Session& session, bt::Handle handle, int state,
-                    std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
-    return WaitUntil([&] { return session.GetState(handle) == state; }, timeout);
+    return test_support::StartSeed(address, torrent_, folder, {bt::kStateSeeding, bt::kStateDownloading});
   }
 
   // Waits for `state`, asking for the peer again meanwhile: a download that is checking its
@@ -77,10 +53,6 @@ class BtSessionTest : public ::testing::Test {
   }
 
   fs::path DownloadedFile() const { return save_folder_ / "game.bin"; }
-
-  fs::path root_, seed_folder_, save_folder_, status_folder_, torrent_;
-  std::string data_;
-  bt::Handle seed_handle_ = 0;
 };
 
 TEST_F(BtSessionTest, DownloadsEverythingFromAPeer) {
@@ -341,13 +313,7 @@ TEST_F(BtSessionTest, FilesMarkedExecutableCanBeRunOnceComplete) {
   fs::create_directories(package);
   test_support::WriteFile(package / "setup.exe", test_support::RandomBytes(40 * 1024, 1), 0755);
   test_support::WriteFile(package / "data.bin", test_support::RandomBytes(30 * 1024, 2), 0644);
-  lt::file_storage files;
-  lt::add_files(files, package.string());
-  lt::create_torrent creator(files, kPiece, lt::create_torrent::v1_only);
-  lt::set_piece_hashes(creator, package.parent_path().string());
-  std::vector<char> encoded;
-  lt::bencode(std::back_inserter(encoded), creator.generate());
-  WriteBytes(root_ / "pkg.torrent", std::string(encoded.begin(), encoded.end()));
+  test_support::MakeTorrent(package, root_ / "pkg.torrent", kPiece);
 
   bt::Session seed(bt::LoopbackSettings("127.0.0.2"));
   const bt::Handle seeding = seed.AddDownloader(root_ / "pkg.torrent", package.parent_path(), {});

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/support/download_fixtures.h"
+#include "tests/support/http_download_fixtures.h"
 #include "tests/support/http_file_server.h"
 #include "tests/support/scoped_root.h"
 
@@ -16,6 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::HttpFileServer;
 using test_support::ReadBytes;
+using test_support::WaitForState;
 using test_support::WaitUntil;
 using test_support::WriteBytes;
 
@@ -31,18 +33,7 @@ class HttpDownloaderTest : public ::testing::Test {
   }
 
   httpdl::Request RequestFor(const std::string& path) const {
-    httpdl::Request request;
-    request.url = server_.Url(path);
-    request.save_folder = save_folder_;
-    request.resume_file = resume_file_;
-    request.limits.stall_timeout = std::chrono::seconds(1);
-    request.limits.retries = 1;
-    request.limits.retry_pause = std::chrono::milliseconds(100);
-    return request;
-  }
-
-  static bool WaitForState(httpdl::Downloader& downloader, int state) {
-    return WaitUntil([&] { return downloader.GetState() == state; }, std::chrono::seconds(10));
+    return test_support::QuickRequest(server_.Url(path), save_folder_, resume_file_, 1);
   }
 
   HttpFileServer::File Stalling(std::size_t after) const {

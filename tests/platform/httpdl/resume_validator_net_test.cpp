@@ -10,6 +10,7 @@
 #include "platform/httpdl/downloader.h"
 #include "platform/httpdl/resume_record.h"
 #include "tests/support/download_fixtures.h"
+#include "tests/support/http_download_fixtures.h"
 #include "tests/support/http_file_server.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/scoped_root.h"
@@ -18,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::HttpFileServer;
 using test_support::ReadBytes;
-using test_support::WaitUntil;
+using test_support::WaitForState;
 
 constexpr std::size_t kSize = 200 * 1024;
 constexpr std::size_t kHalf = 64 * 1024;
@@ -31,22 +32,10 @@ class HttpResumeTest : public ::testing::Test {
   }
 
   httpdl::Request RequestFor(const std::string& path) const {
-    httpdl::Request request;
-    request.url = server_.Url(path);
-    request.save_folder = root_ / "save";
-    request.resume_file = ResumeFile();
-    request.limits.stall_timeout = std::chrono::seconds(1);
-    request.limits.retries = 0;
-    request.limits.retry_pause = std::chrono::milliseconds(100);
-    return request;
+    return test_support::QuickRequest(server_.Url(path), root_ / "save", ResumeFile(), 0);
   }
   fs::path ResumeFile() const { return root_ / "status" / "1.resume"; }
   fs::path Target() const { return root_ / "save" / "setup.exe"; }
-
-  static bool WaitForState(httpdl::Downloader& downloader, int state,
-                           std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-    return WaitUntil([&] { return downloader.GetState() == state; }, timeout);
-  }
 
   // The first half of the old file on disk, the download broken off by a stall.
   std::unique_ptr<httpdl::Downloader> BrokenOffDownload(const std::string& etag) {

@@ -18,8 +18,8 @@
 #include "platform/win/paths.h"
 #include "tests/support/recording_shell.h"
 #include "tests/support/scoped_root.h"
+#include "tests/support/string_libraries.h"
 #include "tests/ui/tools/modal_script.h"
-#include "tests/ui/tools/string_libraries.h"
 #include "ui/tools/auto_run.h"
 #include "ui/tools/download_folder_check.h"
 #include "ui/tools/folder_chooser.h"
@@ -45,7 +45,8 @@ std::string ReadFile(const std::filesystem::path& path) {
 class SettingWindowTest : public testing::Test {
  protected:
   void SetUp() override {
-    test_support::PlaceStringLibraries();
+    test_support::PlaceStringLibrary(PARVOLO_TRELISK, "Trelisk.so");
+    test_support::PlaceStringLibrary(PARVOLO_MORVANE, "Morvane.so");
     config_ = root_.path() / "config";
     const char* old = std::getenv("XDG_CONFIG_HOME");
     oldConfig_ = old == nullptr ? std::optional<std::string>() : std::string(old);

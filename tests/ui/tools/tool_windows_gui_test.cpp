@@ -34,8 +34,8 @@
 #include "tests/support/recording_window.h"
 #include "tests/support/script_files.h"
 #include "tests/support/simulator_endpoints.h"
+#include "tests/support/string_libraries.h"
 #include "tests/support/wait_until.h"
-#include "tests/ui/tools/string_libraries.h"
 #include "tools/platform-sim/demo_catalogue.h"
 #include "tools/platform-sim/families/catalogue_family.h"
 #include "tools/platform-sim/simulator.h"
@@ -129,7 +129,8 @@ class ToolWindowsOnScreen : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(test_support::StartGuiSession());
-    test_support::PlaceStringLibraries();
+    test_support::PlaceStringLibrary(PARVOLO_TRELISK, "Trelisk.so");
+    test_support::PlaceStringLibrary(PARVOLO_MORVANE, "Morvane.so");
     ui::PaintManager::SetResourcePath(ui::FromUtf8(PARVOLO_SKIN_DIR "/skin"));
     ASSERT_TRUE(test_support::StartSimulatedServices(simulator_));
     test_support::UseShortTimeouts(5000ms);

@@ -6,31 +6,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/win/percent_decoding.h"
+
 namespace platform_sim {
 namespace {
-
-int HexValue(char ch) {
-  if (ch >= '0' && ch <= '9') return ch - '0';
-  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-  return -1;
-}
-
-std::string FormDecode(std::string_view text) {
-  std::string out;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    if (text[at] == '+') {
-      out.push_back(' ');
-    } else if (text[at] == '%' && at + 2 < text.size() && HexValue(text[at + 1]) >= 0 &&
-               HexValue(text[at + 2]) >= 0) {
-      out.push_back(static_cast<char>(HexValue(text[at + 1]) * 16 + HexValue(text[at + 2])));
-      at += 2;
-    } else {
-      out.push_back(text[at]);
-    }
-  }
-  return out;
-}
 
 void AppendUtf8(std::uint32_t code_point, std::string& out) {
   if (code_point < 0x80) {
@@ -108,7 +87,7 @@ class LooseReader {
     if (at_ + 4 > text_.size()) return std::nullopt;
     std::uint32_t value = 0;
     for (int index = 0; index < 4; ++index) {
-      const int digit = HexValue(text_[at_ + index]);
+      const int digit = win::HexDigitValue(text_[at_ + index]);
       if (digit < 0) return std::nullopt;
       value = value * 16 + static_cast<std::uint32_t>(digit);
     }
@@ -170,7 +149,7 @@ Fields ParseFormFields(std::string_view body) {
     const std::string_view piece = body.substr(start, end - start);
     const std::size_t equals = piece.find('=');
     if (equals != std::string_view::npos)
-      fields.emplace_back(FormDecode(piece.substr(0, equals)), FormDecode(piece.substr(equals + 1)));
+      fields.emplace_back(win::FormDecode(piece.substr(0, equals)), win::FormDecode(piece.substr(equals + 1)));
     start = end + 1;
   }
   return fields;
