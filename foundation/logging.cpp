@@ -15,9 +15,12 @@ void InitLogging() {
   const auto host = win::ToHostPath(folder);
   if (host) RotateLogFolder(*host, kLogRetention);
   const std::string destination = host ? host->string() + "/" : std::string();
-  for (google::LogSeverity severity : {google::GLOG_INFO, google::GLOG_WARNING, google::GLOG_ERROR,
-                                       google::GLOG_FATAL}) {
-    google::SetLogDestination(severity, destination.c_str());
+  // glog names a severity's file after the destination, the second and the process id only, so
+  // the four severities would race for one name. The INFO file already receives every
+  // severity's messages: it is the run's one file, the others make none.
+  google::SetLogDestination(google::GLOG_INFO, destination.c_str());
+  for (google::LogSeverity severity : {google::GLOG_WARNING, google::GLOG_ERROR, google::GLOG_FATAL}) {
+    google::SetLogDestination(severity, "");
   }
   google::SetLogFilenameExtension((GetProgramBaseNameA() + "_").c_str());
   google::SetStderrLogging(google::GLOG_INFO);
