@@ -158,6 +158,7 @@ ui::LRESULT CBoxMainWindow::HandleCustomMessage(ui::UINT message, ui::WPARAM wpa
 
 void CBoxMainWindow::OnSize(win::WPARAM, win::LPARAM) {
   if (!initialised) return;
+  ShowMaximiseButtonState();
   pages->FitMainViewToParent();
   pages->ResizeGameInfoView();
 }
