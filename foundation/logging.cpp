@@ -23,6 +23,9 @@ void InitLogging() {
     google::SetLogDestination(severity, "");
   }
   google::SetLogFilenameExtension((GetProgramBaseNameA() + "_").c_str());
+  // Every line reaches the file at once: the one file also carries the warnings and errors
+  // that their own files used to write without delay.
+  FLAGS_logbuflevel = -1;
   google::SetStderrLogging(google::GLOG_INFO);
   FLAGS_colorlogtostderr = true;
   FLAGS_max_log_size = 100;
