@@ -7,10 +7,10 @@
 namespace foundation {
 
 // Initialises glog with an empty program name, rotates the application-data folder's "log\"
-// folder (the oldest runs' files go, the folder is created when missing) and points the four
-// severities at it with the program's base name + "_" as the file name extension; every
-// message is copied to standard error in colour; files grow to at most 100 MB; logging stops
-// when the disk is full. Call once per process.
+// folder (the oldest runs' files go, the folder is created when missing) and writes the
+// messages of all four severities to one file there per run, with the program's base name +
+// "_" as the file name extension; every message is copied to standard error in colour; files
+// grow to at most 100 MB; logging stops when the disk is full. Call once per process.
 void InitLogging();
 void ShutdownLogging();
 

@@ -234,6 +234,8 @@ void DownloadCentre::OpenTaskFolder(const std::shared_ptr<DownloadTaskInfo>& tas
   win::ShellExecute(L"open", TaskFolderToOpen(*task), L"", L"", win::SW_SHOWNORMAL);
 }
 
+void DownloadCentre::OnInstallFinished() { PostToWindow(WM_DOWNLOAD_CENTRE_INSTALL_STATES); }
+
 void DownloadCentre::SetVipUser(bool isVipUser) {
   std::lock_guard lock(mutex_);
   isVipUser_ = isVipUser;

@@ -59,6 +59,9 @@ class DownloadCentre final : public IGMObeserver {
   void OpenTaskFolder(const std::shared_ptr<DownloadTaskInfo>& task);
 
   void SetVipUser(bool isVipUser);
+  // An installer ended and its record was updated: the open window shows the install states
+  // now rather than at its next tick.
+  void OnInstallFinished();
 
  private:
   void OnTaskAdded(const std::string& key, TaskKeySet& set);

@@ -8,6 +8,7 @@ namespace games {
 // Private messages of the download-centre window (no parameters).
 inline constexpr win::UINT WM_DOWNLOAD_CENTRE_SHOW_COMPLETED = win::WM_USER + 0x101;
 inline constexpr win::UINT WM_DOWNLOAD_CENTRE_UPDATE_COUNT = win::WM_USER + 0x102;
+inline constexpr win::UINT WM_DOWNLOAD_CENTRE_INSTALL_STATES = win::WM_USER + 0x103;
 
 class IDownloadCentreWindows {
  public:

@@ -426,24 +426,20 @@ void CBoxMainWindow::Search() {
 }
 
 void CBoxMainWindow::ToggleMaximise() {
+  // The window's own state decides: a window manager may have maximised or restored it.
+  if (win::IsZoomed(hwnd_) || win::IsIconic(hwnd_)) win::ShowWindow(hwnd_, win::SW_RESTORE);
+  else win::ShowWindow(hwnd_, win::SW_SHOWMAXIMIZED);
+  ShowMaximiseButtonState();
+}
+
+void CBoxMainWindow::ShowMaximiseButtonState() {
   ui::Control* button = Find(L"maxButton");
-  const wchar_t* picture = nullptr;
-  if (maximised) {
-    MoveWindow(restoredRect);
-    maximised = false;
-    picture = L"max1.png";
-  } else {
-    restoredRect = GetWindowRect();
-    MoveWindow(ui::GetScreenWorkArea());
-    maximised = true;
-    picture = L"max2.png";
-  }
-  if (button != nullptr) {
-    const std::wstring file = std::wstring(L"file='") + picture + L"' source='0,";
-    button->SetAttribute(L"normalimage", file + L"0,24,24'");
-    button->SetAttribute(L"hotimage", file + L"24,24,48'");
-    button->SetAttribute(L"pushedimage", file + L"48,24,72'");
-  }
+  if (button == nullptr || win::IsIconic(hwnd_)) return;
+  const wchar_t* picture = win::IsZoomed(hwnd_) ? L"max2.png" : L"max1.png";
+  const std::wstring file = std::wstring(L"file='") + picture + L"' source='0,";
+  button->SetAttribute(L"normalimage", file + L"0,24,24'");
+  button->SetAttribute(L"hotimage", file + L"24,24,48'");
+  button->SetAttribute(L"pushedimage", file + L"48,24,72'");
 }
 
 // Tabs.

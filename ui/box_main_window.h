@@ -179,6 +179,8 @@ class CBoxMainWindow : public ui::WindowImplBase {
   void SetSearchType(int item);
   void Search();
   void ToggleMaximise();
+  // maxButton's pictures for the window's maximised or normal state.
+  void ShowMaximiseButtonState();
   void ShowLoadingFrame();
   void NextSlogan();
   void CheckLoginElsewhere();
@@ -302,9 +304,7 @@ class CBoxMainWindow : public ui::WindowImplBase {
   MainWindowServices services;
   std::shared_ptr<Workers> workers = std::make_shared<Workers>();
   bool exiting = false;
-  bool maximised = false;
   bool splashClosed = false;
-  ui::Rect restoredRect;
   bool gameInfoLoaded = false;
   bool gameInfoCreated = false;
   bool mainViewCreated = false;

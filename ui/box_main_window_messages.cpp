@@ -158,6 +158,7 @@ ui::LRESULT CBoxMainWindow::HandleCustomMessage(ui::UINT message, ui::WPARAM wpa
 
 void CBoxMainWindow::OnSize(win::WPARAM, win::LPARAM) {
   if (!initialised) return;
+  ShowMaximiseButtonState();
   pages->FitMainViewToParent();
   pages->ResizeGameInfoView();
 }
@@ -417,6 +418,7 @@ void CBoxMainWindow::OnShowNickname(win::WPARAM, win::LPARAM) {
 
 void CBoxMainWindow::OnInstallFinished(win::WPARAM wparam, win::LPARAM lparam) {
   LOG(INFO) << (lparam != 0 ? "installed: game " : "installer ended without an install: game ") << GameId(wparam);
+  if (const auto& centre = clientCore->Centre()) centre->OnInstallFinished();
   RefreshGamePanel();
   clientCore->RefreshInstalledGames();
 }

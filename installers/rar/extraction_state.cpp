@@ -90,6 +90,7 @@ int ExtractionState::ScanArchive(const std::string& archive_path) {
     return code;
   }
   std::uint64_t total = 0;
+  std::uint64_t entries = 0;
   unrar::HeaderData header;
   int result;
   while ((result = unrar::RARReadHeader(archive.handle, &header)) == unrar::ERAR_SUCCESS) {
@@ -107,6 +108,13 @@ int ExtractionState::ScanArchive(const std::string& archive_path) {
       return ProcessResultCode(skipped);
     }
     total += header.unpacked_size;
+    // Over the unpacking's bounds: refused before anything is written.
+    const unrar::ExtractionLimits limits;
+    if (++entries > limits.max_entries || total > limits.max_total_bytes) {
+      error_ = "the archive holds more than " + std::to_string(limits.max_entries) + " entries or " +
+               std::to_string(limits.max_total_bytes) + " bytes";
+      return ProcessResultCode(unrar::ERAR_ECREATE);
+    }
   }
   if (result != unrar::ERAR_END_ARCHIVE) {
     error_ = "cannot read the archive's headers: " + unrar::RARGetErrorText(archive.handle);

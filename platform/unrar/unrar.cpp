@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "platform/unrar/confined_folder.h"
 #include "platform/unrar/volume_names.h"
 #include "platform/win/code_page.h"
+#include "platform/win/host_folder_index.h"
 #include "platform/win/paths.h"
 
 namespace unrar {
@@ -32,6 +34,10 @@ class Archive {
   std::intptr_t user_data = 0;
   std::string error;
   std::unique_ptr<ConfinedFolder> folder;
+  std::unique_ptr<win::HostFolderIndex> index;  // the host's names below the folder
+  ExtractionLimits limits;
+  std::uint64_t entries_unpacked = 0;
+  std::uint64_t bytes_unpacked = 0;
   std::vector<char> buffer;
 
   ~Archive() {
@@ -99,8 +105,9 @@ std::string EntryName(struct archive_entry* entry) {
   return name == nullptr ? std::string() : name;
 }
 
-// The data of the current entry into `fd`, block by block, each reported to the callback.
-int CopyData(Archive* archive, int fd) {
+// The data of the current entry into `fd`, block by block, each reported to the callback;
+// nothing is written past `limit` bytes.
+int CopyData(Archive* archive, int fd, std::uint64_t limit) {
   const void* block = nullptr;
   size_t size = 0;
   la_int64_t offset = 0;
@@ -108,6 +115,11 @@ int CopyData(Archive* archive, int fd) {
     const int result = archive_read_data_block(archive->reader, &block, &size, &offset);
     if (result == ARCHIVE_EOF) return ERAR_SUCCESS;
     if (result < ARCHIVE_WARN) return ReadFailure(archive);
+    const auto start = static_cast<std::uint64_t>(offset);
+    if (offset < 0 || start > limit || size > limit - start) {
+      archive->error = "its data grows past the size its header records";
+      return ERAR_BAD_DATA;
+    }
     const char* bytes = static_cast<const char*>(block);
     std::size_t written = 0;
     while (written < size) {
@@ -128,6 +140,28 @@ int CopyData(Archive* archive, int fd) {
   }
 }
 
+// The entry's name parts as the host spells them: a name that exists in another letter case
+// is reused, as Windows would.
+std::vector<std::string> HostParts(win::HostFolderIndex& index, const std::vector<std::string>& parts) {
+  std::vector<std::string> host;
+  fs::path folder = index.base();
+  for (const std::string& part : parts) {
+    fs::path child = index.Child(folder, win::DecodeCodePage(win::kCodePageUtf8, part));
+    host.push_back(child.filename().string());
+    folder = std::move(child);
+  }
+  return host;
+}
+
+// Tells the index about the folders and the name an entry made.
+void RecordMade(win::HostFolderIndex& index, const std::vector<std::string>& parts) {
+  fs::path folder = index.base();
+  for (const std::string& part : parts) {
+    index.Added(folder, part);
+    folder /= part;
+  }
+}
+
 int Unpack(Archive* archive, const std::string& dest_path) {
   struct archive_entry* entry = archive->entry;
   const std::string name = EntryName(entry);
@@ -142,28 +176,38 @@ int Unpack(Archive* archive, const std::string& dest_path) {
   }
   if (!archive->folder || archive->folder->root() != *root) {
     archive->folder = std::make_unique<ConfinedFolder>(*root);
+    archive->index = std::make_unique<win::HostFolderIndex>(*root);
     if (!archive->folder->ok()) {
       archive->error = archive->folder->error();
       archive->folder.reset();
+      archive->index.reset();
       return ERAR_ECREATE;
     }
   }
   ConfinedFolder& folder = *archive->folder;
-  const std::optional<std::vector<std::string>> parts = SafeEntryParts(name);
+  win::HostFolderIndex& index = *archive->index;
+  std::optional<std::vector<std::string>> parts = SafeEntryParts(name);
   if (!parts) {
     archive->error = "refused the entry \"" + name + "\": its name leaves the target folder";
     return ERAR_ECREATE;
   }
+  if (++archive->entries_unpacked > archive->limits.max_entries) {
+    archive->error = "refused the entry \"" + name + "\": the archive holds more than " +
+                     std::to_string(archive->limits.max_entries) + " entries";
+    return ERAR_ECREATE;
+  }
+  *parts = HostParts(index, *parts);
   if (const char* hardlink = archive_entry_hardlink(entry)) {
     const std::optional<std::vector<std::string>> target = SafeEntryParts(hardlink);
     if (!target) {
       archive->error = "refused the hard link \"" + name + "\": it leads out of the target folder";
       return ERAR_ECREATE;
     }
-    if (!folder.MakeHardlink(*parts, *target)) {
+    if (!folder.MakeHardlink(*parts, HostParts(index, *target))) {
       archive->error = folder.error();
       return ERAR_ECREATE;
     }
+    RecordMade(index, *parts);
     return archive_read_data_skip(archive->reader) < ARCHIVE_WARN ? ReadFailure(archive) : ERAR_SUCCESS;
   }
   const mode_t type = archive_entry_filetype(entry);
@@ -172,6 +216,7 @@ int Unpack(Archive* archive, const std::string& dest_path) {
       archive->error = folder.error();
       return ERAR_ECREATE;
     }
+    RecordMade(index, *parts);
     return ERAR_SUCCESS;
   }
   if (type == AE_IFLNK) {
@@ -180,10 +225,21 @@ int Unpack(Archive* archive, const std::string& dest_path) {
       archive->error = folder.error();
       return ERAR_ECREATE;
     }
+    RecordMade(index, *parts);
     return archive_read_data_skip(archive->reader) < ARCHIVE_WARN ? ReadFailure(archive) : ERAR_SUCCESS;
   }
   if (type != AE_IFREG && type != 0) {
     archive->error = "refused the entry \"" + name + "\": not a file, folder or link";
+    return ERAR_ECREATE;
+  }
+  // The recorded size bounds the entry, what is left of the total bounds the archive.
+  const std::uint64_t total = archive->limits.max_total_bytes;
+  const std::uint64_t left = total - std::min(archive->bytes_unpacked, total);
+  const std::uint64_t recorded =
+      archive_entry_size_is_set(entry) ? static_cast<std::uint64_t>(archive_entry_size(entry)) : left;
+  if (recorded > left) {
+    archive->error = "refused the entry \"" + name + "\": the archive unpacks to more than " +
+                     std::to_string(total) + " bytes";
     return ERAR_ECREATE;
   }
   // Owner read and write always; the executable bits as the archive gives them.
@@ -193,7 +249,10 @@ int Unpack(Archive* archive, const std::string& dest_path) {
     archive->error = folder.error();
     return ERAR_ECREATE;
   }
-  int result = CopyData(archive, fd);
+  RecordMade(index, *parts);
+  int result = CopyData(archive, fd, recorded);
+  struct stat written {};
+  if (::fstat(fd, &written) == 0) archive->bytes_unpacked += static_cast<std::uint64_t>(written.st_size);
   if (result == ERAR_SUCCESS && archive_entry_mtime_is_set(entry)) {
     const struct timespec times[2] = {{archive_entry_mtime(entry), archive_entry_mtime_nsec(entry)},
                                       {archive_entry_mtime(entry), archive_entry_mtime_nsec(entry)}};
@@ -321,6 +380,10 @@ int RARProcessFile(Archive* archive, int operation, const std::string& dest_path
   }
   if (operation != RAR_EXTRACT) return ERAR_UNKNOWN;
   return Unpack(archive, dest_path.empty() ? std::string(".") : dest_path);
+}
+
+void RARSetExtractionLimits(Archive* archive, const ExtractionLimits& limits) {
+  if (archive != nullptr) archive->limits = limits;
 }
 
 void RARSetCallback(Archive* archive, UnrarCallback callback, std::intptr_t user_data) {

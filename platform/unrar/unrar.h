@@ -6,13 +6,24 @@
 // with "/" or "\" or names a drive ("C:"), or a link that leads out of the folder, is
 // refused with ERAR_ECREATE and nothing is written for it; nothing is written through a
 // link met on the way. Encrypted entries are refused with ERAR_MISSING_PASSWORD (there is
-// no password prompt). Narrow paths are ANSI Windows paths ("C:\Games\x\").
+// no password prompt). Names that differ only in letter case meet in one file or folder, as on
+// Windows (each folder is read once for that). Narrow paths are ANSI Windows paths
+// ("C:\Games\x\").
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 namespace unrar {
+
+// What one archive's unpacking may write: entries and bytes of all its entries together. An
+// entry is also never written past the size its header records. Past a bound the entry is
+// refused with ERAR_ECREATE (an entry growing past its recorded size: ERAR_BAD_DATA) and its
+// partial file removed.
+struct ExtractionLimits {
+  std::uint64_t max_entries = 1u << 20;
+  std::uint64_t max_total_bytes = std::uint64_t{2} << 30;
+};
 
 // Results.
 inline constexpr int ERAR_SUCCESS = 0;
@@ -80,6 +91,8 @@ int RARReadHeader(Archive* archive, HeaderData* header);
 int RARProcessFile(Archive* archive, int operation, const std::string& dest_path,
                    const std::string& dest_name);
 void RARSetCallback(Archive* archive, UnrarCallback callback, std::intptr_t user_data);
+// Every archive starts with the default ExtractionLimits.
+void RARSetExtractionLimits(Archive* archive, const ExtractionLimits& limits);
 int RARCloseArchive(Archive* archive);
 
 // Additions of this layer: the cause of the last failure as text (for logs), and the removal

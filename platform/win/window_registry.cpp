@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/win/letter_case.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/remote_window.h"
 
@@ -139,7 +140,9 @@ void Registry::SetHungTimeout(std::chrono::milliseconds timeout) {
 }
 
 std::wstring FoldName(const std::wstring& name) {
-  std::wstring folded = name;
+  // Every letter folds as Windows compares class names; ASCII letters stay lower case, the
+  // form the published socket names carry.
+  std::wstring folded = FoldCase(name);
   for (wchar_t& c : folded) {
     if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
   }

@@ -1,13 +1,22 @@
 #include "foundation/logging.h"
 
+#include <fcntl.h>
+#include <glog/logging.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "foundation/app_folders.h"
 #include "foundation/log_retention.h"
+#include "platform/win/paths.h"
 #include "tests/support/scoped_root.h"
 #include "tests/support/script_files.h"
 
@@ -106,6 +115,58 @@ TEST_F(LogRotationTest, CrashReportsKeepTheNewest) {
   PruneCrashReports(reports, 3);
   EXPECT_EQ(Names(reports), (std::set<std::string>{"crash_4.txt", "crash_5.txt", "crash_6.txt"}));
   PruneCrashReports(root_.path() / "missing", 3);  // nothing to do
+}
+
+std::string ReadAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// One program run in a child process (glog is set up once per process): sets up logging,
+// logs a line of each severity but FATAL and ends; its standard error goes to `errors`.
+int RunThatLogs(const std::string& tag, const fs::path& errors) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, STDERR_FILENO);
+    InitLogging();
+    LOG(INFO) << tag << " info";
+    LOG(WARNING) << tag << " warning";
+    LOG(ERROR) << tag << " error";
+    ShutdownLogging();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(LogRotationTest, EveryRunLogsEverySeverityIntoOneFileWithoutAClash) {
+  const fs::path folder = *win::ToHostPath(GetLogFolder());
+  const std::vector<std::string> tags = {"first-run", "second-run"};  // started within the same second
+  for (const std::string& tag : tags) {
+    const fs::path errors = root_.path() / (tag + ".err");
+    ASSERT_EQ(RunThatLogs(tag, errors), 0) << tag;
+    const std::string stderrText = ReadAll(errors);
+    EXPECT_EQ(stderrText.find("Could not create log file"), std::string::npos) << stderrText;
+    EXPECT_EQ(stderrText.find("COULD NOT CREATE LOGFILE"), std::string::npos) << stderrText;
+  }
+  std::vector<std::string> runFiles;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.is_regular_file()) runFiles.push_back(ReadAll(entry.path()));
+  }
+  ASSERT_EQ(runFiles.size(), tags.size());
+  for (const std::string& tag : tags) {
+    int filesOfRun = 0;
+    for (const std::string& text : runFiles) {
+      if (text.find(tag) == std::string::npos) continue;
+      ++filesOfRun;
+      for (const char* severity : {" info", " warning", " error"}) {
+        EXPECT_NE(text.find(tag + severity), std::string::npos) << tag << severity;
+      }
+    }
+    EXPECT_EQ(filesOfRun, 1) << tag;
+  }
 }
 
 }  // namespace

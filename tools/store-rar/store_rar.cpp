@@ -46,7 +46,8 @@ std::uint32_t Crc(const std::string& bytes) {
 }
 
 // The body of a file block after the common fields: file fields, name and extra area.
-std::string FileBlock(const Entry& entry, std::uint64_t data_size, std::uint32_t data_crc) {
+std::string FileBlock(const Entry& entry, std::uint64_t data_size, std::uint32_t data_crc,
+                      std::uint64_t recorded_size) {
   std::string extra;
   if (entry.kind == EntryKind::kSymlink || entry.kind == EntryKind::kHardlink) {
     std::string record;
@@ -77,7 +78,7 @@ std::string FileBlock(const Entry& entry, std::uint64_t data_size, std::uint32_t
   if (!extra.empty()) PutVint(block, extra.size());
   PutVint(block, data_size);
   PutVint(block, file_flags);
-  PutVint(block, entry.kind == EntryKind::kFile ? data_size : 0);
+  PutVint(block, entry.kind == EntryKind::kFile ? recorded_size : 0);
   PutVint(block, mode);
   PutU32(block, static_cast<std::uint32_t>(std::time(nullptr)));
   if (file_flags & kFileHasCrc) PutU32(block, data_crc);
@@ -121,10 +122,12 @@ bool Writer::WriteHeader(const std::string& body, std::uint64_t) {
   return Write(header.data(), header.size());
 }
 
-bool Writer::Add(const Entry& entry) {
+bool Writer::Add(const Entry& entry) { return Add(entry, entry.data.size()); }
+
+bool Writer::Add(const Entry& entry, std::uint64_t recorded_size) {
   const std::uint64_t data_size = entry.kind == EntryKind::kFile ? entry.data.size() : 0;
   const std::uint32_t crc = entry.kind == EntryKind::kFile ? Crc(entry.data) : 0;
-  return WriteHeader(FileBlock(entry, data_size, crc), data_size) &&
+  return WriteHeader(FileBlock(entry, data_size, crc, recorded_size), data_size) &&
          Write(entry.data.data(), static_cast<std::size_t>(data_size));
 }
 
@@ -148,7 +151,7 @@ bool Writer::AddFile(const std::string& name, const std::filesystem::path& sourc
   entry.name = name;
   struct stat st {};
   if (::stat(source.c_str(), &st) == 0) entry.mode = st.st_mode;
-  if (!WriteHeader(FileBlock(entry, size, static_cast<std::uint32_t>(crc)), size)) return false;
+  if (!WriteHeader(FileBlock(entry, size, static_cast<std::uint32_t>(crc), size), size)) return false;
   in.clear();
   in.seekg(0);
   left = size;

@@ -30,6 +30,9 @@ class Writer {
   bool ok() const { return file_ != nullptr; }
   // Appends one entry; false when a write fails.
   bool Add(const Entry& entry);
+  // Appends a file entry whose header records `recorded_size` as its unpacked size, whatever
+  // its data (tests write lying headers with it).
+  bool Add(const Entry& entry, std::uint64_t recorded_size);
   // Appends a file entry whose contents are `size` bytes read from `source`.
   bool AddFile(const std::string& name, const std::filesystem::path& source);
   // Writes the end-of-archive block and closes the file; false when anything failed.

@@ -392,6 +392,9 @@ ui::LRESULT CDownloadCenterFrame::HandleCustomMessage(ui::UINT message, ui::WPAR
   } else if (message == games::WM_DOWNLOAD_CENTRE_UPDATE_COUNT) {
     handled = true;
     UpdateDownloadingCount();
+  } else if (message == games::WM_DOWNLOAD_CENTRE_INSTALL_STATES) {
+    handled = true;
+    RefreshInstallStates();
   } else if (message == win::WM_TIMER) {
     if (wparam == kTimerRefreshRows) {
       handled = true;

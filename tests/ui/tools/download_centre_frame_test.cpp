@@ -408,5 +408,33 @@ TEST_F(DownloadCentreFrameTest, SpeedUpWithoutVipShowsTheVipNoticeOverTheWindow)
   centre_.reset();
 }
 
+// The row leaves its install marker as soon as the installer's end reaches the centre, not a
+// tick later (the installer's finish notice comes before the record's update).
+TEST_F(DownloadCentreFrameTest, AnEndedInstallLeavesTheRowAtOnce) {
+  AddTask(kGame, games::kTaskFinished, nullptr);
+  registry_.games()[kGame].status = games::kStatusInstalling;
+  MakeCentre();
+  bool markerWhileInstalling = false, markerAfter = true;
+  Run([&](CDownloadCenterFrame& f) {
+    script_.Then([&] { ModalScript::Click(f, f.GetPaintManager().FindControl(L"downloadCompleteOption")); });
+    script_.Then([&] {
+      // Only the centre's word may refresh the row here.
+      win::KillTimer(f.GetHWND(), kTimerInstallStates);
+      markerWhileInstalling = Item(f, 0, kRowCompletedButtons, 0)->IsVisible();
+      {
+        auto lock = registry_.Lock();
+        registry_.games()[kGame].status = games::kStatusInstalled;
+      }
+      centre_->OnInstallFinished();
+    });
+    script_.Then([&] {
+      markerAfter = Item(f, 0, kRowCompletedButtons, 0)->IsVisible();
+      Close(f);
+    });
+  });
+  EXPECT_TRUE(markerWhileInstalling);
+  EXPECT_FALSE(markerAfter);
+}
+
 }  // namespace
 }  // namespace client_ui
