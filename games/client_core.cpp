@@ -425,8 +425,9 @@ void ClientCore::OnDownloadRecordReady(int id, int type) {
   if (state == kTaskStateFinished) {
     const auto task = management_->FindTask(key);
     if (task && record->Install(task->downloadFolder, mainWindow_)) return;
-    // The package is no longer in the download folder: download it again.
-    if (task) management_->RemoveTask(task);
+    // The package is no longer in the download folder: download it again, after the old
+    // task and its files are gone (the same worker, in order).
+    if (task) requests_->Post([management = management_, task] { management->RemoveTask(task); });
   }
   StartGameDownload(downloadFolder, copy);
 }

@@ -72,9 +72,10 @@ DownloadCentre::~DownloadCentre() {
   // The delete and remove threads still see a whole centre; then no event reaches it.
   {
     std::unique_lock lock(workers_->mutex);
-    workers_->closing = true;
     const auto idle = [&] { return workers_->running == 0; };
     if (!workers_->idle.wait_for(lock, kExitWait, idle)) {
+      // File deletions not begun yet are skipped from now on.
+      workers_->closing = true;
       for (const auto& [number, what] : workers_->jobs)
         LOG(WARNING) << "download centre: " << what << " still running at exit; waiting for it";
       if (!workers_->idle.wait_for(lock, kReleaseWait, idle)) {

@@ -34,10 +34,9 @@ class DownloadCentre final : public IGMObeserver {
   // under the management lock (no event in between is missed).
   DownloadCentre(GameManagement& management, IDownloadCentreWindows* windows = nullptr);
   // Waits for the delete, remove and start threads still running (they use the management)
-  // a bounded time: from now on they skip the file deletions they have not begun (the
-  // folders left are logged), and what still runs after kExitWait is logged and gets up to
-  // kReleaseWait more (an engine release ends within its own time-out); what runs after that
-  // is logged as left running.
+  // a bounded time: kExitWait; then the file deletions not begun yet are skipped (the folders
+  // left are logged), what still runs is logged and gets up to kReleaseWait more (an engine
+  // release ends within its own time-out); what runs after that is logged as left running.
   ~DownloadCentre() override;
   static constexpr std::chrono::milliseconds kExitWait{3000};
   static constexpr std::chrono::milliseconds kReleaseWait{35000};

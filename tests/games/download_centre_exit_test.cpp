@@ -1,5 +1,6 @@
 // The download centre going away while its delete threads run: the wait is bounded, a file
-// deletion not yet begun is skipped with its folder logged, and the task list keeps the delete.
+// deletion not begun within it is skipped with its folder logged, and the task list keeps the
+// delete.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -78,14 +79,15 @@ TEST_F(DownloadCentreExit, ADeleteNotYetAtItsFilesIsLeftWithItsFolderLogged) {
   std::chrono::milliseconds took{0};
   std::thread destroying;
   {
-    // The delete thread waits for the management while the centre closes.
+    // The delete thread waits for the management longer than the centre waits for it.
     auto lock = management_->Lock();
     centre_->DeleteTaskAsync(task);
     destroying = DestroyCentre(took);
-    std::this_thread::sleep_for(300ms);
+    std::this_thread::sleep_for(DownloadCentre::kExitWait + 300ms);
   }
   destroying.join();
-  EXPECT_LT(took, DownloadCentre::kExitWait);
+  EXPECT_GE(took, DownloadCentre::kExitWait);
+  EXPECT_LT(took, DownloadCentre::kExitWait + 2000ms);
   EXPECT_FALSE(downloader.releaseBegun);
   EXPECT_EQ(management_->FindTask("g_10061"), nullptr);  // the delete itself went through
   EXPECT_EQ(log.Count("files of g_10061 not deleted at exit; they are left in C:\\Downloads\\Game10061\\"), 1)
