@@ -644,7 +644,8 @@ void ClientCore::LoadUserData() {
     // The picture's name goes into an attribute text between quotes: one holding a quote is
     // not used.
     const bool usable = !picture.empty() && picture.find(L'\'') == std::wstring::npos;
-    if (picture.empty() && !headUrl.empty()) LOG(WARNING) << "head picture of " << userId << " not loaded from " << headUrl;
+    if (picture.empty() && !headUrl.empty())
+      LOG(WARNING) << "head picture of " << userId << " not loaded from " << headUrl;
     {
       std::lock_guard lock(loaded->mutex);
       loaded->userId = userId;
