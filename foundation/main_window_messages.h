@@ -97,6 +97,11 @@ inline constexpr win::UINT WM_GAME_UPDATE_CHECKED = 34868;  // 0x8834
 // A download asked for on the main thread did not start for lack of disk space: wParam the
 // product id.
 inline constexpr win::UINT WM_DOWNLOAD_NO_SPACE = 34869;  // 0x8835
+// A record asked for by AddToDownloadCentre was looked up (and its icon cached) by a worker:
+// wParam the product id, lParam the product type.
+inline constexpr win::UINT WM_DOWNLOAD_RECORD_READY = 34880;  // 0x8840
+// The signed-in user's data was loaded by a worker; the head picture waits in the client core.
+inline constexpr win::UINT WM_USER_DATA_LOADED = 34881;  // 0x8841
 
 // Messages of other windows that the main program sends.
 // Closes a download tip window (class kDownloadTipClassName).

@@ -40,6 +40,21 @@ constexpr int kMaxDownloadTipsClosed = 3;
 
 win::WPARAM IdParam(int id) { return static_cast<win::WPARAM>(id); }
 
+// The record as the registry holds it now: no request, no picture download.
+ProductInfo* KnownRecord(GameRegistry& registry, int id, int type) {
+  auto lock = registry.Lock();
+  std::map<int, PackageInfo>* map = nullptr;
+  switch (type) {
+    case kProductGame: return registry.FindGame(id);
+    case kProductPatch: map = &registry.patches(); break;
+    case kProductEnvironment: map = &registry.environments(); break;
+    case kProductTools: map = &registry.tools(); break;
+    default: return nullptr;
+  }
+  const auto found = map->find(id);
+  return found != map->end() ? &found->second : nullptr;
+}
+
 std::string HomePageUrl() {
   return webservices::ServiceUrl(kGameCatalogueSiteUrl) + kHomePagePath;
 }
@@ -135,7 +150,9 @@ void ClientCore::Init() {
   });
 
   downloadCentre_ = std::make_shared<DownloadCentre>(*management_, centreWindows_);
-  management_->ResumeQueuedTasks();
+  // Each resumed task may fetch its torrent: the request worker does it, before any request
+  // posted later.
+  requests_->Post([management = management_] { management->ResumeQueuedTasks(); });
 
   foundation::SystemInfoCollector(systemInformation_).CollectInto(systemInfo_);
 
@@ -273,7 +290,12 @@ void ClientCore::SetupGameLauncher(IGameTiles* gameList) {
   if (!management_) return;
   if (!launcher_) launcher_ = std::make_shared<GameLauncher>(*management_, mainWindow_);
   launcher_->SetGameList(gameList);
-  for (const int id : management_->RecentGames()) launcher_->OnGameFront(id);
+  // The pictures may come from the network: the request worker caches them, game by game.
+  requests_->Post([launcher = std::weak_ptr<GameLauncher>(launcher_), ids = management_->RecentGames()] {
+    for (const int id : ids) {
+      if (const auto holder = launcher.lock()) holder->OnGameFront(id);
+    }
+  });
 }
 
 // URL commands.
@@ -369,11 +391,24 @@ void ClientCore::StartGame(GameInfo& game) {
 
 void ClientCore::AddToDownloadCentre(int id, int type) {
   if (type < kProductGame || type > kProductTools || !management_) return;
-  ProductInfo* record = registry_.Find(id, type);
+  // Find may ask for a patch record and caches the icon: both on the request worker.
+  requests_->Post([&registry = registry_, id, type, window = mainWindow_] {
+    if (ProductInfo* record = registry.Find(id, type))
+      registry.CacheRecordPicture<ProductInfo>(*record, &ProductInfo::icon, false);
+    if (window != nullptr)
+      win::PostMessageW(window, WM_DOWNLOAD_RECORD_READY, IdParam(id), static_cast<win::LPARAM>(type));
+  });
+}
+
+void ClientCore::OnDownloadRecordReady(int id, int type) {
+  if (type < kProductGame || type > kProductTools || !management_) return;
+  ProductInfo* record = KnownRecord(registry_, id, type);
   const std::wstring downloadFolder = foundation::SettingStore::Instance().Download().downloadPath;
   foundation::ScopeGuard closeTips(&CloseDownloadTips);
-  if (record == nullptr) return;
-  registry_.CacheRecordPicture<ProductInfo>(*record, &ProductInfo::icon, false);
+  if (record == nullptr) {
+    LOG(WARNING) << "download of product " << id << " (type " << type << ") not started: no such record";
+    return;
+  }
 
   ProductInfo copy;
   {
@@ -390,8 +425,9 @@ void ClientCore::AddToDownloadCentre(int id, int type) {
   if (state == kTaskStateFinished) {
     const auto task = management_->FindTask(key);
     if (task && record->Install(task->downloadFolder, mainWindow_)) return;
-    // The package is no longer in the download folder: download it again.
-    if (task) management_->RemoveTask(task);
+    // The package is no longer in the download folder: download it again, after the old
+    // task and its files are gone (the same worker, in order).
+    if (task) requests_->Post([management = management_, task] { management->RemoveTask(task); });
   }
   StartGameDownload(downloadFolder, copy);
 }
@@ -601,18 +637,38 @@ std::string ClientCore::SignedInPassword() const {
 }
 
 void ClientCore::LoadUserData() {
-  const std::wstring picture =
-      foundation::DownloadUrlToFile(foundation::Utf8ToWide(user_.headUrl), foundation::GetImageCacheFolder());
-  // The picture's name goes into an attribute text between quotes: one holding a quote is
-  // not used.
-  if (!picture.empty() && picture.find(L'\'') == std::wstring::npos) {
-    user_.headImage = foundation::SafeSprintf(L"file='%s'", foundation::GetImageCacheFolder() + picture);
-  }
-  if (!management_) return;
-  std::vector<int> shopIds;
-  webservices::GetShopGameIds(user_.userIdEncoded, shopIds);
-  management_->SetShopGameIds(std::move(shopIds));
-  management_->LoadUserGames(user_.userIdEncoded, user_.password);
+  requests_->Post([management = management_, loaded = userData_, window = mainWindow_, headUrl = user_.headUrl,
+                   userId = user_.userIdEncoded, password = user_.password] {
+    const std::wstring picture =
+        foundation::DownloadUrlToFile(foundation::Utf8ToWide(headUrl), foundation::GetImageCacheFolder());
+    // The picture's name goes into an attribute text between quotes: one holding a quote is
+    // not used.
+    const bool usable = !picture.empty() && picture.find(L'\'') == std::wstring::npos;
+    if (picture.empty() && !headUrl.empty())
+      LOG(WARNING) << "head picture of " << userId << " not loaded from " << headUrl;
+    {
+      std::lock_guard lock(loaded->mutex);
+      loaded->userId = userId;
+      loaded->headImage =
+          usable ? foundation::SafeSprintf(L"file='%s'", foundation::GetImageCacheFolder() + picture) : L"";
+      loaded->ready = true;
+    }
+    if (window != nullptr) win::PostMessageW(window, WM_USER_DATA_LOADED, 0, 0);
+    if (!management) return;
+    std::vector<int> shopIds;
+    webservices::GetShopGameIds(userId, shopIds);
+    management->SetShopGameIds(std::move(shopIds));
+    management->LoadUserGames(userId, password);
+  });
+}
+
+void ClientCore::OnUserDataLoaded() {
+  std::lock_guard lock(userData_->mutex);
+  if (!userData_->ready) return;
+  userData_->ready = false;
+  // A picture loaded for a user who has signed out meanwhile is not used.
+  if (userData_->userId != user_.userIdEncoded) return;
+  if (!userData_->headImage.empty()) user_.headImage = userData_->headImage;
 }
 
 void ClientCore::ClearUserId() {

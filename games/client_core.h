@@ -94,11 +94,17 @@ class ClientCore {
   // Keeps the window, sets the start page from the options and takes over the URL commands.
   void AttachMainWindow(win::HWND window);
   // Creates the launcher when missing, gives it the tiles (null: none yet) and puts every
-  // game of the recent list at the front in order.
+  // game of the recent list at the front in order; the pictures are cached on the request
+  // worker, each game's WM_RECENT_GAMES_CHANGED follows its pictures.
   void SetupGameLauncher(IGameTiles* gameList);
 
-  // Main thread. Type 0-3; other types do nothing.
+  // Main thread. Type 0-3; other types do nothing. The record (a patch is asked for when
+  // absent) and its icon are fetched on the request worker, which posts
+  // WM_DOWNLOAD_RECORD_READY; its handler OnDownloadRecordReady does the rest.
   void AddToDownloadCentre(int id, int type);
+  // Main thread: closes the download tips and, by the task's state, starts the download,
+  // tells that it is in the centre already, or installs the finished package.
+  void OnDownloadRecordReady(int id, int type);
   // AddDownload of the record on the request worker (it fetches the torrent); a drive too
   // small posts WM_DOWNLOAD_NO_SPACE to the main window.
   void StartGameDownload(const std::wstring& downloadFolder, const ProductInfo& record);
@@ -121,7 +127,12 @@ class ClientCore {
 
   // After the user record was filled: user data, user id, IPC and the reports.
   void OnUserLogin();
+  // Head picture, shop ids and the user's games on the request worker; the picture's image
+  // text comes back by WM_USER_DATA_LOADED, right after the picture.
   void LoadUserData();
+  // Main thread, the handler of WM_USER_DATA_LOADED: the head picture's image text goes into
+  // the user record when it still belongs to the user it was loaded for.
+  void OnUserDataLoaded();
   void ClearUserId();
 
   // The process watcher's callbacks (its thread).
@@ -228,6 +239,14 @@ class ClientCore {
     std::map<int, PackageInfo> packages;
   };
   std::shared_ptr<UpdateOffers> updates_ = std::make_shared<UpdateOffers>();
+  // The head picture loaded by LoadUserData, until the main thread takes it.
+  struct LoadedUserData {
+    std::mutex mutex;
+    std::string userId;
+    std::wstring headImage;
+    bool ready = false;
+  };
+  std::shared_ptr<LoadedUserData> userData_ = std::make_shared<LoadedUserData>();
 };
 
 // Closes open download tips: up to three times, the tip window found by its class is sent

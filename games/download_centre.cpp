@@ -1,9 +1,12 @@
 #include "games/download_centre.h"
 
+#include <glog/logging.h>
+
 #include <filesystem>
 #include <system_error>
 #include <thread>
 
+#include "foundation/text_conversions.h"
 #include "foundation/thread_guard.h"
 #include "games/game_event.h"
 #include "games/game_management.h"
@@ -69,7 +72,17 @@ DownloadCentre::~DownloadCentre() {
   // The delete and remove threads still see a whole centre; then no event reaches it.
   {
     std::unique_lock lock(workers_->mutex);
-    workers_->idle.wait(lock, [&] { return workers_->running == 0; });
+    const auto idle = [&] { return workers_->running == 0; };
+    if (!workers_->idle.wait_for(lock, kExitWait, idle)) {
+      // File deletions not begun yet are skipped from now on.
+      workers_->closing = true;
+      for (const auto& [number, what] : workers_->jobs)
+        LOG(WARNING) << "download centre: " << what << " still running at exit; waiting for it";
+      if (!workers_->idle.wait_for(lock, kReleaseWait, idle)) {
+        for (const auto& [number, what] : workers_->jobs)
+          LOG(ERROR) << "download centre: " << what << " left running at exit";
+      }
+    }
   }
   DetachFromManagement();
 }
@@ -116,7 +129,7 @@ void DownloadCentre::OnTaskDeleted(const std::shared_ptr<DownloadTaskInfo>& task
   if (IDownloader* downloader = task->downloader) {
     task->downloader = nullptr;
     // The kit deletes the downloaded files (which takes a while) once the locks are free.
-    management_.Defer([downloader] { downloader->Release(2); });
+    management_.Defer(UnlessClosing(task, [downloader] { downloader->Release(2); }));
   }
   PostToWindow(WM_DOWNLOAD_CENTRE_UPDATE_COUNT);
   PostBadge();
@@ -128,7 +141,7 @@ void DownloadCentre::OnTaskRemoved(const std::shared_ptr<DownloadTaskInfo>& task
     if (finished_.erase(task->taskID) == 0) return;
   }
   // The task has left the management: its files go once the locks are free.
-  management_.Defer([task] { task->DeleteFiles(); });
+  management_.Defer(UnlessClosing(task, [task] { task->DeleteFiles(); }));
 }
 
 void DownloadCentre::PostToWindow(win::UINT message) {
@@ -192,22 +205,50 @@ bool DownloadCentre::IsWindowOpen() {
   return window_ != nullptr;
 }
 
+std::function<void()> DownloadCentre::UnlessClosing(const std::shared_ptr<DownloadTaskInfo>& task,
+                                                    std::function<void()> work) {
+  return [workers = workers_, key = task->taskID, folder = task->downloadFolder, work = std::move(work)] {
+    {
+      std::lock_guard lock(workers->mutex);
+      if (workers->closing) {
+        LOG(WARNING) << "download centre: files of " << key << " not deleted at exit; they are left in "
+                     << foundation::WideToUtf8(folder);
+        return;
+      }
+    }
+    work();
+  };
+}
+
 void DownloadCentre::DeleteTaskAsync(const std::shared_ptr<DownloadTaskInfo>& task) {
-  RunDetached([&management = management_, task] { management.DeleteTask(task); });
+  if (!task) return;
+  RunDetached("delete of " + task->taskID + " in " + foundation::WideToUtf8(task->downloadFolder),
+              [&management = management_, task] { management.DeleteTask(task); });
 }
 
 void DownloadCentre::RemoveTaskAsync(const std::shared_ptr<DownloadTaskInfo>& task) {
-  RunDetached([&management = management_, task] { management.RemoveTask(task); });
+  if (!task) return;
+  RunDetached("removal of " + task->taskID + " in " + foundation::WideToUtf8(task->downloadFolder),
+              [&management = management_, task] { management.RemoveTask(task); });
 }
 
-void DownloadCentre::RunDetached(std::function<void()> work) {
+void DownloadCentre::StartNextQueuedTaskAsync(bool force) {
+  RunDetached("start of the next queued download",
+              [&management = management_, force] { management.StartNextQueuedTask(force); });
+}
+
+void DownloadCentre::RunDetached(std::string what, std::function<void()> work) {
+  int number = 0;
   {
     std::lock_guard lock(workers_->mutex);
     ++workers_->running;
+    number = ++workers_->nextJob;
+    workers_->jobs.emplace(number, std::move(what));
   }
-  auto finished = [workers = workers_] {
+  auto finished = [workers = workers_, number] {
     std::lock_guard lock(workers->mutex);
     --workers->running;
+    workers->jobs.erase(number);
     workers->idle.notify_all();
   };
   try {

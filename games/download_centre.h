@@ -2,10 +2,12 @@
 // window shows, the main window's download badge, and the window's task actions.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <map>
 #include <set>
 #include <string>
 
@@ -31,8 +33,13 @@ class DownloadCentre final : public IGMObeserver {
   // Sorts the keys of the existing tasks by their status and registers as observer, both
   // under the management lock (no event in between is missed).
   DownloadCentre(GameManagement& management, IDownloadCentreWindows* windows = nullptr);
-  // Waits for the delete and remove threads still running: they use the management.
+  // Waits for the delete, remove and start threads still running (they use the management)
+  // a bounded time: kExitWait; then the file deletions not begun yet are skipped (the folders
+  // left are logged), what still runs is logged and gets up to kReleaseWait more (an engine
+  // release ends within its own time-out); what runs after that is logged as left running.
   ~DownloadCentre() override;
+  static constexpr std::chrono::milliseconds kExitWait{3000};
+  static constexpr std::chrono::milliseconds kReleaseWait{35000};
 
   // Called with the management lock held; a deleted task's transfer is released and a
   // removed task's files deleted after the management released its lock (Defer).
@@ -51,6 +58,8 @@ class DownloadCentre final : public IGMObeserver {
   // GameManagement::DeleteTask and RemoveTask on a detached thread of their own.
   void DeleteTaskAsync(const std::shared_ptr<DownloadTaskInfo>& task);
   void RemoveTaskAsync(const std::shared_ptr<DownloadTaskInfo>& task);
+  // GameManagement::StartNextQueuedTask on a detached thread (it may fetch a torrent).
+  void StartNextQueuedTaskAsync(bool force);
 
   // False without a task or product record; else the record's installer with the main window
   // as owner.
@@ -70,7 +79,10 @@ class DownloadCentre final : public IGMObeserver {
   void OnTaskDeleted(const std::shared_ptr<DownloadTaskInfo>& task);
   void OnTaskRemoved(const std::shared_ptr<DownloadTaskInfo>& task);
   void PostToWindow(win::UINT message);
-  void RunDetached(std::function<void()> work);
+  // what: the job as the exit log names it.
+  void RunDetached(std::string what, std::function<void()> work);
+  // The deferred file deletion of a task: skipped (its folder logged) once the centre closes.
+  std::function<void()> UnlessClosing(const std::shared_ptr<DownloadTaskInfo>& task, std::function<void()> work);
 
   // The detached threads still running; shared with them, so a thread that ends while the
   // centre goes away still finds it.
@@ -78,6 +90,9 @@ class DownloadCentre final : public IGMObeserver {
     std::mutex mutex;
     std::condition_variable idle;
     int running = 0;
+    bool closing = false;
+    int nextJob = 0;
+    std::map<int, std::string> jobs;  // running, by number
   };
 
   TaskKeySet downloading_;

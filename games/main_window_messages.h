@@ -12,6 +12,7 @@ using foundation::WM_CLOSE_DOWNLOAD_CENTRE;
 using foundation::WM_CLOSE_DOWNLOAD_TIP;
 using foundation::WM_DOWNLOAD_COUNT_CHANGED;
 using foundation::WM_DOWNLOAD_NO_SPACE;
+using foundation::WM_DOWNLOAD_RECORD_READY;
 using foundation::WM_GAME_EXITED;
 using foundation::WM_GAME_STARTED;
 using foundation::WM_GAME_TILE_MASKS;
@@ -23,6 +24,7 @@ using foundation::WM_RECENT_GAMES_CHANGED;
 using foundation::WM_RUN_OR_INSTALL_GAME;
 using foundation::WM_UNINSTALL_FINISHED;
 using foundation::WM_UNINSTALL_GAME;
+using foundation::WM_USER_DATA_LOADED;
 using foundation::WM_USER_LOGGED_IN;
 using foundation::WM_VIEW_GAME;
 

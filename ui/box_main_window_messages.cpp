@@ -127,6 +127,8 @@ const std::vector<CBoxMainWindow::MessageHandler>& CBoxMainWindow::MessageTable(
       {m::WM_RUN_OR_INSTALL_RESULT, &W::OnRunOrInstallResultMessage},
       {m::WM_GAME_UPDATE_CHECKED, &W::OnGameUpdateChecked},
       {m::WM_DOWNLOAD_NO_SPACE, &W::OnDownloadNoSpace},
+      {m::WM_DOWNLOAD_RECORD_READY, &W::OnDownloadRecordReady},
+      {m::WM_USER_DATA_LOADED, &W::OnUserDataLoaded},
       {m::WM_LOGIN_RECORD, &W::OnLoginRecord},
       {ui::WM_LBUTTONDBLCLK, &W::OnDoubleClick},
   };
@@ -633,6 +635,17 @@ void CBoxMainWindow::OnGameUpdateChecked(win::WPARAM wparam, win::LPARAM lparam)
 }
 
 void CBoxMainWindow::OnDownloadNoSpace(win::WPARAM, win::LPARAM) { clientCore->OnDownloadNoSpace(); }
+
+void CBoxMainWindow::OnDownloadRecordReady(win::WPARAM wparam, win::LPARAM lparam) {
+  clientCore->OnDownloadRecordReady(GameId(wparam), static_cast<int>(lparam));
+}
+
+void CBoxMainWindow::OnUserDataLoaded(win::WPARAM, win::LPARAM) {
+  clientCore->OnUserDataLoaded();
+  const std::wstring& head = clientCore->User().headImage;
+  ui::Control* face = Find(L"LoginUserfaceBackButton");
+  if (face != nullptr && face->IsVisible() && !head.empty()) face->SetBkImage(head);
+}
 
 void CBoxMainWindow::OnGameTileMasks(win::WPARAM, win::LPARAM) { ShowFirstRecentGame(); }
 

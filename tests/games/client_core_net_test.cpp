@@ -78,6 +78,20 @@ class ClientCoreNet : public ClientCoreTest {
     return server_.Url("/" + name + "/game.torrent");
   }
 
+  // What the main window does with the records AddToDownloadCentre's worker looked up.
+  void RouteRecordsToCore(ClientCore& core) {
+    main_.onMessage = [&core](const Received& got) {
+      if (got.message == WM_DOWNLOAD_RECORD_READY)
+        core.OnDownloadRecordReady(static_cast<int>(got.wparam), static_cast<int>(got.lparam));
+    };
+  }
+  // What the main window does when the user data came.
+  void RouteUserDataToCore(ClientCore& core) {
+    main_.onMessage = [&core](const Received& got) {
+      if (got.message == WM_USER_DATA_LOADED) core.OnUserDataLoaded();
+    };
+  }
+
   platform_sim::Simulator simulator_;
   platform_sim::CatalogueFamily* catalogue_ = nullptr;
   platform_sim::StatisticsFamily* statistics_ = nullptr;
@@ -141,8 +155,10 @@ TEST_F(ClientCoreNet, AGameInTheDownloadListIsNotAddedTwice) {
   AddGame(10003);
   ScriptedDownloader downloader;
   AddRunningTask(10003, downloader);
+  RouteRecordsToCore(core);
   BoxAnswers answers("okButton");
   core.AddToDownloadCentre(10003, kProductGame);
+  ASSERT_TRUE(main_.PumpUntil([&] { return main_.Count(WM_DOWNLOAD_RECORD_READY) == 1; }));
   EXPECT_EQ(answers.texts, std::vector<std::wstring>{L"该游戏已添加到下载中心"});
   EXPECT_EQ(core.Management()->Tasks().size(), 1u);
   core.AddToDownloadCentre(10003, 9);  // no such product type: nothing
@@ -164,8 +180,9 @@ TEST_F(ClientCoreNet, AFinishedTaskWhosePackageIsGoneIsDownloadedAgain) {
   core.PollDownloads();
   ASSERT_EQ(core.Centre()->GetTaskState("g_10004"), kTaskStateFinished);
 
+  RouteRecordsToCore(core);
   core.AddToDownloadCentre(10004, kProductGame);
-  ASSERT_TRUE(WaitUntil([&] {
+  ASSERT_TRUE(main_.PumpUntil([&] {
     const auto task = core.FindTaskOfGame(10004);
     return task != nullptr && task != old;
   }));
@@ -291,6 +308,7 @@ TEST_F(ClientCoreNet, LoginSendsTheUserToThePlatformAndReportsInTheBackground) {
   user.userIdEncoded = "player%40mail";
   user.password = "5F4DCC3B5AA765D61D8327DEB882CF99";
   user.headUrl = server_.Url("/heads/face.png");
+  RouteUserDataToCore(core);
   core.OnUserLogin();
 
   EXPECT_EQ(core.UserGameIds()->UserId(), "player%40mail");
@@ -299,6 +317,7 @@ TEST_F(ClientCoreNet, LoginSendsTheUserToThePlatformAndReportsInTheBackground) {
   EXPECT_EQ(sent[0].code, kIpcUserLoggedIn);
   EXPECT_EQ(sent[0].copied, "player%40mail");
   const std::wstring picture = foundation::GetImageCacheFolder() + L"face.png";
+  ASSERT_TRUE(main_.PumpUntil([&] { return main_.Count(WM_USER_DATA_LOADED) == 1; }));
   EXPECT_EQ(user.headImage, L"file='" + picture + L"'");
   EXPECT_TRUE(fs::exists(*win::ToHostPath(picture)));
 
@@ -317,12 +336,16 @@ TEST_F(ClientCoreNet, AHeadPictureNamedWithAQuoteIsNotUsed) {
   server_.Serve("/heads/x'corner='9.png", std::string("\x89PNG picture", 12));
   server_.Serve("/heads/plain.png", std::string("\x89PNG picture", 12));
   ClientCore& core = MakeCore();
+  core.AttachMainWindow(main_.hwnd);
+  RouteUserDataToCore(core);
   ClientCore::UserRecord& user = core.User();
   user.headUrl = server_.Url("/heads/x'corner='9.png");
   core.LoadUserData();
+  ASSERT_TRUE(main_.PumpUntil([&] { return main_.Count(WM_USER_DATA_LOADED) == 1; }));
   EXPECT_EQ(user.headImage, L"");
   user.headUrl = server_.Url("/heads/plain.png");
   core.LoadUserData();
+  ASSERT_TRUE(main_.PumpUntil([&] { return main_.Count(WM_USER_DATA_LOADED) == 2; }));
   EXPECT_EQ(user.headImage, L"file='" + foundation::GetImageCacheFolder() + L"plain.png'");
 }
 

@@ -232,7 +232,7 @@ void CDownloadCenterFrame::TogglePause(int index) {
       running = task && task->downloader != nullptr && !task->downloader->IsPaused();
     }
     if (running && next && next->downloader == nullptr) {
-      Management().StartNextQueuedTask(true);
+      Centre().StartNextQueuedTaskAsync(true);
     }
   }
   downloadList->TogglePauseRow(index);

@@ -156,6 +156,12 @@ class ToolWindowsOnScreen : public testing::Test {
     ASSERT_TRUE(core_->InitFinished());
     windows_.Attach(core_->Centre().get(), core_->Management().get());
     core_->ApplyDownloadSpeedLimit();
+    // The main window's part of adding a game to the download centre.
+    core_->AttachMainWindow(main_.hwnd);
+    main_.onMessage = [this](const test_support::Received& got) {
+      if (got.message == games::WM_DOWNLOAD_RECORD_READY)
+        core_->OnDownloadRecordReady(static_cast<int>(got.wparam), static_cast<int>(got.lparam));
+    };
 
     ui::SetModalHook([this](ui::WindowBase& window) {
       if (auto* settings = dynamic_cast<CSettingWindow*>(&window)) {
