@@ -2,6 +2,8 @@
 // and the box answers what was pressed.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <ostream>
@@ -23,7 +25,6 @@ struct Buttons {
   std::mutex mutex;
   ui::Point ok, cancel, close;
   bool cancel_shown = false;
-  win::HWND box = nullptr;
 };
 
 ui::Point Centre(const ui::Control* c) {
@@ -42,8 +43,32 @@ void RememberButtons(Buttons& buttons) {
     buttons.close = Centre(pm.FindControl(L"closeButton"));
     const ui::Control* cancel = pm.FindControl(L"cancleButton");
     buttons.cancel_shown = cancel != nullptr && cancel->IsVisible();
-    buttons.box = window.GetHWND();
   });
+}
+
+// Building the first box of a program (GTK's theme, fonts, icons) takes many seconds on a
+// loaded machine under the sanitizers: a person waits for it to be made, then for it on screen.
+constexpr std::chrono::seconds kOnScreenWithin{60};
+
+// Waits until the box exists among our windows.
+bool WaitBoxMade() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (win::FindWindowW(L"CommonMsgBox", nullptr) == nullptr) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// Closes every box left until `answered` is set: a box nobody could press (made late, never
+// shown) ends its run, so that a failure fails the test instead of hanging it.
+void CloseBoxesLeftUntil(const std::atomic<bool>& answered) {
+  while (!answered) {
+    if (const win::HWND left = win::FindWindowW(L"CommonMsgBox", nullptr)) {
+      win::PostMessageW(left, win::WM_CLOSE, 0, 0);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
 }
 
 enum class Press { kOk, kCancel, kCloseButton, kEscape, kReturnOnNothing };
@@ -70,9 +95,10 @@ TEST_P(MessageBoxOnScreen, IsClickedByAPersonAndAnswersWhatWasPressed) {
   const Case& c = GetParam();
   Buttons buttons;
   RememberButtons(buttons);
-  bool acted = false;
+  std::atomic<bool> acted = false, answered = false;
   std::thread person([&] {
-    const auto box = test_support::FindWindowByClass(L"CommonMsgBox");
+    if (!WaitBoxMade()) return;
+    const auto box = test_support::FindWindowByClass(L"CommonMsgBox", kOnScreenWithin);
     if (!box) return;
     // A press that comes before the box takes input is lost; a person presses again.
     for (int attempt = 0; attempt < 5; ++attempt) {
@@ -89,14 +115,17 @@ TEST_P(MessageBoxOnScreen, IsClickedByAPersonAndAnswersWhatWasPressed) {
       }
     }
   });
-  // A box nobody could press is closed, so that a failure does not hang the test.
   std::thread guard([&] {
     person.join();
-    if (acted) return;
-    std::lock_guard lock(buttons.mutex);
-    if (buttons.box != nullptr) win::PostMessageW(buttons.box, win::WM_CLOSE, 0, 0);
+    // A box that went from the screen but still runs is closed too, after a grace.
+    const auto grace = std::chrono::steady_clock::now() + std::chrono::seconds(acted ? 30 : 0);
+    while (!answered && std::chrono::steady_clock::now() < grace) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    CloseBoxesLeftUntil(answered);
   });
   const int answer = c.show();
+  answered = true;
   guard.join();
   EXPECT_TRUE(acted);
   EXPECT_EQ(answer, c.expected);
@@ -140,9 +169,14 @@ TEST(MessageBoxFromARunningLoop, IsPaintedWhenItAppearsAndCarriesTheProgramIcon)
   const auto shot = std::filesystem::path(testing::TempDir()) / "msgbox-from-loop.png";
   int text_pixels = -1, button_pixels = -1, answer = -1;
   std::string icon_property;
+  std::atomic<bool> answered = false;
   std::thread person([&] {
-    std::thread asker([&] { answer = static_cast<int>(win::SendMessageW(asking, kAsk, 0, 0)); });
-    if (const auto box = test_support::FindWindowByClass(L"CommonMsgBox")) {
+    std::thread asker([&] {
+      answer = static_cast<int>(win::SendMessageW(asking, kAsk, 0, 0));
+      answered = true;
+    });
+    if (const auto box = WaitBoxMade() ? test_support::FindWindowByClass(L"CommonMsgBox", kOnScreenWithin)
+                                       : std::nullopt) {
       // Photographed as soon as X shows it, again until it has painted.
       text_pixels = test_support::PaintedPixels(*box, shot, 88, 60, 270, 48, 0xFFFFFFFF, std::chrono::seconds(10));
       button_pixels = test_support::CountPixelsUnlike(shot, 176, 160, 152, 30, 0xFFF4F6FA);
@@ -155,8 +189,7 @@ TEST(MessageBoxFromARunningLoop, IsPaintedWhenItAppearsAndCarriesTheProgramIcon)
         }
       }
     }
-    // A box nobody could press is closed, so that a failure does not hang the test.
-    if (const win::HWND left = win::FindWindowW(L"CommonMsgBox", nullptr)) win::PostMessageW(left, win::WM_CLOSE, 0, 0);
+    CloseBoxesLeftUntil(answered);
     asker.join();
     win::PostThreadMessageW(ui_thread, win::WM_QUIT, 0, 0);
   });
