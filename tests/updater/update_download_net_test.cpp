@@ -100,6 +100,38 @@ TEST_F(UpdateDownloadTest, APartialDownloadContinuesFromItsResumeFile) {
   EXPECT_EQ(test_support::ReadFile(CacheHost("ParvoloSetup.exe")), content_);
 }
 
+// An installer cut after 20,000 bytes on every request: the retry asks for the rest and gets
+// nothing, so the download ends in the error state, also for an installer shorter than twice
+// the cut (where a retry answered with the file's head again once made it look finished).
+TEST_F(UpdateDownloadTest, AnInstallerCutShortNeverFinishes) {
+  for (const std::size_t size : {std::size_t{35000}, content_.size()}) {
+    SCOPED_TRACE(size);
+    fs::remove_all(CacheHost(""));
+    sim_.ClearRequests();
+    platform_sim::ScriptedReply cut;
+    cut.delivery = platform_sim::Delivery::PartialThenStall;
+    cut.body = content_.substr(0, size);
+    cut.partial_bytes = 20000;
+    cut.stall = 0ms;
+    cut.use = platform_sim::ScriptUse::Always;
+    sim_.ClearScripts();
+    sim_.Script(platform_sim::Route{platform_sim::kPackageService, "/ParvoloSetup.exe"}, cut);
+    httpdl::Limits limits;
+    limits.retries = 1;
+    limits.retry_pause = 50ms;
+    auto downloader = StartUpdateDownload(url_, cache_folder_, limits);
+    ASSERT_NE(downloader, nullptr);
+    ASSERT_TRUE(test_support::WaitUntil([&] { return Ended(*downloader); }));
+    EXPECT_EQ(downloader->GetState(), httpdl::kStateError);
+    EXPECT_FALSE(fs::exists(CacheHost("ParvoloSetup.exe")));
+    EXPECT_TRUE(test_support::ReadFile(CacheHost("ParvoloSetup.exe.part")) == content_.substr(0, 20000));
+    const auto requests = sim_.RequestsTo(platform_sim::Route{platform_sim::kPackageService, "/ParvoloSetup.exe"});
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(Header(requests[1], "Range"), "bytes=20000-");
+    downloader->Release(httpdl::kReleaseDeleteAll);
+  }
+}
+
 TEST_F(UpdateDownloadTest, AResumeFileOfAnotherUrlIsNotContinued) {
   test_support::WriteFile(CacheHost(std::to_string(UrlHash(url_)) + ".resume"),
                           "not a resume record of this download\n");

@@ -1,5 +1,6 @@
 #include "tools/platform-sim/simulator.h"
 
+#include <algorithm>
 #include <csignal>
 #include <condition_variable>
 #include <fstream>
@@ -226,11 +227,14 @@ void Simulator::Impl::Deliver(const ScriptedReply& script, const httplib::Reques
       // Announce more than is sent, so that the client waits for the rest.
       const std::size_t announced = std::max(script.body.size(), partial->size() + 1);
       const std::chrono::milliseconds stall = script.stall;
-      response.status = script.status;
+      // The file is cut after partial_bytes: a range request gets the part it asked for
+      // (206), of which only the bytes before the cut.
+      response.status = script.status == 200 && request.ranges.size() == 1 ? 206 : script.status;
       response.set_content_provider(
           announced, script.content_type.c_str(),
-          [this, partial, stall](std::size_t, std::size_t, httplib::DataSink& sink) {
-            if (!partial->empty()) sink.write(partial->data(), partial->size());
+          [this, partial, stall](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            if (offset < partial->size())
+              sink.write(partial->data() + offset, std::min(length, partial->size() - offset));
             WaitUnlessStopping(stall);
             return false;  // closes the connection
           });

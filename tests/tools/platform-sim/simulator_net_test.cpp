@@ -229,6 +229,34 @@ TEST_F(SimulatorTest, APartialReplyStallsThenCloses) {
   EXPECT_EQ(BodyOf(received.bytes), "0123");
 }
 
+// A file cut after partial_bytes: a resumed download's Range request gets its part's bytes
+// before the cut, never the file's head again.
+TEST_F(SimulatorTest, ARangeRequestToACutFileGetsOnlyItsBytesBeforeTheCut) {
+  ScriptedReply cut;
+  cut.delivery = Delivery::PartialThenStall;
+  cut.body = "0123456789";
+  cut.partial_bytes = 4;
+  cut.stall = 0ms;
+  cut.use = ScriptUse::Always;
+  ASSERT_TRUE(simulator_.Script(webservices::kAccountServiceUrl, cut));
+  struct Case {
+    const char* range;
+    const char* status_and_range;
+    const char* body;
+  };
+  for (const Case& c : {Case{"", "HTTP/1.1 200 ", "0123"}, Case{"bytes=2-", "Content-Range: bytes 2-9/10", "23"},
+                        Case{"bytes=4-", "Content-Range: bytes 4-9/10", ""},
+                        Case{"bytes=7-", "Content-Range: bytes 7-9/10", ""}}) {
+    SCOPED_TRACE(c.range);
+    const std::string range = *c.range ? std::string("Range: ") + c.range + "\r\n" : "";
+    const Received received = Exchange(AccountPort(), Post("/HandlerIndex.ashx", "x", range));
+    EXPECT_TRUE(received.closed);
+    EXPECT_EQ(received.bytes.rfind(*c.range ? "HTTP/1.1 206 " : "HTTP/1.1 200 ", 0), 0u) << received.bytes;
+    EXPECT_NE(received.bytes.find(c.status_and_range), std::string::npos) << received.bytes;
+    EXPECT_EQ(BodyOf(received.bytes), c.body);
+  }
+}
+
 TEST_F(SimulatorTest, StoppingEndsAStallAtOnce) {
   ScriptedReply stall;
   stall.delivery = Delivery::PartialThenStall;
