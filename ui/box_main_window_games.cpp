@@ -97,8 +97,9 @@ void CBoxMainWindow::OnRunOrInstallResult(int id, int status) {
   LOG(INFO) << "run or install: status " << status << " of game " << id;
   switch (status) {
     case games::kStatusNotInstalled:
+      // The record is looked up on the core's worker; the panel is refreshed once it is ready.
       clientCore->AddToDownloadCentre(id, games::kProductGame);
-      break;
+      return;
     case games::kStatusInstalled: {
       games::CloseDownloadTips();
       int launchType = 0;

@@ -638,6 +638,8 @@ void CBoxMainWindow::OnDownloadNoSpace(win::WPARAM, win::LPARAM) { clientCore->O
 
 void CBoxMainWindow::OnDownloadRecordReady(win::WPARAM wparam, win::LPARAM lparam) {
   clientCore->OnDownloadRecordReady(GameId(wparam), static_cast<int>(lparam));
+  // The run-or-install road of a game not installed ends here: the panel comes last.
+  RefreshGamePanel();
 }
 
 void CBoxMainWindow::OnUserDataLoaded(win::WPARAM, win::LPARAM) {
