@@ -16,7 +16,9 @@
 namespace foundation {
 namespace {
 
-constexpr int kFailureSignals[] = {SIGSEGV, SIGILL, SIGFPE, SIGABRT, SIGBUS, SIGTERM};
+// SIGTERM is a request to end, not a failure: glog's handler takes it too, and the program's
+// own disposition is put back after it.
+constexpr int kFailureSignals[] = {SIGSEGV, SIGILL, SIGFPE, SIGABRT, SIGBUS};
 constexpr std::size_t kSubjectLimit = 260;
 
 // Everything the writer needs, prepared before a fault: the writer runs inside a signal
@@ -99,7 +101,10 @@ std::unique_ptr<CrashHandler> InstallCrashHandler(const std::wstring& version,
   record.log_file = log_file;
   if (!PrepareTarget(record)) return handler;
   active_record = &record;
+  struct sigaction termination {};
+  ::sigaction(SIGTERM, nullptr, &termination);
   google::InstallFailureSignalHandler();
+  ::sigaction(SIGTERM, &termination, nullptr);
   google::InstallFailureWriter(&WriteFailure);
   handler->install_result = 0;
   return handler;

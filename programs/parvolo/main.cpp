@@ -13,16 +13,30 @@
 
 namespace {
 
+pthread_t signal_watcher;
+
+// A library thread that unblocks every signal (JavaScriptCore's) may be the one a termination
+// signal is delivered to: it is handed on to the watcher, which waits for it.
+void ForwardToWatcher(int signal_number) { pthread_kill(signal_watcher, signal_number); }
+
 void CloseOnTerminationSignals(win::DWORD main_thread) {
   sigset_t signals;
   sigemptyset(&signals);
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  std::thread([signals, main_thread] {
+  std::thread watcher([signals, main_thread] {
     int received = 0;
     while (sigwait(&signals, &received) == 0) win::PostThreadMessageW(main_thread, win::WM_CLOSE, 0, 0);
-  }).detach();
+  });
+  signal_watcher = watcher.native_handle();
+  watcher.detach();
+  struct sigaction forward {};
+  forward.sa_handler = &ForwardToWatcher;
+  sigemptyset(&forward.sa_mask);
+  forward.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &forward, nullptr);
+  sigaction(SIGTERM, &forward, nullptr);
 }
 
 }  // namespace

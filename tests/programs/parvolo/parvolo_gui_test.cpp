@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <filesystem>
 #include <sstream>
@@ -64,6 +66,26 @@ TEST(ParvoloOnScreen, AnInstallCommandAsksInARealMessageBoxThatAPersonAnswers) {
 
   win::PostMessageW(window, win::WM_CLOSE, 0, 0);
   EXPECT_EQ(first.Wait(30s), 0) << first.Errors();
+}
+
+// With pages on screen, the web engine's threads take every signal; a termination signal
+// still closes the program like its exit message, not as a crash.
+TEST(ParvoloOnScreen, ATerminationSignalClosesItLikeItsExit) {
+  ASSERT_TRUE(test_support::StartGuiSession());
+  KeepBitTorrentLocal();
+  for (const int signal_number : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal_number);
+    test_support::StartedProgram parvolo(PARVOLO_PROGRAM, {}, {}, win::ParvoloRoot() / "signalled");
+    ASSERT_TRUE(test_support::WaitUntil(
+        [&] { return win::FindWindowW(foundation::kMainWindowClassName, nullptr) != nullptr; }, 90s))
+        << parvolo.Errors();
+    std::this_thread::sleep_for(2s);  // the page views and their threads are up
+    ASSERT_EQ(kill(parvolo.pid(), signal_number), 0);
+    EXPECT_EQ(parvolo.Wait(30s), 0) << parvolo.Errors();
+    EXPECT_EQ(parvolo.Errors().find("received by PID"), std::string::npos) << parvolo.Errors();
+    ASSERT_TRUE(test_support::WaitUntil(
+        [&] { return win::FindWindowW(foundation::kMainWindowClassName, nullptr) == nullptr; }, 10s));
+  }
 }
 
 }  // namespace
