@@ -142,8 +142,7 @@ TEST_F(BtSessionTest, APieceThatFailsItsHashIsFetchedAgainFromAGoodSource) {
   EXPECT_LT(info.done_pieces, info.total_pieces);
 
   auto seed = StartSeed("127.0.0.2", data_);
-  ASSERT_TRUE(leecher.ConnectPeer(handle, "127.0.0.2", seed->ListenPort()));
-  ASSERT_TRUE(WaitForState(leecher, handle, bt::kStateSeeding));
+  ASSERT_TRUE(ConnectUntilState(leecher, handle, "127.0.0.2", seed->ListenPort(), bt::kStateSeeding));
   EXPECT_TRUE(ReadBytes(DownloadedFile()) == data_);
 }
 

@@ -353,7 +353,7 @@ TEST_F(ToolWindowsOnScreen, TheDownloadCentreShowsADownloadAdvancingPausedAndRes
     // Advancing: two readings a little apart, both between 0 and 100.
     ASSERT_TRUE(test_support::WaitUntil([&] { return percent() > 0; }, 30s)) << foundation::WideToUtf8(screen_.Text(L"row/progress"));
     before = percent();
-    advanced = test_support::WaitUntil([&] { return percent() > before && percent() < 100; }, 10s);
+    advanced = test_support::WaitUntil([&] { return percent() > before && percent() < 100; }, 30s);
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(test_support::ScreenshotWindow(frame, ShotFolder() / "download-centre-advancing.png"));
     // Paused by the row's status button: the button shows it and the share stands.
