@@ -71,6 +71,17 @@ class MainThreadWaits : public ClientCoreTest {
     return server_.Url("/" + name + "/game.torrent");
   }
 
+  // A queued task of product `id` in the download folder, added to `core`'s task list.
+  std::shared_ptr<DownloadTaskInfo> AddQueuedTask(ClientCore& core, int id) {
+    auto task = std::make_shared<DownloadTaskInfo>();
+    task->taskID = "g_" + std::to_string(id);
+    task->productID = id;
+    task->downloadFolder = downloads_.windows + L"\\";
+    task->taskStatus = kTaskQueued;
+    core.Management()->AddTask(false, task);
+    return task;
+  }
+
   static std::chrono::milliseconds Took(const std::function<void()>& call) {
     const auto start = std::chrono::steady_clock::now();
     call();
@@ -202,12 +213,7 @@ TEST_F(MainThreadWaits, InitResumesTheQueuedDownloadsOnAWorker) {
   {
     ClientCore& first = MakeCore();
     first.Init();
-    auto task = std::make_shared<DownloadTaskInfo>();
-    task->taskID = "g_10041";
-    task->productID = 10041;
-    task->downloadFolder = downloads_.windows + L"\\";
-    task->taskStatus = kTaskQueued;
-    first.Management()->AddTask(false, task);
+    AddQueuedTask(first, 10041);
     GameInfo& game = AddGame(10041);
     game.torrentUrl = SlowTorrent("resumed");
     game.needsSave = true;
@@ -238,12 +244,7 @@ TEST_F(MainThreadWaits, TheCentresForcedStartOfTheNextTaskDoesNotWaitForTheTorre
   next.torrentUrl = SlowTorrent("forced");
   ScriptedDownloader running;
   AddRunningTask(10051, running);
-  auto queued = std::make_shared<DownloadTaskInfo>();
-  queued->taskID = "g_10052";
-  queued->productID = 10052;
-  queued->downloadFolder = downloads_.windows + L"\\";
-  queued->taskStatus = kTaskQueued;
-  core.Management()->AddTask(false, queued);
+  const auto queued = AddQueuedTask(core, 10052);
 
   EXPECT_LT(Took([&] { core.Centre()->StartNextQueuedTaskAsync(true); }), kQuick);
   {
