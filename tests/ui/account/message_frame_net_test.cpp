@@ -242,6 +242,8 @@ TEST_F(MessageCentre, ASlowPageLeavesTheWindowResponsiveAndClosingDropsIt) {
   platform_sim::ScriptedReply slow;
   slow.body = "[]";
   slow.delay = 2000ms;
+  // Only the first page: the unread count asked at closing goes to the same service.
+  slow.body_contains = R"("Sidx":"0","Eidx":"3")";
   sim.Script(webservices::kCustomerServiceDataUrl, slow);
   window = std::make_unique<CMessageFrame>();
   window->store.userId = "100001";
