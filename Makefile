@@ -21,10 +21,13 @@ run: setup
 	@cmake --build $(RUN_DIR) -j $(JOBS) --target Parvolo platform-sim Caskel Tarrow
 	@scripts/run-parvolo $(RUN_DIR)
 
-# Every test under AddressSanitizer + UndefinedBehaviorSanitizer. The ThreadSanitizer run
-# (test-tsan, rules in docs/threads.md) is separate until the whole suite passes under it.
+# Every test under AddressSanitizer + UndefinedBehaviorSanitizer, then under ThreadSanitizer
+# (test-tsan, rules in docs/threads.md). PRUNE=1 removes the ASan build before the TSan one is
+# made (CI, where the disk is short).
 test: setup
 	@$(MAKE) --no-print-directory test-asan
+	@if [ "$(PRUNE)" = 1 ]; then rm -rf $(ASAN_DIR); fi
+	@$(MAKE) --no-print-directory test-tsan
 
 test-asan: setup
 	@cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPARVOLO_SANITIZE=ON -DPARVOLO_SHARED_LIBS=ON >/dev/null
@@ -39,6 +42,8 @@ test-asan: setup
 # GTK, GLib and WebKitGTK on a display; those libraries are not built with TSan, so their
 # threads' hand-overs (GLib's lock-free main-loop wake-ups, WebKit's IPC threads) are
 # invisible to it, so what it reports around them cannot be trusted.
+# Also left out: ManyEntries.* (65,536 files packed and unpacked on one thread, four minutes
+# under TSan, which has nothing to check there).
 # Only the test programs that run (and what they need) are built, to save time and disk (the
 # window tests' unbuilt programs leave placeholders, which are left out by name); any other
 # placeholder means a test program the target list missed, and fails the run before it starts.
@@ -51,7 +56,7 @@ test-tsan: setup
 	@missed=$$(cd $(TSAN_DIR) && setarch $$(uname -m) -R ctest -N -LE gui -E '_gui_test_NOT_BUILT$$' | sed -n 's/^ *Test *#[0-9]*: \(.*_NOT_BUILT\)$$/\1/p'); \
 	if [ -n "$$missed" ]; then echo "test-tsan: test programs not built: $$missed" >&2; exit 1; fi
 	@cd $(TSAN_DIR) && TSAN_OPTIONS="$(TSAN_OPTIONS_RUN)" setarch $$(uname -m) -R \
-	  ctest -j $(JOBS) --output-on-failure --timeout 300 -LE gui -E '_gui_test_NOT_BUILT$$'
+	  ctest -j $(JOBS) --output-on-failure --timeout 300 -LE gui -E '_gui_test_NOT_BUILT$$|^ManyEntries\.'
 
 # The libFuzzer targets (fuzz/, clang) in their own build, each run for FUZZ_SECONDS on a copy
 # of its seed corpus; the inputs of crashes go to $(FUZZ_DIR)/crashes/<target>.

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "foundation/detached_thread.h"
 #include "foundation/file_helpers.h"
 #include "foundation/program_paths.h"
 #include "foundation/text_conversions.h"
@@ -17,7 +18,7 @@
 namespace updater {
 
 void StartUpdateWorker(std::shared_ptr<UpdateTaskState> state) {
-  std::thread([state = std::move(state)] { UpdateWorker(state); }).detach();
+  foundation::StartDetached("update worker", [state = std::move(state)] { UpdateWorker(state); });
 }
 
 void UpdateWorker(const std::shared_ptr<UpdateTaskState>& state) {

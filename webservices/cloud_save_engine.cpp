@@ -5,6 +5,7 @@
 #include <optional>
 #include <thread>
 
+#include "foundation/detached_thread.h"
 #include "foundation/file_helpers.h"
 #include "foundation/safe_sprintf.h"
 #include "foundation/string_helpers.h"
@@ -228,7 +229,7 @@ CloudSaveEngine::~CloudSaveEngine() { core_->cancelled = true; }
 
 bool CloudSaveEngine::StartBackup(const std::string& save_folder) {
   if (core_->busy.exchange(true)) return false;
-  std::thread([core = core_, save_folder] { core->RunBackup(save_folder); }).detach();
+  foundation::StartDetached("cloud save backup", [core = core_, save_folder] { core->RunBackup(save_folder); });
   return true;
 }
 
@@ -238,13 +239,13 @@ bool CloudSaveEngine::StartRestore(std::size_t /*entry_index*/, const std::strin
     if (core_->info.remote.empty()) return false;
   }
   if (core_->busy.exchange(true)) return false;
-  std::thread([core = core_, save_folder] { core->RunRestore(save_folder); }).detach();
+  foundation::StartDetached("cloud save restore", [core = core_, save_folder] { core->RunRestore(save_folder); });
   return true;
 }
 
 bool CloudSaveEngine::StartLocalRestore(const std::string& save_folder) {
   if (core_->busy.exchange(true)) return false;
-  std::thread([core = core_, save_folder] { core->RunLocalRestore(save_folder); }).detach();
+  foundation::StartDetached("cloud save local restore", [core = core_, save_folder] { core->RunLocalRestore(save_folder); });
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/detached_thread.h"
 #include "foundation/run_process.h"
 #include "foundation/task_thread_pool.h"
 #include "tests/support/wait_until.h"
@@ -58,6 +59,8 @@ TEST(ThreadGuard, AThrowingWorkerIsLoggedAndItsThreadGoesOn) {
       {"process waiter",
        [](std::function<void()> work) { ASSERT_TRUE(RunProcessAsync(L"true.exe", L"", L"", false, work)); },
        "process waiter: an exception ended its work and was caught: thrown by process waiter"},
+      {"detached thread", [](std::function<void()> work) { StartDetached("detached thread", std::move(work)); },
+       "detached thread: an exception ended its work and was caught: thrown by detached thread"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -75,6 +78,26 @@ TEST(ThreadGuard, AnExceptionOfAnyTypeIsCaught) {
   EXPECT_FALSE(RunCaught("worker", [] { throw 42; }));
   EXPECT_TRUE(log.Has("worker: an exception of unknown type ended its work and was caught"));
   EXPECT_TRUE(RunCaught("worker", [] {}));
+}
+
+// Detached threads are counted until their work, and what it held, is gone: the exit waits
+// for them (bounded), so they never outlive the libraries they use.
+TEST(DetachedThreads, AreWaitedForUntilTheirWorkAndItsCapturesAreGone) {
+  ASSERT_TRUE(WaitForDetachedThreads(10s));
+  std::mutex gate;
+  std::unique_lock hold(gate);
+  std::atomic<bool> released{false};
+  auto marker = std::shared_ptr<int>(new int(0), [&](int* p) {
+    released = true;
+    delete p;
+  });
+  StartDetached("waiting worker", [&gate, marker = std::move(marker)] { std::lock_guard wait(gate); });
+  EXPECT_EQ(RunningDetachedThreads(), 1);
+  EXPECT_FALSE(WaitForDetachedThreads(100ms));  // the limit holds while one still runs
+  hold.unlock();
+  EXPECT_TRUE(WaitForDetachedThreads(10s));
+  EXPECT_TRUE(released);  // the work's captures went before the count did
+  EXPECT_EQ(RunningDetachedThreads(), 0);
 }
 
 }  // namespace

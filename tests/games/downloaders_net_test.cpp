@@ -171,8 +171,16 @@ TEST_F(DownloadersTest, AFullDiskIsAnErrorThatResumeTriesAgain) {
   EXPECT_GT(state.size(), std::wstring(L"有错误：").size());
   EXPECT_FALSE(downloader->IsPaused());
   downloader->Resume();  // resumes in error: the error is cleared and comes back
-  ConnectToSeed(*downloader);
-  EXPECT_TRUE(PollUntil(*downloader, games::kPollError));
+  // A download checking its files drops the peers it is given, and libtorrent waits a
+  // minute before calling a peer it was just connected to: ask a seed it has not met, again
+  // until the state changes.
+  auto other_seed = test_support::StartSeed("127.0.0.6", torrent_, root_ / "seed");
+  EXPECT_TRUE(WaitUntil([&] {
+    downloader->RefreshInfo();
+    if (downloader->Poll(false) == games::kPollError) return true;
+    bt::Engine()->ConnectPeer(downloader->KitHandle(), "127.0.0.6", other_seed->ListenPort());
+    return false;
+  }));
   EXPECT_EQ(downloader->Release(1), 1);
 }
 

@@ -163,11 +163,14 @@ TEST_F(UpdateDialogTest, CloseAskedNoDuringTheDownloadCarriesItOn) {
   fs::create_directories(packages);
   test_support::WriteFile(packages / "ParvoloSetup.exe", installer);
   sim.ServePackages(packages);
-  // The first answer stops after 64 KiB; the question comes meanwhile.
+  // The first answer stops halfway (the installer's size depends on the build); the
+  // question comes meanwhile.
+  const std::size_t cut = installer.size() / 2;
+  ASSERT_GT(cut, 0u);
   platform_sim::ScriptedReply slow;
   slow.delivery = platform_sim::Delivery::PartialThenStall;
   slow.body = installer;
-  slow.partial_bytes = 64 * 1024;
+  slow.partial_bytes = cut;
   slow.stall = 20s;
   sim.Script(platform_sim::Route{platform_sim::kPackageService, "/ParvoloSetup.exe"}, slow);
   state_->info.version = foundation::Utf8ToWide(PARVOLO_CLIENT_SETUP_VERSION);
@@ -178,7 +181,10 @@ TEST_F(UpdateDialogTest, CloseAskedNoDuringTheDownloadCarriesItOn) {
     state_->downloader =
         StartUpdateDownload(url, foundation::WideToAnsi(GetUpdateCacheFolder()), httpdl::Limits{});
     ASSERT_NE(state_->downloader, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return state_->downloader->GetDownloadedSize() >= 64 * 1024; }));
+    // The dialog is closed whatever the wait gave, so that a failure cannot hang the test.
+    EXPECT_TRUE(WaitUntil([&] {
+      return state_->downloader->GetDownloadedSize() >= static_cast<std::int64_t>(cut);
+    }));
     win::SendMessageW(hwnd, WM_UPDATE_DOWNLOADING, 0, 0);
     win::PostMessageW(hwnd, win::WM_CLOSE, 0, 0);
   });

@@ -5,6 +5,7 @@
 #include <optional>
 #include <thread>
 
+#include "foundation/detached_thread.h"
 #include "foundation/main_window_messages.h"
 #include "foundation/text_conversions.h"
 #include "foundation/thread_guard.h"
@@ -135,9 +136,9 @@ void RegisterFrame::OnGetCode() {
     return;
   }
   // Sending the code waits for the service: on a worker, whose answer nobody reads.
-  std::thread([account = foundation::WideToAnsi(name)] {
-    foundation::RunCaught("register code request", [&] { webservices::ClientRequest::SendRegisterCode(account); });
-  }).detach();
+  foundation::StartDetached("register code request", [account = foundation::WideToAnsi(name)] {
+    webservices::ClientRequest::SendRegisterCode(account);
+  });
   if (getcode != nullptr) getcode->SetEnabled(false);
   win::SetTimer(GetHWND(), TIMER_REGISTER_COUNTDOWN, 1000);
   Show(codeIcon, true);

@@ -12,6 +12,7 @@
 #include <thread>
 #include <utility>
 
+#include "foundation/detached_thread.h"
 #include "foundation/thread_guard.h"
 #include "platform/win/message_queue.h"
 
@@ -27,14 +28,14 @@ class WindowRequest {
     auto slot = std::make_shared<Slot>();
     slot_ = slot;
     running_ = true;
-    std::thread([slot, window, message, work = std::move(work)] {
+    foundation::StartDetached("account window request", [slot, window, message, work = std::move(work)] {
       foundation::RunCaught("account window request", [&] {
         Result result = work();
         std::lock_guard lock(slot->mutex);
         slot->result = std::move(result);
       });
       win::PostMessageW(window, message, 0, 0);
-    }).detach();
+    });
     return true;
   }
 

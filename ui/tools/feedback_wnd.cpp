@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "foundation/detached_thread.h"
 #include "foundation/json_writer.h"
 #include "foundation/text_conversions.h"
 #include "foundation/common_msgbox.h"
@@ -54,7 +55,7 @@ void CFeedBackWnd::Submit() {
     ShowErrorBox(kFeedbackUnsendableText, hwnd_);
     return;
   }
-  std::thread(FeedbackMailWorker, FeedbackJson(ansi)).detach();
+  foundation::StartDetached("feedback mail", [json = FeedbackJson(ansi)] { FeedbackMailWorker(json); });
   PostMessage(WM_FEEDBACK_SENT);
   PostMessage(win::WM_CLOSE);
 }

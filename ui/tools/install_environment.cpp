@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "foundation/detached_thread.h"
 #include "ui/tools/modal_popup.h"
 #include "webservices/http_client.h"
 #include "webservices/service_settings.h"
@@ -73,10 +74,10 @@ void Environment::SendInstallRequest() {
   const std::string body =
       "JsonData={\"code\":\"10022\",\"GameId\":" + std::to_string(kEnvironmentRequestGameId) + "}";
   // Off the window thread: the reply is not waited for.
-  std::thread([url, body] {
+  foundation::StartDetached("environment request", [url, body] {
     webservices::HttpClient client;
     client.Post(url.c_str(), body.c_str());
-  }).detach();
+  });
 }
 
 void Environment::Notify(ui::Notification& notification) {

@@ -271,7 +271,11 @@ TEST_F(BtSessionTest, APartialDownloadContinuesAfterARestart) {
     ASSERT_NE(handle, 0u);
     ASSERT_TRUE(first.ConnectPeer(handle, "127.0.0.2", seed->ListenPort()));
     bt::DownloaderInfo info;
-    ASSERT_TRUE(WaitUntil([&] { return first.GetInfo(handle, info) && info.percent >= 50.0f; }));
+    // Checked pieces (the percentage also counts blocks of pieces not yet checked).
+    ASSERT_TRUE(WaitUntil([&] {
+      return first.GetInfo(handle, info) && info.total_pieces > 0 &&
+             info.done_pieces >= info.total_pieces / 2;
+    }));
     first.PreShutdown();
     EXPECT_FALSE(first.IsRunning());
     EXPECT_EQ(first.AddDownloader(torrent_, save_folder_, status_folder_), 0u);

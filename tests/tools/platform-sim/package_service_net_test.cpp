@@ -174,14 +174,15 @@ TEST_F(PackageServiceTest, ABandwidthLimitPacesAllRepliesTogetherAndCanBeLifted)
   halves[0] = first->body;
   EXPECT_TRUE(halves[0] + halves[1] == data_);
   EXPECT_GE(took, std::chrono::milliseconds(800));
-  EXPECT_LT(took, std::chrono::seconds(5));
+  EXPECT_LT(took, std::chrono::seconds(15));  // generous: sanitizer builds serve slowly
 
   simulator_.SetPackageBandwidth(0);
   const Clock::time_point unpaced = Clock::now();
   auto whole = Get("/Game/game.bin");
   ASSERT_TRUE(whole);
   EXPECT_TRUE(whole->body == data_);
-  EXPECT_LT(Clock::now() - unpaced, std::chrono::milliseconds(500));
+  // Twice the bytes of the paced replies in less than half their time.
+  EXPECT_LT(Clock::now() - unpaced, took / 2);
 }
 
 TEST(PackageServiceWithoutFolderTest, ServesNothingUntilGivenOne) {
