@@ -127,7 +127,12 @@ class UpdaterE2eTest : public testing::Test {
 TEST_F(UpdaterE2eTest, ParvoloHandsOverAndTheOfferedInstallerRuns) {
   test_support::StartedProgram parvolo(PARVOLO_PROGRAM, {}, {}, root_.path() / "parvolo");
   EXPECT_EQ(parvolo.Wait(60s), 0) << parvolo.Errors();
-  ASSERT_TRUE(WaitUntil([] { return fs::exists(SetupRecord()); }, 60s)) << UpdateLog() << parvolo.Errors();
+  // The installer may still be writing its record when the file appears.
+  ASSERT_TRUE(WaitUntil([] {
+    const std::string record = fs::exists(SetupRecord()) ? test_support::ReadFile(SetupRecord()) : "";
+    return !record.empty() && record.back() == '\n';
+  }, 60s))
+      << UpdateLog() << parvolo.Errors();
   // Started once, without arguments, in the update cache folder.
   EXPECT_EQ(test_support::ReadFile(SetupRecord()), "ran in " + UpdateCache().string() + " with 0 arguments\n");
   EXPECT_NE(MainLog().find("the update program takes over"), std::string::npos) << MainLog();
