@@ -47,17 +47,25 @@ const std::string kInsertGame =
     "INSERT OR REPLACE INTO Games VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
     "?,?,?,?);";
 
+// A column's value: one call into the library per column, the value's text, length and
+// number then read without taking the connection's lock again (a connection is used by one
+// thread at a time: LocalGameDatabaseImpl is not shared between threads unlocked).
+sqlite3_value* Column(sqlite3_stmt* row, int column) { return sqlite3_column_value(row, column); }
+int ColumnInt(sqlite3_stmt* row, int column) { return sqlite3_value_int(Column(row, column)); }
+
 // A text column into a record's field: as ColumnWide and ColumnNarrow, without a temporary.
 void ReadWide(sqlite3_stmt* row, int column, std::wstring& field) {
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, column));
+  sqlite3_value* value = Column(row, column);
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
   if (text == nullptr || *text == '\0') return field.clear();
-  Utf8ToWideInto(
-      std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(row, column))), field);
+  Utf8ToWideInto(std::string_view(text, static_cast<std::size_t>(sqlite3_value_bytes(value))),
+                 field);
 }
 void ReadNarrow(sqlite3_stmt* row, int column, std::string& field) {
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, column));
+  sqlite3_value* value = Column(row, column);
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
   if (text == nullptr) return field.clear();
-  field.assign(text, static_cast<std::size_t>(sqlite3_column_bytes(row, column)));
+  field.assign(text, static_cast<std::size_t>(sqlite3_value_bytes(value)));
 }
 
 void ReadPicture(sqlite3_stmt* row, int urlColumn, PictureInfo& picture) {
@@ -166,8 +174,8 @@ GameInfo LocalGameDatabaseImpl::ReadGameRow(sqlite3_stmt* row) {
 }
 
 void LocalGameDatabaseImpl::ReadGameRowInto(sqlite3_stmt* row, GameInfo& game) {
-  game.id = sqlite3_column_int(row, 0);
-  game.status = sqlite3_column_int(row, 1);
+  game.id = ColumnInt(row, 0);
+  game.status = ColumnInt(row, 1);
   if (game.status == kStatusDownloading || game.status == kStatusInstalling ||
       game.status == kStatusRunning) {
     game.status = kStatusNotInstalled;
@@ -180,7 +188,7 @@ void LocalGameDatabaseImpl::ReadGameRowInto(sqlite3_stmt* row, GameInfo& game) {
   ReadPicture(row, 18, game.shortcutIcon);
   ReadNarrow(row, 20, game.savedataFolder);
   if (!IsAscii(game.savedataFolder)) game.savedataFolder = Utf8ToAnsi(game.savedataFolder);
-  const auto* environments = reinterpret_cast<const char*>(sqlite3_column_text(row, 21));
+  const auto* environments = reinterpret_cast<const char*>(sqlite3_value_text(Column(row, 21)));
   game.runEnvironments.clear();
   if (environments != nullptr && *environments != '\0') {
     const std::string_view list(environments);
@@ -194,7 +202,7 @@ void LocalGameDatabaseImpl::ReadGameRowInto(sqlite3_stmt* row, GameInfo& game) {
   }
   ReadWide(row, 22, game.searchString);
   column = kFirstIntegerColumn;
-  for (const auto field : kIntegerColumns) game.*field = sqlite3_column_int(row, column++);
+  for (const auto field : kIntegerColumns) game.*field = ColumnInt(row, column++);
   ReadNarrow(row, 29, game.compatibilityModeReg);
   if (!IsAscii(game.compatibilityModeReg))
     game.compatibilityModeReg = Utf8ToAnsi(game.compatibilityModeReg);
