@@ -59,7 +59,8 @@ class LocalGameDatabaseImpl : public ILocalDatabase, public GameRecordWriter {
   bool InsertGame(const GameInfo& game, SqliteStatement& insert, bool keepRepeated);
 
   // What each parameter of the insert holds: a text of the record bound as it is, or one
-  // made from the record's wide text (or id list) into `made`. The records outlive SaveAll.
+  // made from the record's wide text (or id list) into `made`. The views are compared only
+  // within one SaveAll, whose records all outlive its rows.
   struct BoundRow {
     std::array<bool, 32> known{};
     std::array<int, 32> integers{};
