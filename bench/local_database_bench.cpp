@@ -1,10 +1,12 @@
 // The local game database with a catalogue of 20,000 games: SaveAll (one transaction, one
 // prepared insert reused) and LoadGames, in rows per second of wall-clock time, each round
 // side by side with a plain C program on the SQLite library doing the same rows in the same
-// journal and sync mode (bench/sqlite_plain_rows.c). The two take turns in every iteration.
+// journal and sync mode (bench/sqlite_plain_rows.c). The two take turns in every iteration;
+// the summary's ratio is the median of the rounds' ratios, the totals' ratio beside it.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "bench/bench_summary.h"
 #include "bench/sqlite_plain_rows.h"
@@ -103,9 +106,27 @@ struct Pair {
   double ours_cpu = 0;  // CPU seconds
   double plain_cpu = 0;
   double iterations = 0;
+  // Each round's wall-clock seconds: on a shared machine a burst of other work (another
+  // program's disk syncs above all) lands on single rounds, which the medians leave out.
+  std::vector<double> ours_rounds;
+  std::vector<double> plain_rounds;
+  std::vector<double> round_ratios;  // plain / ours of the two runs of one round
 };
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
 Pair g_save;
 Pair g_load;
+
+void AddRound(Pair& totals, double ours_seconds, double plain_seconds) {
+  totals.ours_rounds.push_back(ours_seconds);
+  totals.plain_rounds.push_back(plain_seconds);
+  totals.round_ratios.push_back(plain_seconds / ours_seconds);
+}
 
 void Report(benchmark::State& state, const Pair& totals, Pair& kept) {
   kept = totals;
@@ -114,6 +135,7 @@ void Report(benchmark::State& state, const Pair& totals, Pair& kept) {
   state.counters["rows_per_second"] = kGames * iterations / totals.ours_seconds;
   state.counters["plain_C_rows_per_second"] = kGames * iterations / totals.plain_seconds;
   state.counters["ours_to_plain"] = totals.plain_seconds / totals.ours_seconds;
+  state.counters["median_round_ratio"] = Median(totals.round_ratios);
   state.counters["cpu_ours_to_plain"] = totals.plain_cpu / totals.ours_cpu;
 }
 
@@ -137,17 +159,21 @@ void BM_SaveAll(benchmark::State& state) {
       const auto start = Clock::now();
       if (plain_save_rows(files.plain, files.rows, files.row_count) != 0)
         state.SkipWithError("plain save failed");
-      totals.plain_seconds += Seconds(Clock::now() - start);
+      const double took = Seconds(Clock::now() - start);
+      totals.plain_seconds += took;
       totals.plain_cpu += bench_summary::ProcessCpuSeconds() - cpu;
+      return took;
     };
     double took = 0;
+    double plain_took = 0;
     if (ours_first) {
       took = run_ours();
-      run_plain();
+      plain_took = run_plain();
     } else {
-      run_plain();
+      plain_took = run_plain();
       took = run_ours();
     }
+    AddRound(totals, took, plain_took);
     ours_first = !ours_first;
     state.SetIterationTime(took);
   }
@@ -179,17 +205,21 @@ void BM_LoadGames(benchmark::State& state) {
       const auto start = Clock::now();
       count = plain_load_rows(files.plain, &rows);
       if (count != kGames) state.SkipWithError("plain load failed");
-      totals.plain_seconds += Seconds(Clock::now() - start);
+      const double took = Seconds(Clock::now() - start);
+      totals.plain_seconds += took;
       totals.plain_cpu += bench_summary::ProcessCpuSeconds() - cpu;
+      return took;
     };
     double took = 0;
+    double plain_took = 0;
     if (ours_first) {
       took = run_ours();
-      run_plain();
+      plain_took = run_plain();
     } else {
-      run_plain();
+      plain_took = run_plain();
       took = run_ours();
     }
+    AddRound(totals, took, plain_took);
     ours_first = !ours_first;
     state.SetIterationTime(took);
     loaded.reset();
@@ -202,11 +232,16 @@ BENCHMARK(BM_LoadGames)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime
 void Summarize(const char* figure, const Pair& totals) {
   if (totals.ours_seconds <= 0 || totals.plain_seconds <= 0) return;
   const double rows = kGames * totals.iterations;
-  bench_summary::AddRow(std::string(figure) + ", wall clock",
+  bench_summary::AddRow(std::string(figure) + ", wall clock, median round",
+                        bench_summary::Rate(kGames / Median(totals.ours_rounds), "rows/s"),
+                        "plain C + sqlite3: " +
+                            bench_summary::Rate(kGames / Median(totals.plain_rounds), "rows/s"),
+                        Median(totals.round_ratios), ">= 0.95");
+  bench_summary::AddRow(std::string(figure) + ", wall clock, all rounds",
                         bench_summary::Rate(rows / totals.ours_seconds, "rows/s"),
                         "plain C + sqlite3: " +
                             bench_summary::Rate(rows / totals.plain_seconds, "rows/s"),
-                        totals.plain_seconds / totals.ours_seconds, ">= 0.95");
+                        totals.plain_seconds / totals.ours_seconds, "(beside the median)");
   bench_summary::AddRow(std::string(figure) + ", CPU time",
                         bench_summary::Rate(rows / totals.ours_cpu, "rows/CPU s"),
                         "plain C + sqlite3: " +

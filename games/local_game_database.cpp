@@ -47,17 +47,25 @@ const std::string kInsertGame =
     "INSERT OR REPLACE INTO Games VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
     "?,?,?,?);";
 
+// A column's value: one call into the library per column, the value's text, length and
+// number then read without taking the connection's lock again (a connection is used by one
+// thread at a time: LocalGameDatabaseImpl is not shared between threads unlocked).
+sqlite3_value* Column(sqlite3_stmt* row, int column) { return sqlite3_column_value(row, column); }
+int ColumnInt(sqlite3_stmt* row, int column) { return sqlite3_value_int(Column(row, column)); }
+
 // A text column into a record's field: as ColumnWide and ColumnNarrow, without a temporary.
 void ReadWide(sqlite3_stmt* row, int column, std::wstring& field) {
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, column));
+  sqlite3_value* value = Column(row, column);
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
   if (text == nullptr || *text == '\0') return field.clear();
-  Utf8ToWideInto(
-      std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(row, column))), field);
+  Utf8ToWideInto(std::string_view(text, static_cast<std::size_t>(sqlite3_value_bytes(value))),
+                 field);
 }
 void ReadNarrow(sqlite3_stmt* row, int column, std::string& field) {
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, column));
+  sqlite3_value* value = Column(row, column);
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
   if (text == nullptr) return field.clear();
-  field.assign(text, static_cast<std::size_t>(sqlite3_column_bytes(row, column)));
+  field.assign(text, static_cast<std::size_t>(sqlite3_value_bytes(value)));
 }
 
 void ReadPicture(sqlite3_stmt* row, int urlColumn, PictureInfo& picture) {
@@ -166,8 +174,8 @@ GameInfo LocalGameDatabaseImpl::ReadGameRow(sqlite3_stmt* row) {
 }
 
 void LocalGameDatabaseImpl::ReadGameRowInto(sqlite3_stmt* row, GameInfo& game) {
-  game.id = sqlite3_column_int(row, 0);
-  game.status = sqlite3_column_int(row, 1);
+  game.id = ColumnInt(row, 0);
+  game.status = ColumnInt(row, 1);
   if (game.status == kStatusDownloading || game.status == kStatusInstalling ||
       game.status == kStatusRunning) {
     game.status = kStatusNotInstalled;
@@ -180,7 +188,7 @@ void LocalGameDatabaseImpl::ReadGameRowInto(sqlite3_stmt* row, GameInfo& game) {
   ReadPicture(row, 18, game.shortcutIcon);
   ReadNarrow(row, 20, game.savedataFolder);
   if (!IsAscii(game.savedataFolder)) game.savedataFolder = Utf8ToAnsi(game.savedataFolder);
-  const auto* environments = reinterpret_cast<const char*>(sqlite3_column_text(row, 21));
+  const auto* environments = reinterpret_cast<const char*>(sqlite3_value_text(Column(row, 21)));
   game.runEnvironments.clear();
   if (environments != nullptr && *environments != '\0') {
     const std::string_view list(environments);
@@ -194,7 +202,7 @@ void LocalGameDatabaseImpl::ReadGameRowInto(sqlite3_stmt* row, GameInfo& game) {
   }
   ReadWide(row, 22, game.searchString);
   column = kFirstIntegerColumn;
-  for (const auto field : kIntegerColumns) game.*field = sqlite3_column_int(row, column++);
+  for (const auto field : kIntegerColumns) game.*field = ColumnInt(row, column++);
   ReadNarrow(row, 29, game.compatibilityModeReg);
   if (!IsAscii(game.compatibilityModeReg))
     game.compatibilityModeReg = Utf8ToAnsi(game.compatibilityModeReg);
@@ -221,53 +229,105 @@ bool LocalGameDatabaseImpl::LoadGames(std::map<int, GameInfo>& games) {
 
 bool LocalGameDatabaseImpl::InsertGame(const GameInfo& game) {
   SqliteStatement* insert = Prepare(kInsertGame);
-  return insert != nullptr && InsertGame(game, *insert);
+  return insert != nullptr && InsertGame(game, *insert, false);
 }
 
-bool LocalGameDatabaseImpl::InsertGame(const GameInfo& game, SqliteStatement& statement) {
-  SqliteStatement* insert = &statement;
-  int index = 0;
-  const auto integer = [&](int value) { insert->BindInt(++index, value); };
-  // Every text goes into its own reused buffer, bound without a copy.
-  const auto bind = [&]() -> std::string& {
-    std::string& buffer = rowTexts_[index];
-    insert->BindTextNoCopy(++index, buffer);
-    return buffer;
+bool LocalGameDatabaseImpl::InsertGame(const GameInfo& game, SqliteStatement& insert,
+                                       bool keepRepeated) {
+  BoundRow& row = bound_;
+  if (!keepRepeated) row.known.fill(false);
+  // The row's values in column order, bound in one loop (one small piece of code for every
+  // column keeps the row's work in the instruction cache beside SQLite's).
+  enum Kind : unsigned char { kInteger, kWide, kNarrow, kAnsi, kEnvironments };
+  struct Value {
+    Kind kind;
+    const void* field;
   };
-  const auto wide = [&](const std::wstring& text) {
-    std::string& buffer = rowTexts_[index];
-    WideToUtf8Into(text, buffer);
-    bind();
+  const Value values[kGamesColumns] = {
+      {kInteger, &game.id},
+      {kInteger, &game.status},
+      {kWide, &game.gameName},
+      {kWide, &game.gameType},
+      {kWide, &game.gameLauncherEXE},
+      {kWide, &game.gameRealRunExe},
+      {kWide, &game.runParam},
+      {kWide, &game.setupFile},
+      {kWide, &game.unSetupExePath},
+      {kWide, &game.reserved9},
+      {kWide, &game.configExePath},
+      {kWide, &game.installpath},
+      {kNarrow, &game.background.url},
+      {kWide, &game.background.filePath},
+      {kNarrow, &game.icon.url},
+      {kWide, &game.icon.filePath},
+      {kNarrow, &game.cover.url},
+      {kWide, &game.cover.filePath},
+      {kNarrow, &game.shortcutIcon.url},
+      {kWide, &game.shortcutIcon.filePath},
+      {kAnsi, &game.savedataFolder},
+      {kEnvironments, &game.runEnvironments},
+      {kWide, &game.searchString},
+      {kInteger, &game.locationSearchType},
+      {kInteger, &game.maskColorID},
+      {kInteger, &game.reserved25},
+      {kInteger, &game.uploadAuthority},
+      {kInteger, &game.installType},
+      {kInteger, &game.reserved28},
+      {kAnsi, &game.compatibilityModeReg},
+      {kNarrow, &game.torrentUrl},
+      {kNarrow, &game.productName},
   };
-  // UTF-8 fields and ASCII text are bound as they are (the record outlives the step).
-  const auto narrow = [&](const std::string& text) { insert->BindTextNoCopy(++index, text); };
-  const auto ansi = [&](const std::string& text) {
-    if (IsAscii(text)) return narrow(text);
-    rowTexts_[index] = AnsiToUtf8(text);
-    bind();
-  };
-  std::string& environments = environments_;
-  JoinIdsInto(game.runEnvironments, environments);
-  const auto picture = [&](const PictureInfo& info) {
-    narrow(info.url);
-    wide(info.filePath);
-  };
-  integer(game.id);
-  integer(game.status);
-  for (const auto field : kTextColumns) wide(game.*field);
-  picture(game.background);
-  picture(game.icon);
-  picture(game.cover);
-  picture(game.shortcutIcon);
-  ansi(game.savedataFolder);
-  narrow(environments);
-  wide(game.searchString);
-  for (const auto field : kIntegerColumns) integer(game.*field);
-  ansi(game.compatibilityModeReg);
-  narrow(game.torrentUrl);
-  narrow(game.productName);
-  const bool written = insert->Run();
-  insert->Reset();  // the bound buffers change with the next row
+#pragma GCC unroll 1
+  for (int at = 0; at < kGamesColumns; ++at) {
+    const Value& value = values[at];
+    const bool known = row.known[at];
+    row.known[at] = true;
+    switch (value.kind) {
+      case kInteger: {
+        const int number = *static_cast<const int*>(value.field);
+        if (known && row.integers[at] == number) break;
+        insert.BindInt(at + 1, number);
+        row.integers[at] = number;
+        break;
+      }
+      case kAnsi:
+        // ASCII text is the same in the ANSI code pages and in UTF-8.
+        if (!IsAscii(*static_cast<const std::string*>(value.field))) {
+          row.made[at] = AnsiToUtf8(*static_cast<const std::string*>(value.field));
+          insert.BindTextNoCopy(at + 1, row.made[at]);
+          row.known[at] = false;  // made text: the next row binds its own
+          break;
+        }
+        [[fallthrough]];
+      case kNarrow: {
+        // UTF-8 bound as it is: the record outlives the step.
+        const auto& text = *static_cast<const std::string*>(value.field);
+        if (known && row.texts[at] == text) break;
+        insert.BindTextNoCopy(at + 1, text);
+        row.texts[at] = text;
+        break;
+      }
+      case kWide: {
+        const auto& text = *static_cast<const std::wstring*>(value.field);
+        if (known && row.wides[at] == text) break;
+        WideToUtf8Into(text, row.made[at]);
+        row.wides[at] = text;
+        insert.BindTextNoCopy(at + 1, row.made[at]);  // rebound: the buffer may have moved
+        break;
+      }
+      case kEnvironments: {
+        const auto& ids = *static_cast<const std::vector<int>*>(value.field);
+        if (known && *row.environments == ids) break;
+        JoinIdsInto(ids, row.made[at]);
+        row.environments = &ids;
+        insert.BindTextNoCopy(at + 1, row.made[at]);
+        break;
+      }
+    }
+  }
+  const bool written = insert.Run();
+  insert.Reset();  // the bindings stay: the next row binds only what it changes
+  if (!written) row.known.fill(false);
   return written;
 }
 
@@ -285,6 +345,7 @@ int LocalGameDatabaseImpl::SaveAll(const std::map<int, GameInfo>& games) {
     return -1;
   }
   int written = 0;
+  bool keepRepeated = false;  // Prepare cleared the bindings
   // The records two rows ahead and the texts of the next one are fetched before their turn.
   auto next = games.begin();
   if (next != games.end()) ++next;
@@ -294,10 +355,11 @@ int LocalGameDatabaseImpl::SaveAll(const std::map<int, GameInfo>& games) {
     if (after_next != games.end()) PrefetchRecord((after_next++)->second);
     if (next != games.end()) PrefetchTexts((next++)->second);
     if (id < kFirstGameId || !game.needsSave) continue;
-    if (!InsertGame(game, *insert)) {
+    if (!InsertGame(game, *insert, keepRepeated)) {
       Rollback();
       return -1;
     }
+    keepRepeated = true;
     ++written;
   }
   if (!Commit()) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "games/game_registry.h"
 #include "games/local_database.h"
@@ -53,12 +54,24 @@ class LocalGameDatabaseImpl : public ILocalDatabase, public GameRecordWriter {
 
  private:
   bool InsertGame(const GameInfo& game);
-  bool InsertGame(const GameInfo& game, SqliteStatement& insert);
+  // `keepRepeated`: the statement still holds the previous row's values, and a parameter
+  // the row repeats is left bound (a reset statement keeps its bindings).
+  bool InsertGame(const GameInfo& game, SqliteStatement& insert, bool keepRepeated);
+
+  // What each parameter of the insert holds: a text of the record bound as it is, or one
+  // made from the record's wide text (or id list) into `made`. The views are compared only
+  // within one SaveAll, whose records all outlive its rows.
+  struct BoundRow {
+    std::array<bool, 32> known{};
+    std::array<int, 32> integers{};
+    std::array<std::string_view, 32> texts;
+    std::array<std::wstring_view, 32> wides;
+    const std::vector<int>* environments = nullptr;
+    std::array<std::string, 32> made;
+  };
 
   int version_ = 0;
-  // The insert's texts, reused from row to row.
-  std::array<std::string, 32> rowTexts_;
-  std::string environments_;
+  BoundRow bound_;
   GameRegistry* registry_ = nullptr;
 };
 

@@ -2,39 +2,116 @@
 
 #include "foundation/text_conversions.h"
 
+#include <cstdint>
+#include <cstring>
 #include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace games {
 namespace {
 
 bool IsScalarValue(char32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
 
-// ASCII without NUL: the same characters in both forms.
-template <class Char>
-bool IsPlainAscii(std::basic_string_view<Char> text) {
-  bool plain = true;
-  for (const Char c : text) {
-    const auto unit = static_cast<std::make_unsigned_t<Char>>(c);
-    plain &= unit - 1u < 0x7Fu;
-  }
-  return plain;
-}
-
 // `out` holding `size` units to be overwritten: a string that must grow is made anew, with
 // no spare capacity (growing in place may double it); a larger one is reused.
 template <class Char>
-Char* SizedFor(std::basic_string<Char>& out, std::size_t size) {
+inline Char* SizedFor(std::basic_string<Char>& out, std::size_t size) {
   if (out.capacity() < size) out = std::basic_string<Char>(size, Char());
   else out.resize(size);
   return out.data();
 }
 
-// Each unit of plain ASCII text into `out`'s own buffer (assign from iterators of another
-// character type would build a temporary string first).
-template <class To, class From>
-void WidenOrNarrowAscii(std::basic_string_view<From> text, std::basic_string<To>& out) {
-  To* at = SizedFor(out, text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) at[i] = static_cast<To>(text[i]);
+// A unit of plain ASCII: 1 to 0x7F (NUL is not plain: it takes the foundation's rules).
+template <class Unit>
+inline bool IsPlainUnit(Unit unit) {
+  return static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<Unit>>(unit)) - 1u < 0x7Fu;
+}
+
+#if defined(__SSE2__)
+// Bit i set where byte i of the 16 at `at` is not plain ASCII (NUL or 0x80 and above).
+inline unsigned NotPlainBytes(const char* at) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  return static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_or_si128(bytes, _mm_cmpeq_epi8(bytes, _mm_setzero_si128()))));
+}
+#endif
+
+// The number of leading plain ASCII bytes.
+std::size_t PlainAsciiPrefix(std::string_view text) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= text.size(); i += 16) {
+    if (const unsigned bad = NotPlainBytes(text.data() + i)) return i + __builtin_ctz(bad);
+  }
+  // The last 16 bytes again (overlapping) when there are that many.
+  if (i < text.size() && text.size() >= 16) {
+    // A byte that is not plain lies past i: the bytes before it were checked.
+    if (NotPlainBytes(text.data() + text.size() - 16) != 0) {
+      while (IsPlainUnit(text[i])) ++i;
+      return i;
+    }
+    return text.size();
+  }
+#endif
+  while (i < text.size() && IsPlainUnit(text[i])) ++i;
+  return i;
+}
+
+// Plain ASCII bytes widened, 16 at a time.
+inline void WidenAscii(const char* from, std::size_t size, wchar_t* to) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  static_assert(sizeof(wchar_t) == 4);
+  const __m128i zero = _mm_setzero_si128();
+  const auto sixteen = [&](std::size_t at) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+    const __m128i low = _mm_unpacklo_epi8(bytes, zero);
+    const __m128i high = _mm_unpackhi_epi8(bytes, zero);
+    auto* out = reinterpret_cast<__m128i*>(to + at);
+    _mm_storeu_si128(out, _mm_unpacklo_epi16(low, zero));
+    _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(low, zero));
+    _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(high, zero));
+    _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(high, zero));
+  };
+  for (; i + 16 <= size; i += 16) sixteen(i);
+  if (i < size && size >= 16) return sixteen(size - 16);  // the rest, overlapping
+#endif
+  for (; i < size; ++i) to[i] = static_cast<wchar_t>(static_cast<unsigned char>(from[i]));
+}
+
+// The number of leading plain ASCII units of wide text.
+std::size_t PlainAsciiPrefix(std::wstring_view text) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i one = _mm_set1_epi32(1);
+  const __m128i top = _mm_set1_epi32(0x7E);
+  for (; i + 4 <= text.size(); i += 4) {
+    // Plain when unit - 1 lies in 0..0x7E.
+    const __m128i units = _mm_sub_epi32(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i)), one);
+    const __m128i bad = _mm_or_si128(_mm_cmpgt_epi32(units, top),
+                                     _mm_cmplt_epi32(units, _mm_setzero_si128()));
+    if (_mm_movemask_epi8(bad) != 0) break;
+  }
+#endif
+  while (i < text.size() && IsPlainUnit(text[i])) ++i;
+  return i;
+}
+
+// Plain ASCII units narrowed, 8 at a time.
+inline void NarrowAscii(const wchar_t* from, std::size_t size, char* to) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 8 <= size; i += 8) {
+    const auto* in = reinterpret_cast<const __m128i*>(from + i);
+    const __m128i halves = _mm_packs_epi32(_mm_loadu_si128(in), _mm_loadu_si128(in + 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to + i), _mm_packus_epi16(halves, halves));
+  }
+#endif
+  for (; i < size; ++i) to[i] = static_cast<char>(from[i]);
 }
 
 }  // namespace
@@ -46,16 +123,18 @@ std::string WideToUtf8Text(std::wstring_view wide) {
 }
 
 void WideToUtf8Into(std::wstring_view wide, std::string& out) {
-  if (IsPlainAscii(wide)) return WidenOrNarrowAscii(wide, out);
   // Sized exactly, so that a kept text carries no spare capacity.
-  std::size_t bytes = 0;
-  for (const wchar_t character : wide) {
-    const auto c = static_cast<char32_t>(character);
+  const std::size_t ascii = PlainAsciiPrefix(wide);
+  std::size_t bytes = ascii;
+  for (std::size_t i = ascii; i < wide.size(); ++i) {
+    const auto c = static_cast<char32_t>(wide[i]);
     bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
   }
   char* at = SizedFor(out, bytes);
-  for (const wchar_t character : wide) {
-    const auto c = static_cast<char32_t>(character);
+  NarrowAscii(wide.data(), ascii, at);
+  at += ascii;
+  for (std::size_t i = ascii; i < wide.size(); ++i) {
+    const auto c = static_cast<char32_t>(wide[i]);
     if (c - 1 < 0x7F) {  // ASCII without NUL
       *at++ = static_cast<char>(c);
       continue;
@@ -78,17 +157,19 @@ void WideToUtf8Into(std::wstring_view wide, std::string& out) {
       *at++ = static_cast<char>(0x80 | (c & 0x3F));
     }
   }
-  out.resize(static_cast<std::size_t>(at - out.data()));
 }
 
 void Utf8ToWideInto(std::string_view utf8, std::wstring& out) {
-  if (IsPlainAscii(utf8)) return WidenOrNarrowAscii(utf8, out);
+  const std::size_t ascii = PlainAsciiPrefix(utf8);
   // One character per lead byte (a text that is not valid UTF-8 takes the fallback).
-  std::size_t characters = 0;
-  for (const char byte : utf8) characters += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+  std::size_t characters = ascii;
+  for (std::size_t i = ascii; i < utf8.size(); ++i)
+    characters += (static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80;
   wchar_t* at = SizedFor(out, characters);
+  WidenAscii(utf8.data(), ascii, at);
+  at += ascii;
   const auto fallback = [&] { out = foundation::Utf8ToWide(std::string(utf8)); };
-  for (std::size_t i = 0; i < utf8.size();) {
+  for (std::size_t i = ascii; i < utf8.size();) {
     const auto lead = static_cast<unsigned char>(utf8[i]);
     if (lead - 1u < 0x7Fu) {  // ASCII without NUL
       *at++ = static_cast<wchar_t>(lead);

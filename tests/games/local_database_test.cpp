@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "foundation/text_conversions.h"
 #include "games/local_game_database.h"
@@ -170,6 +172,85 @@ TEST_F(LocalGameDatabaseTest, SaveAllWritesOnlyMarkedGamesFromTheFirstGameId) {
   ASSERT_TRUE(database->LoadGames(loaded));
   ASSERT_EQ(loaded.size(), 1u);
   EXPECT_EQ(loaded.begin()->first, 10001);
+}
+
+// Every stored field of a record as text, in column order (maskColorID always reads as 1).
+std::vector<std::string> StoredFields(const GameInfo& game) {
+  const auto utf8 = [](const std::wstring& text) { return foundation::WideToUtf8(text); };
+  std::string environments;
+  for (const int id : game.runEnvironments) environments += std::to_string(id) + ",";
+  return {std::to_string(game.id), std::to_string(game.status), utf8(game.gameName),
+          utf8(game.gameType), utf8(game.gameLauncherEXE), utf8(game.gameRealRunExe),
+          utf8(game.runParam), utf8(game.setupFile), utf8(game.unSetupExePath),
+          utf8(game.reserved9), utf8(game.configExePath), utf8(game.installpath),
+          game.background.url, utf8(game.background.filePath), game.icon.url,
+          utf8(game.icon.filePath), game.cover.url, utf8(game.cover.filePath),
+          game.shortcutIcon.url, utf8(game.shortcutIcon.filePath), game.savedataFolder,
+          environments, utf8(game.searchString), std::to_string(game.locationSearchType),
+          std::to_string(game.reserved25), std::to_string(game.uploadAuthority),
+          std::to_string(game.installType), std::to_string(game.reserved28),
+          game.compatibilityModeReg, game.torrentUrl, game.productName};
+}
+
+// Rows in turn repeat the row before, change a field, empty it or fill it again: a value a
+// row repeats may stay bound from the row before, so each row must still get its own.
+TEST_F(LocalGameDatabaseTest, SaveAllWritesEachRowsOwnValuesWhetherFieldsRepeatOrChange) {
+  const std::string ansiFolder = foundation::WideToAnsi(L"C:\\存档");
+  const auto vary = [&](GameInfo& game, int step) {
+    switch (step % 4) {
+      case 0: break;  // as the row before
+      case 1:
+        game.gameName = L"名称 " + std::to_wstring(step);
+        game.runParam = L"-window";
+        game.icon.url += "x";
+        game.icon.filePath = L"C:\\cache\\i" + std::to_wstring(step) + L".png";
+        game.savedataFolder = ansiFolder;
+        game.runEnvironments = {step};
+        game.status = kStatusNotInstalled;
+        game.reserved28 = step;
+        game.compatibilityModeReg = "WIN7RTM";
+        break;
+      case 2:
+        game.gameName.clear();
+        game.runParam.clear();
+        game.icon = {};
+        game.savedataFolder = "C:\\Saves";
+        game.runEnvironments.clear();
+        game.reserved28 = 0;
+        game.compatibilityModeReg.clear();
+        game.productName = "Other";
+        break;
+      case 3:
+        game.gameName = L"游戏";
+        game.savedataFolder = ansiFolder + "2";
+        game.runEnvironments = {1, 2};
+        game.status = kStatusInstalled;
+        break;
+    }
+  };
+  std::map<int, GameInfo> games;
+  GameInfo game = SampleGame(10000);
+  for (int step = 0; step < 13; ++step) {
+    vary(game, step);
+    game.id = 10000 + step;
+    games[game.id] = game;
+  }
+  auto database = LocalGameDatabase::Make(kFolder);
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(database->SaveAll(games), 13);
+    // A single save between two SaveAll runs uses the same statement.
+    ASSERT_TRUE(database->SaveGame(SampleGame(10100)));
+    std::map<int, GameInfo> loaded;
+    ASSERT_TRUE(database->LoadGames(loaded));
+    ASSERT_EQ(loaded.size(), 14u);
+    for (const auto& [id, stored] : games)
+      EXPECT_EQ(StoredFields(loaded.at(id)), StoredFields(stored)) << "row " << id;
+    EXPECT_EQ(StoredFields(loaded.at(10100)), StoredFields(SampleGame(10100)));
+    for (auto& [id, stored] : games) {  // every row changes for round two
+      stored.gameType = L"第二轮";
+      vary(stored, id + 1);
+    }
+  }
 }
 
 TEST_F(LocalGameDatabaseTest, RegistryWritesItsGamesThroughTheAttachedDatabase) {

@@ -56,6 +56,13 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"AsciiPath", "Games\\Game10000\\bin\\launcher.exe"},
                     Case{"AsciiOfTwentyBytes", "http://127.0.0.1/ab"},
                     Case{"Chinese", "游戏 10000"}, Case{"TwoByteLetters", "Größe"},
+                    // Around the sixteen-byte steps of the ASCII checks and copies.
+                    Case{"SixteenAscii", "0123456789abcdef"},
+                    Case{"ThirtyThreeAscii", "0123456789abcdef0123456789abcdefg"},
+                    Case{"LetterAfterSixteen", "0123456789abcdefgh游戏"},
+                    Case{"LetterInTheLastSixteen", "0123456789abcdefghijklm é"},
+                    Case{"LetterFirstOfMany", "é0123456789abcdefghijklmnop"},
+                    Case{"NulInLongAscii", std::string("0123456789abcdefghij\0klmn", 25), false},
                     Case{"OutsideTheBasicPlane", "a\xF0\x9F\x8E\xAE b"},
                     Case{"StrayTrailByte", "ab\x80" "cd", false},
                     Case{"CutSequence", "ab\xE6\xB8", false}, Case{"Overlong", "\xC0\xAF", false},
