@@ -37,21 +37,35 @@ Result RunServingMessages(std::function<Result()> work, Result fallback) {
     win::PostThreadMessageW(thread, win::WM_NULL, 0, 0);  // wakes the wait below
   });
   std::vector<win::MSG> kept;
+  // Dispatches a window's message or a timer's; keeps one posted to the thread.
+  const auto serve = [&kept](const win::MSG& got) {
+    if (got.hwnd != nullptr || got.message == win::WM_TIMER) {
+      win::DispatchMessageW(&got);
+    } else if (got.message != win::WM_NULL) {
+      kept.push_back(got);
+    }
+  };
+  bool quit = false;
   while (!*done) {
     const int got = win::GetMessageW(&msg, nullptr, 0, 0);
     if (got == 0) {
-      win::PostQuitMessage(static_cast<int>(msg.wParam));  // for the loop outside
+      quit = true;
       break;
     }
-    if (got < 0) continue;
-    if (msg.hwnd == nullptr && msg.message != win::WM_TIMER) {
-      if (msg.message != win::WM_NULL) kept.push_back(msg);
-      continue;
-    }
-    win::DispatchMessageW(&msg);
+    if (got > 0) serve(msg);
   }
   worker.join();
+  // What came before the work ended, so that the kept messages stay in front of later ones.
+  while (!quit && win::PeekMessageW(&msg, nullptr, 0, 0, win::PM_REMOVE)) {
+    if (msg.message == win::WM_QUIT) {
+      quit = true;
+      break;
+    }
+    serve(msg);
+    if (msg.message == win::WM_TIMER) break;  // a timer comes only once nothing posted is left
+  }
   for (const win::MSG& later : kept) win::PostThreadMessageW(thread, later.message, later.wParam, later.lParam);
+  if (quit) win::PostQuitMessage(static_cast<int>(msg.wParam));  // for the loop outside
   std::lock_guard lock(slot->first);
   return slot->second ? std::move(*slot->second) : fallback;
 }

@@ -331,8 +331,8 @@ class CBoxMainWindow : public ui::WindowImplBase {
   bool gameInfoLoaded = false;
   bool gameInfoCreated = false;
   bool mainViewCreated = false;
-  // The window's own requests (user header, message mark); their answers come back by
-  // WM_WINDOW_REQUESTS_DONE.
+  // The window's own requests (user header, message mark, single-login check, news list);
+  // their answers come back by WM_WINDOW_REQUESTS_DONE.
   WindowRequestQueue<CBoxMainWindow> requests{foundation::WM_WINDOW_REQUESTS_DONE};
 
   // Controls (null when the skin lacks one).

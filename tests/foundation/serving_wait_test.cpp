@@ -48,31 +48,37 @@ TEST(RunServingMessages, WorkThatThrowsGivesTheFallback) {
   EXPECT_EQ(RunServingMessages<int>([]() -> int { throw std::runtime_error("no answer"); }, -1), -1);
 }
 
+// The work ends at once, likely before the waiting thread took what it posted.
 TEST(RunServingMessages, ThreadMessagesWaitForTheLoopOutsideInTheirOrder) {
   const win::DWORD self = win::GetCurrentThreadId();
-  std::atomic<int> timerCalls{0};
-  static std::atomic<int>* calls = nullptr;
-  calls = &timerCalls;
-  const win::UINT_PTR timer = win::SetTimer(nullptr, 0, 10, [](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
-    ++*calls;
-  });
   RunServingMessages<bool>(
       [&] {
         win::PostThreadMessageW(self, win::WM_CLOSE, 0, 0);  // a termination request
         win::PostThreadMessageW(self, kProbe, 3, 0);
-        // A thread timer's callback still runs meanwhile.
-        const auto end = std::chrono::steady_clock::now() + 10s;
-        while (timerCalls == 0 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(5ms);
         return true;
       },
       false);
-  win::KillTimer(nullptr, timer);
-  EXPECT_GT(timerCalls, 0);
+  win::PostThreadMessageW(self, kProbe, 4, 0);  // after the wait
   std::vector<std::pair<win::UINT, win::WPARAM>> later;
   win::MSG msg;
-  while (win::PeekMessageW(&msg, nullptr, 0, 0, win::PM_REMOVE))
-    if (msg.hwnd == nullptr && msg.message != win::WM_TIMER) later.emplace_back(msg.message, msg.wParam);
-  EXPECT_EQ(later, (std::vector<std::pair<win::UINT, win::WPARAM>>{{win::WM_CLOSE, 0}, {kProbe, 3}}));
+  while (win::PeekMessageW(&msg, nullptr, 0, 0, win::PM_REMOVE)) later.emplace_back(msg.message, msg.wParam);
+  EXPECT_EQ(later, (std::vector<std::pair<win::UINT, win::WPARAM>>{{win::WM_CLOSE, 0}, {kProbe, 3}, {kProbe, 4}}));
+}
+
+TEST(RunServingMessages, AThreadTimersCallbackRunsMeanwhile) {
+  static std::atomic<int> calls{0};
+  const win::UINT_PTR timer =
+      win::SetTimer(nullptr, 0, 10, [](win::HWND, win::UINT, win::UINT_PTR, win::DWORD) { ++calls; });
+  const bool called = RunServingMessages<bool>(
+      [] {
+        const int before = calls;
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (calls == before && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(5ms);
+        return calls > before;
+      },
+      false);
+  win::KillTimer(nullptr, timer);
+  EXPECT_TRUE(called);
 }
 
 }  // namespace
