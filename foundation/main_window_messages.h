@@ -102,6 +102,10 @@ inline constexpr win::UINT WM_DOWNLOAD_NO_SPACE = 34869;  // 0x8835
 inline constexpr win::UINT WM_DOWNLOAD_RECORD_READY = 34880;  // 0x8840
 // The signed-in user's data was loaded by a worker; the head picture waits in the client core.
 inline constexpr win::UINT WM_USER_DATA_LOADED = 34881;  // 0x8841
+// The main window's own requests (the user's points, level and bought games, the message
+// count, the single-login check, the news list) ended on its worker: wParam and lParam 0; the
+// window applies the answers that came.
+inline constexpr win::UINT WM_WINDOW_REQUESTS_DONE = 34882;  // 0x8842
 
 // Messages of other windows that the main program sends.
 // Closes a download tip window (class kDownloadTipClassName).

@@ -10,6 +10,7 @@
 #include "foundation/query_helpers.h"
 #include "foundation/safe_sprintf.h"
 #include "foundation/scope_guard.h"
+#include "foundation/serving_wait.h"
 #include "foundation/setting_store.h"
 #include "foundation/single_instance.h"
 #include "foundation/task_thread_pool.h"
@@ -139,7 +140,11 @@ ClientCore::~ClientCore() {
 void ClientCore::Init() {
   foundation::CreateTaskThreadPool();
   management_->Load(foundation::GetUserDataFolder());
-  UpdateCatalogue();
+  // The catalogue requests run on a worker; Init goes on once the catalogue is in place.
+  foundation::RunServingMessages<bool>([this] {
+    UpdateCatalogue();
+    return true;
+  }, false);
   RefreshInstalledGames();
   RefillRepairedDatabases();
 

@@ -83,7 +83,8 @@ class ClientCore {
   ClientCore& operator=(const ClientCore&) = delete;
 
   // Main thread, inside start-up: task pool, local data, catalogue version, installed games,
-  // tile pictures, download centre, queued tasks, system information, watcher callbacks.
+  // tile pictures, download centre, queued tasks, system information, watcher callbacks. The
+  // catalogue requests run on a worker while the thread serves its messages.
   void Init();
   // Releases the game management (stores the recent list and the tasks), writes the flagged
   // records, stops and destroys the task pool and shuts the download engine down. Requests

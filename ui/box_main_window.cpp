@@ -152,6 +152,7 @@ void CBoxMainWindow::FilterMessagesFromOtherPrograms() {
 
 void CBoxMainWindow::InitWindow() {
   FilterMessagesFromOtherPrograms();
+  requests.SetWindow(hwnd_);
   // 1. Controls.
   FindControls();
   SetVisible(Find(L"buttontest"), false);
@@ -626,10 +627,24 @@ void CBoxMainWindow::SetVipMark() {
 }
 
 void CBoxMainWindow::ShowPoints() {
+  if (ui::Control* count = Find(L"integralCount")) count->SetVisible(true);
+  requests.Post([userId = clientCore->User().userIdEncoded]() -> WindowRequestQueue<CBoxMainWindow>::Step {
+    const int points = webservices::GetUserPoints(userId);
+    return [userId, points](CBoxMainWindow& window) { window.ShowPointsText(userId, points); };
+  });
+}
+
+void CBoxMainWindow::ShowPointsText(const std::string& userId, int points) {
+  if (!StillSignedInAs(userId)) return;
   if (ui::Control* count = Find(L"integralCount")) {
     count->SetVisible(true);
-    count->SetText(std::to_wstring(webservices::GetUserPoints(clientCore->User().userIdEncoded)));
+    count->SetText(std::to_wstring(points));
   }
+}
+
+bool CBoxMainWindow::StillSignedInAs(const std::string& userId) const {
+  // The record is replaced at sign-out and at the next sign-in.
+  return !exiting && clientCore->User().userIdEncoded == userId;
 }
 
 void CBoxMainWindow::OnLoggedIn() {
@@ -645,6 +660,8 @@ void CBoxMainWindow::OnLoggedIn() {
     nameButton->SetFixedWidth(static_cast<int>(size.cx * 0.9 + 10));
   }
   SetVisible(Find(L"integralLabel"), true);
+  // The last user's points are not shown while this user's are on their way.
+  if (ui::Control* count = Find(L"integralCount")) count->SetText(L"");
   if (ui::Control* level = Find(L"levelLabel")) {
     level->SetVisible(true);
     level->SetText(L"LV" + std::to_wstring(user.level));

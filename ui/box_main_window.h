@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/main_window_messages.h"
 #include "games/client_core.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
@@ -21,7 +22,9 @@
 #include "ui/menu_manager.h"
 #include "ui/navigation_history.h"
 #include "ui/tray_icon.h"
+#include "ui/window_request_queue.h"
 #include "webservices/named_stopwatch.h"
+#include "webservices/service_message.h"
 #include "webservices/tab_usage_stats.h"
 
 namespace client_ui {
@@ -182,10 +185,23 @@ class CBoxMainWindow : public ui::WindowImplBase {
   // maxButton's pictures for the window's maximised or normal state.
   void ShowMaximiseButtonState();
   void ShowLoadingFrame();
+  // The slogan timer: the next community news item, the list asked for first when empty.
   void NextSlogan();
+  void OnSloganList(const std::vector<webservices::CommunityMessage>& news);
+  void ShowSlogan();
+  // The single-login check on the request worker; a sign-in elsewhere signs out here.
   void CheckLoginElsewhere();
+  void OnSignedInElsewhere(const std::string& userId);
+  // The user refresh: points, level and VIP flag, request 10014 and the bought games on the
+  // request worker; OnUserRefreshed applies them.
   void RefreshUser();
+  struct UserRefresh;
+  void OnUserRefreshed(const std::string& userId, const UserRefresh& refresh);
+  // moremessage by the unread count, asked on the request worker.
   void CheckMessages();
+  void ShowMessageMark(const std::string& userId, int unread);
+  // True when the answer of a request made for `userId` still belongs on the window.
+  bool StillSignedInAs(const std::string& userId) const;
   void ShowFirstRecentGame();
   void ShowList(int kind, std::vector<int> ids);
   void OnGameListChanged(ui::NotifyWParam what);
@@ -195,7 +211,9 @@ class CBoxMainWindow : public ui::WindowImplBase {
   games::GameInfo* SelectedGame();
   int SelectedGameId();
   void SetVipMark();
+  // Shows integralCount; its text comes from the points request on the request worker.
   void ShowPoints();
+  void ShowPointsText(const std::string& userId, int points);
   void WriteMarkerFile(const std::string& userId);
   void DeleteMarkerFile();
 
@@ -270,6 +288,7 @@ class CBoxMainWindow : public ui::WindowImplBase {
   void OnRecentGamesChanged(win::WPARAM, win::LPARAM);
   void OnOpenDownloadCentre(win::WPARAM, win::LPARAM);
   void OnLoginRecord(win::WPARAM, win::LPARAM);
+  void OnWindowRequestsDone(win::WPARAM, win::LPARAM);
   void OnDoubleClick(win::WPARAM, win::LPARAM);
 
   // The run-or-install workers still running; shared with them, so one that ends late
@@ -292,6 +311,8 @@ class CBoxMainWindow : public ui::WindowImplBase {
   std::wstring windowClassName = L"VantoParvoloUIMainFrame";
   bool initialised = false;
   std::string sloganLink;
+  std::size_t sloganIndex = 0;
+  bool sloganListAsked = false;
   std::unique_ptr<NavigationHistory> history;
   int currentTab = 1;
   std::unique_ptr<webservices::TabUsageStats> tabUsage;
@@ -310,6 +331,9 @@ class CBoxMainWindow : public ui::WindowImplBase {
   bool gameInfoLoaded = false;
   bool gameInfoCreated = false;
   bool mainViewCreated = false;
+  // The window's own requests (user header, message mark, single-login check, news list);
+  // their answers come back by WM_WINDOW_REQUESTS_DONE.
+  WindowRequestQueue<CBoxMainWindow> requests{foundation::WM_WINDOW_REQUESTS_DONE};
 
   // Controls (null when the skin lacks one).
   ui::Control* topLayout = nullptr;

@@ -130,6 +130,7 @@ const std::vector<CBoxMainWindow::MessageHandler>& CBoxMainWindow::MessageTable(
       {m::WM_DOWNLOAD_RECORD_READY, &W::OnDownloadRecordReady},
       {m::WM_USER_DATA_LOADED, &W::OnUserDataLoaded},
       {m::WM_LOGIN_RECORD, &W::OnLoginRecord},
+      {m::WM_WINDOW_REQUESTS_DONE, &W::OnWindowRequestsDone},
       {ui::WM_LBUTTONDBLCLK, &W::OnDoubleClick},
   };
   return table;
@@ -239,39 +240,98 @@ void CBoxMainWindow::OnFirstShowTimer() {
 }
 
 void CBoxMainWindow::CheckLoginElsewhere() {
-  const bool wasLoggedIn = isLoggedIn;
-  webservices::CheckLoginState(clientCore->User().userIdEncoded, [window = hwnd_, wasLoggedIn](int code) {
-    if (code != 1 || !wasLoggedIn) return;
-    LOG(INFO) << "signed in elsewhere: signed out here";
-    win::PostMessageW(window, foundation::WM_LOGOUT, 0, 0);
-    ShowErrorBox(L"当前客户端被迫下线|您的账号在其他位置登录", window);
+  // Asked whether or not a user is signed in; only a sign-in at the tick is ended.
+  requests.Post([userId = clientCore->User().userIdEncoded,
+                 wasLoggedIn = isLoggedIn]() -> WindowRequestQueue<CBoxMainWindow>::Step {
+    int code = 0;
+    webservices::CheckLoginState(userId, [&code](int answer) { code = answer; });
+    if (code != 1 || !wasLoggedIn) return nullptr;
+    return [userId](CBoxMainWindow& window) { window.OnSignedInElsewhere(userId); };
   });
 }
 
+void CBoxMainWindow::OnSignedInElsewhere(const std::string& userId) {
+  if (!isLoggedIn || !StillSignedInAs(userId)) return;
+  LOG(INFO) << "signed in elsewhere: signed out here";
+  PostMessage(foundation::WM_LOGOUT, 0, 0);
+  ShowErrorBox(L"当前客户端被迫下线|您的账号在其他位置登录", hwnd_);
+}
+
+struct CBoxMainWindow::UserRefresh {
+  int points = 0;
+  int level = 0;
+  int vip = 0;
+  int code10014 = 0;
+  std::vector<int> bought;
+  int shownPoints = 0;  // the header's own request, after the others
+};
+
 void CBoxMainWindow::RefreshUser() {
+  const UserRecord& user = clientCore->User();
+  UserRefresh start;
+  start.level = user.level;  // kept when the level request fails
+  start.vip = user.vip;
+  requests.Post([userId = user.userIdEncoded, start]() -> WindowRequestQueue<CBoxMainWindow>::Step {
+    UserRefresh refresh = start;
+    refresh.points = webservices::GetUserPoints(userId);
+    webservices::GetUserLevel(userId, refresh.level, refresh.vip);
+    refresh.code10014 = webservices::ClientRequest::QueryCode10014(userId);
+    webservices::GetShopGameIds(userId, refresh.bought);
+    refresh.shownPoints = webservices::GetUserPoints(userId);
+    return [userId, refresh](CBoxMainWindow& window) { window.OnUserRefreshed(userId, refresh); };
+  });
+}
+
+void CBoxMainWindow::OnUserRefreshed(const std::string& userId, const UserRefresh& refresh) {
+  if (!StillSignedInAs(userId)) return;
   UserRecord& user = clientCore->User();
-  const std::string& id = user.userIdEncoded;
-  user.points = webservices::GetUserPoints(id);
-  webservices::GetUserLevel(id, user.level, user.vip);
-  user.code10014 = webservices::ClientRequest::QueryCode10014(id);
-  if (clientCore->Management()) {
-    std::vector<int> bought;
-    webservices::GetShopGameIds(id, bought);
-    clientCore->Management()->SetShopGameIds(bought);
-  }
-  ShowPoints();
+  user.points = refresh.points;
+  user.level = refresh.level;
+  user.vip = refresh.vip;
+  user.code10014 = refresh.code10014;
+  if (clientCore->Management()) clientCore->Management()->SetShopGameIds(refresh.bought);
+  ShowPointsText(userId, refresh.shownPoints);
   SetVipMark();
 }
 
 void CBoxMainWindow::CheckMessages() {
-  if (ui::Control* more = Find(L"moremessage"))
-    more->SetVisible(webservices::CountServiceMessages(clientCore->User().userIdEncoded) != 0);
+  requests.Post([userId = clientCore->User().userIdEncoded]() -> WindowRequestQueue<CBoxMainWindow>::Step {
+    const int unread = webservices::CountServiceMessages(userId);
+    return [userId, unread](CBoxMainWindow& window) { window.ShowMessageMark(userId, unread); };
+  });
 }
 
+void CBoxMainWindow::ShowMessageMark(const std::string& userId, int unread) {
+  if (!StillSignedInAs(userId)) return;
+  SetVisible(Find(L"moremessage"), unread != 0);
+}
+
+void CBoxMainWindow::OnWindowRequestsDone(win::WPARAM, win::LPARAM) { requests.ApplyArrived(*this); }
+
 void CBoxMainWindow::NextSlogan() {
-  static std::size_t index = 0;
+  if (sloganIndex == 0 && webservices::CommunityMessageList().empty()) {
+    // The news list comes from the request worker; the slogan follows it.
+    if (sloganListAsked) return;
+    sloganListAsked = true;
+    requests.Post([]() -> WindowRequestQueue<CBoxMainWindow>::Step {
+      std::vector<webservices::CommunityMessage> news;
+      webservices::GetCommunityMessages(news);
+      return [news](CBoxMainWindow& window) { window.OnSloganList(news); };
+    });
+    return;
+  }
+  ShowSlogan();
+}
+
+void CBoxMainWindow::OnSloganList(const std::vector<webservices::CommunityMessage>& news) {
+  sloganListAsked = false;
+  webservices::CommunityMessageList() = news;
+  ShowSlogan();
+}
+
+void CBoxMainWindow::ShowSlogan() {
+  std::size_t& index = sloganIndex;
   auto& slogans = webservices::CommunityMessageList();
-  if (index == 0 && slogans.empty()) webservices::GetCommunityMessages();
   if (index >= 3) index = 0;
   if (index < slogans.size()) {
     const webservices::CommunityMessage& slogan = slogans[index];
@@ -653,8 +713,9 @@ void CBoxMainWindow::OnGameTileMasks(win::WPARAM, win::LPARAM) { ShowFirstRecent
 
 void CBoxMainWindow::OnShowMessageCentre(win::WPARAM wparam, win::LPARAM) {
   if (wparam != 0) return;
-  OpenMessageCentre(hwnd_, clientCore->User().userIdEncoded);
-  CheckMessages();
+  const std::string userId = clientCore->User().userIdEncoded;
+  // The centre counts the unread messages at its close, serving messages meanwhile.
+  ShowMessageMark(userId, OpenMessageCentre(hwnd_, userId));
 }
 
 void CBoxMainWindow::OnBrowserLoading(win::WPARAM wparam, win::LPARAM lparam) {
@@ -678,7 +739,10 @@ void CBoxMainWindow::OnShowGameTools(win::WPARAM, win::LPARAM) { ShowGameToolsPa
 void CBoxMainWindow::OnInstallerDone(win::WPARAM wparam, win::LPARAM) {
   const int id = GameId(wparam);
   ShowInstalledToast(id);
-  webservices::ReportInstallSuccess(clientCore->User().userIdEncoded, id);
+  requests.Post([userId = clientCore->User().userIdEncoded, id]() -> WindowRequestQueue<CBoxMainWindow>::Step {
+    webservices::ReportInstallSuccess(userId, id);
+    return nullptr;
+  });
 }
 
 void CBoxMainWindow::OnGetUserInfo(win::WPARAM wparam, win::LPARAM lparam) {

@@ -32,7 +32,7 @@ void OpenNicknameWindow(win::HWND owner, const UserRecord& user, std::string* sa
   });
 }
 
-void OpenMessageCentre(win::HWND owner, const std::string& userId) { RunMessageCentre(owner, userId); }
+int OpenMessageCentre(win::HWND owner, const std::string& userId) { return RunMessageCentre(owner, userId); }
 
 bool OpenSettingsWindow(win::HWND owner) {
   CSettingWindow window(foundation::SettingStore::Instance());

@@ -34,8 +34,8 @@ RegisterWindowResult OpenRegisterWindow(win::HWND owner);
 // it stores the saved nickname (UTF-8) in *savedNickname, which stays valid while it runs.
 void OpenNicknameWindow(win::HWND owner, const UserRecord& user, std::string* savedNickname);
 
-// Modal over `owner` for the user (URL-encoded id).
-void OpenMessageCentre(win::HWND owner, const std::string& userId);
+// Modal over `owner` for the user (URL-encoded id); the unread messages at its close.
+int OpenMessageCentre(win::HWND owner, const std::string& userId);
 
 // Modal over `owner`; true when the user stored the settings with the save button.
 bool OpenSettingsWindow(win::HWND owner);

@@ -135,8 +135,9 @@ int DeleteServiceMessage(const std::string& user_id, const ServiceMessage& messa
   return -1;
 }
 
-int GetCommunityMessages() {
-  std::vector<CommunityMessage>& list = CommunityMessageList();
+int GetCommunityMessages() { return GetCommunityMessages(CommunityMessageList()); }
+
+int GetCommunityMessages(std::vector<CommunityMessage>& list) {
   list.clear();
   Json::Value request(Json::objectValue);
   request["requestCode"] = "330001";

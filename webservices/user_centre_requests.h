@@ -40,6 +40,8 @@ int DeleteServiceMessage(const std::string& user_id, const ServiceMessage& messa
 
 // Refills CommunityMessageList; returns its length.
 int GetCommunityMessages();
+// The same into `list` (emptied first), for a worker thread.
+int GetCommunityMessages(std::vector<CommunityMessage>& list);
 
 // On success, games holds the ids of the user's games in the reply's order (ids of 0
 // skipped); on failure it is left as it was. Returns the request result.

@@ -18,6 +18,7 @@
 #include "foundation/logging.h"
 #include "foundation/plinthor_options.h"
 #include "foundation/program_paths.h"
+#include "foundation/serving_wait.h"
 #include "foundation/setting_store.h"
 #include "foundation/shared_login_info.h"
 #include "foundation/main_window_messages.h"
@@ -84,7 +85,9 @@ void RunFirstInstance(win::HINSTANCE instance) {
   const bool curl_ready = webservices::InitializeCurl();
 
   const std::wstring program_folder = foundation::GetProgramFolderW();
-  if (!options->skipupdate && IsUpdateNeeded() && LaunchUpdater(program_folder)) {
+  // The version request runs on a worker; start-up goes on once it has its answer.
+  if (!options->skipupdate && foundation::RunServingMessages<bool>(IsUpdateNeeded, false) &&
+      LaunchUpdater(program_folder)) {
     LogNow("the update program takes over");
     webservices::CleanupCurl();
     options.reset();

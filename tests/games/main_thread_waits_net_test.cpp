@@ -3,9 +3,11 @@
 // by message, in order.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/app_folders.h"
@@ -19,6 +21,7 @@
 #include "tests/support/loopback_engine.h"
 #include "tests/support/simulator_endpoints.h"
 #include "tools/platform-sim/families/catalogue_family.h"
+#include "webservices/service_settings.h"
 
 namespace games {
 namespace {
@@ -231,6 +234,54 @@ TEST_F(MainThreadWaits, InitResumesTheQueuedDownloadsOnAWorker) {
     return task->taskStatus == kTaskRunning && task->downloader != nullptr;
   }, 20s));
   EXPECT_TRUE(WaitUntil([&] { return core.Centre()->Downloading() == TaskKeySet{"g_10041"}; }));
+}
+
+// Init asks for the catalogue version (and the list) on a worker: the main thread serves its
+// windows meanwhile, a message posted to the thread itself waits for the loop after Init, and
+// Init goes on with the new catalogue in place.
+TEST_F(MainThreadWaits, InitServesMessagesWhileItAsksForTheCatalogue) {
+  catalogue_->SetGames({platform_sim::CatalogueFamily::SampleGame(10061)});
+  platform_sim::ScriptedReply slow;
+  slow.delay = 1500ms;
+  slow.content_type = "application/json; charset=utf-8";
+  slow.body = R"({"resultCode":1,"result":{"XNV_Version":7}})";
+  slow.body_contains = "10004";
+  ASSERT_TRUE(simulator_.Script(webservices::kDataServiceUrl, slow));
+  constexpr win::UINT kProbe = win::WM_USER + 61;
+  const win::DWORD mainThread = win::GetCurrentThreadId();
+  std::atomic<bool> initReturned{false};
+  std::atomic<bool> servedDuringInit{false};
+  std::atomic<bool> asked{false};
+  std::thread asker([&] {
+    const bool arrived = WaitUntil([&] {
+      for (const auto& request : simulator_.RequestsTo(webservices::kDataServiceUrl))
+        if (request.body.find("10004") != std::string::npos) return true;
+      return false;
+    }, 10s);
+    if (arrived) {
+      win::PostThreadMessageW(mainThread, kProbe, 1, 0);
+      win::SendMessageW(main_.hwnd, kProbe, 2, 0);
+      servedDuringInit = !initReturned;
+    }
+    asked = true;
+  });
+
+  ClientCore& core = MakeCore();
+  core.Init();
+  initReturned = true;
+  ASSERT_TRUE(main_.PumpUntil([&] { return asked.load(); }, 10s));
+  asker.join();
+  EXPECT_TRUE(servedDuringInit);
+  {
+    auto lock = registry_.Lock();
+    EXPECT_EQ(registry_.games().count(10061), 1u);
+  }
+  // The thread's own message was left for the loop outside.
+  win::MSG later;
+  bool kept = false;
+  while (win::PeekMessageW(&later, nullptr, 0, 0, win::PM_REMOVE))
+    kept = kept || (later.hwnd == nullptr && later.message == kProbe && later.wParam == 1);
+  EXPECT_TRUE(kept);
 }
 
 // The download-centre window's forced start of the next queued task runs on a thread of the

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "foundation/detached_thread.h"
+#include "foundation/serving_wait.h"
 #include "foundation/thread_guard.h"
 #include "platform/win/message_queue.h"
 
@@ -59,34 +60,7 @@ class WindowRequest {
   bool running_ = false;
 };
 
-// Runs `work` on a worker while the calling thread goes on serving its messages (windows
-// stay responsive); returns its result, or `fallback` when it threw.
-template <typename Result>
-Result RunServingMessages(std::function<Result()> work, Result fallback) {
-  auto slot = std::make_shared<std::pair<std::mutex, std::optional<Result>>>();
-  auto done = std::make_shared<std::atomic<bool>>(false);
-  const win::DWORD thread = win::GetCurrentThreadId();
-  std::thread worker([slot, done, thread, work = std::move(work)] {
-    foundation::RunCaught("account window request", [&] {
-      Result result = work();
-      std::lock_guard lock(slot->first);
-      slot->second = std::move(result);
-    });
-    *done = true;
-    win::PostThreadMessageW(thread, win::WM_NULL, 0, 0);  // wakes the wait below
-  });
-  win::MSG msg;
-  while (!*done) {
-    const int got = win::GetMessageW(&msg, nullptr, 0, 0);
-    if (got == 0) {
-      win::PostQuitMessage(static_cast<int>(msg.wParam));  // for the loop outside
-      break;
-    }
-    if (got > 0) win::DispatchMessageW(&msg);
-  }
-  worker.join();
-  std::lock_guard lock(slot->first);
-  return slot->second ? std::move(*slot->second) : fallback;
-}
+// Runs `work` on a worker while the calling thread goes on serving its messages.
+using foundation::RunServingMessages;
 
 }  // namespace client_ui
