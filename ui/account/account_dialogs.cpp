@@ -1,5 +1,6 @@
 #include "ui/account/account_dialogs.h"
 
+#include "foundation/serving_wait.h"
 #include "platform/win/message_queue.h"
 #include "ui/account/account_window.h"
 #include "ui/account/message_frame.h"
@@ -49,7 +50,7 @@ int RunMessageCentre(win::HWND owner, const std::string& userIdEncoded) {
     // The close button counted already, after marking the shown messages read.
     if (window.UnreadAfterClose() >= 0) return window.UnreadAfterClose();
   }
-  return RunServingMessages<int>([userIdEncoded] { return webservices::CountServiceMessages(userIdEncoded); }, 0);
+  return foundation::RunServingMessages<int>([userIdEncoded] { return webservices::CountServiceMessages(userIdEncoded); }, 0);
 }
 
 LoginCallback SendRecordTo(win::HWND window, win::UINT message) {

@@ -4,16 +4,13 @@
 // the result with it: the worker never touches the window object.
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <utility>
 
 #include "foundation/detached_thread.h"
-#include "foundation/serving_wait.h"
 #include "foundation/thread_guard.h"
 #include "platform/win/message_queue.h"
 
@@ -59,8 +56,5 @@ class WindowRequest {
   std::shared_ptr<Slot> slot_;
   bool running_ = false;
 };
-
-// Runs `work` on a worker while the calling thread goes on serving its messages.
-using foundation::RunServingMessages;
 
 }  // namespace client_ui
