@@ -77,7 +77,7 @@ TEST_F(UpdateDownloadTest, APartialDownloadContinuesFromItsResumeFile) {
   sim_.Script(platform_sim::Route{platform_sim::kPackageService, "/ParvoloSetup.exe"}, cut);
   httpdl::Limits impatient;
   impatient.retries = 0;
-  impatient.stall_timeout = 300ms;
+  impatient.stall_timeout = 2000ms;  // ends the first run during the stall, not before the bytes (slow builds)
   {
     auto first = StartUpdateDownload(url_, cache_folder_, impatient);
     ASSERT_NE(first, nullptr);
