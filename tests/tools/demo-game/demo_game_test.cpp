@@ -95,7 +95,7 @@ TEST_F(DemoGame, ArgumentsThatAreNoPositiveNumberGiveTheDefault) {
     ASSERT_TRUE(WaitUntil([&] { return LogHas("running 1"); }, 5s));
     EXPECT_TRUE(LogHas(c.started)) << Log();
     kill(game->pid(), SIGTERM);
-    EXPECT_EQ(game->Wait(3s), 0);
+    EXPECT_EQ(game->Wait(10s), 0);  // how fast is SigtermEndsItAtOnce's question
   }
 }
 
