@@ -160,8 +160,8 @@ TEST_F(Timers, AdvancingTheClockWakesAThreadWaitingInGetMessage) {
 TEST(RealTimeTimers, FireOnTheSteadyClock) {
   ScopedClass cls(L"RealTimer", DefWindowProcW);
   HWND hwnd = CreateWindowExW(0, L"RealTimer", L"", 0);
+  const auto start = std::chrono::steady_clock::now();  // before the timer's own clock read
   SetTimer(hwnd, 1, 20);
-  const auto start = std::chrono::steady_clock::now();
   MSG msg;
   ASSERT_GT(GetMessageW(&msg, nullptr, 0, 0), 0);
   const auto waited = std::chrono::steady_clock::now() - start;
