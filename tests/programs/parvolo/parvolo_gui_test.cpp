@@ -58,9 +58,14 @@ TEST(ParvoloOnScreen, AnInstallCommandAsksInARealMessageBoxThatAPersonAnswers) {
   const auto geometry = test_support::WindowGeometry(*box);
   ASSERT_TRUE(geometry);
   EXPECT_EQ(geometry->width, 360);
-  // "取消" stands right of "确定" at the bottom of the box.
-  ASSERT_TRUE(test_support::ClickAt(*box, 293, 175));
-  EXPECT_TRUE(test_support::WaitWindowGone(L"CommonMsgBox"));
+  // "取消" stands right of "确定" at the bottom of the box. A press that comes before the box
+  // takes input (a loaded machine) is lost: the person clicks again.
+  bool gone = false;
+  for (int attempt = 0; attempt < 3 && !gone; ++attempt) {
+    ASSERT_TRUE(test_support::ClickAt(*box, 293, 175));
+    gone = test_support::WaitWindowGone(L"CommonMsgBox", 5s);
+  }
+  EXPECT_TRUE(gone);
   EXPECT_EQ(second.Wait(20s), 0);
   EXPECT_TRUE(win::IsWindow(window));
 

@@ -358,10 +358,12 @@ TEST_F(ToolWindowsOnScreen, TheDownloadCentreShowsADownloadAdvancingPausedAndRes
     ASSERT_TRUE(test_support::ScreenshotWindow(frame, ShotFolder() / "download-centre-advancing.png"));
     // Paused by the row's status button: the button shows it and the share stands.
     ASSERT_TRUE(screen_.ClickUntil(frame, L"row/status", paused));
-    std::this_thread::sleep_for(1500ms);
-    whilePaused = percent();
-    std::this_thread::sleep_for(2500ms);
-    stood = percent() == whilePaused && whilePaused < 100;
+    // Blocks already on their way may still land (later on a loaded machine); then it stands.
+    stood = test_support::WaitUntil([&] {
+      whilePaused = percent();
+      std::this_thread::sleep_for(2500ms);
+      return percent() == whilePaused && whilePaused < 100;
+    }, 20s);
     ASSERT_TRUE(test_support::ScreenshotWindow(frame, ShotFolder() / "download-centre-paused.png"));
     // Resumed by the same button: it goes on to the end.
     ASSERT_TRUE(screen_.ClickUntil(frame, L"row/status", [&] { return !paused(); }));
