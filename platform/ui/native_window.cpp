@@ -379,6 +379,9 @@ void NativeWindow::Raise() {
   if (!gtk_widget_get_visible(toplevel_)) return;
   gtk_window_present_with_time(GTK_WINDOW(toplevel_), GDK_CURRENT_TIME);
   gtk_widget_grab_focus(area_);
+  // An owner brought forward (its own SetForegroundWindow, a timer's first show) stays under
+  // the modal window it owns, with or without a window manager.
+  KeepModalRunAbove();
 }
 
 void NativeWindow::SetModal(bool modal) {

@@ -194,13 +194,14 @@ UINT WindowBase::ShowModal() {
   // local handles are used from here on.
   const LRESULT result = win::RunModalLoop(hwnd);
   if (owner_disabled) win::EnableWindow(owner, true);
+  // The run has ended before the owner comes forward (a raised owner keeps a modal run above).
+  if (WindowBase* self = FromHandle(hwnd); self != nullptr && self->native_ != nullptr) {
+    self->native_->SetModal(false);
+  }
   // The owner is the active window again on screen.
   if (WindowBase* owner_window = FromHandle(owner);
       owner_window != nullptr && owner_window->native_ != nullptr && win::IsWindowVisible(owner)) {
     owner_window->native_->Raise();
-  }
-  if (WindowBase* self = FromHandle(hwnd); self != nullptr && self->native_ != nullptr) {
-    self->native_->SetModal(false);
   }
   return result < 0 ? 0 : static_cast<UINT>(result);
 }

@@ -11,8 +11,10 @@
 
 #include "platform/ui/control.h"
 #include "platform/win/message_queue.h"
+#include "platform/win/message_timers.h"
 #include "platform/win/window_manager.h"
 #include "tests/support/gui_session.h"
+#include "tests/support/wait_until.h"
 #include "foundation/common_msgbox.h"
 
 namespace client_ui {
@@ -201,6 +203,66 @@ TEST(MessageBoxFromARunningLoop, IsPaintedWhenItAppearsAndCarriesTheProgramIcon)
   EXPECT_GE(button_pixels, 400) << shot;
   EXPECT_EQ(answer, kMessageBoxCancel);
   EXPECT_NE(icon_property.find("Icon (64 x 64)"), std::string::npos) << icon_property;
+}
+
+// A window that owns the box and covers the place where the box opens.
+class OwnerWindow : public ui::WindowImplBase {
+ protected:
+  const wchar_t* GetWindowClassName() const override { return L"BoxOwnerWindow"; }
+  std::wstring GetSkinFolder() const override { return L""; }
+  std::wstring GetSkinFile() const override {
+    return L"<Window size=\"800,600\"><VerticalLayout bkcolor=\"#FF2B6CB0\"/></Window>";
+  }
+};
+
+std::atomic<bool> ownerBroughtForward = false;
+void BringOwnerForward(win::HWND hwnd, win::UINT, win::UINT_PTR id, win::DWORD) {
+  win::KillTimer(hwnd, id);
+  win::SetForegroundWindow(hwnd);
+  ownerBroughtForward = true;
+}
+
+// The owner brought to the foreground while its box runs (the main window's delayed first
+// show does this from a timer) stays under the box: a person can still press it.
+TEST(MessageBoxOverItsOwner, StaysAboveWhenTheOwnerIsBroughtForward) {
+  ASSERT_TRUE(test_support::StartGuiSession());
+  ui::PaintManager::SetResourcePath(ui::FromUtf8(PARVOLO_SKIN_DIR "/skin"));
+  OwnerWindow owner;
+  ASSERT_NE(owner.Create(nullptr, L"", ui::WS_POPUP, 0), nullptr);
+  owner.CenterWindow();
+  owner.ShowWindow(true, true);
+  ownerBroughtForward = false;
+  win::SetTimer(owner.GetHWND(), 1, 1500, &BringOwnerForward);
+
+  std::atomic<win::HWND> boxWindow = nullptr;
+  ui::SetModalHook([&boxWindow](ui::WindowBase& window) { boxWindow = window.GetHWND(); });
+  const auto shot = std::filesystem::path(testing::TempDir()) / "msgbox-over-its-owner.png";
+  std::atomic<bool> acted = false, answered = false;
+  std::thread person([&] {
+    // Looked for on screen: an owned box is no top-level window for FindWindowW.
+    const auto box = test_support::FindWindowByClass(L"CommonMsgBox", kOnScreenWithin);
+    if (box && test_support::WaitUntil([] { return ownerBroughtForward.load(); }, std::chrono::seconds(30))) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      test_support::ScreenshotScreen(shot);
+      for (int attempt = 0; attempt < 3 && !acted; ++attempt) {
+        acted = test_support::ClickAt(*box, 293, 175) &&
+                test_support::WaitWindowGone(L"CommonMsgBox", std::chrono::milliseconds(3000));
+      }
+    }
+    // A box nobody could press is closed, so that the failure fails instead of hanging.
+    while (!answered) {
+      if (const win::HWND left = boxWindow) win::PostMessageW(left, win::WM_CLOSE, 0, 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  });
+  const int answer = ShowChoiceBox(L"是否下载并安装该游戏？", L"下载", L"取消", owner.GetHWND());
+  answered = true;
+  person.join();
+  ui::SetModalHook(nullptr);
+  win::DestroyWindow(owner.GetHWND());
+  EXPECT_TRUE(ownerBroughtForward);
+  EXPECT_TRUE(acted) << shot;
+  EXPECT_EQ(answer, kMessageBoxCancel);
 }
 
 }  // namespace

@@ -120,24 +120,24 @@ TEST_F(WindowManagerState, MinimiseMaximiseAndRestoreByTheManagerReachTheWindow)
 
     ASSERT_EQ(test_support::RunX({"xdotool", "windowminimize", "--sync", x}), 0);
     seen.minimisedIconic = test_support::WaitUntil([&] { return win::IsIconic(hwnd); }, 10s);
-    seen.minimisedSize = window.Got(SIZE_MINIMIZED);
+    seen.minimisedSize = test_support::WaitUntil([&] { return window.Got(SIZE_MINIMIZED); }, 10s);  // its WM_SIZE may come after the state
     window.Forget();
 
     test_support::RunX({"xdotool", "windowactivate", "--sync", x});
     seen.restoredFromIconic = test_support::WaitUntil([&] { return !win::IsIconic(hwnd); }, 10s);
-    seen.restoredSize = window.Got(SIZE_RESTORED);
+    seen.restoredSize = test_support::WaitUntil([&] { return window.Got(SIZE_RESTORED); }, 10s);
     window.Forget();
 
     test_support::PressKeys(*id, "super+Up");
     seen.maximisedZoomed = test_support::WaitUntil([&] { return win::IsZoomed(hwnd); }, 10s);
-    seen.maximisedSize = window.Got(SIZE_MAXIMIZED);
+    seen.maximisedSize = test_support::WaitUntil([&] { return window.Got(SIZE_MAXIMIZED); }, 10s);
     std::this_thread::sleep_for(300ms);
     test_support::ScreenshotScreen(fs::path(testing::TempDir()) / "parvolo-window-manager" / "maximised.png");
     window.Forget();
 
     test_support::PressKeys(*id, "super+Down");
     seen.unmaximised = test_support::WaitUntil([&] { return !win::IsZoomed(hwnd); }, 10s);
-    seen.unmaximisedSize = window.Got(SIZE_RESTORED);
+    seen.unmaximisedSize = test_support::WaitUntil([&] { return window.Got(SIZE_RESTORED); }, 10s);
     win::PostMessageW(hwnd, win::WM_CLOSE, 0, 0);
   });
   window.ShowModal();

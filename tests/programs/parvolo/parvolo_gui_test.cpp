@@ -65,7 +65,9 @@ TEST(ParvoloOnScreen, AnInstallCommandAsksInARealMessageBoxThatAPersonAnswers) {
     ASSERT_TRUE(test_support::ClickAt(*box, 293, 175));
     gone = test_support::WaitWindowGone(L"CommonMsgBox", 5s);
   }
-  EXPECT_TRUE(gone);
+  const std::filesystem::path screen = std::filesystem::path(testing::TempDir()) / "parvolo-install-box-left.png";
+  if (!gone) test_support::ScreenshotScreen(screen);
+  EXPECT_TRUE(gone) << screen;
   EXPECT_EQ(second.Wait(20s), 0);
   EXPECT_TRUE(win::IsWindow(window));
 
