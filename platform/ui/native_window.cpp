@@ -320,7 +320,8 @@ void NativeWindow::PrepareFirstFrame() {
 }
 
 void NativeWindow::KeepModalRunAbove() {
-  // A window shown while another runs modally (a delayed first show) does not cover it.
+  // A window shown or brought forward while another runs modally (a delayed first show) does
+  // not cover it.
   const auto& runs = ModalRuns();
   if (runs.empty() || runs.back() == this || std::find(runs.begin(), runs.end(), this) != runs.end()) return;
   // A window of the modal window's own (its child or owned window) stays above it.
@@ -379,8 +380,7 @@ void NativeWindow::Raise() {
   if (!gtk_widget_get_visible(toplevel_)) return;
   gtk_window_present_with_time(GTK_WINDOW(toplevel_), GDK_CURRENT_TIME);
   gtk_widget_grab_focus(area_);
-  // An owner brought forward (its own SetForegroundWindow, a timer's first show) stays under
-  // the modal window it owns, with or without a window manager.
+  // Also without a window manager, which would keep owned windows above their owner.
   KeepModalRunAbove();
 }
 

@@ -63,12 +63,12 @@ bool WaitBoxMade() {
 }
 
 // Closes every box left until `answered` is set: a box nobody could press (made late, never
-// shown) ends its run, so that a failure fails the test instead of hanging it.
-void CloseBoxesLeftUntil(const std::atomic<bool>& answered) {
+// shown) ends its run, so that a failure fails the test instead of hanging it. An owned box is
+// no top-level window for FindWindowW: its handle is given as `known`.
+void CloseBoxesLeftUntil(const std::atomic<bool>& answered, const std::atomic<win::HWND>* known = nullptr) {
   while (!answered) {
-    if (const win::HWND left = win::FindWindowW(L"CommonMsgBox", nullptr)) {
-      win::PostMessageW(left, win::WM_CLOSE, 0, 0);
-    }
+    const win::HWND left = known != nullptr ? known->load() : win::FindWindowW(L"CommonMsgBox", nullptr);
+    if (left != nullptr) win::PostMessageW(left, win::WM_CLOSE, 0, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
 }
@@ -239,7 +239,7 @@ TEST(MessageBoxOverItsOwner, StaysAboveWhenTheOwnerIsBroughtForward) {
   const auto shot = std::filesystem::path(testing::TempDir()) / "msgbox-over-its-owner.png";
   std::atomic<bool> acted = false, answered = false;
   std::thread person([&] {
-    // Looked for on screen: an owned box is no top-level window for FindWindowW.
+    // Looked for on screen (an owned box is no top-level window for FindWindowW).
     const auto box = test_support::FindWindowByClass(L"CommonMsgBox", kOnScreenWithin);
     if (box && test_support::WaitUntil([] { return ownerBroughtForward.load(); }, std::chrono::seconds(30))) {
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -249,11 +249,7 @@ TEST(MessageBoxOverItsOwner, StaysAboveWhenTheOwnerIsBroughtForward) {
                 test_support::WaitWindowGone(L"CommonMsgBox", std::chrono::milliseconds(3000));
       }
     }
-    // A box nobody could press is closed, so that the failure fails instead of hanging.
-    while (!answered) {
-      if (const win::HWND left = boxWindow) win::PostMessageW(left, win::WM_CLOSE, 0, 0);
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
+    CloseBoxesLeftUntil(answered, &boxWindow);
   });
   const int answer = ShowChoiceBox(L"是否下载并安装该游戏？", L"下载", L"取消", owner.GetHWND());
   answered = true;

@@ -37,7 +37,8 @@ std::string Scalar(const fs::path& file, const char* sql) {
   std::string value;
   // The core's request worker may be saving the task list (resuming the queued downloads).
   if (sqlite3_open_v2(file.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
-      sqlite3_busy_timeout(handle, 10000) == SQLITE_OK && sqlite3_prepare_v2(handle, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW &&
+      sqlite3_busy_timeout(handle, 10000) == SQLITE_OK &&
+      sqlite3_prepare_v2(handle, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW &&
       sqlite3_column_text(statement, 0) != nullptr) {
     value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
   }
