@@ -31,8 +31,8 @@ test: setup
 
 test-asan: setup
 	@cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPARVOLO_SANITIZE=ON -DPARVOLO_SHARED_LIBS=ON >/dev/null
-	@cmake --build $(ASAN_DIR) -j $(JOBS)
-	@cd $(ASAN_DIR) && ctest -j $(JOBS) --output-on-failure --timeout 300
+	@scripts/timed asan-build cmake --build $(ASAN_DIR) -j $(JOBS)
+	@cd $(ASAN_DIR) && $(CURDIR)/scripts/timed asan-tests ctest -j $(JOBS) --output-on-failure --timeout 300
 
 # ThreadSanitizer: its own build folder, shared libraries and line tables only (small on disk).
 # Any report fails its test (halt_on_error, exit code 66); tests/tsan.supp silences reports
@@ -52,19 +52,19 @@ test-tsan: setup
 	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPARVOLO_TSAN=ON -DPARVOLO_SHARED_LIBS=ON >/dev/null
 	@targets=$$(ninja -C $(TSAN_DIR) -t targets all | sed -n 's/^\([A-Za-z0-9_-]*_test\): phony$$/\1/p' | \
 	  grep -v -E '^cmake_|_gui_test$$' | sort -u); \
-	cmake --build $(TSAN_DIR) -j $(JOBS) --target $$targets
+	scripts/timed tsan-build cmake --build $(TSAN_DIR) -j $(JOBS) --target $$targets
 	@missed=$$(cd $(TSAN_DIR) && setarch $$(uname -m) -R ctest -N -LE gui -E '_gui_test_NOT_BUILT$$' | sed -n 's/^ *Test *#[0-9]*: \(.*_NOT_BUILT\)$$/\1/p'); \
 	if [ -n "$$missed" ]; then echo "test-tsan: test programs not built: $$missed" >&2; exit 1; fi
-	@cd $(TSAN_DIR) && TSAN_OPTIONS="$(TSAN_OPTIONS_RUN)" setarch $$(uname -m) -R \
+	@cd $(TSAN_DIR) && TSAN_OPTIONS="$(TSAN_OPTIONS_RUN)" $(CURDIR)/scripts/timed tsan-tests setarch $$(uname -m) -R \
 	  ctest -j $(JOBS) --output-on-failure --timeout 300 -LE gui -E '_gui_test_NOT_BUILT$$|^ManyEntries\.'
 
 # The libFuzzer targets (fuzz/, clang) in their own build, each run for FUZZ_SECONDS on a copy
-# of its seed corpus; the inputs of crashes go to $(FUZZ_DIR)/crashes/<target>.
+# of its seed corpus, JOBS of them at a time; the inputs of crashes go to $(FUZZ_DIR)/crashes/<target>.
 fuzz: setup
 	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DPARVOLO_FUZZ=ON -DPARVOLO_TESTS=OFF -DPARVOLO_SHARED_LIBS=ON >/dev/null
-	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
-	@fuzz/run_all $(FUZZ_DIR) $(FUZZ_SECONDS)
+	@scripts/timed fuzz-build cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
+	@scripts/timed fuzz-runs fuzz/run_all $(FUZZ_DIR) $(FUZZ_SECONDS) $(JOBS)
 
 # Release build, then every benchmark.
 bench: setup

@@ -15,6 +15,16 @@ function(parvolo_library target)
   endif()
 endfunction()
 
+# parvolo_test_code(<target>)
+#   Test code is built without optimisation (the code under test keeps the build's flags) and
+#   with the test programs' precompiled header (tests/CMakeLists.txt, parvolo_test_pch).
+function(parvolo_test_code target)
+  # -pthread (it defines _REENTRANT) on every test program, as some get it from their
+  # libraries: the precompiled header is used only where the macros match.
+  target_compile_options(${target} PRIVATE -O0 -pthread)
+  target_precompile_headers(${target} REUSE_FROM parvolo_test_pch)
+endfunction()
+
 # parvolo_tests(<folder> LIBS <libs...>)
 #   One test program per <name>_test.cpp in <folder>. Files named *_net_test.cpp get the
 #   label "net" (loopback servers), *_e2e_test.cpp "e2e", *_gui_test.cpp "gui" (a display of
@@ -42,6 +52,7 @@ function(parvolo_tests folder)
     endif()
     set(target ${prefix}_${name})
     add_executable(${target} ${source})
+    parvolo_test_code(${target})
     target_link_libraries(${target} PRIVATE parvolo_test_support ${ARG_LIBS})
     if(label STREQUAL "gui")
       target_link_libraries(${target} PRIVATE parvolo_test_gui_support)
@@ -52,11 +63,26 @@ function(parvolo_tests folder)
     elseif(target IN_LIST PARVOLO_MARKER_FILE_TESTS)
       set(lock RESOURCE_LOCK program_folder_marker)
     endif()
+    parvolo_add_gtest(${target} ${label} "${environment}" ${lock})
+  endforeach()
+endfunction()
+
+# parvolo_add_gtest(<target> <label> <environment> [<test properties>...])
+#   Registers a GoogleTest program with CTest. A program runs as one test, its cases in turn
+#   in one process: starting a sanitized process costs more than most cases. The window tests
+#   (label "gui") and the programs named in PARVOLO_TESTS_CASE_BY_CASE (long cases, or cases
+#   that need a process of their own) run each case in a process of its own, a test each.
+function(parvolo_add_gtest target label environment)
+  if(label STREQUAL "gui" OR target IN_LIST PARVOLO_TESTS_CASE_BY_CASE)
     gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS ${label} ENVIRONMENT "${environment}" ${lock})
-  endforeach()
+      PROPERTIES LABELS ${label} ENVIRONMENT "${environment}" ${ARGN})
+  else()
+    add_test(NAME ${target} COMMAND ${target})
+    set_tests_properties(${target} PROPERTIES LABELS ${label} ENVIRONMENT "${environment}"
+      TIMEOUT 900 ${ARGN})
+  endif()
 endfunction()
 
 # parvolo_version_resource(<target> [VERSION a.b.c.d] [PRODUCT_NAME <text>] [DESCRIPTION <text>])

@@ -14,7 +14,5 @@ foreach(entry ${PARVOLO_FUZZERS})
   target_link_libraries(${target} PRIVATE parvolo_test_support ${library})
   target_compile_definitions(${target} PRIVATE PARVOLO_FUZZ_FOLDER="${PROJECT_SOURCE_DIR}/fuzz"
     PARVOLO_FUZZ_TARGET="${name}")
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    TEST_PREFIX "${name}."
-    PROPERTIES LABELS unit ENVIRONMENT "PARVOLO_HEADLESS=1")
+  parvolo_add_gtest(${target} unit "PARVOLO_HEADLESS=1")
 endforeach()
