@@ -16,13 +16,10 @@ function(parvolo_library target)
 endfunction()
 
 # parvolo_test_code(<target>)
-#   Test code is built without optimisation (the code under test keeps the build's flags) and
-#   with the test programs' precompiled header (tests/CMakeLists.txt, parvolo_test_pch).
+#   Test code is built without optimisation, which halves its compile time; the code under
+#   test keeps the build's flags.
 function(parvolo_test_code target)
-  # -pthread (it defines _REENTRANT) on every test program, as some get it from their
-  # libraries: the precompiled header is used only where the macros match.
-  target_compile_options(${target} PRIVATE -O0 -pthread)
-  target_precompile_headers(${target} REUSE_FROM parvolo_test_pch)
+  target_compile_options(${target} PRIVATE -O0)
 endfunction()
 
 # parvolo_tests(<folder> LIBS <libs...>)

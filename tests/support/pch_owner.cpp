@@ -1,2 +1,0 @@
-// Owner of the test programs' precompiled header; never run.
-int main() { return 0; }
