@@ -66,11 +66,12 @@ endfunction()
 
 # parvolo_add_gtest(<target> <label> <environment> [<test properties>...])
 #   Registers a GoogleTest program with CTest. A program runs as one test, its cases in turn
-#   in one process: starting a sanitized process costs more than most cases. The window tests
-#   (label "gui") and the programs named in PARVOLO_TESTS_CASE_BY_CASE (long cases, or cases
-#   that need a process of their own) run each case in a process of its own, a test each.
+#   in one process (and one PARVOLO_ROOT): starting a sanitized process costs more than most
+#   cases. The window tests (label "gui"), the end-to-end tests (label "e2e": real programs
+#   whose logs and records the cases read from the root) and the programs named in
+#   PARVOLO_TESTS_CASE_BY_CASE run each case in a process of its own, a test each.
 function(parvolo_add_gtest target label environment)
-  if(label STREQUAL "gui" OR target IN_LIST PARVOLO_TESTS_CASE_BY_CASE)
+  if(label MATCHES "^(gui|e2e)$" OR target IN_LIST PARVOLO_TESTS_CASE_BY_CASE)
     gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60

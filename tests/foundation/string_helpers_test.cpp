@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <json/value.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
@@ -116,14 +117,20 @@ TEST_F(FormatTimeTest, UnconvertibleTimesGiveEmptyText) {
   EXPECT_EQ(FormatTime("%Y", &huge), "");
 }
 
+// The bounds come from the clock the function reads: time() reads a coarser clock, which can
+// still show the previous second.
+std::time_t SystemClockNow() {
+  return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+}
+
 TEST_F(FormatTimeTest, CurrentTimeHasNineteenZeroPaddedCharacters) {
-  const std::time_t before = std::time(nullptr);
+  const std::time_t before = SystemClockNow();
   const std::string text = FormatCurrentTime("%Y-%m-%d %H:%M:%S");
   ASSERT_EQ(text.size(), 19u);
   std::tm parsed{};
   ASSERT_NE(strptime(text.c_str(), "%Y-%m-%d %H:%M:%S", &parsed), nullptr);
   parsed.tm_isdst = -1;
-  const std::time_t after = std::time(nullptr);
+  const std::time_t after = SystemClockNow();
   const std::time_t shown = std::mktime(&parsed);
   EXPECT_GE(shown, before);
   EXPECT_LE(shown, after);

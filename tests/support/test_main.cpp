@@ -3,9 +3,33 @@
 // the folder is removed when the program ends.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+
+namespace {
+
+// The accessibility bus that GTK and the web engine start for a display outlives it: its
+// launcher dies with the display and leaves the bus's daemon behind. The daemons whose
+// address lies in this program's runtime folder are this program's, and end with it.
+void EndAccessibilityBusesOf(const std::filesystem::path& runtime_folder) {
+  namespace fs = std::filesystem;
+  const std::string marker = "unix:path=" + (runtime_folder / "at-spi").string() + "/";
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream file(entry.path() / "cmdline", std::ios::binary);
+    const std::string command_line{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (command_line.find(marker) != std::string::npos) kill(std::stoi(name), SIGTERM);
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
@@ -18,6 +42,7 @@ int main(int argc, char** argv) {
   setenv("XDG_CONFIG_HOME", (fs::path(root) / "xdg-config").c_str(), 1);
   testing::InitGoogleTest(&argc, argv);
   const int result = RUN_ALL_TESTS();
+  EndAccessibilityBusesOf(root);
   std::error_code ignored;
   fs::remove_all(root, ignored);
   return result;
