@@ -3,15 +3,28 @@
 // the folder is removed when the program ends.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace {
+
+// A process's command line, empty when it cannot be read (the process may end meanwhile:
+// reading its file then fails).
+std::string CommandLine(const std::filesystem::path& process_folder) {
+  const int fd = open((process_folder / "cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string text;
+  char buffer[4096];
+  ssize_t n = 0;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+  close(fd);
+  return text;
+}
 
 // The accessibility bus that GTK and the web engine start for a display outlives it: its
 // launcher dies with the display and leaves the bus's daemon behind. The daemons whose
@@ -20,12 +33,10 @@ void EndAccessibilityBusesOf(const std::filesystem::path& runtime_folder) {
   namespace fs = std::filesystem;
   const std::string marker = "unix:path=" + (runtime_folder / "at-spi").string() + "/";
   std::error_code error;
-  for (const auto& entry : fs::directory_iterator("/proc", error)) {
-    const std::string name = entry.path().filename().string();
+  for (fs::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream file(entry.path() / "cmdline", std::ios::binary);
-    const std::string command_line{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (command_line.find(marker) != std::string::npos) kill(std::stoi(name), SIGTERM);
+    if (CommandLine(it->path()).find(marker) != std::string::npos) kill(std::stoi(name), SIGTERM);
   }
 }
 
