@@ -28,7 +28,8 @@ std::string CommandLine(const std::filesystem::path& process_folder) {
 
 // The accessibility bus that GTK and the web engine start for a display outlives it: its
 // launcher dies with the display and leaves the bus's daemon behind. The daemons whose
-// address lies in this program's runtime folder are this program's, and end with it.
+// address lies in this program's runtime folder are this program's, and end with it
+// (SIGKILL: the launcher starts them with SIGTERM blocked).
 void EndAccessibilityBusesOf(const std::filesystem::path& runtime_folder) {
   namespace fs = std::filesystem;
   const std::string marker = "unix:path=" + (runtime_folder / "at-spi").string() + "/";
@@ -36,7 +37,7 @@ void EndAccessibilityBusesOf(const std::filesystem::path& runtime_folder) {
   for (fs::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
     const std::string name = it->path().filename().string();
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    if (CommandLine(it->path()).find(marker) != std::string::npos) kill(std::stoi(name), SIGTERM);
+    if (CommandLine(it->path()).find(marker) != std::string::npos) kill(std::stoi(name), SIGKILL);
   }
 }
 
