@@ -387,7 +387,9 @@ TEST_F(CloudSaveEngineTest, DestroyingTheEngineDuringATransferIsSafe) {
   ASSERT_TRUE(engine->QueryBackupList());
   ASSERT_TRUE(engine->StartRestore(0, save_));
   const std::size_t before = simulator_.Requests().size();
-  ASSERT_TRUE(simulator_.WaitForRequests(before + 1, 5s));
+  // The restore's download has started (a loaded two-core machine under ThreadSanitizer has
+  // taken more than five seconds to send it).
+  ASSERT_TRUE(simulator_.WaitForRequests(before + 1, 30s));
   const auto start = std::chrono::steady_clock::now();
   engine.reset();
   EXPECT_EQ(signal_->Wait(5s), kCloudSaveCloudRestoreFailed);

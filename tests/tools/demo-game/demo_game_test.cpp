@@ -95,7 +95,9 @@ TEST_F(DemoGame, ArgumentsThatAreNoPositiveNumberGiveTheDefault) {
     ASSERT_TRUE(WaitUntil([&] { return LogHas("running 1"); }, 5s));
     EXPECT_TRUE(LogHas(c.started)) << Log();
     kill(game->pid(), SIGTERM);
-    EXPECT_EQ(game->Wait(10s), 0);  // how fast is SigtermEndsItAtOnce's question
+    // How fast is SigtermEndsItAtOnce's question: a loaded two-core machine running the
+    // sanitized game has taken more than ten seconds.
+    EXPECT_EQ(game->Wait(30s), 0);
   }
 }
 
