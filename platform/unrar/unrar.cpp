@@ -252,7 +252,16 @@ int Unpack(Archive* archive, const std::string& dest_path) {
   RecordMade(index, *parts);
   int result = CopyData(archive, fd, recorded);
   struct stat written {};
-  if (::fstat(fd, &written) == 0) archive->bytes_unpacked += static_cast<std::uint64_t>(written.st_size);
+  const bool measured = ::fstat(fd, &written) == 0;
+  if (measured) archive->bytes_unpacked += static_cast<std::uint64_t>(written.st_size);
+  // The reader may end an entry early without an error (a RAR 5 entry running past the last
+  // volume it was given): the file must have the size its header records.
+  if (result == ERAR_SUCCESS && archive_entry_size_is_set(entry) &&
+      (!measured || static_cast<std::uint64_t>(written.st_size) != recorded)) {
+    archive->error = "its data ends after " + (measured ? std::to_string(written.st_size) : std::string("?")) +
+                     " of the " + std::to_string(recorded) + " bytes its header records (a volume is missing?)";
+    result = ERAR_BAD_DATA;
+  }
   if (result == ERAR_SUCCESS && archive_entry_mtime_is_set(entry)) {
     const struct timespec times[2] = {{archive_entry_mtime(entry), archive_entry_mtime_nsec(entry)},
                                       {archive_entry_mtime(entry), archive_entry_mtime_nsec(entry)}};

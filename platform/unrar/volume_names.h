@@ -6,9 +6,10 @@
 
 namespace unrar {
 
-// `first` and every existing volume after it: "x.part1.rar" -> "x.part2.rar", ... (the
-// number keeps its width: "part0001" -> "part0002"), "x.rar" -> "x.r00", "x.r01", ...
-// Stops at the first missing name.
+// `first` and the volumes after it: "x.part1.rar" -> "x.part2.rar", ... (the number keeps its
+// width: "part0001" -> "part0002"), "x.rar" -> "x.r00", "x.r01", ... Every number up to the
+// highest one present in the folder is named, missing ones included: a gap is a missing
+// volume, and reading fails where the set needs it.
 std::vector<std::filesystem::path> VolumeNames(const std::filesystem::path& first);
 
 }  // namespace unrar

@@ -232,6 +232,14 @@ INSTANTIATE_TEST_SUITE_P(
                       test_support::WriteFile(f / "pkg.rar", bytes.substr(0, bytes.size() - 2500));
                     },
                     100, L"安装包无法读取，请重新下载"},
+        // Volumes 1, 2 and 4 of a RAR 5 set: the entry running into volume 3 fails.
+        FailureCase{"Rar5VolumeMissing",
+                    [](const fs::path& f) {
+                      for (const char* tail : {"rar", "r00", "r02"})
+                        fs::copy_file(fs::path(PARVOLO_RAR_TESTDATA) / (std::string("rar5_multiarchive.") + tail),
+                                      f / (std::string("pkg.") + tail));
+                    },
+                    100, L"安装失败，请关闭后重试"},
         FailureCase{"HostileName",
                     [](const fs::path& f) {
                       store_rar::WriteArchive(f / "pkg.rar", {{"ok.txt", store_rar::EntryKind::kFile, "ok", "", 0},

@@ -194,6 +194,48 @@ TEST(RarVolumes, AMissingVolumeFailsTheEntryThatNeedsIt) {
   EXPECT_TRUE(Listing(target.host).empty()) << "the partly written file is removed";
 }
 
+// The eight volumes of the RAR 5 set as "game.partN.rar", those numbered in `parts` only.
+void CopyRar5Parts(const fs::path& folder, const std::vector<int>& parts) {
+  const char* volumes[] = {"rar5_multiarchive.rar", "rar5_multiarchive.r00", "rar5_multiarchive.r01",
+                           "rar5_multiarchive.r02", "rar5_multiarchive.r03", "rar5_multiarchive.r04",
+                           "rar5_multiarchive.r05", "rar5_multiarchive.r06"};
+  for (int part : parts)
+    fs::copy_file(fs::path(PARVOLO_RAR_TESTDATA) / volumes[part - 1], folder / ("game.part" + std::to_string(part) + ".rar"));
+}
+
+// A set with a volume left out fails (a gap, or the end cut off) and leaves no file; the whole
+// set unpacks.
+TEST(RarVolumes, Rar5SetWithAVolumeMissingFails) {
+  struct Case {
+    const char* label;
+    std::vector<int> parts;
+    bool whole;
+  } cases[] = {
+      {"parts 1, 2 and 4", {1, 2, 4}, false},
+      {"parts 1, 2 and 4 to 8", {1, 2, 4, 5, 6, 7, 8}, false},
+      {"parts 1 and 2", {1, 2}, false},
+      {"parts 1 to 7", {1, 2, 3, 4, 5, 6, 7}, false},
+      {"all eight", {1, 2, 3, 4, 5, 6, 7, 8}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TestFolder copies(L"rar5_parts");
+    CopyRar5Parts(copies.host, c.parts);
+    TestFolder target(L"rar5_parts_out");
+    const Outcome outcome = RunArchive(Ansi(copies.Windows(L"game.part1.rar")), unrar::RAR_EXTRACT,
+                                       Ansi(target.windows) + "\\");
+    ASSERT_EQ(outcome.open_result, 0);
+    if (c.whole) {
+      EXPECT_EQ(outcome.result, 0) << outcome.error;
+      EXPECT_EQ(fs::file_size(target.host / "home/antek/temp/build/unrar5/libarchive/bin/bsdcat_test"), 144608u);
+    } else {
+      EXPECT_NE(outcome.result, 0);
+      EXPECT_FALSE(fs::exists(target.host / "home/antek/temp/build/unrar5/libarchive/bin/bsdcat_test"))
+          << "the partly written file is removed";
+    }
+  }
+}
+
 TEST(RarVolumes, NamesFollowTheFirstVolumesPattern) {
   TestFolder folder(L"names");
   for (const char* name : {"a.part08.rar", "a.part09.rar", "a.part10.rar", "b.rar", "b.r00", "b.r01", "c.rar"})
@@ -208,6 +250,25 @@ TEST(RarVolumes, NamesFollowTheFirstVolumesPattern) {
   EXPECT_EQ(names(unrar::VolumeNames(folder.host / "b.rar")),
             (std::vector<std::string>{"b.rar", "b.r00", "b.r01"}));
   EXPECT_EQ(names(unrar::VolumeNames(folder.host / "c.rar")), (std::vector<std::string>{"c.rar"}));
+}
+
+// A gap in the numbers names the missing volume, so that reading fails there.
+TEST(RarVolumes, AGapNamesTheMissingVolume) {
+  TestFolder folder(L"gaps");
+  for (const char* name : {"a.part1.rar", "a.part2.rar", "a.part4.rar", "a.part1.txt", "b.rar", "b.r00", "b.r02",
+                           "c.part01.rar", "c.part03.rar", "c.partx.rar"})
+    test_support::WriteFile(folder.host / name, "x");
+  auto names = [](const std::vector<fs::path>& paths) {
+    std::vector<std::string> out;
+    for (const fs::path& p : paths) out.push_back(p.filename().string());
+    return out;
+  };
+  EXPECT_EQ(names(unrar::VolumeNames(folder.host / "a.part1.rar")),
+            (std::vector<std::string>{"a.part1.rar", "a.part2.rar", "a.part3.rar", "a.part4.rar"}));
+  EXPECT_EQ(names(unrar::VolumeNames(folder.host / "b.rar")),
+            (std::vector<std::string>{"b.rar", "b.r00", "b.r01", "b.r02"}));
+  EXPECT_EQ(names(unrar::VolumeNames(folder.host / "c.part01.rar")),
+            (std::vector<std::string>{"c.part01.rar", "c.part02.rar", "c.part03.rar"}));
 }
 
 // Hostile archives: each has a harmless first file, then the entry to refuse.
