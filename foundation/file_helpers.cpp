@@ -75,7 +75,7 @@ bool WriteStringToFile(const std::string& ansi_path, const std::string& text) {
   struct stat st {};
   if (::stat(host->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
   std::string temp = (host->parent_path() / ".write-XXXXXX").string();
-  const int fd = ::mkstemp(temp.data());
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;
   ::fchmod(fd, 0644);
   const bool written = WriteAll(fd, text);

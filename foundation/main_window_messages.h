@@ -106,6 +106,9 @@ inline constexpr win::UINT WM_USER_DATA_LOADED = 34881;  // 0x8841
 // count, the single-login check, the news list) ended on its worker: wParam and lParam 0; the
 // window applies the answers that came.
 inline constexpr win::UINT WM_WINDOW_REQUESTS_DONE = 34882;  // 0x8842
+// A package's installer could not be started (posted): wParam the product id, lParam the
+// Windows error of the start.
+inline constexpr win::UINT WM_INSTALLER_NOT_STARTED = 34883;  // 0x8843
 
 // Messages of other windows that the main program sends.
 // Closes a download tip window (class kDownloadTipClassName).

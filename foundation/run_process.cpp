@@ -9,7 +9,7 @@
 namespace foundation {
 
 bool RunProcessAsync(const std::wstring& file, const std::wstring& parameters, const std::wstring& folder,
-                     bool elevate, std::function<void()> on_exit) {
+                     bool elevate, std::function<void()> on_exit, int* error) {
   win::ShellExecuteInfo info;
   info.mask = win::SEE_MASK_NOCLOSEPROCESS;
   info.verb = elevate ? L"runas" : L"open";
@@ -17,7 +17,9 @@ bool RunProcessAsync(const std::wstring& file, const std::wstring& parameters, c
   info.parameters = parameters;
   info.directory = folder;
   info.show = win::SW_SHOWDEFAULT;
-  if (!win::ShellExecuteEx(info)) return false;
+  const bool started = win::ShellExecuteEx(info);
+  if (error != nullptr) *error = info.error;
+  if (!started) return false;
   std::thread([process = std::move(info.process), on_exit = std::move(on_exit)]() mutable {
     if (process.Valid()) process.Wait();
     RunCaught("process waiter", on_exit);

@@ -10,8 +10,9 @@ namespace foundation {
 // in `folder`, with the verb "runas" when `elevate` is set and "open" otherwise. False when the
 // start fails; `on_exit` is then never called. Otherwise `on_exit` runs on a thread of its own
 // once the process has ended (at once when the shell opened the target without a process of
-// ours). The exit code is not passed on.
+// ours). The exit code is not passed on. `error`, when given, receives the Windows error of a
+// failed start (ERROR_SUCCESS otherwise).
 bool RunProcessAsync(const std::wstring& file, const std::wstring& parameters, const std::wstring& folder,
-                     bool elevate, std::function<void()> on_exit);
+                     bool elevate, std::function<void()> on_exit, int* error = nullptr);
 
 }  // namespace foundation

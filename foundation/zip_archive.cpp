@@ -46,7 +46,7 @@ class SiblingTempFile {
  public:
   explicit SiblingTempFile(const fs::path& target, const char* stem) {
     path_ = (target.parent_path() / (std::string(".") + stem + "-XXXXXX")).string();
-    fd_ = ::mkstemp(path_.data());
+    fd_ = ::mkostemp(path_.data(), O_CLOEXEC);
     if (fd_ < 0) path_.clear();
     else ::fchmod(fd_, 0644);
   }

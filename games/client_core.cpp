@@ -461,6 +461,10 @@ void ClientCore::OnDownloadNoSpace() {
   client_ui::ShowInfoBox(L"磁盘空间不足！", mainWindow_);
 }
 
+void ClientCore::OnInstallerNotStarted() {
+  client_ui::ShowInfoBox(L"安装程序无法启动，请稍后重试", mainWindow_);
+}
+
 void ClientCore::StartNextQueuedTaskLater() {
   requests_->Post([management = management_] { management->StartNextQueuedTask(false); });
 }

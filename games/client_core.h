@@ -111,6 +111,8 @@ class ClientCore {
   void StartGameDownload(const std::wstring& downloadFolder, const ProductInfo& record);
   // Main thread, the handler of WM_DOWNLOAD_NO_SPACE: "磁盘空间不足！".
   void OnDownloadNoSpace();
+  // Main thread, the handler of WM_INSTALLER_NOT_STARTED: tells the person.
+  void OnInstallerNotStarted();
   // Once a second: progress of each downloading task, at most one finished task handled.
   void PollDownloads();
   // Main thread: install state and recent list, then the update check on the request

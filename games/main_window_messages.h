@@ -18,6 +18,7 @@ using foundation::WM_GAME_STARTED;
 using foundation::WM_GAME_TILE_MASKS;
 using foundation::WM_GAME_UPDATE_CHECKED;
 using foundation::WM_INSTALL_FINISHED;
+using foundation::WM_INSTALLER_NOT_STARTED;
 using foundation::WM_OPEN_DOWNLOAD_CENTRE;
 using foundation::WM_OPEN_GAME_PAGE;
 using foundation::WM_RECENT_GAMES_CHANGED;

@@ -77,7 +77,8 @@ struct ProductInfo {
   // Starts the installer of the package in download_folder (own setup program, Caskel.exe
   // for RAR, Tarrow.exe for MSI); its end is reported to owner with WM_INSTALL_FINISHED.
   // False when the package is missing or a catalogue field would put a path outside its
-  // folder (nothing started, status 0).
+  // folder (nothing started, status 0). An installer that cannot start leaves status 0, a log
+  // line and WM_INSTALLER_NOT_STARTED (id, Windows error) posted to owner.
   bool Install(const std::wstring& download_folder, win::HWND owner);
   // After the installer: status 1 when the install folder is found, else 0; sends
   // WM_INSTALL_FINISHED (id, 1 or 0). True when installed.

@@ -1,4 +1,6 @@
 // Installing a downloaded package.
+#include <glog/logging.h>
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -9,6 +11,7 @@
 #include "foundation/relative_path_check.h"
 #include "foundation/run_process.h"
 #include "foundation/setting_store.h"
+#include "foundation/text_conversions.h"
 #include "games/game_actions.h"
 #include "games/main_window_messages.h"
 #include "games/product_info.h"
@@ -94,10 +97,19 @@ bool ProductInfo::Install(const std::wstring& download_folder, win::HWND owner) 
   }
   // Set before the start: the exit callback's change comes after this one.
   status = kStatusInstalling;
+  int error = 0;
   if (!foundation::RunProcessAsync(command->program, command->parameters, working_folder,
                                    command->elevate,
-                                   [this, owner] { InstallerExitCallback(this, owner); }))
+                                   [this, owner] { InstallerExitCallback(this, owner); }, &error)) {
+    // The package is there (the result stays true: it is not fetched again); the person is
+    // told by the owner, once the message queue gets there.
     status = kStatusNotInstalled;
+    LOG(WARNING) << "installer of product " << id << " did not start: "
+                 << foundation::WideToUtf8(command->program) << " (Windows error " << error << ")";
+    if (owner != nullptr)
+      win::PostMessageW(owner, WM_INSTALLER_NOT_STARTED, static_cast<win::WPARAM>(id),
+                        static_cast<win::LPARAM>(error));
+  }
   return true;
 }
 

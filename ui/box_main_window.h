@@ -249,6 +249,7 @@ class CBoxMainWindow : public ui::WindowImplBase {
   void OnRunOrInstallResultMessage(win::WPARAM, win::LPARAM);
   void OnGameUpdateChecked(win::WPARAM, win::LPARAM);
   void OnDownloadNoSpace(win::WPARAM, win::LPARAM);
+  void OnInstallerNotStarted(win::WPARAM, win::LPARAM);
   void OnDownloadRecordReady(win::WPARAM, win::LPARAM);
   void OnUserDataLoaded(win::WPARAM, win::LPARAM);
   void OnOpenGamePage(win::WPARAM, win::LPARAM);

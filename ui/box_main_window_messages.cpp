@@ -127,6 +127,7 @@ const std::vector<CBoxMainWindow::MessageHandler>& CBoxMainWindow::MessageTable(
       {m::WM_RUN_OR_INSTALL_RESULT, &W::OnRunOrInstallResultMessage},
       {m::WM_GAME_UPDATE_CHECKED, &W::OnGameUpdateChecked},
       {m::WM_DOWNLOAD_NO_SPACE, &W::OnDownloadNoSpace},
+      {m::WM_INSTALLER_NOT_STARTED, &W::OnInstallerNotStarted},
       {m::WM_DOWNLOAD_RECORD_READY, &W::OnDownloadRecordReady},
       {m::WM_USER_DATA_LOADED, &W::OnUserDataLoaded},
       {m::WM_LOGIN_RECORD, &W::OnLoginRecord},
@@ -695,6 +696,8 @@ void CBoxMainWindow::OnGameUpdateChecked(win::WPARAM wparam, win::LPARAM lparam)
 }
 
 void CBoxMainWindow::OnDownloadNoSpace(win::WPARAM, win::LPARAM) { clientCore->OnDownloadNoSpace(); }
+
+void CBoxMainWindow::OnInstallerNotStarted(win::WPARAM, win::LPARAM) { clientCore->OnInstallerNotStarted(); }
 
 void CBoxMainWindow::OnDownloadRecordReady(win::WPARAM wparam, win::LPARAM lparam) {
   clientCore->OnDownloadRecordReady(GameId(wparam), static_cast<int>(lparam));

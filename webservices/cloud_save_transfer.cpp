@@ -120,7 +120,7 @@ std::size_t AppendDownload(char* data, std::size_t size, std::size_t count, void
 // Replaces the file at target with bytes, through a temporary file beside it.
 bool WriteWholeFile(const std::filesystem::path& target, const std::string& bytes) {
   std::string temporary = (target.parent_path() / ".download-XXXXXX").string();
-  const int fd = ::mkstemp(temporary.data());
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return false;
   ::fchmod(fd, 0644);
   bool written = true;

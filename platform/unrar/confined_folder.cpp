@@ -81,7 +81,7 @@ void ConfinedFolder::Remember(const std::vector<std::string>& parts, bool folder
 }
 
 int ConfinedFolder::OpenParent(const std::vector<std::string>& parts, bool create) {
-  Fd current(::dup(root_fd_));
+  Fd current(::fcntl(root_fd_, F_DUPFD_CLOEXEC, 0));
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
     if (create) {
       if (::mkdirat(current.get(), parts[i].c_str(), 0755) == 0)

@@ -1,4 +1,5 @@
 // The drive table: defaults, <root>/drives.ini, drive types and free space.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -179,7 +180,7 @@ bool WriteDriveTable(const DriveTable& table) {
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
   std::string temp_name = (file.parent_path() / ".drives.ini.XXXXXX").string();
-  const int fd = mkstemp(temp_name.data());
+  const int fd = mkostemp(temp_name.data(), O_CLOEXEC);
   if (fd < 0) return false;
   const std::string text = Serialize(table);
   const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());

@@ -255,6 +255,9 @@ std::optional<ProcessHandle> SpawnProcess(const fs::path& program, const std::ve
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  // Only the standard streams reach the child: files, sockets and pipes of ours (those other
+  // libraries open without close-on-exec too) stay here.
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   sigset_t mask;

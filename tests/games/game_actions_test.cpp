@@ -2,6 +2,7 @@
 // games and uninstallers, and a test window in place of the main window.
 #include "games/game_actions.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -28,6 +29,7 @@
 #include "platform/win/process.h"
 #include "platform/win/window_manager.h"
 #include "tests/support/box_answers.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/registry_values.h"
 #include "tests/support/scoped_root.h"
@@ -147,6 +149,29 @@ TEST_F(GameActions, OwnSetupRunsThePackageWithoutArguments) {
   ASSERT_TRUE(main_.PumpUntilMessage(WM_INSTALL_FINISHED));
   EXPECT_TRUE(HasRun("setup file.rar"));
   EXPECT_TRUE(ArgumentsOf("setup file.rar").empty());
+}
+
+// A setup still open for writing somewhere (a download's file inherited by another program)
+// cannot be run: no success, one log line, and the main window is told.
+TEST_F(GameActions, SetupThatCannotStartIsReportedAndLogged) {
+  GameInfo game = PackagedGame(kInstallOwnSetup, downloads_);
+  const fs::path setup = downloads_.host / "Foo Bar" / "setup file.rar";
+  const int writer = ::open(setup.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  test_support::LogCapture log;
+  game.status = kStatusDownloading;
+  EXPECT_TRUE(game.Install(downloads_.windows + L"\\", main_.hwnd)) << "the package is there";
+  ::close(writer);
+  EXPECT_EQ(game.status, kStatusNotInstalled);
+  ASSERT_TRUE(main_.PumpUntilMessage(WM_INSTALLER_NOT_STARTED));
+  const std::optional<test_support::Received> told = main_.Find(WM_INSTALLER_NOT_STARTED);
+  EXPECT_EQ(told->wparam, 10001u);
+  EXPECT_EQ(told->lparam, win::ERROR_ACCESS_DENIED);
+  const std::vector<std::string> lines = log.LinesWith("installer of product 10001 did not start");
+  ASSERT_EQ(lines.size(), 1u) << log.Text();
+  EXPECT_NE(lines[0].find("setup file.rar"), std::string::npos) << lines[0];
+  EXPECT_FALSE(main_.Find(WM_INSTALL_FINISHED).has_value());
+  EXPECT_FALSE(HasRun("setup file.rar"));
 }
 
 TEST_F(GameActions, InstallerExitReportsWhetherTheGameIsInstalled) {

@@ -1,8 +1,13 @@
 #include "platform/win/process.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <set>
 #include <thread>
 
 #include "tests/support/recording_shell.h"
@@ -222,6 +227,34 @@ TEST_F(ProcessTest, SpawnReportsExecFailures) {
   EXPECT_FALSE(win::SpawnProcess(folder_.Host("plain"), {"plain"}, {}, &error));
   EXPECT_EQ(error, EACCES);
   EXPECT_FALSE(win::SpawnProcess("/bin/true", {"true"}, folder_.Host("missing-folder"), &error));
+}
+
+// Descriptors opened without close-on-exec (as other libraries open theirs) stay with us.
+TEST_F(ProcessTest, ChildGetsOnlyTheStandardStreams) {
+  WriteFile(folder_.Host("package.bin"), "data");
+  const int file = ::open(folder_.Host("package.bin").c_str(), O_RDWR);
+  ASSERT_GE(file, 0);
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+
+  auto info = Start(L"sleep", L"30");
+  ASSERT_TRUE(started_);
+  ASSERT_TRUE(info.process.Valid());
+  // The spawn returns once the program runs: its descriptors are those it was given.
+  std::set<std::string> descriptors;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(info.process.Pid()) + "/fd"))
+    descriptors.insert(entry.path().filename().string());
+  info.process.Terminate();
+  info.process.Wait();
+  for (int fd : {file, listener, pipe_ends[0], pipe_ends[1]}) ::close(fd);
+  EXPECT_EQ(descriptors, (std::set<std::string>{"0", "1", "2"}));
 }
 
 }  // namespace
