@@ -47,7 +47,7 @@ class TemporaryFile {
  public:
   explicit TemporaryFile(const fs::path& folder) {
     path_ = (folder / ".download-XXXXXX").string();
-    fd_ = ::mkstemp(path_.data());
+    fd_ = ::mkostemp(path_.data(), O_CLOEXEC);
     if (fd_ >= 0) ::fchmod(fd_, 0644);
   }
   ~TemporaryFile() {
@@ -125,6 +125,8 @@ std::wstring DownloadUrlToFile(const std::wstring& url, const std::wstring& fold
   curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect_timeout.count()));
+  // A server that keeps sending just above the stall rate is ended by the total time.
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(1, limits.file_total_time.count())));
   // Fails when less than the stall rate arrives for the stall time (whole seconds for libcurl).
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(std::max<std::int64_t>(1, limits.stall_bytes_per_second)));
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME,
@@ -137,9 +139,11 @@ std::wstring DownloadUrlToFile(const std::wstring& url, const std::wstring& fold
   const CURLcode result = curl_easy_perform(c);
   if (result != CURLE_OK) {
     const bool too_large = temp.too_large() || result == CURLE_FILESIZE_EXCEEDED;
+    const bool too_long = result == CURLE_OPERATION_TIMEDOUT;
     LOG(WARNING) << "download of " << utf8_url << " failed: "
-                 << (too_large ? "larger than " + std::to_string(limits.max_file_bytes) + " bytes"
-                               : std::string(curl_easy_strerror(result)));
+                 << (too_large  ? "larger than " + std::to_string(limits.max_file_bytes) + " bytes"
+                     : too_long ? "not done in " + std::to_string(limits.file_total_time.count()) + " ms"
+                                : std::string(curl_easy_strerror(result)));
     return L"";
   }
   if (!temp.MoveTo(*target)) {

@@ -11,7 +11,7 @@ namespace foundation {
 // drive or stream included) fails without a request. The file appears whole or not at all:
 // a failed download leaves an existing file of that name untouched. The transfer keeps to the
 // process-wide transfer limits (connect time-out, stall limit, httpdl::TransferLimits's
-// max_file_bytes); `trusted_ca_file` (a PEM file) replaces libcurl's own trust store for https.
+// max_file_bytes and file_total_time); `trusted_ca_file` (a PEM file) replaces libcurl's own trust store for https.
 // A failure leaves one log line with its cause.
 std::wstring DownloadUrlToFile(const std::wstring& url, const std::wstring& folder,
                                const std::string& trusted_ca_file = {});

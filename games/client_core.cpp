@@ -123,6 +123,7 @@ ClientCore::ClientCore(std::shared_ptr<foundation::PlinthorOptions> options, Cli
 ClientCore::~ClientCore() {
   start_->stopping = true;
   requests_->Drain(kExitWait);
+  taskStarts_->Drain(kExitWait);
   // The watcher's callbacks use the registry and the IPC sender: it stops first.
   processMonitor_->Stop();
   supervisor_.Stop();
@@ -155,9 +156,9 @@ void ClientCore::Init() {
   });
 
   downloadCentre_ = std::make_shared<DownloadCentre>(*management_, centreWindows_);
-  // Each resumed task may fetch its torrent: the request worker does it, before any request
+  // Each resumed task may fetch its torrent: the task-start worker does it, before any start
   // posted later.
-  requests_->Post([management = management_] { management->ResumeQueuedTasks(); });
+  taskStarts_->Post([management = management_] { management->ResumeQueuedTasks(); });
 
   foundation::SystemInfoCollector(systemInformation_).CollectInto(systemInfo_);
 
@@ -213,6 +214,7 @@ void ClientCore::Shutdown() {
   start_->stopping = true;
   // A download being started or an update check gets a bounded time to end.
   requests_->Drain(kExitWait);
+  taskStarts_->Drain(kExitWait);
   supervisor_.Stop();
   if (management_) {
     management_->SetRecentGameCallback(nullptr);
@@ -432,14 +434,14 @@ void ClientCore::OnDownloadRecordReady(int id, int type) {
     if (task && record->Install(task->downloadFolder, mainWindow_)) return;
     // The package is no longer in the download folder: download it again, after the old
     // task and its files are gone (the same worker, in order).
-    if (task) requests_->Post([management = management_, task] { management->RemoveTask(task); });
+    if (task) taskStarts_->Post([management = management_, task] { management->RemoveTask(task); });
   }
   StartGameDownload(downloadFolder, copy);
 }
 
 void ClientCore::StartGameDownload(const std::wstring& downloadFolder, const ProductInfo& record) {
   if (!management_) return;
-  requests_->Post([management = management_, downloadFolder, record, window = mainWindow_] {
+  taskStarts_->Post([management = management_, downloadFolder, record, window = mainWindow_] {
     const int result = management->AddDownload(downloadFolder, record);
     if (result != kAddDownloadStarted && result != kAddDownloadTaskExists) {
       const char* cause = result == kAddDownloadNoTorrent  ? "the torrent could not be fetched from "
@@ -466,7 +468,7 @@ void ClientCore::OnInstallerNotStarted() {
 }
 
 void ClientCore::StartNextQueuedTaskLater() {
-  requests_->Post([management = management_] { management->StartNextQueuedTask(false); });
+  taskStarts_->Post([management = management_] { management->StartNextQueuedTask(false); });
 }
 
 int ClientCore::PollTask(const std::string& key, std::shared_ptr<DownloadTaskInfo>& task, bool& startNext) {

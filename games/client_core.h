@@ -106,7 +106,7 @@ class ClientCore {
   // Main thread: closes the download tips and, by the task's state, starts the download,
   // tells that it is in the centre already, or installs the finished package.
   void OnDownloadRecordReady(int id, int type);
-  // AddDownload of the record on the request worker (it fetches the torrent); a drive too
+  // AddDownload of the record on the task-start worker (it fetches the torrent); a drive too
   // small posts WM_DOWNLOAD_NO_SPACE to the main window.
   void StartGameDownload(const std::wstring& downloadFolder, const ProductInfo& record);
   // Main thread, the handler of WM_DOWNLOAD_NO_SPACE: "磁盘空间不足！".
@@ -190,7 +190,7 @@ class ClientCore {
   // kPollNotStarted for a task without a downloader or no longer in the management.
   // startNext is set when a failed transfer freed the download slot.
   int PollTask(const std::string& key, std::shared_ptr<DownloadTaskInfo>& task, bool& startNext);
-  // StartNextQueuedTask on the request worker: the tick never fetches a torrent.
+  // StartNextQueuedTask on the task-start worker: the tick never fetches a torrent.
   void StartNextQueuedTaskLater();
   void InstallFinishedTask(const std::shared_ptr<DownloadTaskInfo>& task);
   void StartGame(GameInfo& game);
@@ -231,9 +231,11 @@ class ClientCore {
   // user record itself belongs to the main thread.
   mutable std::mutex signedInMutex_;
   std::string signedInPassword_;
-  // Work whose answer comes back to the main window (update checks, download starts), and
-  // reports nobody waits for (recent games, download logs): each in order on its own thread.
+  // Work whose answer comes back to the main window (record look-ups, update checks), the
+  // download tasks' starts (each may fetch a torrent from a slow server), and reports nobody
+  // waits for (recent games, download logs): each in order on its own thread.
   std::shared_ptr<ReportQueue> requests_ = std::make_shared<ReportQueue>();
+  std::shared_ptr<ReportQueue> taskStarts_ = std::make_shared<ReportQueue>();
   std::shared_ptr<ReportQueue> reports_ = std::make_shared<ReportQueue>();
   // The newer packages found by the update checks, by game id, until the main thread asks;
   // shared with the checks, which may outlive the core.

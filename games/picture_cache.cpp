@@ -2,14 +2,19 @@
 
 #include <cryptopp/hex.h>
 #include <cryptopp/sha.h>
+#include <glog/logging.h>
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 
+#include "platform/httpdl/transfer_limits.h"
 #include "webservices/curl_global.h"
 #include "webservices/transfer_settings.h"
 
@@ -52,8 +57,23 @@ struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-std::size_t WriteToFile(char* bytes, std::size_t size, std::size_t count, void* file) {
-  return std::fwrite(bytes, size, count, static_cast<std::FILE*>(file)) * size;
+// The temporary file and how much may go into it.
+struct Sink {
+  std::FILE* file = nullptr;
+  std::int64_t limit = 0;  // 0: no limit
+  std::int64_t written = 0;
+  bool too_large = false;
+};
+
+std::size_t WriteToFile(char* bytes, std::size_t size, std::size_t count, void* user) {
+  auto* sink = static_cast<Sink*>(user);
+  const std::size_t total = size * count;
+  sink->written += static_cast<std::int64_t>(total);
+  if (sink->limit > 0 && sink->written > sink->limit) {
+    sink->too_large = true;
+    return 0;
+  }
+  return std::fwrite(bytes, 1, total, sink->file);
 }
 
 }  // namespace
@@ -70,7 +90,7 @@ bool DownloadUrlToHostFile(const std::string& url, const std::string& host_path)
   std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
   if (!handle) return false;
   std::string temporary = host_path + ".partXXXXXX";
-  const int descriptor = ::mkstemp(temporary.data());
+  const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (descriptor < 0) return false;
   std::unique_ptr<std::FILE, FileCloser> file(::fdopen(descriptor, "wb"));
   if (!file) {
@@ -79,6 +99,8 @@ bool DownloadUrlToHostFile(const std::string& url, const std::string& host_path)
     return false;
   }
   CURL* curl = handle.get();
+  const httpdl::TransferLimits limits = httpdl::CurrentTransferLimits();
+  Sink sink{file.get(), limits.max_file_bytes};
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -86,13 +108,22 @@ bool DownloadUrlToHostFile(const std::string& url, const std::string& host_path)
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
   curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, 3000L);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 30000L);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(1, limits.file_total_time.count())));
+  if (limits.max_file_bytes > 0)
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_file_bytes));
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   const std::string trusted_ca_file = webservices::CurrentTransferSettings().trusted_ca_file;
   if (!trusted_ca_file.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, trusted_ca_file.c_str());
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteToFile);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, file.get());
-  const bool fetched = curl_easy_perform(curl) == CURLE_OK;
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+  const CURLcode result = curl_easy_perform(curl);
+  const bool fetched = result == CURLE_OK;
+  // Past a bound the picture is given up with a log line (other failures are common: no picture).
+  if (sink.too_large || result == CURLE_FILESIZE_EXCEEDED) {
+    LOG(WARNING) << "picture " << url << " not cached: larger than " << limits.max_file_bytes << " bytes";
+  } else if (result == CURLE_OPERATION_TIMEDOUT) {
+    LOG(WARNING) << "picture " << url << " not cached: not done in " << limits.file_total_time.count() << " ms";
+  }
   const bool written = std::fflush(file.get()) == 0;
   file.reset();
   std::error_code error;

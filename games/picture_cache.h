@@ -13,7 +13,8 @@ std::wstring PictureCacheName(const std::string& url);
 
 // Fetches an http or https URL (redirects followed, to http or https only) into the host
 // file at host_path: written to a temporary file beside it and renamed, so the file appears
-// whole or not at all. False on any failure, a status other than 2xx included.
+// whole or not at all. False on any failure, a status other than 2xx included; the process-wide
+// transfer limits' max_file_bytes and file_total_time bound the fetch (a log line past them).
 bool DownloadUrlToHostFile(const std::string& url, const std::string& host_path);
 
 }  // namespace games

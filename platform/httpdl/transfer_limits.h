@@ -15,7 +15,8 @@ struct TransferLimits {
   std::chrono::milliseconds stall_time{30000};
   std::int64_t max_reply_bytes = 64ll << 20;     // one reply of the web services (a whole
                                                  // catalogue list: ~0.9 KB a game)
-  std::int64_t max_file_bytes = 64ll << 20;      // a torrent, a picture, one fetched file
+  std::int64_t max_file_bytes = 8ll << 20;       // a torrent, a picture, one fetched file
+  std::chrono::milliseconds file_total_time{120000};  // the whole fetch of one such file
   std::int64_t max_download_bytes = 256ll << 30;  // a game package of the download kit
 };
 

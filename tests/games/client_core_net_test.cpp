@@ -15,6 +15,7 @@
 #include "games/downloader_registry.h"
 #include "games/local_game_database.h"
 #include "platform/bt/engine.h"
+#include "platform/httpdl/transfer_limits.h"
 #include "platform/ui/button.h"
 #include "platform/ui/window_impl_base.h"
 #include "platform/win/paths.h"
@@ -22,6 +23,7 @@
 #include "tests/support/des_text.h"
 #include "tests/support/download_fixtures.h"
 #include "tests/support/http_file_server.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/loopback_engine.h"
 #include "tests/support/simulator_endpoints.h"
 #include "tools/platform-sim/families/catalogue_family.h"
@@ -293,6 +295,39 @@ TEST_F(ClientCoreNet, ASlowServerDoesNotHoldTheMainThread) {
   const auto reports = simulator_.RequestsTo(webservices::kEditServiceUrl);
   EXPECT_NE(reports[0].body.find("\"GameId\":10011"), std::string::npos);
   EXPECT_NE(reports[1].body.find("\"GameId\":10012"), std::string::npos);
+}
+
+// A torrent trickling from its server holds only the download starts: a record asked for
+// meanwhile comes at once, and the fetch gives up at its total time.
+TEST_F(ClientCoreNet, ASlowTorrentServerDoesNotHoldOtherRequests) {
+  using namespace std::chrono_literals;
+  const httpdl::TransferLimits before = httpdl::CurrentTransferLimits();
+  httpdl::TransferLimits limits = before;
+  limits.file_total_time = 4s;
+  httpdl::SetTransferLimits(limits);
+  struct Restore {
+    httpdl::TransferLimits limits;
+    ~Restore() { httpdl::SetTransferLimits(limits); }
+  } restore{before};
+  test_support::HttpFileServer::File trickle;
+  trickle.bytes = std::string(64 * 1024, 'd');
+  trickle.bytes_per_second = 600;
+  server_.Serve("/slow/game.torrent", trickle);
+
+  ClientCore& core = MakeCore();
+  core.Init();
+  core.AttachMainWindow(main_.hwnd);
+  GameInfo& slow = AddGame(10021);
+  slow.torrentUrl = server_.Url("/slow/game.torrent");
+  AddGame(10022);
+  test_support::LogCapture log;
+  core.StartGameDownload(downloads_.windows + L"\\", slow);
+  ASSERT_TRUE(WaitUntil([&] { return server_.RequestCount() == 1; }, 10s));
+  core.AddToDownloadCentre(10022, kProductGame);
+  EXPECT_TRUE(main_.PumpUntil([&] { return main_.Count(WM_DOWNLOAD_RECORD_READY) == 1; }, 2s))
+      << "the record waited for the torrent";
+  ASSERT_TRUE(WaitUntil([&] { return log.Count("not done in 4000 ms") == 1; }, 15s)) << log.Text();
+  ASSERT_TRUE(WaitUntil([&] { return log.Count("download of g_10021 not started") == 1; }, 5s)) << log.Text();
 }
 
 TEST_F(ClientCoreNet, LoginSendsTheUserToThePlatformAndReportsInTheBackground) {
