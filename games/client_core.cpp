@@ -25,6 +25,8 @@
 #include "games/task_recovery.h"
 #include "platform/bt/engine.h"
 #include "platform/win/message_queue.h"
+#include "platform/win/paths.h"
+#include "platform/win/registry_repair.h"
 #include "platform/win/window_manager.h"
 #include "foundation/common_msgbox.h"
 #include "webservices/play_time.h"
@@ -172,7 +174,11 @@ void ClientCore::Init() {
 void ClientCore::RefillRepairedDatabases() {
   const std::wstring games = management_->SetAsideGameDatabase();
   const std::wstring userdata = management_->SetAsideUserdata();
-  if (games.empty() && userdata.empty()) return;
+  // Registry stores found damaged so far (the installed games were just looked up there).
+  std::vector<std::wstring> stores;
+  for (const std::filesystem::path& store : win::TakeSetAsideRegistryStores())
+    stores.push_back(win::ToWindowsPath(store));
+  if (games.empty() && userdata.empty() && stores.empty()) return;
   // The catalogue was fetched again and the installed games scanned into the new files.
   std::size_t known = 0;
   {
@@ -188,7 +194,9 @@ void ClientCore::RefillRepairedDatabases() {
   LOG(WARNING) << "local data made again: " << known << " games in the catalogue, " << InstalledIds().size()
                << " installed, " << recovered << " downloads taken up again";
   std::wstring names;
-  for (const std::wstring& path : {games, userdata}) {
+  std::vector<std::wstring> paths{games, userdata};
+  paths.insert(paths.end(), stores.begin(), stores.end());
+  for (const std::wstring& path : paths) {
     if (path.empty()) continue;
     if (!names.empty()) names += L"、";
     names += foundation::FileNameOfPath(path, true);

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "platform/win/code_page.h"
+#include "platform/win/registry_repair.h"
 #include "platform/win/registry_store.h"
 
 namespace win {
@@ -387,5 +388,7 @@ void RegReadStringValuesW(std::vector<RegStringRead>& reads) {
 void SetRegistryBusyTimeout(std::chrono::milliseconds timeout) {
   registry_store::SetBusyTimeout(timeout);
 }
+
+std::vector<std::filesystem::path> TakeSetAsideRegistryStores() { return registry_store::TakeSetAsideStores(); }
 
 }  // namespace win

@@ -1,15 +1,19 @@
 #include "platform/win/registry_store.h"
 
+#include <glog/logging.h>
 #include <sqlite3.h>
 
 #include <array>
 #include <atomic>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/win/code_page.h"
 #include "platform/win/letter_case.h"
@@ -169,12 +173,55 @@ PRAGMA user_version = 1;
 // Work done inside one transaction; returns a Win32 code.
 using Work = std::function<LONG(Connection& db)>;
 
+// What is wrong with an open store: "" when its check passes and its tables have their
+// columns. `busy` is set when another connection kept it from being judged.
+std::string Problem(sqlite3* db, bool* busy) {
+  *busy = false;
+  sqlite3_stmt* check = nullptr;
+  int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_step(check);
+  std::string problem;
+  if (rc == SQLITE_ROW) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+    if (text == nullptr || std::string(text) != "ok") problem = std::string("quick check: ") + (text ? text : "");
+  } else {
+    *busy = (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
+    problem = sqlite3_errmsg(db);
+  }
+  sqlite3_finalize(check);
+  // A store marked as ours has both tables; a table of our names has our columns.
+  std::int64_t version = 0;
+  if (problem.empty() && PragmaRow(db, "PRAGMA user_version", &version) != SQLITE_ROW) problem = sqlite3_errmsg(db);
+  const struct {
+    const char* sql;
+    std::int64_t columns;
+  } tables[] = {{"SELECT count(*) FROM pragma_table_info('keys')", 4},
+                {"SELECT count(*) FROM pragma_table_info('key_values')", 5}};
+  for (const auto& table : tables) {
+    if (!problem.empty()) break;
+    std::int64_t columns = -1;
+    if (PragmaRow(db, table.sql, &columns) != SQLITE_ROW) {
+      problem = sqlite3_errmsg(db);
+    } else if ((columns != 0 || version >= 1) && columns != table.columns) {
+      problem = std::string("unexpected tables (") + table.sql + " gives " + std::to_string(columns) + ")";
+    }
+  }
+  return problem;
+}
+
 // A hive's database connection, opened on first use and reopened when the root changes or
-// after the file was found damaged (the file itself is never replaced).
+// after the file was found damaged. A store that fails its check at open is moved aside
+// (with its journal files) and made again empty.
 class Database {
  public:
   explicit Database(const char* file_name) : file_name_(file_name) {}
   ~Database() { Close(); }
+
+  // The stores moved aside since the last call.
+  std::vector<fs::path> TakeSetAside() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(set_aside_, {});
+  }
 
   LONG Run(bool write, const Work& work) {
     std::lock_guard lock(mutex_);
@@ -212,9 +259,30 @@ class Database {
       fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
     if (!fs::is_directory(folder, ec)) return ERROR_REGISTRY_IO_FAILED;
 
+    // Judged before anything is written to it.
     int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                              nullptr);
-    if (rc == SQLITE_OK) rc = Prepare();
+    std::string problem;
+    if (rc == SQLITE_OK) {
+      sqlite3_extended_result_codes(db_, 1);
+      sqlite3_busy_timeout(db_, g_busy_timeout_ms.load());
+      bool busy = false;
+      problem = Problem(db_, &busy);
+      if (busy) {
+        Close();
+        return ERROR_BUSY;  // judged on a later call
+      }
+    }
+    if (rc == SQLITE_OK && problem.empty()) {
+      rc = Prepare();
+      if (ErrorFromSqlite(rc) == ERROR_BADDB) problem = sqlite3_errmsg(db_);
+    }
+    if (!problem.empty()) {
+      Close();
+      if (!SetAside(path, problem)) return ERROR_BADDB;
+      rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+      if (rc == SQLITE_OK) rc = Prepare();
+    }
     if (rc != SQLITE_OK) {
       Close();
       return ErrorFromSqlite(rc);
@@ -222,6 +290,33 @@ class Database {
     connection_ = std::make_unique<Connection>(db_);
     path_ = path;
     return ERROR_SUCCESS;
+  }
+
+  // Renames the damaged store to "<name>.broken-<local time>" beside it.
+  bool SetAside(const fs::path& path, const std::string& problem) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    fs::path aside = path.string() + ".broken-" + stamp;
+    std::error_code ec;
+    for (int n = 2; fs::exists(aside, ec); ++n) aside = path.string() + ".broken-" + stamp + "-" + std::to_string(n);
+    fs::rename(path, aside, ec);
+    if (ec) {
+      LOG(ERROR) << "registry store " << path.string() << " failed its check (" << problem
+                 << ") and cannot be moved aside: " << ec.message();
+      return false;
+    }
+    // A journal left beside the old file must not be applied to the new one.
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+      std::error_code ignored;
+      if (fs::exists(path.string() + suffix, ignored)) fs::rename(path.string() + suffix, aside.string() + suffix, ignored);
+    }
+    LOG(ERROR) << "registry store " << path.string() << " failed its check (" << problem << "): moved aside as "
+               << aside.string() << "; a new one is made";
+    set_aside_.push_back(aside);
+    return true;
   }
 
   int Prepare() {
@@ -250,6 +345,7 @@ class Database {
 
   const char* file_name_;
   std::mutex mutex_;
+  std::vector<fs::path> set_aside_;
   sqlite3* db_ = nullptr;
   std::unique_ptr<Connection> connection_;
   fs::path path_;
@@ -474,6 +570,15 @@ LONG EnumValue(Hive hive, KeyId key, DWORD index, StoredValue* result) {
     const LONG error = ReadValueRow(query, result);
     return error == ERROR_FILE_NOT_FOUND ? ERROR_NO_MORE_ITEMS : error;
   });
+}
+
+std::vector<std::filesystem::path> TakeSetAsideStores() {
+  std::vector<fs::path> all;
+  for (Hive hive : {Hive::kClassesRoot, Hive::kCurrentUser, Hive::kLocalMachine}) {
+    std::vector<fs::path> some = DatabaseOf(hive).TakeSetAside();
+    all.insert(all.end(), some.begin(), some.end());
+  }
+  return all;
 }
 
 }  // namespace win::registry_store

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -60,5 +61,9 @@ struct ValueRead {
 // cannot be read at all.
 LONG QueryValues(Hive hive, std::vector<ValueRead*>& reads);
 LONG EnumValue(Hive hive, KeyId key, DWORD index, StoredValue* result);
+
+// The stores this process found damaged and moved aside since the last call (their new
+// names); each is given once.
+std::vector<std::filesystem::path> TakeSetAsideStores();
 
 }  // namespace win::registry_store

@@ -16,6 +16,7 @@
 #include "games/status_folder.h"
 #include "games/userdata_database.h"
 #include "platform/win/paths.h"
+#include "platform/win/registry_repair.h"
 #include "tests/games/client_core_support.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/registry_values.h"
@@ -123,6 +124,37 @@ TEST_F(DatabaseRefillNet, DamagedFilesAreMadeAgainFromWhatIsKnownAndTheUserIsTol
   EXPECT_EQ(tasks.count("g_10002"), 1u);
   EXPECT_TRUE(userdata->SetAsidePath().empty());
   EXPECT_EQ(SetAsideFiles().size(), 2u);
+}
+
+// A damaged registry store is moved aside when first opened and the user is told once; the
+// registry works on in a new store.
+TEST_F(DatabaseRefillNet, ADamagedRegistryStoreIsMovedAsideAndTheUserIsToldOnce) {
+  test_support::ScopedRoot fresh;  // a store this process has not opened yet
+  const fs::path store = fresh.path() / "registry" / "HKCU.db";
+  fs::create_directories(store.parent_path());
+  test_support::WriteFile(store, std::string(6000, '\x5a'));
+
+  test_support::LogCapture log;
+  BoxAnswers answers("okButton");
+  ClientCore& core = MakeCore();
+  core.Init();
+  ASSERT_EQ(answers.texts.size(), 1u);
+  EXPECT_EQ(answers.texts[0], L"本地数据文件已损坏，已重新建立。");
+  std::vector<std::string> aside;
+  for (const auto& entry : fs::directory_iterator(store.parent_path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("HKCU.db.broken-", 0) == 0 && name.find("-wal") == std::string::npos &&
+        name.find("-shm") == std::string::npos)
+      aside.push_back(name);
+  }
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_TRUE(test_support::ReadFile(store.parent_path() / aside[0]) == std::string(6000, '\x5a'));
+  EXPECT_EQ(log.LinesWith("registry store").size(), 1u) << log.Text();
+  EXPECT_TRUE(win::TakeSetAsideRegistryStores().empty()) << "told once";
+  test_support::SetRegistryString(win::HKEY_CURRENT_USER, L"SOFTWARE\\TesselClient\\Games\\10001", L"Path", L"C:\\G");
+  EXPECT_EQ(test_support::ReadFile(store).substr(0, 15), "SQLite format 3");
+  core.Shutdown();
+  core_.reset();
 }
 
 }  // namespace

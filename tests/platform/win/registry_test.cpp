@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -13,7 +14,9 @@
 #include <vector>
 
 #include "platform/win/code_page.h"
+#include "platform/win/registry_repair.h"
 #include "tests/support/child_process.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/scoped_root.h"
 
 namespace {
@@ -399,21 +402,45 @@ struct CorruptCase {
 
 class CorruptRegistry : public Registry, public testing::WithParamInterface<CorruptCase> {};
 
-TEST_P(CorruptRegistry, GivesBadDbAndKeepsTheFile) {
+// A store that fails its check is moved aside whole (its bytes kept), said once, and the hive
+// works on in a new store; other hives are untouched.
+TEST_P(CorruptRegistry, IsMovedAsideAndTheHiveStartsEmpty) {
   const fs::path file = root_.path() / "registry" / "HKLM.db";
   fs::create_directories(file.parent_path());
   { std::ofstream(file, std::ios::binary) << GetParam().bytes; }
+  test_support::LogCapture log;
 
   UniqueHKey key;
   EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                             key.put(), nullptr),
-            ERROR_BADDB);
-  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software", 0, KEY_READ, key.put()), ERROR_BADDB);
-  EXPECT_EQ(SetDword(HKEY_LOCAL_MACHINE, L"v", 1), ERROR_BADDB);
-  EXPECT_EQ(FileBytes(file), GetParam().bytes);
+            ERROR_SUCCESS);
+  EXPECT_EQ(SetDword(key.get(), L"v", 1), ERROR_SUCCESS);
+  const std::vector<fs::path> aside = TakeSetAsideRegistryStores();
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(aside[0].parent_path(), file.parent_path());
+  EXPECT_EQ(aside[0].filename().string().rfind("HKLM.db.broken-", 0), 0u) << aside[0];
+  EXPECT_TRUE(FileBytes(aside[0]) == GetParam().bytes) << "the store is moved as it was";
+  EXPECT_EQ(log.LinesWith("moved aside as " + aside[0].string()).size(), 1u) << log.Text();
+  EXPECT_TRUE(TakeSetAsideRegistryStores().empty());
+  EXPECT_EQ(FileBytes(file).substr(0, 15), "SQLite format 3");
 
   UniqueHKey user = Create(HKEY_CURRENT_USER, L"StillWorks");  // other hives are untouched
   EXPECT_EQ(SetDword(user.get(), L"v", 1), ERROR_SUCCESS);
+  EXPECT_TRUE(TakeSetAsideRegistryStores().empty());
+}
+
+// A sound store of other tables: not ours.
+std::string ForeignTables() {
+  const fs::path path = fs::temp_directory_path() / ("parvolo-foreign-" + std::to_string(getpid()) + ".db");
+  fs::remove(path);
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  sqlite3_exec(db, "CREATE TABLE keys(x); PRAGMA user_version = 1;", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  fs::remove(path);
+  return bytes;
 }
 
 std::string HeaderThenGarbage() {
@@ -425,7 +452,8 @@ std::string HeaderThenGarbage() {
 
 INSTANTIATE_TEST_SUITE_P(Files, CorruptRegistry,
                          testing::Values(CorruptCase{"Text", std::string(4096, 'x')},
-                                         CorruptCase{"DamagedPages", HeaderThenGarbage()}),
+                                         CorruptCase{"DamagedPages", HeaderThenGarbage()},
+                                         CorruptCase{"ForeignTables", ForeignTables()}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Writes `count` values named "<prefix><n>" under HKCU\Race and reads each back; also creates
