@@ -247,10 +247,16 @@ TEST_F(ProcessTest, ChildGetsOnlyTheStandardStreams) {
   auto info = Start(L"sleep", L"30");
   ASSERT_TRUE(started_);
   ASSERT_TRUE(info.process.Valid());
-  // The spawn returns once the program runs: its descriptors are those it was given.
+  // The program's loader opens its libraries for a moment after the start: the listing is
+  // read until it settles on the standard streams (inherited descriptors would stay).
+  const fs::path fd_folder = "/proc/" + std::to_string(info.process.Pid()) + "/fd";
   std::set<std::string> descriptors;
-  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(info.process.Pid()) + "/fd"))
-    descriptors.insert(entry.path().filename().string());
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  do {
+    if (!descriptors.empty()) std::this_thread::sleep_for(5ms);
+    descriptors.clear();
+    for (const auto& entry : fs::directory_iterator(fd_folder)) descriptors.insert(entry.path().filename().string());
+  } while (descriptors != std::set<std::string>{"0", "1", "2"} && std::chrono::steady_clock::now() < deadline);
   info.process.Terminate();
   info.process.Wait();
   for (int fd : {file, listener, pipe_ends[0], pipe_ends[1]}) ::close(fd);
