@@ -92,7 +92,7 @@ void ProductInfo::UninstallRarPackage() {
       if (foundation::IsSafeFolderName(shortcut_name))
         win::DeleteFile(foundation::GetDesktopFolder() + shortcut_name);
     }
-    const RemovalPlan plan = PlanRemoval(installpath, recorded, others);
+    const RemovalPlan plan = PlanRemoval(installpath, recorded, others, GamesFolderOfDownloads());
     if (plan.kind != RemovalKind::kWholeFolder)
       LOG(WARNING) << "uninstall: game " << id << ": the folder " << foundation::WideToUtf8(recorded.folder)
                    << " stays (" << plan.reason << "); "

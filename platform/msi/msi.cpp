@@ -263,6 +263,10 @@ INSTALLUI_HANDLERW MsiSetExternalUIW(INSTALLUI_HANDLERW handler, UINT filter, vo
 }
 
 UINT MsiInstallProductW(const wchar_t* package_path, const wchar_t* command_line) {
+  return MsiInstallGameProductW(package_path, command_line, L"");
+}
+
+UINT MsiInstallGameProductW(const wchar_t* package_path, const wchar_t* command_line, const wchar_t* game_id) {
   Session session;
   session.Send(INSTALLMESSAGE_COMMONDATA, L"1: 0 2: 2052 3: 936");
   const std::wstring package = package_path == nullptr ? L"" : package_path;
@@ -285,7 +289,7 @@ UINT MsiInstallProductW(const wchar_t* package_path, const wchar_t* command_line
   }
   session.ActionStart(L"InstallValidate", L"Validating install");
   std::wstring refusal;
-  const std::optional<InstallPlan> plan = PlanInstall(*tables, *properties, refusal);
+  const std::optional<InstallPlan> plan = PlanInstall(*tables, *properties, game_id == nullptr ? L"" : game_id, refusal);
   if (!plan) return session.Fail(refusal);
   if (session.cancelled()) return session.Cancel();
   return CarryOut(session, *tables, *plan, host->parent_path());

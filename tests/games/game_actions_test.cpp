@@ -413,7 +413,7 @@ class RarUninstall : public GameActions {
   }
 
   static constexpr const wchar_t* kKey = L"SOFTWARE\\TesselClient\\Games\\10003";
-  TestFolder install_{L"Games\\Zork Three"};
+  TestFolder install_{L"Down Load\\Games\\Zork Three"};  // in the downloads' games folder
   TestFolder outside_{L"Outside"};
   fs::path desktop_;
   GameInfo game_;
