@@ -10,6 +10,7 @@
 #include "platform/httpdl/resume_record.h"
 #include "platform/win/paths.h"
 #include "updater/update_cache.h"
+#include "webservices/service_endpoints.h"
 
 namespace updater {
 
@@ -23,6 +24,9 @@ httpdl::Limits UpdateDownloadLimits(const std::filesystem::path& settings_file) 
     if (stall.isIntegral() && stall.asInt64() > 0)
       limits.stall_timeout = std::chrono::milliseconds(stall.asInt64());
   }
+  // https is verified against the certificate authorities the settings name.
+  if (const auto endpoints = webservices::LoadServiceEndpoints(settings_file))
+    limits.trusted_ca_file = endpoints->trusted_ca_file;
   return limits;
 }
 

@@ -10,8 +10,8 @@
 namespace updater {
 
 // The limits of the installer download: the layer's, no redirects (the installer must come
-// from the host the URL names), and "UpdateStallTimeoutMs" of the endpoint settings file as
-// the stall limit when it names one.
+// from the address the URL names), the certificate authorities of the endpoint settings
+// file, and its "UpdateStallTimeoutMs" as the stall limit when it names one.
 httpdl::Limits UpdateDownloadLimits(const std::filesystem::path& settings_file);
 
 // Continues the download from its resume file in the cache folder when there is one, else

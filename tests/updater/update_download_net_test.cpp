@@ -143,6 +143,61 @@ TEST_F(UpdateDownloadTest, AResumeFileOfAnotherUrlIsNotContinued) {
   EXPECT_EQ(test_support::ReadFile(CacheHost("ParvoloSetup.exe")), content_);
 }
 
+TEST_F(UpdateDownloadTest, ARedirectIsNotFollowedAndItsBodyIsNotKept) {
+  for (const int status : {301, 302, 307}) {
+    SCOPED_TRACE(status);
+    fs::remove_all(CacheHost(""));
+    platform_sim::ScriptedReply redirect;
+    redirect.status = status;
+    redirect.body = content_;
+    sim_.Script(platform_sim::Route{platform_sim::kPackageService, "/ParvoloSetup.exe"}, redirect);
+    auto downloader = StartUpdateDownload(url_, cache_folder_, UpdateDownloadLimits(root_.path() / "missing.json"));
+    ASSERT_NE(downloader, nullptr);
+    ASSERT_TRUE(test_support::WaitUntil([&] { return Ended(*downloader); }));
+    EXPECT_EQ(downloader->GetState(), httpdl::kStateError);
+    EXPECT_NE(downloader->ErrorText().find("redirects"), std::string::npos) << downloader->ErrorText();
+    EXPECT_FALSE(fs::exists(CacheHost("ParvoloSetup.exe")));
+    std::error_code ec;
+    EXPECT_EQ(fs::file_size(CacheHost("ParvoloSetup.exe.part"), ec), 0u);
+    downloader->Release(httpdl::kReleaseDeleteAll);
+  }
+}
+
+TEST(UpdateDownloadTlsTest, HttpsIsVerifiedAgainstTheAuthoritiesOfTheSettings) {
+  test_support::ScopedRoot root;
+  platform_sim::Simulator sim;
+  platform_sim::SimulatorOptions options;
+  options.tls = true;
+  options.settings_file = root.path() / "services.json";
+  ASSERT_TRUE(sim.Start(options));
+  // The package service is plain http: a service that serves https hands out the file.
+  platform_sim::ScriptedReply installer;
+  installer.body = "the installer";
+  installer.use = platform_sim::ScriptUse::Always;
+  sim.Script(platform_sim::Route{"shop", "/ParvoloSetup.exe"}, installer);
+  const std::string url = sim.BaseUrl("shop") + "/ParvoloSetup.exe";
+  ASSERT_EQ(url.rfind("https://", 0), 0u) << url;
+  const std::string cache = foundation::WideToAnsi(GetUpdateCacheFolder());
+  const fs::path file = *win::ToHostPath(foundation::AnsiToWide(cache + "ParvoloSetup.exe"));
+  httpdl::Limits untrusted;
+  untrusted.retries = 0;
+  httpdl::Limits trusted = UpdateDownloadLimits(options.settings_file);
+  trusted.retries = 0;
+  ASSERT_FALSE(trusted.trusted_ca_file.empty());
+  for (const bool with_authorities : {false, true}) {
+    SCOPED_TRACE(with_authorities);
+    auto downloader = StartUpdateDownload(url, cache, with_authorities ? trusted : untrusted);
+    ASSERT_NE(downloader, nullptr);
+    ASSERT_TRUE(test_support::WaitUntil([&] { return Ended(*downloader); }));
+    EXPECT_EQ(downloader->GetState(), with_authorities ? httpdl::kStateFinished : httpdl::kStateError)
+        << downloader->ErrorText();
+    EXPECT_EQ(fs::exists(file), with_authorities);
+    downloader->Release(with_authorities ? httpdl::kReleaseKeep : httpdl::kReleaseDeleteAll);
+  }
+  EXPECT_EQ(test_support::ReadFile(file), "the installer");
+  sim.Stop();
+}
+
 TEST_F(UpdateDownloadTest, NoDownloadForAUrlThatIsNotHttp) {
   for (const char* url : {"", "ftp://127.0.0.1/ParvoloSetup.exe", "file:///etc/passwd"})
     EXPECT_EQ(StartUpdateDownload(url, cache_folder_, {}), nullptr) << url;
