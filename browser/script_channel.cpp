@@ -15,6 +15,7 @@
 
 #include "browser/script_functions.h"
 #include "browser/script_protocol.h"
+#include "foundation/thread_guard.h"
 #include "platform/win/unix_socket.h"
 
 namespace browser {
@@ -85,7 +86,8 @@ void Listen(UniqueFd listener) {
     }
     ++g_connections;
     std::thread([connection = std::move(connection)]() mutable {
-      Serve(std::move(connection));
+      // A question that throws closes its connection: the asker sees no answer.
+      foundation::RunCaught("tessel_js question", [&] { Serve(std::move(connection)); });
       --g_connections;
     }).detach();
   }
@@ -110,7 +112,10 @@ std::string StartScriptChannel() {
       LOG(ERROR) << "tessel_js: cannot listen on " << socket_path;
       return std::string();
     }
-    std::thread(Listen, std::move(listener)).detach();
+    std::thread([listener = std::move(listener)]() mutable {
+      if (!foundation::RunCaught("tessel_js channel", [&] { Listen(std::move(listener)); }))
+        LOG(ERROR) << "tessel_js: the question channel stopped";
+    }).detach();
     return socket_path;
   }();
   return path;
