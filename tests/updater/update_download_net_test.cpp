@@ -8,6 +8,7 @@
 #include <random>
 
 #include "foundation/text_conversions.h"
+#include "platform/httpdl/resume_record.h"
 #include "platform/win/paths.h"
 #include "tests/support/scoped_root.h"
 #include "tests/support/script_files.h"
@@ -86,6 +87,16 @@ TEST_F(UpdateDownloadTest, APartialDownloadContinuesFromItsResumeFile) {
     first->Release(httpdl::kReleaseKeep);
   }
   const fs::path resume_file = CacheHost(std::to_string(UrlHash(url_)) + ".resume");
+  ASSERT_TRUE(fs::exists(resume_file));
+  ASSERT_EQ(fs::file_size(CacheHost("ParvoloSetup.exe.part")), 64u * 1024u);
+  // The next run clears what earlier runs left, but not this download's partial file.
+  test_support::WriteFile(CacheHost("OldSetup.exe"), "an earlier installer");
+  test_support::WriteFile(CacheHost("17.resume"), "another download's record");
+  fs::create_directories(CacheHost("left") / "over");
+  ClearUpdateCacheFor(CacheHost(""), url_);
+  EXPECT_FALSE(fs::exists(CacheHost("OldSetup.exe")));
+  EXPECT_FALSE(fs::exists(CacheHost("17.resume")));
+  EXPECT_FALSE(fs::exists(CacheHost("left")));
   ASSERT_TRUE(fs::exists(resume_file));
   ASSERT_EQ(fs::file_size(CacheHost("ParvoloSetup.exe.part")), 64u * 1024u);
 
@@ -196,6 +207,34 @@ TEST(UpdateDownloadTlsTest, HttpsIsVerifiedAgainstTheAuthoritiesOfTheSettings) {
   }
   EXPECT_EQ(test_support::ReadFile(file), "the installer");
   sim.Stop();
+}
+
+TEST_F(UpdateDownloadTest, AResumeFileNamingAFileOutsideTheCacheIsNotContinued) {
+  const fs::path outside = root_.path() / "outside";
+  for (const fs::path& target : {outside / "ParvoloSetup.exe", CacheHost("") / ".." / "ParvoloSetup.exe",
+                                 CacheHost("Other.exe")}) {
+    SCOPED_TRACE(target.string());
+    fs::remove_all(CacheHost(""));
+    fs::create_directories(CacheHost(""));
+    fs::create_directories(outside);
+    test_support::WriteFile(outside / "ParvoloSetup.exe.part", content_.substr(0, 1000));
+    httpdl::ResumeRecord record;
+    record.url = url_;
+    record.file = target;
+    record.temporary_extension = "part";
+    record.total_size = static_cast<std::int64_t>(content_.size());
+    ASSERT_TRUE(httpdl::WriteResumeRecord(CacheHost(std::to_string(UrlHash(url_)) + ".resume"), record));
+    auto downloader = StartUpdateDownload(url_, cache_folder_, {});
+    ASSERT_NE(downloader, nullptr);
+    ASSERT_TRUE(test_support::WaitUntil([&] { return Ended(*downloader); }));
+    EXPECT_EQ(downloader->GetState(), httpdl::kStateFinished) << downloader->ErrorText();
+    EXPECT_EQ(downloader->FilePath(), CacheHost("ParvoloSetup.exe"));
+    EXPECT_EQ(test_support::ReadFile(CacheHost("ParvoloSetup.exe")), content_);
+    EXPECT_FALSE(fs::exists(outside / "ParvoloSetup.exe"));
+    EXPECT_FALSE(fs::exists(CacheHost("Other.exe")));
+    EXPECT_FALSE(fs::exists(fs::path(CacheHost("")).parent_path().parent_path() / "ParvoloSetup.exe"));
+    downloader->Release(httpdl::kReleaseDeleteAll);
+  }
 }
 
 TEST_F(UpdateDownloadTest, NoDownloadForAUrlThatIsNotHttp) {
