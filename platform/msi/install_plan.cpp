@@ -33,6 +33,22 @@ std::wstring LongName(const std::string& field) {
   return Wide(text);
 }
 
+bool HasControlCharacter(const std::wstring& text) {
+  return std::any_of(text.begin(), text.end(), [](wchar_t c) { return c < 0x20 || c == 0x7F; });
+}
+
+// A path whose components hold "." or "..".
+bool HasDotComponent(const std::wstring& path) {
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t end = std::min(path.find_first_of(L"\\/", start), path.size());
+    const std::wstring part = path.substr(start, end - start);
+    if (part == L"." || part == L"..") return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 bool IsPlainName(const std::wstring& name) {
   return !name.empty() && name != L"." && name != L".." &&
          name.find_first_of(L"\\/:*?\"<>|") == std::wstring::npos;
@@ -325,6 +341,12 @@ std::optional<InstallPlan> PlanInstall(const PackageTables& tables,
       shortcut.arguments = format(row[3]);
       if (!row[4].empty())
         if (auto folder = resolve(row[4], 0)) shortcut.working_folder = *folder;
+      // A launcher starts a program of the game and is one line of a desktop entry each.
+      if (Upper(shortcut.target).rfind(root_upper, 0) != 0 || HasDotComponent(shortcut.target))
+        return fail(L"安装包中的快捷方式 " + shortcut.name + L" 指向安装目录以外（" + shortcut.target + L"），已拒绝。");
+      for (const std::wstring* text : {&shortcut.name, &shortcut.target, &shortcut.arguments, &shortcut.working_folder})
+        if (HasControlCharacter(*text))
+          return fail(L"安装包中的快捷方式 " + shortcut.name + L" 含有控制字符（如换行），已拒绝。");
       plan.shortcuts.push_back(std::move(shortcut));
     }
   }

@@ -14,6 +14,7 @@
 #include "platform/msi/package_tables.h"
 #include "platform/unrar/confined_folder.h"
 #include "platform/win/code_page.h"
+#include "platform/win/command_line.h"
 #include "platform/win/desktop_entry_text.h"
 #include "platform/win/paths.h"
 #include "platform/win/registry.h"
@@ -225,12 +226,15 @@ UINT CarryOut(Session& session, const PackageTables& tables, const InstallPlan& 
     if (!desktop) break;
     const fs::path file = *desktop / (Utf8(shortcut.name) + ".desktop");
     const std::optional<fs::path> target = win::ToHostPath(shortcut.target);
-    std::string text = "[Desktop Entry]\nType=Application\nVersion=1.0\nName=" + Utf8(shortcut.name) + "\n";
-    text += "Exec=" + win::QuotedExecArgument(target ? target->string() : Utf8(shortcut.target));
-    if (!shortcut.arguments.empty()) text += " " + Utf8(shortcut.arguments);
-    text += "\n";
+    std::string text = "[Desktop Entry]\nType=Application\nVersion=1.0\nName=" +
+                       win::EscapedEntryValue(Utf8(shortcut.name)) + "\n";
+    // The program and each argument (split as Windows splits them) quoted on their own.
+    std::string exec = win::QuotedExecArgument(target ? target->string() : Utf8(shortcut.target));
+    for (const std::wstring& argument : win::SplitParameters(shortcut.arguments))
+      exec += " " + win::QuotedExecArgument(Utf8(argument));
+    text += "Exec=" + win::EscapedEntryValue(exec) + "\n";
     if (const auto folder = win::ToHostPath(shortcut.working_folder); folder && !shortcut.working_folder.empty())
-      text += "Path=" + folder->string() + "\n";
+      text += "Path=" + win::EscapedEntryValue(folder->string()) + "\n";
     text += "Terminal=false\n";
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << text;

@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,16 @@ test_support::WxsExtra RegistryExtra(const std::string& root, const std::string&
           "", R"(<ComponentRef Id="Record"/>)"};
 }
 
+// A component with a launcher on the desktop: its attributes as given.
+test_support::WxsExtra LauncherExtra(const std::string& shortcut_attributes) {
+  return {"",
+          R"(<Component Id="Launch" Guid="{6A0B2C1D-8888-4000-8000-000000000001}">
+               <Shortcut Id="Launcher" Directory="DesktopFolder" WorkingDirectory="GAMEPATH" )" + shortcut_attributes + R"(/>
+               <RegistryValue Root="HKCU" Key="SOFTWARE\TesselClient\Games\30010" Name="Launcher" Type="string" Value="1" KeyPath="yes"/>
+             </Component>)",
+          "", R"(<ComponentRef Id="Launch"/>)"};
+}
+
 class MsiRefused : public MsiInstall, public testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(MsiRefused, PackagesNeedingWhatIsNotCarriedOutAreRefusedWholly) {
@@ -166,6 +177,24 @@ TEST_F(MsiInstall, ThePackageWritesItsOwnKeysInAnyLetterCase) {
   EXPECT_NE(ErrorsOf(refused).find(L"不属于本游戏"), std::wstring::npos);
   EXPECT_EQ(PathValue("30051"), L"");
   EXPECT_TRUE(Empty(again.host / "G"));
+}
+
+TEST_F(MsiInstall, ALauncherQuotesItsProgramAndEachArgument) {
+  TestFolder folder(L"msi_launcher");
+  test_support::WxsExtra extra = LauncherExtra(
+      R"(Name="Launch 30070" Target="[#GameExe]" Arguments="-level &quot;two words&quot; C:\saves `id` 100% ;rm")");
+  extra.in_game_folder = std::regex_replace(extra.in_game_folder, std::regex("30010"), "30070");
+  ASSERT_TRUE(test_support::BuildMsi(folder.host, "game", test_support::GameWxs("30070", test_support::kEmbeddedMedia, extra)));
+  Seen seen;
+  ASSERT_EQ(Install(folder.Host("game.msi"), folder.windows + L"\\G\\", seen, L"30070"), msi::ERROR_SUCCESS);
+  const std::string entry = ReadFile(Desktop() / "Launch 30070.desktop");
+  const std::string program = (folder.host / "G" / "game.exe").string();
+  EXPECT_NE(entry.find("\nExec=\"" + program + R"(" "-level" "two words" "C:\\\\saves" "\\`id\\`" "100%%" ";rm")" + "\n"),
+            std::string::npos)
+      << entry;
+  EXPECT_NE(entry.find("\nPath=" + (folder.host / "G").string()), std::string::npos) << entry;
+  fs::remove(Desktop() / "Launch 30070.desktop");
+  fs::remove(Desktop() / "Test Game 30070.desktop");
 }
 
 TEST(MsiOwnKeys, OnlyTheGamesKeyAndTheProductsEntryBelowTheCurrentUser) {
@@ -224,6 +253,14 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"TheGamesList", RegistryExtra("HKCU", "SOFTWARE\\TesselClient\\Games"), L"不属于本游戏"},
         RefusedCase{"TheGamesKeyOfTheMachine", RegistryExtra("HKLM", "SOFTWARE\\TesselClient\\Games\\30010"),
                     L"不属于本游戏"},
+        RefusedCase{"ALauncherNameWithALineBreak", LauncherExtra(R"(Name="Game&#10;Exec=sh" Target="[#GameExe]")"),
+                    L"控制字符"},
+        RefusedCase{"ALauncherArgumentWithALineBreak",
+                    LauncherExtra(R"(Name="Game" Target="[#GameExe]" Arguments="-a&#10;Exec=/bin/sh")"), L"控制字符"},
+        RefusedCase{"ALauncherOfAProgramOutsideTheGame", LauncherExtra(R"(Name="Shell" Target="/bin/sh")"),
+                    L"指向安装目录以外"},
+        RefusedCase{"ALauncherThatClimbsOutOfTheGame",
+                    LauncherExtra(R"(Name="Shell" Target="[GAMEPATH]..\..\bin\sh")"), L"指向安装目录以外"},
         RefusedCase{"AStartupEntry", RegistryExtra("HKCU", "Software\\Microsoft\\Windows\\CurrentVersion\\Run"),
                     L"不属于本游戏"}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.label); });
