@@ -163,6 +163,9 @@ std::optional<InstallPlan> PlanInstall(const PackageTables& tables,
     for (const Row& row : *rows) properties[row[0]] = Wide(row[1]);
   for (const auto& [name, value] : given) properties[name] = value;
   plan.product_name = properties["ProductName"];
+  plan.product_code = properties["ProductCode"];
+  if (!IsPlainName(plan.product_code) || HasControlCharacter(plan.product_code))
+    return fail(L"安装包没有有效的产品代码（ProductCode），无法安装。");
 
   // Directories: a property of the command line places a directory (and what is below it).
   struct Directory {
@@ -297,6 +300,8 @@ std::optional<InstallPlan> PlanInstall(const PackageTables& tables,
       if (root == 3) return fail(L"安装包要写入其他用户的注册表，已拒绝。");
       value.root = root == -1 ? 1 : root;
       value.key = format(row[1]);
+      if (HasControlCharacter(value.key) || HasControlCharacter(value.name))
+        return fail(L"安装包的注册表项名称含有控制字符，已拒绝。");
       // A package writes its own game's key and its product's own entry, nothing else.
       if (!IsOwnRegistryKey(value.root, value.key, own_keys))
         return fail(L"安装包要写入不属于本游戏的注册表项 " + std::wstring(value.root == 0 ? L"HKCR\\" : value.root == 1 ? L"HKCU\\" : L"HKLM\\") +

@@ -45,6 +45,7 @@ struct PlannedShortcut {
 struct InstallPlan {
   std::wstring root;  // the folder every file lands in (Windows path ending in "\")
   std::wstring product_name;
+  std::wstring product_code;  // the package's ProductCode, a plain name
   std::vector<PlannedFile> files;
   std::vector<PlannedCabinet> cabinets;
   std::vector<PlannedRegistryValue> registry;

@@ -197,6 +197,29 @@ TEST_F(MsiInstall, ALauncherQuotesItsProgramAndEachArgument) {
   fs::remove(Desktop() / "Test Game 30070.desktop");
 }
 
+TEST_F(MsiInstall, ARemovalTakesTheRecordedInstallationAndNothingElse) {
+  TestFolder folder(L"msi_removal");
+  ASSERT_TRUE(test_support::BuildMsi(folder.host, "game", test_support::GameWxs("30080", test_support::kEmbeddedMedia)));
+  Seen seen;
+  ASSERT_EQ(Install(folder.Host("game.msi"), folder.windows + L"\\G\\", seen, L"30080"), msi::ERROR_SUCCESS);
+  test_support::WriteFile(folder.host / "G" / "data" / "mine.txt", "the player's");
+  const std::wstring product = L"{6A0B2C1D-0000-4000-8000-000000030080}";
+  EXPECT_EQ(msi::MsiConfigureProductW(product.c_str(), msi::INSTALLLEVEL_DEFAULT, 3), msi::ERROR_CALL_NOT_IMPLEMENTED);
+  ASSERT_EQ(msi::MsiConfigureProductW(product.c_str(), msi::INSTALLLEVEL_DEFAULT, msi::INSTALLSTATE_ABSENT),
+            msi::ERROR_SUCCESS);
+  EXPECT_FALSE(fs::exists(folder.host / "G" / "game.exe"));
+  EXPECT_FALSE(fs::exists(folder.host / "G" / "data" / "levels"));
+  EXPECT_EQ(ReadFile(folder.host / "G" / "data" / "mine.txt"), "the player's");
+  EXPECT_FALSE(fs::exists(Desktop() / "Test Game 30080.desktop"));
+  EXPECT_EQ(PathValue("30080"), L"");
+  EXPECT_EQ(PathValue("30080", L"GUID"), L"");
+  EXPECT_TRUE(fs::exists(folder.Host("game.msi")));
+  // Once removed, or never installed, a product is unknown.
+  for (const wchar_t* code : {product.c_str(), L"{NEVER}", L"", L"..\\Games"})
+    EXPECT_EQ(msi::MsiConfigureProductW(code, msi::INSTALLLEVEL_DEFAULT, msi::INSTALLSTATE_ABSENT),
+              msi::ERROR_UNKNOWN_PRODUCT);
+}
+
 TEST(MsiOwnKeys, OnlyTheGamesKeyAndTheProductsEntryBelowTheCurrentUser) {
   const auto own = msi::OwnRegistryKeys(L"30060", L"{ABC}");
   const struct {
