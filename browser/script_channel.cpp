@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,6 +16,7 @@
 
 #include "browser/script_functions.h"
 #include "browser/script_protocol.h"
+#include "foundation/thread_guard.h"
 #include "platform/win/unix_socket.h"
 
 namespace browser {
@@ -85,13 +87,43 @@ void Listen(UniqueFd listener) {
     }
     ++g_connections;
     std::thread([connection = std::move(connection)]() mutable {
-      Serve(std::move(connection));
+      // A question that throws closes its connection: the asker sees no answer.
+      foundation::RunCaught("tessel_js question", [&] { Serve(std::move(connection)); });
       --g_connections;
     }).detach();
   }
 }
 
+// The folder of this process's channel, removed at exit (never freed: the exit handler
+// reads it after the other statics may be gone).
+std::string& ChannelFolder() {
+  static std::string* const folder = new std::string;
+  return *folder;
+}
+
+void RemoveChannelFolder() {
+  std::error_code ignored;
+  if (!ChannelFolder().empty()) std::filesystem::remove_all(ChannelFolder(), ignored);
+}
+
 }  // namespace
+
+void RemoveStaleChannelFolders(const std::string& base) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(base, error)) {
+    const std::string name = entry.path().filename().string();
+    struct stat info {};
+    if (name.rfind("parvolo-script-", 0) != 0 || ::lstat(entry.path().c_str(), &info) != 0 ||
+        !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+      continue;
+    UniqueFd probe;
+    const auto status = win::detail::ConnectUnix((entry.path() / "channel").string(),
+                                                 std::chrono::steady_clock::now() + std::chrono::seconds(1), &probe);
+    if (status != win::detail::ConnectStatus::kRefused && status != win::detail::ConnectStatus::kMissing) continue;
+    std::error_code ignored;
+    std::filesystem::remove_all(entry.path(), ignored);
+  }
+}
 
 std::string StartScriptChannel() {
   static const std::string path = [] {
@@ -99,18 +131,24 @@ std::string StartScriptChannel() {
     std::string base = runtime && *runtime ? runtime : std::filesystem::temp_directory_path().string();
     // A socket path has room for about a hundred bytes.
     if (base.size() > 60) base = std::filesystem::temp_directory_path().string();
+    RemoveStaleChannelFolders(base);
     std::string pattern = base + "/parvolo-script-XXXXXX";
     if (!mkdtemp(pattern.data())) {
       LOG(ERROR) << "tessel_js: no folder for the question channel under " << base;
       return std::string();
     }
+    ChannelFolder() = pattern;
+    std::atexit(RemoveChannelFolder);
     const std::string socket_path = pattern + "/channel";
     UniqueFd listener = win::detail::ListenUnix(socket_path);
     if (!listener) {
       LOG(ERROR) << "tessel_js: cannot listen on " << socket_path;
       return std::string();
     }
-    std::thread(Listen, std::move(listener)).detach();
+    std::thread([listener = std::move(listener)]() mutable {
+      if (!foundation::RunCaught("tessel_js channel", [&] { Listen(std::move(listener)); }))
+        LOG(ERROR) << "tessel_js: the question channel stopped";
+    }).detach();
     return socket_path;
   }();
   return path;

@@ -9,6 +9,11 @@ namespace browser {
 
 // Starts the channel once per process in a folder of its own (0700, socket 0600); returns
 // its socket path, empty when it cannot listen.
+// The folder is removed at the process's exit.
 std::string StartScriptChannel();
+
+// Removes the channel folders ("parvolo-script-*") in `base` that earlier runs left: those
+// of this user whose socket no longer has a listener. A channel that still answers stays.
+void RemoveStaleChannelFolders(const std::string& base);
 
 }  // namespace browser

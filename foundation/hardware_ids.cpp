@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "foundation/digests.h"
+#include "foundation/thread_guard.h"
 #include "platform/win/code_page.h"
 #include "platform/win/percent_decoding.h"
 
@@ -101,7 +102,15 @@ HardwareIdStore::HardwareIdStore(std::shared_ptr<win::SystemInformation> source,
 
 void HardwareIdStore::StartCollector(std::shared_ptr<win::SystemInformation> source) {
   try {
-    std::thread([state = state_, source = std::move(source)] { Collect(state, *source); }).detach();
+    std::thread([state = state_, source = std::move(source)] {
+      if (RunCaught("hardware id collector", [&] { Collect(state, *source); })) return;
+      // A failed collection leaves the ids empty; readers stop waiting.
+      {
+        std::lock_guard<std::mutex> guard(state->lock);
+        state->ready = true;
+      }
+      state->done.notify_all();
+    }).detach();
   } catch (const std::system_error&) {
     // No collector: the store stays empty and readers get "" after their wait.
   }

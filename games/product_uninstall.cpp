@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include "foundation/detached_thread.h"
 #include "foundation/file_helpers.h"
 #include "foundation/program_paths.h"
 #include "foundation/registry_helpers.h"
@@ -18,6 +19,7 @@
 #include "games/main_window_messages.h"
 #include "games/product_info.h"
 #include "games/uninstall_removal.h"
+#include "platform/msi/msi.h"
 #include "platform/win/command_line.h"
 #include "platform/win/file_system.h"
 #include "platform/win/message_queue.h"
@@ -92,7 +94,7 @@ void ProductInfo::UninstallRarPackage() {
       if (foundation::IsSafeFolderName(shortcut_name))
         win::DeleteFile(foundation::GetDesktopFolder() + shortcut_name);
     }
-    const RemovalPlan plan = PlanRemoval(installpath, recorded, others);
+    const RemovalPlan plan = PlanRemoval(installpath, recorded, others, GamesFolderOfDownloads());
     if (plan.kind != RemovalKind::kWholeFolder)
       LOG(WARNING) << "uninstall: game " << id << ": the folder " << foundation::WideToUtf8(recorded.folder)
                    << " stays (" << plan.reason << "); "
@@ -110,8 +112,25 @@ bool ProductInfo::UninstallMsiPackage(win::HWND owner) {
   const std::wstring guid = ReadGameGuid();
   status = kStatusNotInstalled;
   if (guid.empty()) return false;
-  return foundation::RunProcessAsync(L"MsiExec.exe", L" " + win::QuoteArgument(L"/x" + guid), L"", false,
-                                     [this, owner] { UninstallerExitCallback(this, owner); });
+  // The installer layer removes what the product's installation recorded (disk work: on a
+  // thread of its own).
+  foundation::StartDetached("MSI product removal", [this, owner, guid, game_id = id] {
+    const unsigned result = ::msi::MsiConfigureProductW(guid.c_str(), ::msi::INSTALLLEVEL_DEFAULT,
+                                                        ::msi::INSTALLSTATE_ABSENT);
+    if (result != ::msi::ERROR_SUCCESS) {
+      LOG(ERROR) << "uninstall: game " << game_id << ": the product " << foundation::WideToUtf8(guid)
+                 << " could not be removed (" << result << ")";
+      UninstallerExitCallback(this, owner);
+      return;
+    }
+    {
+      auto record_lock = LockRecords();
+      installpath.clear();
+      status = kStatusNotInstalled;
+    }
+    win::SendMessageW(owner, WM_UNINSTALL_FINISHED, static_cast<win::WPARAM>(game_id), 0);
+  });
+  return true;
 }
 
 bool ProductInfo::OnUninstallerExited(win::HWND owner) {

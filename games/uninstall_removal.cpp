@@ -10,6 +10,7 @@
 #include "foundation/registry_helpers.h"
 #include "foundation/relative_path_check.h"
 #include "foundation/safe_sprintf.h"
+#include "foundation/setting_store.h"
 #include "foundation/text_conversions.h"
 #include "platform/win/paths.h"
 #include "platform/win/registry.h"
@@ -128,8 +129,14 @@ bool IsProtectedFolder(const fs::path& host_folder) {
   return false;
 }
 
+std::wstring GamesFolderOfDownloads() {
+  const std::wstring downloads = foundation::SettingStore::Instance().Download().downloadPath;
+  if (downloads.empty()) return {};
+  return foundation::AppendPathSeparator(downloads) + L"Games\\";
+}
+
 RemovalPlan PlanRemoval(const std::wstring& installpath, const RecordedInstall& recorded,
-                        const std::vector<std::wstring>& other_game_folders) {
+                        const std::vector<std::wstring>& other_game_folders, const std::wstring& games_folder) {
   RemovalPlan plan;
   const fs::path folder = HostFolder(recorded.folder);
   if (folder.empty()) {
@@ -142,8 +149,14 @@ RemovalPlan PlanRemoval(const std::wstring& installpath, const RecordedInstall& 
     const fs::path other_folder = HostFolder(other);
     if (!other_folder.empty() && Within(other_folder, folder)) holds_other_game = true;
   }
+  // Inside the games folder as written, and its parent with links followed too (the folder
+  // itself, when a link, loses only the link).
+  const fs::path games = HostFolder(games_folder);
+  const bool in_games_folder = !games.empty() && folder != games && Within(folder, games) &&
+                               Within(Resolved(folder.parent_path()), Resolved(games));
   if (!recorded.created) plan.reason = "the install did not make the folder";
   else if (current != folder) plan.reason = "the game now points at another folder";
+  else if (!in_games_folder) plan.reason = "not inside the games folder of the downloads";
   else if (IsProtectedFolder(folder)) plan.reason = "a protected folder";
   else if (holds_other_game) plan.reason = "the folder holds another game";
   else {

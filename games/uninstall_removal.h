@@ -1,8 +1,9 @@
 // What uninstalling a package game may remove from the disk. The installer records, in the
 // per-game key, the game folder ("Path"), whether it made that folder ("Created" = "1") and
 // the files it unpacked ("Files", relative paths divided by "|"). A folder is deleted with
-// its contents only when the install made and recorded it, the game still points at it, and
-// it is no protected folder and holds no other game; otherwise only the recorded files go.
+// its contents only when the install made and recorded it, the game still points at it, it
+// lies inside the download folder's "Games\" folder, and it is no protected folder and holds
+// no other game; otherwise only the recorded files go.
 #pragma once
 
 #include <filesystem>
@@ -33,8 +34,12 @@ std::vector<std::wstring> OtherGameFolders(int id);
 // program's folder, and every folder above one of them.
 bool IsProtectedFolder(const std::filesystem::path& host_folder);
 
+// The "Games\" folder of the download folder setting (Windows form).
+std::wstring GamesFolderOfDownloads();
+
+// `games_folder`: the only folder (Windows form) whose subfolders may go whole.
 RemovalPlan PlanRemoval(const std::wstring& installpath, const RecordedInstall& recorded,
-                        const std::vector<std::wstring>& other_game_folders);
+                        const std::vector<std::wstring>& other_game_folders, const std::wstring& games_folder);
 
 // Carries the plan out; true when what it names is gone. Links are removed, never followed.
 bool CarryOutRemoval(const RemovalPlan& plan, const RecordedInstall& recorded);

@@ -8,6 +8,7 @@
 
 #include "foundation/program_paths.h"
 #include "foundation/text_conversions.h"
+#include "foundation/thread_guard.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/paths.h"
 #include "platform/win/process.h"
@@ -19,7 +20,10 @@ namespace updater {
 void RunInstallerLater(std::shared_ptr<UpdateTaskState> state, FinishedDownload download) {
   std::thread([state = std::move(state), download = std::move(download)] {
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    RunInstaller(state, download);
+    if (foundation::RunCaught("installer runner", [&] { RunInstaller(state, download); })) return;
+    // Refused as any installer that fails its checks.
+    DeleteDownload(download);
+    win::PostMessageW(state->dialog, WM_UPDATE_FAILED, 0, 0);
   }).detach();
 }
 

@@ -9,6 +9,7 @@
 #include "foundation/program_paths.h"
 #include "foundation/text_conversions.h"
 #include "platform/win/message_queue.h"
+#include "platform/win/paths.h"
 #include "updater/free_space_check.h"
 #include "updater/installer_source.h"
 #include "updater/update_cache.h"
@@ -31,7 +32,8 @@ void UpdateWorker(const std::shared_ptr<UpdateTaskState>& state) {
   LOG(INFO) << "newer client offered: " << foundation::WideToUtf8(info.version) << " at " << info.downloadUrl;
 
   const std::string cache_folder = foundation::WideToAnsi(GetUpdateCacheFolder());
-  foundation::DeleteFolder(cache_folder);
+  // What an earlier run left goes, except this download's partial file and resume record.
+  if (const auto host = win::ToHostPath(GetUpdateCacheFolder())) ClearUpdateCacheFor(*host, info.downloadUrl);
 
   state->info = info;
   win::SendMessageW(state->dialog, WM_UPDATE_VERSION, reinterpret_cast<win::WPARAM>(state->info.version.c_str()), 0);

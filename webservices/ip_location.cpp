@@ -3,6 +3,7 @@
 #include <cstring>
 #include <thread>
 
+#include "foundation/thread_guard.h"
 #include "webservices/body_values.h"
 #include "webservices/client_request.h"
 #include "webservices/http_client.h"
@@ -85,8 +86,9 @@ std::shared_ptr<IpLocationLookup> IpLocationLookup::Start(IpLookupEndpoints endp
   std::shared_ptr<IpLocationLookup> lookup(new IpLocationLookup());
   std::thread([lookup, endpoints = std::move(endpoints),
                on_finished = std::move(on_finished)] {
-    lookup->Refresh(endpoints);
-    if (on_finished) on_finished();
+    // A lookup that throws ends as one that found nothing.
+    if (!foundation::RunCaught("IP location lookup", [&] { lookup->Refresh(endpoints); })) lookup->Finish();
+    if (on_finished) foundation::RunCaught("IP location lookup", on_finished);
   }).detach();
   return lookup;
 }
@@ -96,6 +98,14 @@ void IpLocationLookup::Refresh(const IpLookupEndpoints& endpoints) {
   {
     std::lock_guard lock(mutex_);
     record_ = std::move(filled);
+    finished_ = true;
+  }
+  finished_signal_.notify_all();
+}
+
+void IpLocationLookup::Finish() {
+  {
+    std::lock_guard lock(mutex_);
     finished_ = true;
   }
   finished_signal_.notify_all();

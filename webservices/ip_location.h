@@ -78,6 +78,8 @@ class IpLocationLookup : public std::enable_shared_from_this<IpLocationLookup> {
  private:
   IpLocationLookup();
   void Refresh(const IpLookupEndpoints& endpoints);
+  // Ends the lookup with the record as it is (after a failure).
+  void Finish();
 
   mutable std::mutex mutex_;
   mutable std::condition_variable finished_signal_;

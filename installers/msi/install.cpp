@@ -82,8 +82,11 @@ std::wstring GetInstallerErrorText(unsigned error_number) {
   return ::msi::InstallerMessageText(error_number).value_or(L"Unknown error");
 }
 
-Install::Install(std::wstring package_path, const std::wstring& quoted_target, win::HWND owner)
-    : package_path_(std::move(package_path)), command_line_(MakeGamePathProperty(quoted_target)), owner_(owner) {}
+Install::Install(std::wstring package_path, const std::wstring& quoted_target, std::wstring game_id, win::HWND owner)
+    : package_path_(std::move(package_path)),
+      command_line_(MakeGamePathProperty(quoted_target)),
+      game_id_(std::move(game_id)),
+      owner_(owner) {}
 
 Install::~Install() { CancelAndWait(); }
 
@@ -114,7 +117,7 @@ void Install::ReportFailure(const std::wstring& text) {
 
 void Install::Run() {
   current_install = this;
-  const unsigned result = ::msi::MsiInstallProductW(package_path_.c_str(), command_line_.c_str());
+  const unsigned result = ::msi::MsiInstallGameProductW(package_path_.c_str(), command_line_.c_str(), game_id_.c_str());
   current_install = nullptr;
   if (result == ::msi::ERROR_SUCCESS) {
     if (!cancel_ && !error_reported_) win::PostMessageW(owner_, WM_INSTALLER_EVENT, INSTALLER_EVENT_DONE, 0);

@@ -35,7 +35,8 @@ inline constexpr unsigned kInstallMessageFilter = 0x4F0F;
 
 class Install {
  public:
-  Install(std::wstring package_path, const std::wstring& quoted_target, win::HWND owner);
+  // `game_id`: the game whose per-game key the package may write.
+  Install(std::wstring package_path, const std::wstring& quoted_target, std::wstring game_id, win::HWND owner);
   ~Install();
 
   // Sets up the installer's user interface and starts the worker.
@@ -58,6 +59,7 @@ class Install {
 
   std::wstring package_path_;
   std::wstring command_line_;
+  std::wstring game_id_;
   win::HWND owner_;
   mutable std::mutex mutex_;
   std::wstring error_text_;

@@ -23,7 +23,8 @@ void UnRarGameWindow::StopInstall() {
 void UnRarGameWindow::InitWindow() {
   InitCommonControls();
   if (close_button_ != nullptr) close_button_->SetEnabled(false);
-  install_ = std::make_shared<Install>(foundation::AnsiToWide(slots_[1]), foundation::AnsiToWide(slots_[2]), GetHWND());
+  install_ = std::make_shared<Install>(foundation::AnsiToWide(slots_[1]), foundation::AnsiToWide(slots_[2]),
+                                       foundation::AnsiToWide(slots_[4]), GetHWND());
   install_->Start();
 }
 

@@ -115,6 +115,7 @@ struct Downloader::Impl {
     bool range_mismatch = false;
     bool other_version = false;  // the server's file is not the partial file's version
     bool too_large = false;
+    bool redirected = false;  // a redirect that is not followed
     bool stalled = false;
     std::int64_t received = 0;  // body bytes of this transfer
     std::chrono::steady_clock::time_point window_start = std::chrono::steady_clock::now();
@@ -259,6 +260,7 @@ struct Downloader::Impl {
     if (limits.speed_limit > 0)
       curl_easy_setopt(curl, CURLOPT_MAX_RECV_SPEED_LARGE, static_cast<curl_off_t>(limits.speed_limit));
     if (!user_agent.empty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, user_agent.c_str());
+    if (!limits.trusted_ca_file.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, limits.trusted_ca_file.c_str());
     if (limits.max_size > 0)
       curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_size));
     // A server that ignores the Range header, or whose file is no longer the version the
@@ -292,6 +294,12 @@ struct Downloader::Impl {
 
     if (transfer.write_failed) {
       SetError(std::string("cannot write the file: ") + std::strerror(transfer.write_errno));
+      return Outcome::kFailed;
+    }
+    if (transfer.redirected || (limits.max_redirects <= 0 && status >= 300 && status < 400)) {
+      // The file comes from the address asked for or not at all.
+      ::truncate(partial.c_str(), 0);
+      SetError("the server redirects (HTTP status " + std::to_string(status) + "), which is not followed");
       return Outcome::kFailed;
     }
     if (transfer.too_large || result == CURLE_FILESIZE_EXCEEDED) {
@@ -389,6 +397,10 @@ struct Downloader::Impl {
   bool StartBody(Transfer& transfer) {
     long status = 0;
     curl_easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &status);
+    if (status >= 300 && status < 400) {
+      transfer.redirected = true;
+      return false;
+    }
     if (status == 206 || transfer.range_first >= 0) {
       if (transfer.range_first != transfer.offset) {
         transfer.range_mismatch = true;

@@ -38,7 +38,8 @@ struct Limits {
   std::int64_t max_size = CurrentTransferLimits().max_download_bytes;
   std::chrono::milliseconds retry_pause{1000};
   std::int64_t speed_limit = -1;  // bytes per second, -1 for none
-  int max_redirects = 5;          // 0: a redirect is not followed
+  int max_redirects = 5;          // 0: a redirect is not followed, and the download fails
+  std::string trusted_ca_file;    // PEM certificates to trust for https; empty: the system's
 };
 
 struct Request {

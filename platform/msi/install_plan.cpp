@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/win/code_page.h"
+#include "platform/win/letter_case.h"
 #include "platform/win/paths.h"
 #include "platform/win/registry.h"
 
@@ -30,6 +31,22 @@ std::wstring LongName(const std::string& field) {
   const std::size_t bar = text.find('|');
   if (bar != std::string::npos) text = text.substr(bar + 1);
   return Wide(text);
+}
+
+bool HasControlCharacter(const std::wstring& text) {
+  return std::any_of(text.begin(), text.end(), [](wchar_t c) { return c < 0x20 || c == 0x7F; });
+}
+
+// A path whose components hold "." or "..".
+bool HasDotComponent(const std::wstring& path) {
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t end = std::min(path.find_first_of(L"\\/", start), path.size());
+    const std::wstring part = path.substr(start, end - start);
+    if (part == L"." || part == L"..") return true;
+    start = end + 1;
+  }
+  return false;
 }
 
 bool IsPlainName(const std::wstring& name) {
@@ -59,7 +76,37 @@ const char* const kRefusedTables[][2] = {
     {"DuplicateFile", "duplicating files"},
 };
 
+// The components of a key, case-folded; empty components are skipped, as the registry does.
+std::vector<std::wstring> KeyParts(const std::wstring& key) {
+  std::vector<std::wstring> parts;
+  for (std::size_t start = 0; start <= key.size();) {
+    const std::size_t end = std::min(key.find(L'\\', start), key.size());
+    if (end > start) parts.push_back(win::FoldCase(key.substr(start, end - start)));
+    start = end + 1;
+  }
+  return parts;
+}
+
+bool StartsWith(const std::vector<std::wstring>& parts, const std::vector<std::wstring>& prefix) {
+  return parts.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), parts.begin());
+}
+
 }  // namespace
+
+std::vector<std::wstring> OwnRegistryKeys(const std::wstring& game_id, const std::wstring& product_code) {
+  std::vector<std::wstring> keys;
+  if (IsPlainName(game_id)) keys.push_back(L"SOFTWARE\\TesselClient\\Games\\" + game_id);
+  if (IsPlainName(product_code))
+    keys.push_back(L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + product_code);
+  return keys;
+}
+
+bool IsOwnRegistryKey(int root, const std::wstring& key, const std::vector<std::wstring>& own_keys) {
+  if (root != 1) return false;
+  const std::vector<std::wstring> parts = KeyParts(key);
+  return std::any_of(own_keys.begin(), own_keys.end(),
+                     [&](const std::wstring& own) { return StartsWith(parts, KeyParts(own)); });
+}
 
 std::optional<std::map<std::string, std::wstring>> ParsePropertyLine(const std::wstring& line) {
   std::map<std::string, std::wstring> properties;
@@ -100,7 +147,7 @@ std::optional<std::map<std::string, std::wstring>> ParsePropertyLine(const std::
 
 std::optional<InstallPlan> PlanInstall(const PackageTables& tables,
                                        const std::map<std::string, std::wstring>& given,
-                                       std::wstring& error) {
+                                       const std::wstring& game_id, std::wstring& error) {
   auto fail = [&](std::wstring text) -> std::optional<InstallPlan> {
     error = std::move(text);
     return std::nullopt;
@@ -116,6 +163,9 @@ std::optional<InstallPlan> PlanInstall(const PackageTables& tables,
     for (const Row& row : *rows) properties[row[0]] = Wide(row[1]);
   for (const auto& [name, value] : given) properties[name] = value;
   plan.product_name = properties["ProductName"];
+  plan.product_code = properties["ProductCode"];
+  if (!IsPlainName(plan.product_code) || HasControlCharacter(plan.product_code))
+    return fail(L"安装包没有有效的产品代码（ProductCode），无法安装。");
 
   // Directories: a property of the command line places a directory (and what is below it).
   struct Directory {
@@ -242,6 +292,7 @@ std::optional<InstallPlan> PlanInstall(const PackageTables& tables,
     return out;
   };
 
+  const std::vector<std::wstring> own_keys = OwnRegistryKeys(game_id, properties["ProductCode"]);
   if (auto rows = tables.Rows("Registry", {"Root", "Key", "Name", "Value"})) {
     for (const Row& row : *rows) {
       PlannedRegistryValue value;
@@ -249,6 +300,12 @@ std::optional<InstallPlan> PlanInstall(const PackageTables& tables,
       if (root == 3) return fail(L"安装包要写入其他用户的注册表，已拒绝。");
       value.root = root == -1 ? 1 : root;
       value.key = format(row[1]);
+      if (HasControlCharacter(value.key) || HasControlCharacter(value.name))
+        return fail(L"安装包的注册表项名称含有控制字符，已拒绝。");
+      // A package writes its own game's key and its product's own entry, nothing else.
+      if (!IsOwnRegistryKey(value.root, value.key, own_keys))
+        return fail(L"安装包要写入不属于本游戏的注册表项 " + std::wstring(value.root == 0 ? L"HKCR\\" : value.root == 1 ? L"HKCU\\" : L"HKLM\\") +
+                    value.key + L"，已拒绝，未安装任何内容。");
       value.name = format(row[2]);
       const std::string& data = row[3];
       if ((value.name == L"+" || value.name == L"-" || value.name == L"*") && data.empty()) {
@@ -289,6 +346,12 @@ std::optional<InstallPlan> PlanInstall(const PackageTables& tables,
       shortcut.arguments = format(row[3]);
       if (!row[4].empty())
         if (auto folder = resolve(row[4], 0)) shortcut.working_folder = *folder;
+      // A launcher starts a program of the game and is one line of a desktop entry each.
+      if (Upper(shortcut.target).rfind(root_upper, 0) != 0 || HasDotComponent(shortcut.target))
+        return fail(L"安装包中的快捷方式 " + shortcut.name + L" 指向安装目录以外（" + shortcut.target + L"），已拒绝。");
+      for (const std::wstring* text : {&shortcut.name, &shortcut.target, &shortcut.arguments, &shortcut.working_folder})
+        if (HasControlCharacter(*text))
+          return fail(L"安装包中的快捷方式 " + shortcut.name + L" 含有控制字符（如换行），已拒绝。");
       plan.shortcuts.push_back(std::move(shortcut));
     }
   }

@@ -45,6 +45,7 @@ struct PlannedShortcut {
 struct InstallPlan {
   std::wstring root;  // the folder every file lands in (Windows path ending in "\")
   std::wstring product_name;
+  std::wstring product_code;  // the package's ProductCode, a plain name
   std::vector<PlannedFile> files;
   std::vector<PlannedCabinet> cabinets;
   std::vector<PlannedRegistryValue> registry;
@@ -56,9 +57,17 @@ struct InstallPlan {
 // line that is not of that form.
 std::optional<std::map<std::string, std::wstring>> ParsePropertyLine(const std::wstring& line);
 
-// The plan, or nullopt with the reason in `error` (a text for the user).
+// The keys (below HKEY_CURRENT_USER) a package may write: the per-game key of `game_id` and
+// the uninstall entry of its product code; either is left out when its name is not plain.
+std::vector<std::wstring> OwnRegistryKeys(const std::wstring& game_id, const std::wstring& product_code);
+// Whether `key` under `root` (0 classes root, 1 current user, 2 local machine) is one of
+// `own_keys` or lies below one (components compared case-insensitively).
+bool IsOwnRegistryKey(int root, const std::wstring& key, const std::vector<std::wstring>& own_keys);
+
+// The plan for the package of game `game_id`, or nullopt with the reason in `error` (a text
+// for the user). A Registry row outside the game's own keys refuses the package.
 std::optional<InstallPlan> PlanInstall(const PackageTables& tables,
                                        const std::map<std::string, std::wstring>& properties,
-                                       std::wstring& error);
+                                       const std::wstring& game_id, std::wstring& error);
 
 }  // namespace msi

@@ -14,6 +14,7 @@
 #include "platform/msi/package_tables.h"
 #include "platform/unrar/confined_folder.h"
 #include "platform/win/code_page.h"
+#include "platform/win/command_line.h"
 #include "platform/win/desktop_entry_text.h"
 #include "platform/win/paths.h"
 #include "platform/win/registry.h"
@@ -225,12 +226,15 @@ UINT CarryOut(Session& session, const PackageTables& tables, const InstallPlan& 
     if (!desktop) break;
     const fs::path file = *desktop / (Utf8(shortcut.name) + ".desktop");
     const std::optional<fs::path> target = win::ToHostPath(shortcut.target);
-    std::string text = "[Desktop Entry]\nType=Application\nVersion=1.0\nName=" + Utf8(shortcut.name) + "\n";
-    text += "Exec=" + win::QuotedExecArgument(target ? target->string() : Utf8(shortcut.target));
-    if (!shortcut.arguments.empty()) text += " " + Utf8(shortcut.arguments);
-    text += "\n";
+    std::string text = "[Desktop Entry]\nType=Application\nVersion=1.0\nName=" +
+                       win::EscapedEntryValue(Utf8(shortcut.name)) + "\n";
+    // The program and each argument (split as Windows splits them) quoted on their own.
+    std::string exec = win::QuotedExecArgument(target ? target->string() : Utf8(shortcut.target));
+    for (const std::wstring& argument : win::SplitParameters(shortcut.arguments))
+      exec += " " + win::QuotedExecArgument(Utf8(argument));
+    text += "Exec=" + win::EscapedEntryValue(exec) + "\n";
     if (const auto folder = win::ToHostPath(shortcut.working_folder); folder && !shortcut.working_folder.empty())
-      text += "Path=" + folder->string() + "\n";
+      text += "Path=" + win::EscapedEntryValue(folder->string()) + "\n";
     text += "Terminal=false\n";
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << text;
@@ -242,6 +246,65 @@ UINT CarryOut(Session& session, const PackageTables& tables, const InstallPlan& 
   }
   session.Progress(L"1: 2 2: 1");
   return ERROR_SUCCESS;
+}
+
+constexpr wchar_t kProductsKey[] = L"SOFTWARE\\TesselClient\\Installer\\Products\\";
+
+std::wstring Lines(const std::vector<std::wstring>& lines) {
+  std::wstring text;
+  for (const std::wstring& line : lines) text += line + L"\n";
+  return text;
+}
+
+std::vector<std::wstring> SplitLines(const std::wstring& text) {
+  std::vector<std::wstring> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find(L'\n', start)) != std::wstring::npos; start = end + 1)
+    if (end > start) lines.push_back(text.substr(start, end - start));
+  return lines;
+}
+
+int RootNumber(win::HKEY root) {
+  return root == win::HKEY_CLASSES_ROOT ? 0 : root == win::HKEY_LOCAL_MACHINE ? 2 : 1;
+}
+
+// What a finished installation wrote, for its removal: the root, the files (Windows paths),
+// the desktop entries (host paths) and the registry values ("root\tkey\tname").
+bool WriteProductRecord(const InstallPlan& plan, const Session& session) {
+  std::vector<std::wstring> files;
+  for (const PlannedFile& file : plan.files) files.push_back(file.windows_path);
+  std::vector<std::wstring> shortcuts;
+  for (const fs::path& file : session.shortcut_files) shortcuts.push_back(win::DecodeCodePage(win::kCodePageUtf8, file.string()));
+  std::vector<std::wstring> values;
+  for (const auto& value : session.values)
+    values.push_back(std::to_wstring(RootNumber(value.root)) + L"\t" + value.key + L"\t" + value.name);
+  const std::wstring key_name = kProductsKey + plan.product_code;
+  win::HKEY key = nullptr;
+  if (win::RegCreateKeyExW(win::HKEY_CURRENT_USER, key_name.c_str(), 0, nullptr, 0, win::KEY_ALL_ACCESS, nullptr, &key,
+                           nullptr) != win::ERROR_SUCCESS)
+    return false;
+  bool written = true;
+  for (const auto& [name, text] : {std::pair<const wchar_t*, std::wstring>{L"Root", plan.root},
+                                   {L"Files", Lines(files)}, {L"Shortcuts", Lines(shortcuts)},
+                                   {L"Values", Lines(values)}})
+    written &= win::RegSetValueExW(key, name, 0, win::REG_SZ, reinterpret_cast<const win::BYTE*>(text.c_str()),
+                                   static_cast<win::DWORD>((text.size() + 1) * sizeof(wchar_t))) == win::ERROR_SUCCESS;
+  win::RegCloseKey(key);
+  if (!written) win::RegDeleteTreeW(win::HKEY_CURRENT_USER, key_name.c_str());
+  return written;
+}
+
+std::optional<std::wstring> ReadText(win::HKEY key, const wchar_t* name) {
+  win::DWORD type = 0;
+  win::DWORD size = 0;
+  if (win::RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) != win::ERROR_SUCCESS || type != win::REG_SZ)
+    return std::nullopt;
+  std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
+  if (win::RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<win::BYTE*>(text.data()), &size) !=
+      win::ERROR_SUCCESS)
+    return std::nullopt;
+  text.resize(std::min(text.find(L'\0'), text.size()));
+  return text;
 }
 
 }  // namespace
@@ -263,6 +326,10 @@ INSTALLUI_HANDLERW MsiSetExternalUIW(INSTALLUI_HANDLERW handler, UINT filter, vo
 }
 
 UINT MsiInstallProductW(const wchar_t* package_path, const wchar_t* command_line) {
+  return MsiInstallGameProductW(package_path, command_line, L"");
+}
+
+UINT MsiInstallGameProductW(const wchar_t* package_path, const wchar_t* command_line, const wchar_t* game_id) {
   Session session;
   session.Send(INSTALLMESSAGE_COMMONDATA, L"1: 0 2: 2052 3: 936");
   const std::wstring package = package_path == nullptr ? L"" : package_path;
@@ -285,10 +352,65 @@ UINT MsiInstallProductW(const wchar_t* package_path, const wchar_t* command_line
   }
   session.ActionStart(L"InstallValidate", L"Validating install");
   std::wstring refusal;
-  const std::optional<InstallPlan> plan = PlanInstall(*tables, *properties, refusal);
+  const std::optional<InstallPlan> plan = PlanInstall(*tables, *properties, game_id == nullptr ? L"" : game_id, refusal);
   if (!plan) return session.Fail(refusal);
   if (session.cancelled()) return session.Cancel();
-  return CarryOut(session, *tables, *plan, host->parent_path());
+  const UINT result = CarryOut(session, *tables, *plan, host->parent_path());
+  if (result != ERROR_SUCCESS) return result;
+  if (!WriteProductRecord(*plan, session)) return session.Fail(L"无法记录安装的内容，安装已撤销。");
+  return ERROR_SUCCESS;
+}
+
+UINT MsiConfigureProductW(const wchar_t* product_code, int, int install_state) {
+  if (install_state != INSTALLSTATE_ABSENT) return ERROR_CALL_NOT_IMPLEMENTED;
+  const std::wstring code = product_code == nullptr ? L"" : product_code;
+  if (code.empty() || code.find(L'\\') != std::wstring::npos) return ERROR_UNKNOWN_PRODUCT;
+  const std::wstring key_name = kProductsKey + code;
+  win::HKEY key = nullptr;
+  if (win::RegOpenKeyExW(win::HKEY_CURRENT_USER, key_name.c_str(), 0, win::KEY_READ, &key) != win::ERROR_SUCCESS)
+    return ERROR_UNKNOWN_PRODUCT;
+  const std::optional<std::wstring> root = ReadText(key, L"Root");
+  const std::wstring files = ReadText(key, L"Files").value_or(L"");
+  const std::wstring shortcuts = ReadText(key, L"Shortcuts").value_or(L"");
+  const std::wstring values = ReadText(key, L"Values").value_or(L"");
+  win::RegCloseKey(key);
+  const std::optional<fs::path> root_folder = root ? win::ToHostPath(*root) : std::nullopt;
+  if (!root_folder) return ERROR_UNKNOWN_PRODUCT;
+  fs::path top = root_folder->lexically_normal();
+  if (!top.has_filename()) top = top.parent_path();
+  // `path` is the installation folder or lies below it.
+  const auto inside = [&](const fs::path& path) {
+    const fs::path relative = path.lexically_normal().lexically_relative(top);
+    return !relative.empty() && *relative.begin() != "..";
+  };
+
+  std::error_code ec;
+  for (const std::wstring& file : SplitLines(files)) {
+    const std::optional<fs::path> host = win::ToHostPath(file);
+    if (!host || !inside(*host) || host->lexically_normal() == top) continue;  // never outside
+    if (fs::is_directory(fs::symlink_status(*host, ec))) continue;
+    fs::remove(*host, ec);
+    // The folders the file leaves empty, up to the installation folder.
+    for (fs::path folder = host->lexically_normal().parent_path(); inside(folder); folder = folder.parent_path()) {
+      std::error_code ignored;
+      if (!fs::is_empty(folder, ignored) || ignored || !fs::remove(folder, ignored)) break;
+      if (folder == top) break;
+    }
+  }
+  for (const std::wstring& shortcut : SplitLines(shortcuts)) ::unlink(Utf8(shortcut).c_str());
+  for (const std::wstring& line : SplitLines(values)) {
+    const std::size_t first = line.find(L'\t');
+    const std::size_t second = first == std::wstring::npos ? first : line.find(L'\t', first + 1);
+    if (second == std::wstring::npos) continue;
+    win::HKEY value_key = nullptr;
+    if (win::RegOpenKeyExW(RootKey(std::stoi(line.substr(0, first))), line.substr(first + 1, second - first - 1).c_str(), 0,
+                           win::KEY_SET_VALUE, &value_key) == win::ERROR_SUCCESS) {
+      win::RegDeleteValueW(value_key, line.substr(second + 1).c_str());
+      win::RegCloseKey(value_key);
+    }
+  }
+  win::RegDeleteTreeW(win::HKEY_CURRENT_USER, key_name.c_str());
+  return ERROR_SUCCESS;
 }
 
 std::optional<std::wstring> InstallerMessageText(UINT error_number) {

@@ -4,12 +4,14 @@
 //
 // Carried out: the Directory table (a directory whose id is a property given on the command
 // line, such as GAMEPATH, lies there), the File table from embedded or external cabinets,
-// the Registry table into our registry, and the Shortcut table as desktop entries in the
+// the Registry table into our registry (only the game's own per-game key and its product's
+// uninstall entry below HKEY_CURRENT_USER; any other row refuses the package), and the Shortcut table as desktop entries in the
 // user's desktop folder. Every file must land inside the folder of a directory property
 // given on the command line. Refused before anything is written, with an error message:
 // custom actions, services, COM and file-type registration, environment, ini-file, font and
 // ODBC tables, uncompressed source files. A failure or a cancel takes back everything the
-// installation wrote.
+// installation wrote; a finished installation is recorded (below
+// HKEY_CURRENT_USER\SOFTWARE\TesselClient\Installer\Products\<ProductCode>) for its removal.
 #pragma once
 
 #include <optional>
@@ -61,7 +63,21 @@ int MsiSetInternalUI(int level, void* window);
 INSTALLUI_HANDLERW MsiSetExternalUIW(INSTALLUI_HANDLERW handler, UINT filter, void* context);
 // Installs the package (a Windows path) with the properties of the command line
 // ("NAME=value NAME2=\"value with blanks\"").
+// Without a game its Registry rows may write the product's uninstall entry only.
 UINT MsiInstallProductW(const wchar_t* package_path, const wchar_t* command_line);
+// The same for the package of game `game_id`, whose per-game key it may write too.
+UINT MsiInstallGameProductW(const wchar_t* package_path, const wchar_t* command_line, const wchar_t* game_id);
+
+inline constexpr UINT ERROR_UNKNOWN_PRODUCT = 1605;
+inline constexpr UINT ERROR_CALL_NOT_IMPLEMENTED = 120;
+inline constexpr int INSTALLLEVEL_DEFAULT = 0;
+inline constexpr int INSTALLSTATE_ABSENT = 2;
+
+// Changes an installed product (its ProductCode); only INSTALLSTATE_ABSENT is carried out:
+// the files, desktop entries and registry values that its installation recorded are removed,
+// with the folders they leave empty up to the installation folder. Files the product did not
+// install stay. ERROR_UNKNOWN_PRODUCT when no installation of it is recorded.
+UINT MsiConfigureProductW(const wchar_t* product_code, int install_level, int install_state);
 
 // The text of an installer error number, as the installer's message library gives it; none
 // for a number it does not know.

@@ -12,4 +12,19 @@ std::string QuotedExecArgument(const std::string& text) {
   return quoted + "\"";
 }
 
+std::string EscapedEntryValue(const std::string& text) {
+  std::string escaped;
+  for (char c : text) {
+    if (c == '\\') escaped += '\\';
+    escaped += c;
+  }
+  return escaped;
+}
+
+bool HasControlCharacter(const std::string& text) {
+  for (unsigned char c : text)
+    if (c < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
 }  // namespace win

@@ -9,4 +9,12 @@ namespace win {
 // '%' is doubled.
 std::string QuotedExecArgument(const std::string& text);
 
+// A value of a string key as the file holds it: each '\' doubled (the escape that the
+// reader takes off before it reads the quoting of an Exec line).
+std::string EscapedEntryValue(const std::string& text);
+
+// True when the text holds a control character (a line break among them), which no value
+// of a desktop entry may carry.
+bool HasControlCharacter(const std::string& text);
+
 }  // namespace win

@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <future>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -145,6 +146,21 @@ TEST(HardwareIdStore, ReaderReturnsAsSoonAsTheCollectorIsDone) {
   host->Release();
   EXPECT_EQ(reader.get(), "02FC00000001");
   EXPECT_LT(std::chrono::steady_clock::now() - released_at, 1s);
+}
+
+// A machine whose disk query throws.
+class ThrowingMachine : public FakeSystemInformation {
+ public:
+  std::string DiskSerial() override { throw std::runtime_error("the disk query broke"); }
+};
+
+TEST(HardwareIdStore, ACollectorThatThrowsEndsWithEmptyIdsAndKeepsTheProcess) {
+  foundation::HardwareIdStore store(std::make_shared<ThrowingMachine>(), 20s);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(store.Get(foundation::kHardwareIdDiskSerial), "");
+  EXPECT_EQ(store.Get(foundation::kHardwareIdPermanentMac), "");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);  // not the reader's whole wait
+  EXPECT_TRUE(store.ready());
 }
 
 TEST(MachineCode, IsTheSha1OfDiskSerialAndMac) {

@@ -22,12 +22,14 @@
 #include "games/game_executable_chooser.h"
 #include "games/main_window_messages.h"
 #include "games/product_info.h"
+#include "platform/msi/msi.h"
 #include "platform/ui/button.h"
 #include "platform/ui/window_impl_base.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/paths.h"
 #include "platform/win/process.h"
 #include "platform/win/window_manager.h"
+#include "tests/installers/msi_packages.h"
 #include "tests/support/box_answers.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/recording_window.h"
@@ -438,7 +440,7 @@ class RarUninstall : public GameActions {
   }
 
   static constexpr const wchar_t* kKey = L"SOFTWARE\\TesselClient\\Games\\10003";
-  TestFolder install_{L"Games\\Zork Three"};
+  TestFolder install_{L"Down Load\\Games\\Zork Three"};  // in the downloads' games folder
   TestFolder outside_{L"Outside"};
   fs::path desktop_;
   GameInfo game_;
@@ -542,10 +544,7 @@ TEST_F(SetupUninstall, MissingOwnUninstallerStartsNothing) {
   }
 }
 
-TEST_F(GameActions, MsiUninstallPassesTheGuidAndReportsRemoval) {
-  TestFolder bin(L"bin");
-  WriteScript(bin.host / "MsiExec", kRecorder);
-  test_support::ScopedPath path(bin.host.string() + ":" + std::getenv("PATH"));
+TEST_F(GameActions, MsiUninstallRemovesWhatTheProductInstalled) {
   GameInfo game;
   game.id = 10005;
   game.installType = kInstallMsi;
@@ -553,20 +552,46 @@ TEST_F(GameActions, MsiUninstallPassesTheGuidAndReportsRemoval) {
   EXPECT_FALSE(game.Uninstall(main_.hwnd));  // no GUID yet
   EXPECT_EQ(game.status, kStatusNotInstalled);
 
+  TestFolder package(L"msi package");
+  ASSERT_TRUE(test_support::BuildMsi(package.host, "game", test_support::GameWxs("10005", test_support::kEmbeddedMedia)));
+  const std::wstring target = downloads_.windows + L"\\Games\\Msi Game\\";
+  ASSERT_EQ(msi::MsiInstallGameProductW(win::ToWindowsPath(package.Host("game.msi")).c_str(),
+                                        (L"GAMEPATH=\"" + target + L"\"").c_str(), L"10005"),
+            msi::ERROR_SUCCESS);
+  const fs::path installed = Host(target);
+  const fs::path desktop = Host(win::SHGetFolderPath(win::CSIDL_DESKTOPDIRECTORY));
+  ASSERT_TRUE(fs::exists(installed / "data" / "levels" / "level1.dat"));
+  ASSERT_TRUE(fs::exists(desktop / "Test Game 10005.desktop"));
+  WriteFile(installed / "save.dat", "the player's");
   const std::wstring key = L"SOFTWARE\\TesselClient\\Games\\10005";
-  SetRegistryString(win::HKEY_CURRENT_USER, key, L"GUID", L"{1234-AB CD}");
-  SetRegistryString(win::HKEY_CURRENT_USER, key, L"Path", L"C:\\Games\\Removed");
+  game.installpath = target;
   game.status = kStatusInstalled;
   ASSERT_TRUE(game.Uninstall(main_.hwnd));
+  ASSERT_TRUE(main_.PumpUntilMessage(WM_UNINSTALL_FINISHED));
+  EXPECT_EQ(main_.Find(WM_UNINSTALL_FINISHED)->wparam, 10005u);
+  EXPECT_EQ(main_.Find(WM_UNINSTALL_FINISHED)->lparam, 0);
   {
-    // The uninstaller's waiting thread writes the record too.
     auto lock = LockRecords();
     EXPECT_EQ(game.status, kStatusNotInstalled);
+    EXPECT_EQ(game.installpath, L"");
   }
+  // The product's files, folders, values and desktop entry go; the player's file stays.
+  EXPECT_FALSE(fs::exists(installed / "game.exe"));
+  EXPECT_FALSE(fs::exists(installed / "data"));
+  EXPECT_EQ(ReadFile(installed / "save.dat"), "the player's");
+  EXPECT_FALSE(fs::exists(desktop / "Test Game 10005.desktop"));
+  EXPECT_EQ(foundation::ReadRegStringW(win::HKEY_CURRENT_USER, key, L"Path"), L"");
+  EXPECT_EQ(foundation::ReadRegStringW(win::HKEY_CURRENT_USER, key, L"GUID"), L"");
+
+  // A product nobody recorded is not removed: the end is judged by the folder, as after an
+  // uninstaller (no folder: still installed).
+  main_.Clear();
+  SetRegistryString(win::HKEY_CURRENT_USER, key, L"GUID", L"{1234-AB CD}");
+  game.status = kStatusInstalled;
+  ASSERT_TRUE(game.Uninstall(main_.hwnd));
   ASSERT_TRUE(main_.PumpUntilMessage(WM_UNINSTALL_FINISHED));
-  EXPECT_EQ(ArgumentsOf("MsiExec"), std::vector<std::string>{"/x{1234-AB CD}"});
-  EXPECT_EQ(main_.Find(WM_UNINSTALL_FINISHED)->lparam, 0);
-  EXPECT_EQ(game.status, kStatusNotInstalled);
+  EXPECT_EQ(main_.Find(WM_UNINSTALL_FINISHED)->lparam, 1);
+  EXPECT_EQ(ReadFile(installed / "save.dat"), "the player's");
 }
 
 TEST_F(GameActions, UninstallerEndWithoutAFolderFoundCountsAsInstalled) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/setting_store.h"
 #include "foundation/text_conversions.h"
 #include "games/product_info.h"
 #include "platform/win/paths.h"
@@ -35,6 +36,10 @@ class UninstallRemoval : public testing::Test {
     saved_home_ = home != nullptr ? home : "";
     fs::create_directories(Host(kHome));
     ::setenv("HOME", Host(kHome).c_str(), 1);
+    // The games folder is C:\Games\.
+    foundation::DownloadSetting download = foundation::SettingStore::Instance().Download();
+    download.downloadPath = L"C:\\";
+    foundation::SettingStore::Instance().SaveDownload(download);
   }
   void TearDown() override {
     ::setenv("HOME", saved_home_.c_str(), 1);
@@ -61,6 +66,10 @@ TEST_F(UninstallRemoval, RemovesTheWholeFolderOnlyWhenTheInstallMadeIt) {
       {"a folder holding another game", L"C:\\Games\\", L"1", L"C:\\Games\\", false, true},
       {"a folder that was there before", L"C:\\Games\\Zork\\", L"0", L"C:\\Games\\Zork\\", false, false},
       {"an install that recorded nothing", L"C:\\Games\\Zork\\", nullptr, L"C:\\Games\\Zork\\", false, false},
+      {"a folder of the user's that a record names", std::wstring(kHome) + L"\\Pictures\\", L"1",
+       std::wstring(kHome) + L"\\Pictures\\", false, false},
+      {"a folder outside the games folder", L"C:\\Tools\\Zork\\", L"1", L"C:\\Tools\\Zork\\", false, false},
+      {"the games folder itself", L"C:\\Games\\", L"1", L"C:\\Games\\", false, false},
       {"the user picked another folder", L"C:\\Games\\Zork\\", L"1", std::wstring(kHome) + L"\\Picked\\", false,
        false},
   };
@@ -105,6 +114,8 @@ TEST_F(UninstallRemoval, RemovesTheWholeFolderOnlyWhenTheInstallMadeIt) {
     EXPECT_TRUE(fs::exists(Host(kHome)));
     EXPECT_TRUE(fs::exists(Host(L"C:\\")));
     fs::remove_all(Host(L"C:\\Games"));
+    fs::remove_all(Host(L"C:\\Tools"));
+    fs::remove_all(Host(std::wstring(kHome) + L"\\Pictures"));
     fs::remove_all(Host(std::wstring(kHome) + L"\\Picked"));
     fs::remove(Host(kHome) / "save.dat");
   }
@@ -117,10 +128,27 @@ TEST_F(UninstallRemoval, RecordedFilesNeverReachOutsideTheFolder) {
   RecordedInstall recorded;
   recorded.folder = L"C:\\Games\\Zork\\";
   recorded.files = {L"..\\..\\Users\\me\\keep.txt", L"C:\\Users\\me\\keep.txt", L"\\Users\\me\\keep.txt"};
-  const RemovalPlan plan = PlanRemoval(L"C:\\Users\\me\\", recorded, {});
+  const RemovalPlan plan = PlanRemoval(L"C:\\Users\\me\\", recorded, {}, L"C:\\Games\\");
   EXPECT_EQ(plan.kind, RemovalKind::kRecordedFiles);
   CarryOutRemoval(plan, recorded);
   EXPECT_TRUE(fs::exists(Host(kHome) / "keep.txt"));
+}
+
+TEST_F(UninstallRemoval, AFolderReachedThroughALinkInTheGamesFolderStays) {
+  // C:\Games\Linked leads to the home folder: C:\Games\Linked\Pictures is the user's.
+  fs::create_directories(Host(L"C:\\Games"));
+  fs::create_directories(Host(kHome) / "Pictures");
+  WriteFile(Host(kHome) / "Pictures" / "photo.jpg", "the user's");
+  fs::create_directory_symlink(Host(kHome), Host(L"C:\\Games\\Linked"));
+  RecordedInstall recorded;
+  recorded.folder = L"C:\\Games\\Linked\\Pictures\\";
+  recorded.created = true;
+  const RemovalPlan plan = PlanRemoval(recorded.folder, recorded, {}, L"C:\\Games\\");
+  EXPECT_NE(plan.kind, RemovalKind::kWholeFolder);
+  CarryOutRemoval(plan, recorded);
+  EXPECT_TRUE(fs::exists(Host(kHome) / "Pictures" / "photo.jpg"));
+  fs::remove_all(Host(L"C:\\Games"));
+  fs::remove_all(Host(kHome) / "Pictures");
 }
 
 TEST_F(UninstallRemoval, ProtectedFolders) {

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "foundation/text_conversions.h"
+#include "platform/httpdl/resume_record.h"
 #include "platform/win/paths.h"
 #include "tests/support/scoped_root.h"
 #include "tests/support/script_files.h"
@@ -88,6 +89,16 @@ TEST_F(UpdateDownloadTest, APartialDownloadContinuesFromItsResumeFile) {
   const fs::path resume_file = CacheHost(std::to_string(UrlHash(url_)) + ".resume");
   ASSERT_TRUE(fs::exists(resume_file));
   ASSERT_EQ(fs::file_size(CacheHost("ParvoloSetup.exe.part")), 64u * 1024u);
+  // The next run clears what earlier runs left, but not this download's partial file.
+  test_support::WriteFile(CacheHost("OldSetup.exe"), "an earlier installer");
+  test_support::WriteFile(CacheHost("17.resume"), "another download's record");
+  fs::create_directories(CacheHost("left") / "over");
+  ClearUpdateCacheFor(CacheHost(""), url_);
+  EXPECT_FALSE(fs::exists(CacheHost("OldSetup.exe")));
+  EXPECT_FALSE(fs::exists(CacheHost("17.resume")));
+  EXPECT_FALSE(fs::exists(CacheHost("left")));
+  ASSERT_TRUE(fs::exists(resume_file));
+  ASSERT_EQ(fs::file_size(CacheHost("ParvoloSetup.exe.part")), 64u * 1024u);
 
   sim_.ClearRequests();
   auto second = StartUpdateDownload(url_, cache_folder_, {});
@@ -141,6 +152,89 @@ TEST_F(UpdateDownloadTest, AResumeFileOfAnotherUrlIsNotContinued) {
   EXPECT_EQ(downloader->GetState(), httpdl::kStateFinished);
   EXPECT_EQ(downloader->Url(), url_);
   EXPECT_EQ(test_support::ReadFile(CacheHost("ParvoloSetup.exe")), content_);
+}
+
+TEST_F(UpdateDownloadTest, ARedirectIsNotFollowedAndItsBodyIsNotKept) {
+  for (const int status : {301, 302, 307}) {
+    SCOPED_TRACE(status);
+    fs::remove_all(CacheHost(""));
+    platform_sim::ScriptedReply redirect;
+    redirect.status = status;
+    redirect.body = content_;
+    sim_.Script(platform_sim::Route{platform_sim::kPackageService, "/ParvoloSetup.exe"}, redirect);
+    auto downloader = StartUpdateDownload(url_, cache_folder_, UpdateDownloadLimits(root_.path() / "missing.json"));
+    ASSERT_NE(downloader, nullptr);
+    ASSERT_TRUE(test_support::WaitUntil([&] { return Ended(*downloader); }));
+    EXPECT_EQ(downloader->GetState(), httpdl::kStateError);
+    EXPECT_NE(downloader->ErrorText().find("redirects"), std::string::npos) << downloader->ErrorText();
+    EXPECT_FALSE(fs::exists(CacheHost("ParvoloSetup.exe")));
+    std::error_code ec;
+    EXPECT_EQ(fs::file_size(CacheHost("ParvoloSetup.exe.part"), ec), 0u);
+    downloader->Release(httpdl::kReleaseDeleteAll);
+  }
+}
+
+TEST(UpdateDownloadTlsTest, HttpsIsVerifiedAgainstTheAuthoritiesOfTheSettings) {
+  test_support::ScopedRoot root;
+  platform_sim::Simulator sim;
+  platform_sim::SimulatorOptions options;
+  options.tls = true;
+  options.settings_file = root.path() / "services.json";
+  ASSERT_TRUE(sim.Start(options));
+  // The package service is plain http: a service that serves https hands out the file.
+  platform_sim::ScriptedReply installer;
+  installer.body = "the installer";
+  installer.use = platform_sim::ScriptUse::Always;
+  sim.Script(platform_sim::Route{"shop", "/ParvoloSetup.exe"}, installer);
+  const std::string url = sim.BaseUrl("shop") + "/ParvoloSetup.exe";
+  ASSERT_EQ(url.rfind("https://", 0), 0u) << url;
+  const std::string cache = foundation::WideToAnsi(GetUpdateCacheFolder());
+  const fs::path file = *win::ToHostPath(foundation::AnsiToWide(cache + "ParvoloSetup.exe"));
+  httpdl::Limits untrusted;
+  untrusted.retries = 0;
+  httpdl::Limits trusted = UpdateDownloadLimits(options.settings_file);
+  trusted.retries = 0;
+  ASSERT_FALSE(trusted.trusted_ca_file.empty());
+  for (const bool with_authorities : {false, true}) {
+    SCOPED_TRACE(with_authorities);
+    auto downloader = StartUpdateDownload(url, cache, with_authorities ? trusted : untrusted);
+    ASSERT_NE(downloader, nullptr);
+    ASSERT_TRUE(test_support::WaitUntil([&] { return Ended(*downloader); }));
+    EXPECT_EQ(downloader->GetState(), with_authorities ? httpdl::kStateFinished : httpdl::kStateError)
+        << downloader->ErrorText();
+    EXPECT_EQ(fs::exists(file), with_authorities);
+    downloader->Release(with_authorities ? httpdl::kReleaseKeep : httpdl::kReleaseDeleteAll);
+  }
+  EXPECT_EQ(test_support::ReadFile(file), "the installer");
+  sim.Stop();
+}
+
+TEST_F(UpdateDownloadTest, AResumeFileNamingAFileOutsideTheCacheIsNotContinued) {
+  const fs::path outside = root_.path() / "outside";
+  for (const fs::path& target : {outside / "ParvoloSetup.exe", CacheHost("") / ".." / "ParvoloSetup.exe",
+                                 CacheHost("Other.exe")}) {
+    SCOPED_TRACE(target.string());
+    fs::remove_all(CacheHost(""));
+    fs::create_directories(CacheHost(""));
+    fs::create_directories(outside);
+    test_support::WriteFile(outside / "ParvoloSetup.exe.part", content_.substr(0, 1000));
+    httpdl::ResumeRecord record;
+    record.url = url_;
+    record.file = target;
+    record.temporary_extension = "part";
+    record.total_size = static_cast<std::int64_t>(content_.size());
+    ASSERT_TRUE(httpdl::WriteResumeRecord(CacheHost(std::to_string(UrlHash(url_)) + ".resume"), record));
+    auto downloader = StartUpdateDownload(url_, cache_folder_, {});
+    ASSERT_NE(downloader, nullptr);
+    ASSERT_TRUE(test_support::WaitUntil([&] { return Ended(*downloader); }));
+    EXPECT_EQ(downloader->GetState(), httpdl::kStateFinished) << downloader->ErrorText();
+    EXPECT_EQ(downloader->FilePath(), CacheHost("ParvoloSetup.exe"));
+    EXPECT_EQ(test_support::ReadFile(CacheHost("ParvoloSetup.exe")), content_);
+    EXPECT_FALSE(fs::exists(outside / "ParvoloSetup.exe"));
+    EXPECT_FALSE(fs::exists(CacheHost("Other.exe")));
+    EXPECT_FALSE(fs::exists(fs::path(CacheHost("")).parent_path().parent_path() / "ParvoloSetup.exe"));
+    downloader->Release(httpdl::kReleaseDeleteAll);
+  }
 }
 
 TEST_F(UpdateDownloadTest, NoDownloadForAUrlThatIsNotHttp) {

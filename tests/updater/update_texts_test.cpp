@@ -53,28 +53,48 @@ TEST(IsSameVersionTest, ComparesPartsAsNumbers) {
   for (const auto& c : cases) EXPECT_EQ(IsSameVersion(c.a, c.b), c.same) << c.a << " / " << c.b;
 }
 
-TEST(InstallerSourceTest, OnlyHttpFromTheServiceHosts) {
+TEST(InstallerSourceTest, OnlyTheExactOriginOfAServiceOverHttpsOrLoopbackHttp) {
   webservices::ServiceEndpoints endpoints;
   endpoints.urls["DataServiceUrl"] = "http://127.0.0.1:4000/data.ashx";
   endpoints.urls["PackageServiceUrl"] = "https://Packages.Example.test:8443/";
+  endpoints.urls["PictureServiceUrl"] = "https://pictures.example.test/";
+  endpoints.urls["MirrorUrl"] = "http://192.0.2.10:8080/";
+  endpoints.urls["SixUrl"] = "http://[::1]:4001/";
   const struct {
     std::string url;
     bool allowed;
   } cases[] = {
-      {"http://127.0.0.1:5000/ParvoloSetup.exe", true},
-      {"HTTPS://packages.example.test/setup/ParvoloSetup.exe", true},
+      {"http://127.0.0.1:4000/ParvoloSetup.exe", true},
+      {"HTTPS://packages.example.test:8443/setup/ParvoloSetup.exe", true},
+      {"https://pictures.example.test:443/ParvoloSetup.exe", true},
+      {"https://pictures.example.test/ParvoloSetup.exe", true},
+      {"http://[::1]:4001/ParvoloSetup.exe", true},
+      {"http://127.0.0.1:5000/ParvoloSetup.exe", false},          // another port of the host
+      {"http://127.0.0.1/ParvoloSetup.exe", false},               // the scheme's port
+      {"https://127.0.0.1:4000/ParvoloSetup.exe", false},         // another scheme
+      {"https://packages.example.test/setup/ParvoloSetup.exe", false},
+      {"http://packages.example.test:8443/ParvoloSetup.exe", false},
+      {"http://pictures.example.test/ParvoloSetup.exe", false},
+      {"http://192.0.2.10:8080/ParvoloSetup.exe", false},         // plain http, not loopback
       {"http://packages.example.test.evil.test/ParvoloSetup.exe", false},
-      {"http://localhost:5000/ParvoloSetup.exe", false},
-      {"http://127.0.0.1@evil.test/ParvoloSetup.exe", false},
-      {"ftp://127.0.0.1/ParvoloSetup.exe", false},
+      {"http://localhost:4000/ParvoloSetup.exe", false},
+      {"http://127.0.0.1:4000@evil.test/ParvoloSetup.exe", false},
+      {"ftp://127.0.0.1:4000/ParvoloSetup.exe", false},
       {"file:///etc/passwd", false},
-      {"//127.0.0.1/ParvoloSetup.exe", false},
-      {"127.0.0.1/ParvoloSetup.exe", false},
-      {"http://127.0.0.1/Parvolo Setup.exe", false},
+      {"//127.0.0.1:4000/ParvoloSetup.exe", false},
+      {"127.0.0.1:4000/ParvoloSetup.exe", false},
+      {"http://127.0.0.1:4000/Parvolo Setup.exe", false},
       {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(CheckInstallerSource(c.url, endpoints).empty(), c.allowed) << c.url;
   EXPECT_FALSE(CheckInstallerSource("http://127.0.0.1/a.exe", webservices::ServiceEndpoints{}).empty());
+}
+
+TEST(InstallerSourceTest, LoopbackAddresses) {
+  for (const char* host : {"127.0.0.1", "127.255.0.9", "[::1]"}) EXPECT_TRUE(IsLoopbackAddress(host)) << host;
+  for (const char* host : {"", "localhost", "128.0.0.1", "127.0.0.256", "127.0.0.1.evil.test", "127.0.0", "[::2]",
+                           "10.0.0.1", "+127.0.0.1"})
+    EXPECT_FALSE(IsLoopbackAddress(host)) << host;
 }
 
 }  // namespace

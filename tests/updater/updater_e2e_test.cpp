@@ -164,6 +164,27 @@ class UpdaterFallbackTest : public UpdaterE2eTest, public testing::WithParamInte
   using UpdaterE2eTest::ScriptInstaller;
   std::string url() const { return url_; }
   int PackagePort() const { return sim_.Port(platform_sim::kPackageService); }
+  // The installer served by a second simulator, whose port no endpoint setting names.
+  std::string OfferFromAnotherPort() {
+    if (!other_.Start()) return {};
+    return platform_sim::OfferClientUpdate(other_, root_.path() / "other", offer_);
+  }
+  // An endpoint setting more.
+  void AddSetting(const std::string& name, const std::string& url) {
+    const fs::path file = win::ParvoloRoot() / "services.json";
+    Json::Value settings;
+    std::istringstream text(test_support::ReadFile(file));
+    ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), text, &settings, nullptr));
+    settings[name] = url;
+    test_support::WriteFile(file, Json::writeString(Json::StreamWriterBuilder(), settings));
+  }
+  void TearDown() override {
+    UpdaterE2eTest::TearDown();
+    other_.Stop();
+  }
+
+ private:
+  platform_sim::Simulator other_;
 };
 
 TEST_P(UpdaterFallbackTest, ParvoloStartsAgainWithSkipUpdate) {
@@ -194,7 +215,27 @@ INSTANTIATE_TEST_SUITE_P(
                      [](UpdaterFallbackTest& t) {
                        t.Offer("1.0.2.0", "http://localhost:" + std::to_string(t.PackagePort()) + "/ParvoloSetup.exe");
                      },
-                     "is not one of the service hosts"},
+                     "is not the origin of a service endpoint"},
+        FallbackCase{"AnotherPortOfAServiceHost",
+                     [](UpdaterFallbackTest& t) {
+                       const std::string url = t.OfferFromAnotherPort();
+                       ASSERT_FALSE(url.empty());
+                       t.Offer("1.0.2.0", url);
+                     },
+                     "is not the origin of a service endpoint"},
+        FallbackCase{"PlainHttpToAnAddressThatIsNotLoopback",
+                     [](UpdaterFallbackTest& t) {
+                       t.AddSetting("MirrorUrl", "http://192.0.2.10:8080/");
+                       t.Offer("1.0.2.0", "http://192.0.2.10:8080/ParvoloSetup.exe");
+                     },
+                     "plain http to an address that is not loopback"},
+        FallbackCase{"Redirect",
+                     [](UpdaterFallbackTest& t) {
+                       platform_sim::ScriptedReply redirect;
+                       redirect.status = 302;
+                       t.ScriptInstaller(redirect);
+                     },
+                     "the server redirects (HTTP status 302)"},
         FallbackCase{"TruncatedFile", [](UpdaterFallbackTest& t) { t.ScriptInstaller(Cut(20000, 0ms)); },
                      "the installer is refused and deleted: the download did not finish"},
         FallbackCase{"WrongVersion", [](UpdaterFallbackTest& t) { t.Offer("1.0.3.0", t.url()); },

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <future>
+#include <stdexcept>
 #include <thread>
 
 #include "tests/support/simulator_endpoints.h"
@@ -143,6 +144,22 @@ TEST_F(IpLocationTest, TheWorkerKeepsItsRecordAliveAfterEveryOtherOwnerIsGone) {
   ASSERT_EQ(finished.get_future().wait_for(5s), std::future_status::ready);
   for (int wait = 0; wait < 200 && !watch.expired(); ++wait) std::this_thread::sleep_for(5ms);
   EXPECT_TRUE(watch.expired());  // freed by the worker as it ends
+}
+
+TEST_F(IpLocationTest, AnExceptionOnTheWorkerEndsTheLookupNotTheProcess) {
+  std::promise<void> reached;
+  std::weak_ptr<IpLocationLookup> watch;
+  {
+    auto lookup = IpLocationLookup::Start(IpLookupEndpoints::Current(), [&reached] {
+      reached.set_value();
+      throw std::runtime_error("the caller's work broke");
+    });
+    watch = lookup;
+    ASSERT_TRUE(lookup->WaitUntilFinished(5s));
+  }
+  ASSERT_EQ(reached.get_future().wait_for(5s), std::future_status::ready);
+  for (int wait = 0; wait < 400 && !watch.expired(); ++wait) std::this_thread::sleep_for(5ms);
+  EXPECT_TRUE(watch.expired());  // the worker ended normally
 }
 
 TEST_F(IpLocationTest, ProcessWideRecordIsFilledOnce) {

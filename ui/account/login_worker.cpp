@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "foundation/text_conversions.h"
+#include "foundation/thread_guard.h"
 #include "platform/win/message_queue.h"
 #include "webservices/account_requests.h"
 
@@ -89,7 +90,10 @@ void RunCodeLogin(const std::shared_ptr<LoginAttempt>& attempt) {
 template <class Work>
 void StartDetached(std::shared_ptr<LoginAttempt> attempt, Work work) {
   auto scope = std::make_shared<WorkerScope>();
-  std::thread([attempt = std::move(attempt), scope, work] { work(attempt); }).detach();
+  std::thread([attempt = std::move(attempt), scope, work] {
+    // A login that throws is reported as one without a reply.
+    if (!foundation::RunCaught("login worker", [&] { work(attempt); })) Post(*attempt, WM_LOGIN_NO_RESPONSE);
+  }).detach();
 }
 
 }  // namespace

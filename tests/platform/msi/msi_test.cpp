@@ -10,10 +10,12 @@
 
 #include <csignal>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "foundation/registry_helpers.h"
+#include "foundation/text_conversions.h"
 #include "platform/msi/install_plan.h"
 #include "platform/win/paths.h"
 #include "tests/installers/msi_packages.h"
@@ -52,11 +54,12 @@ std::wstring ErrorsOf(const Seen& seen) {
 
 class MsiInstall : public testing::Test {
  protected:
-  unsigned Install(const fs::path& package, const std::wstring& target, Seen& seen) {
+  // Installs the package of game `game_id`.
+  unsigned Install(const fs::path& package, const std::wstring& target, Seen& seen, const wchar_t* game_id) {
     msi::MsiSetInternalUI(msi::INSTALLUILEVEL_NONE, nullptr);
     msi::MsiSetExternalUIW(Record, 0xFFFFFFFF, &seen);
-    const unsigned result = msi::MsiInstallProductW(win::ToWindowsPath(package).c_str(),
-                                                    (L"GAMEPATH=\"" + target + L"\"").c_str());
+    const unsigned result = msi::MsiInstallGameProductW(win::ToWindowsPath(package).c_str(),
+                                                        (L"GAMEPATH=\"" + target + L"\"").c_str(), game_id);
     msi::MsiSetExternalUIW(nullptr, 0, nullptr);
     return result;
   }
@@ -69,7 +72,7 @@ TEST_F(MsiInstall, EmbeddedCabinetInstallsFilesRegistryAndShortcut) {
   ASSERT_TRUE(test_support::BuildMsi(folder.host, "game", test_support::GameWxs("30001", test_support::kEmbeddedMedia)));
   const std::wstring target = folder.windows + L"\\Games\\Test Game\\";
   Seen seen;
-  ASSERT_EQ(Install(folder.Host("game.msi"), target, seen), msi::ERROR_SUCCESS) << ErrorsOf(seen).size();
+  ASSERT_EQ(Install(folder.Host("game.msi"), target, seen, L"30001"), msi::ERROR_SUCCESS) << ErrorsOf(seen).size();
   const fs::path installed = *win::ToHostPath(target);
   EXPECT_EQ(ReadFile(installed / "game.exe"), "#!/bin/sh\necho game\n");
   EXPECT_EQ(ReadFile(installed / "data" / "levels" / "level1.dat").size(), 40000u);
@@ -100,7 +103,7 @@ TEST_F(MsiInstall, ExternalCabinetBesideThePackage) {
   ASSERT_TRUE(test_support::BuildMsi(folder.host, "game", test_support::GameWxs("30002", test_support::kExternalMedia)));
   ASSERT_TRUE(test_support::BuildExternalCabinet(folder.host));
   Seen seen;
-  ASSERT_EQ(Install(folder.Host("game.msi"), folder.windows + L"\\G\\", seen), msi::ERROR_SUCCESS);
+  ASSERT_EQ(Install(folder.Host("game.msi"), folder.windows + L"\\G\\", seen, L"30002"), msi::ERROR_SUCCESS);
   EXPECT_EQ(ReadFile(folder.host / "G" / "data" / "levels" / "level1.dat").size(), 40000u);
 }
 
@@ -110,6 +113,26 @@ struct RefusedCase {
   const wchar_t* says;  // part of the error text
 };
 
+// A component that records a folder of the user's as game folder "Path", made by the install.
+test_support::WxsExtra RegistryExtra(const std::string& root, const std::string& key) {
+  return {"",
+          R"(<Component Id="Record" Guid="{6A0B2C1D-6666-4000-8000-000000000001}">
+               <RegistryValue Root=")" + root + R"(" Key=")" + key + R"(" Name="Path" Type="string" Value="C:\Users\me\Pictures\" KeyPath="yes"/>
+               <RegistryValue Root=")" + root + R"(" Key=")" + key + R"(" Name="Created" Type="string" Value="1"/>
+             </Component>)",
+          "", R"(<ComponentRef Id="Record"/>)"};
+}
+
+// A component with a launcher on the desktop: its attributes as given.
+test_support::WxsExtra LauncherExtra(const std::string& shortcut_attributes) {
+  return {"",
+          R"(<Component Id="Launch" Guid="{6A0B2C1D-8888-4000-8000-000000000001}">
+               <Shortcut Id="Launcher" Directory="DesktopFolder" WorkingDirectory="GAMEPATH" )" + shortcut_attributes + R"(/>
+               <RegistryValue Root="HKCU" Key="SOFTWARE\TesselClient\Games\30010" Name="Launcher" Type="string" Value="1" KeyPath="yes"/>
+             </Component>)",
+          "", R"(<ComponentRef Id="Launch"/>)"};
+}
+
 class MsiRefused : public MsiInstall, public testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(MsiRefused, PackagesNeedingWhatIsNotCarriedOutAreRefusedWholly) {
@@ -117,11 +140,110 @@ TEST_P(MsiRefused, PackagesNeedingWhatIsNotCarriedOutAreRefusedWholly) {
   TestFolder folder(L"msi_refused");
   ASSERT_TRUE(test_support::BuildMsi(folder.host, "game", test_support::GameWxs("30010", test_support::kEmbeddedMedia, c.extra)));
   Seen seen;
-  EXPECT_EQ(Install(folder.Host("game.msi"), folder.windows + L"\\G\\", seen), msi::ERROR_INSTALL_FAILURE);
+  EXPECT_EQ(Install(folder.Host("game.msi"), folder.windows + L"\\G\\", seen, L"30010"), msi::ERROR_INSTALL_FAILURE);
   EXPECT_NE(ErrorsOf(seen).find(c.says), std::wstring::npos);
   EXPECT_TRUE(Empty(folder.host / "G"));
   EXPECT_EQ(PathValue("30010"), L"");
+  EXPECT_EQ(PathValue("20004"), L"");
+  EXPECT_EQ(PathValue("300100"), L"");
   EXPECT_FALSE(fs::exists(Desktop() / "Test Game 30010.desktop"));
+}
+
+TEST_F(MsiInstall, ThePackageWritesItsOwnKeysInAnyLetterCase) {
+  TestFolder folder(L"msi_own_keys");
+  test_support::WxsExtra extra = RegistryExtra("HKCU", "software\\tesselclient\\GAMES\\30050\\Settings");
+  extra.in_game_folder += R"(<Component Id="Entry" Guid="{6A0B2C1D-7777-4000-8000-000000000001}">
+      <RegistryValue Root="HKCU" Key="Software\Microsoft\Windows\CurrentVersion\Uninstall\[ProductCode]" Name="DisplayName" Type="string" Value="Test Game" KeyPath="yes"/>
+    </Component>)";
+  extra.refs += R"(<ComponentRef Id="Entry"/>)";
+  ASSERT_TRUE(test_support::BuildMsi(folder.host, "game", test_support::GameWxs("30050", test_support::kEmbeddedMedia, extra)));
+  Seen seen;
+  ASSERT_EQ(Install(folder.Host("game.msi"), folder.windows + L"\\G\\", seen, L"30050"), msi::ERROR_SUCCESS);
+  EXPECT_EQ(PathValue("30050"), folder.windows + L"\\G\\");
+  EXPECT_EQ(PathValue("30050\\Settings", L"Created"), L"1");
+  EXPECT_EQ(foundation::ReadRegStringW(win::HKEY_CURRENT_USER,
+                                       L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
+                                       L"{6A0B2C1D-0000-4000-8000-000000030050}",
+                                       L"DisplayName"),
+            L"Test Game");
+  // Without a game, the same package may not write the per-game key.
+  TestFolder again(L"msi_no_game");
+  ASSERT_TRUE(test_support::BuildMsi(again.host, "game", test_support::GameWxs("30051", test_support::kEmbeddedMedia)));
+  Seen refused;
+  msi::MsiSetExternalUIW(Record, 0xFFFFFFFF, &refused);
+  EXPECT_EQ(msi::MsiInstallProductW(win::ToWindowsPath(again.Host("game.msi")).c_str(), L"GAMEPATH=C:\\msi_no_game\\G"),
+            msi::ERROR_INSTALL_FAILURE);
+  msi::MsiSetExternalUIW(nullptr, 0, nullptr);
+  EXPECT_NE(ErrorsOf(refused).find(L"不属于本游戏"), std::wstring::npos);
+  EXPECT_EQ(PathValue("30051"), L"");
+  EXPECT_TRUE(Empty(again.host / "G"));
+}
+
+TEST_F(MsiInstall, ALauncherQuotesItsProgramAndEachArgument) {
+  TestFolder folder(L"msi_launcher");
+  test_support::WxsExtra extra = LauncherExtra(
+      R"(Name="Launch 30070" Target="[#GameExe]" Arguments="-level &quot;two words&quot; C:\saves `id` 100% ;rm")");
+  extra.in_game_folder = std::regex_replace(extra.in_game_folder, std::regex("30010"), "30070");
+  ASSERT_TRUE(test_support::BuildMsi(folder.host, "game", test_support::GameWxs("30070", test_support::kEmbeddedMedia, extra)));
+  Seen seen;
+  ASSERT_EQ(Install(folder.Host("game.msi"), folder.windows + L"\\G\\", seen, L"30070"), msi::ERROR_SUCCESS);
+  const std::string entry = ReadFile(Desktop() / "Launch 30070.desktop");
+  const std::string program = (folder.host / "G" / "game.exe").string();
+  EXPECT_NE(entry.find("\nExec=\"" + program + R"(" "-level" "two words" "C:\\\\saves" "\\`id\\`" "100%%" ";rm")" + "\n"),
+            std::string::npos)
+      << entry;
+  EXPECT_NE(entry.find("\nPath=" + (folder.host / "G").string()), std::string::npos) << entry;
+  fs::remove(Desktop() / "Launch 30070.desktop");
+  fs::remove(Desktop() / "Test Game 30070.desktop");
+}
+
+TEST_F(MsiInstall, ARemovalTakesTheRecordedInstallationAndNothingElse) {
+  TestFolder folder(L"msi_removal");
+  ASSERT_TRUE(test_support::BuildMsi(folder.host, "game", test_support::GameWxs("30080", test_support::kEmbeddedMedia)));
+  Seen seen;
+  ASSERT_EQ(Install(folder.Host("game.msi"), folder.windows + L"\\G\\", seen, L"30080"), msi::ERROR_SUCCESS);
+  test_support::WriteFile(folder.host / "G" / "data" / "mine.txt", "the player's");
+  const std::wstring product = L"{6A0B2C1D-0000-4000-8000-000000030080}";
+  EXPECT_EQ(msi::MsiConfigureProductW(product.c_str(), msi::INSTALLLEVEL_DEFAULT, 3), msi::ERROR_CALL_NOT_IMPLEMENTED);
+  ASSERT_EQ(msi::MsiConfigureProductW(product.c_str(), msi::INSTALLLEVEL_DEFAULT, msi::INSTALLSTATE_ABSENT),
+            msi::ERROR_SUCCESS);
+  EXPECT_FALSE(fs::exists(folder.host / "G" / "game.exe"));
+  EXPECT_FALSE(fs::exists(folder.host / "G" / "data" / "levels"));
+  EXPECT_EQ(ReadFile(folder.host / "G" / "data" / "mine.txt"), "the player's");
+  EXPECT_FALSE(fs::exists(Desktop() / "Test Game 30080.desktop"));
+  EXPECT_EQ(PathValue("30080"), L"");
+  EXPECT_EQ(PathValue("30080", L"GUID"), L"");
+  EXPECT_TRUE(fs::exists(folder.Host("game.msi")));
+  // Once removed, or never installed, a product is unknown.
+  for (const wchar_t* code : {product.c_str(), L"{NEVER}", L"", L"..\\Games"})
+    EXPECT_EQ(msi::MsiConfigureProductW(code, msi::INSTALLLEVEL_DEFAULT, msi::INSTALLSTATE_ABSENT),
+              msi::ERROR_UNKNOWN_PRODUCT);
+}
+
+TEST(MsiOwnKeys, OnlyTheGamesKeyAndTheProductsEntryBelowTheCurrentUser) {
+  const auto own = msi::OwnRegistryKeys(L"30060", L"{ABC}");
+  const struct {
+    int root;
+    const wchar_t* key;
+    bool own;
+  } cases[] = {
+      {1, L"SOFTWARE\\TesselClient\\Games\\30060", true},
+      {1, L"\\software\\\\tesselclient\\games\\30060\\a\\b", true},
+      {1, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{abc}", true},
+      {1, L"SOFTWARE\\TesselClient\\Games\\300600", false},
+      {1, L"SOFTWARE\\TesselClient\\Games\\3006", false},
+      {1, L"SOFTWARE\\TesselClient\\Games", false},
+      {1, L"SOFTWARE\\TesselClient\\Games\\20004", false},
+      {1, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{ABCD}", false},
+      {1, L"", false},
+      {2, L"SOFTWARE\\TesselClient\\Games\\30060", false},
+      {0, L"SOFTWARE\\TesselClient\\Games\\30060", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(msi::IsOwnRegistryKey(c.root, c.key, own), c.own) << c.root << " " << foundation::WideToUtf8(c.key);
+  // Names that are not plain give no key at all.
+  EXPECT_TRUE(msi::OwnRegistryKeys(L"..\\20004", L"").empty());
+  EXPECT_TRUE(msi::OwnRegistryKeys(L"", L"a\\b").empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -147,7 +269,23 @@ INSTANTIATE_TEST_SUITE_P(
                             <File Id="OutFile" Name="out.txt" Source="src/game.exe" KeyPath="yes"/>
                           </Component></Directory>)",
                      R"(<ComponentRef Id="Out"/>)"},
-                    L"安装目录以外"}),
+                    L"安装目录以外"},
+        RefusedCase{"AnotherGamesRecord", RegistryExtra("HKCU", "SOFTWARE\\TesselClient\\Games\\20004"), L"不属于本游戏"},
+        RefusedCase{"AKeyNamedLikeTheGamesWithMore", RegistryExtra("HKCU", "SOFTWARE\\TesselClient\\Games\\300100"),
+                    L"不属于本游戏"},
+        RefusedCase{"TheGamesList", RegistryExtra("HKCU", "SOFTWARE\\TesselClient\\Games"), L"不属于本游戏"},
+        RefusedCase{"TheGamesKeyOfTheMachine", RegistryExtra("HKLM", "SOFTWARE\\TesselClient\\Games\\30010"),
+                    L"不属于本游戏"},
+        RefusedCase{"ALauncherNameWithALineBreak", LauncherExtra(R"(Name="Game&#10;Exec=sh" Target="[#GameExe]")"),
+                    L"控制字符"},
+        RefusedCase{"ALauncherArgumentWithALineBreak",
+                    LauncherExtra(R"(Name="Game" Target="[#GameExe]" Arguments="-a&#10;Exec=/bin/sh")"), L"控制字符"},
+        RefusedCase{"ALauncherOfAProgramOutsideTheGame", LauncherExtra(R"(Name="Shell" Target="/bin/sh")"),
+                    L"指向安装目录以外"},
+        RefusedCase{"ALauncherThatClimbsOutOfTheGame",
+                    LauncherExtra(R"(Name="Shell" Target="[GAMEPATH]..\..\bin\sh")"), L"指向安装目录以外"},
+        RefusedCase{"AStartupEntry", RegistryExtra("HKCU", "Software\\Microsoft\\Windows\\CurrentVersion\\Run"),
+                    L"不属于本游戏"}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.label); });
 
 TEST_F(MsiInstall, BrokenOrMissingPackagesFailWithTheirNumbers) {
@@ -157,16 +295,16 @@ TEST_F(MsiInstall, BrokenOrMissingPackagesFailWithTheirNumbers) {
   test_support::WriteFile(folder.Host("cut.msi"), bytes.substr(0, bytes.size() / 3));
   test_support::WriteFile(folder.Host("text.msi"), "not a package");
   Seen seen;
-  EXPECT_EQ(Install(folder.Host("missing.msi"), folder.windows + L"\\G\\", seen), msi::ERROR_INSTALL_PACKAGE_OPEN_FAILED);
-  EXPECT_EQ(Install(folder.Host("text.msi"), folder.windows + L"\\G\\", seen), msi::ERROR_INSTALL_PACKAGE_INVALID);
-  EXPECT_NE(Install(folder.Host("cut.msi"), folder.windows + L"\\G\\", seen), msi::ERROR_SUCCESS);
+  EXPECT_EQ(Install(folder.Host("missing.msi"), folder.windows + L"\\G\\", seen, L"30020"), msi::ERROR_INSTALL_PACKAGE_OPEN_FAILED);
+  EXPECT_EQ(Install(folder.Host("text.msi"), folder.windows + L"\\G\\", seen, L"30020"), msi::ERROR_INSTALL_PACKAGE_INVALID);
+  EXPECT_NE(Install(folder.Host("cut.msi"), folder.windows + L"\\G\\", seen, L"30020"), msi::ERROR_SUCCESS);
   EXPECT_TRUE(Empty(folder.host / "G"));
   EXPECT_EQ(PathValue("30020"), L"");
   // A missing external cabinet.
   TestFolder external(L"msi_nocab");
   ASSERT_TRUE(test_support::BuildMsi(external.host, "game", test_support::GameWxs("30021", test_support::kExternalMedia)));
   Seen nocab;
-  EXPECT_EQ(Install(external.Host("game.msi"), external.windows + L"\\G\\", nocab), msi::ERROR_INSTALL_FAILURE);
+  EXPECT_EQ(Install(external.Host("game.msi"), external.windows + L"\\G\\", nocab, L"30021"), msi::ERROR_INSTALL_FAILURE);
   EXPECT_NE(ErrorsOf(nocab).find(L"game.cab"), std::wstring::npos);
   EXPECT_TRUE(Empty(external.host / "G"));
 }
@@ -177,7 +315,7 @@ TEST_F(MsiInstall, ACancelTakesEverythingBack) {
   for (int at = 0; at < 4; ++at) {
     Seen seen;
     seen.cancel_at_progress_report = at;  // after a file, after a registry value, ...
-    EXPECT_EQ(Install(folder.Host("game.msi"), folder.windows + L"\\G\\", seen), msi::ERROR_INSTALL_USEREXIT) << at;
+    EXPECT_EQ(Install(folder.Host("game.msi"), folder.windows + L"\\G\\", seen, L"30030"), msi::ERROR_INSTALL_USEREXIT) << at;
     EXPECT_TRUE(Empty(folder.host / "G")) << at;
     EXPECT_EQ(PathValue("30030"), L"") << at;
     EXPECT_EQ(PathValue("30030", L"GUID"), L"") << at;
@@ -195,7 +333,7 @@ TEST_F(MsiInstall, AFullDiskLeavesNothing) {
     signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{20000, 20000};  // smaller than level1.dat
     setrlimit(RLIMIT_FSIZE, &limit);
-    _exit(static_cast<int>(msi::MsiInstallProductW(package.c_str(), (L"GAMEPATH=\"" + target + L"\"").c_str()) & 0xFF));
+    _exit(static_cast<int>(msi::MsiInstallGameProductW(package.c_str(), (L"GAMEPATH=\"" + target + L"\"").c_str(), L"30040") & 0xFF));
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);

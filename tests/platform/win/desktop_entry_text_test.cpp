@@ -22,4 +22,18 @@ TEST(QuotedExecArgument, QuotesAndEscapesTheReservedCharacters) {
   for (const auto& c : cases) EXPECT_EQ(win::QuotedExecArgument(c.text), c.quoted) << c.text;
 }
 
+TEST(EscapedEntryValue, DoublesBackslashesOnly) {
+  EXPECT_EQ(win::EscapedEntryValue(R"("\$HOME" "C:\x")"), R"("\\$HOME" "C:\\x")");
+  EXPECT_EQ(win::EscapedEntryValue("plain 名字"), "plain 名字");
+}
+
+TEST(HasControlCharacter, LineBreaksTabsAndDeleteAreControls) {
+  EXPECT_TRUE(win::HasControlCharacter("a\nb"));
+  EXPECT_TRUE(win::HasControlCharacter("a\rb"));
+  EXPECT_TRUE(win::HasControlCharacter("\t"));
+  EXPECT_TRUE(win::HasControlCharacter("x\x7f"));
+  EXPECT_TRUE(win::HasControlCharacter(std::string("a\0b", 3)));
+  EXPECT_FALSE(win::HasControlCharacter("名字 with blanks & $ \"quotes\""));
+}
+
 }  // namespace
