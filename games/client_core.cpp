@@ -339,7 +339,7 @@ bool ClientCore::ConfirmOutsideInstall(int id) {
   }
   const std::wstring text = name.empty() ? std::wstring(kConfirmInstallText)
                                          : foundation::SafeSprintf(kConfirmInstallGameText, name);
-  return client_ui::ShowConfirmBoxEx(text, L"下载", L"取消", mainWindow_) == client_ui::kMessageBoxOk;
+  return client_ui::ShowConfirmBoxEx(text, client_ui::kConfirmInstallOk, client_ui::kConfirmInstallCancel, mainWindow_) == client_ui::kMessageBoxOk;
 }
 
 void ClientCore::OnRunGameCommand(const std::string& query) {
