@@ -7,4 +7,5 @@ set(PARVOLO_FUZZERS
   torrent:parvolo_platform_bt
   resume:parvolo_platform_bt
   reply:parvolo_webservices
-  catalogue:parvolo_games)
+  catalogue:parvolo_games
+  hook_address:parvolo_browser)

@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "foundation/common_msgbox.h"
 #include "foundation/plinthor_options.h"
 #include "foundation/system_info.h"
 #include "foundation/tessel_ipc.h"
@@ -47,8 +46,6 @@ inline constexpr win::UINT kIpcUserLoggedIn = WM_USER_LOGGED_IN;
 inline constexpr wchar_t kOrvandelWindowClass[] = L"Orvandel_CA0A8CEA-115D-45FB-AE5B-1A14C3A3669B";
 inline constexpr char kHomePagePath[] = "/Html/HomePage/HomePageHtml/homepage.html";
 inline constexpr char kLauncherPagePath[] = "launcherhtml/launcher_%s.html";
-using client_ui::kConfirmInstallGameText;
-using client_ui::kConfirmInstallText;
 // The notice after a damaged local data file was moved aside and made again.
 inline constexpr wchar_t kDatabaseRepairedText[] = L"本地数据文件已损坏，已重新建立。|损坏的文件已保留：%s";
 

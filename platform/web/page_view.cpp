@@ -12,7 +12,8 @@ namespace web {
 struct PageView::Signals {
   std::vector<gulong> ids;  // of the view
   gulong downloads = 0;     // of the engine context
-  bool scheme_load = false;  // the main frame is on its way to a program scheme's address
+  bool start_pending = false;  // a load started and was not told yet
+  bool scheme_load = false;    // the load was a navigation to a program scheme's address
 };
 
 namespace {
@@ -97,29 +98,39 @@ PageView::PageView(GtkWidget* container, WebKitWebView* view, PageViewEvents* ev
   auto connect = [&](const char* name, GCallback callback) {
     signals_->ids.push_back(g_signal_connect(view_, name, callback, this));
   };
-  connect("load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer data) {
-            const char* uri = webkit_web_view_get_uri(v);
-            const std::string url = uri ? uri : "";
-            // A navigation to a program scheme is a request of the page, not a load of it.
-            Signals& signals = *Self(data)->signals_;
-            if (event == WEBKIT_LOAD_STARTED) signals.scheme_load = static_cast<bool>(SchemeHandlerFor(url));
-            if (signals.scheme_load) {
-              if (event == WEBKIT_LOAD_FINISHED) signals.scheme_load = false;
+  // A load's start is told once it is known not to be a navigation to a program scheme (a
+  // request of the page, not a load of it): at its commit, failure or end.
+  connect("load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+            PageView* self = Self(data);
+            Signals& signals = *self->signals_;
+            if (event == WEBKIT_LOAD_STARTED) {
+              signals.start_pending = true;
+              signals.scheme_load = false;
               return;
             }
-            if (event == WEBKIT_LOAD_STARTED)
-              Self(data)->events_->OnLoadStart(url);
-            else if (event == WEBKIT_LOAD_FINISHED)
-              Self(data)->events_->OnLoadEnd(url);
+            if (event == WEBKIT_LOAD_COMMITTED) self->TellLoadStart();
+            if (event != WEBKIT_LOAD_FINISHED) return;
+            if (signals.scheme_load) {
+              signals.scheme_load = false;
+              return;
+            }
+            self->TellLoadStart();
+            self->events_->OnLoadEnd(self->Uri());
           }));
   connect("load-failed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) -> gboolean {
-            if (Self(data)->signals_->scheme_load || SchemeHandlerFor(uri ? uri : "")) return TRUE;
+            PageView* self = Self(data);
+            if (SchemeHandlerFor(uri ? uri : "")) {
+              self->signals_->start_pending = false;
+              self->signals_->scheme_load = true;
+              return TRUE;
+            }
+            self->TellLoadStart();
             LOG(INFO) << "page view: load failed (" << g_quark_to_string(error->domain) << " " << error->code << ")";
-            // A load the program stopped itself (a hook address) is no failure.
+            // A load the program stopped itself is no failure.
             if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
                 g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
               return FALSE;
-            Self(data)->events_->OnLoadFailed(error->code, uri ? uri : "", error->message);
+            self->events_->OnLoadFailed(error->code, uri ? uri : "", error->message);
             return TRUE;
           }));
   connect("notify::title", G_CALLBACK(+[](WebKitWebView* v, GParamSpec*, gpointer data) {
@@ -284,5 +295,11 @@ void PageView::EvaluateScript(const std::string& script, std::function<void(bool
 }
 
 GtkWidget* PageView::Widget() const { return GTK_WIDGET(view_); }
+
+void PageView::TellLoadStart() {
+  if (!signals_->start_pending) return;
+  signals_->start_pending = false;
+  events_->OnLoadStart(Uri());
+}
 
 }  // namespace web

@@ -44,6 +44,8 @@ struct ViewSettings {
 class PageViewEvents {
  public:
   virtual ~PageViewEvents() = default;
+  // A load of the main frame started (told at its commit, failure or end, with the view's
+  // address then; a navigation to a program scheme's address is no load).
   virtual void OnLoadStart(const std::string& /*url*/) {}
   virtual void OnLoadEnd(const std::string& /*url*/) {}
   // A failed load of the main frame; `code` is the engine's error code.
@@ -90,6 +92,8 @@ class PageView {
 
  private:
   PageView(GtkWidget* container, WebKitWebView* view, PageViewEvents* events, std::uint64_t max_download_bytes);
+  // Tells the events of a load that started, once.
+  void TellLoadStart();
   struct Signals;
   GtkWidget* container_;
   WebKitWebView* view_;

@@ -17,6 +17,7 @@
 #include "browser/browser_holder.h"
 #include "browser/client_handler.h"
 #include "foundation/program_paths.h"
+#include "platform/web/engine.h"
 #include "platform/web/page_view.h"
 #include "platform/win/paths.h"
 #include "tests/browser/gui/engine_harness.h"
@@ -128,10 +129,14 @@ TEST_F(PageRightsGuiTest, AGameThePersonRefusesIsNeitherInstalledNorStarted) {
   Open(view, platform_.Url("/library.html"));
   Evaluate(view, "new Image().src = 'client://install?type=game&id=10001'; 1");
   ASSERT_TRUE(PumpUntil([&] { return answers.texts.size() == 1; }));
+  const int loading = main_window_.Count(foundation::WM_BROWSER_LOADING);
   Evaluate(view, "location.href = 'client://rungame?id=10002'; 1");
   ASSERT_TRUE(PumpUntil([&] { return answers.texts.size() == 2; }));
   PumpFor(300ms);
   EXPECT_EQ(main_window_.Count(foundation::WM_RUN_OR_INSTALL_GAME), 0);
+  // The hook's navigation is no load of the view: the page stays and nothing is reported.
+  EXPECT_EQ(main_window_.Count(foundation::WM_BROWSER_LOADING), loading);
+  EXPECT_EQ(Evaluate(view, "location.pathname"), "\"/library.html\"");
   EXPECT_EQ(answers.texts, (std::vector<std::wstring>{kQuestion, kQuestion}));
 }
 
@@ -195,6 +200,59 @@ TEST_F(PageRightsGuiTest, OnlyThePlatformsPagesDownload) {
   ASSERT_TRUE(PumpUntil([&] { return !handler->LastDownloadFile().empty(); }));
   EXPECT_EQ(handler->LastDownloadFile(), (*documents / "platform.bin").string());
   EXPECT_FALSE(std::filesystem::exists(*documents / "foreign.bin"));
+}
+
+// Records where a page view's downloads go.
+struct DownloadEvents : web::PageViewEvents {
+  std::string OnDownloadDestination(const std::string& name, const std::string&) override {
+    asked.push_back(name);
+    return (folder / name).string();
+  }
+  void OnDownloadFinished(const std::string& path) override { finished.push_back(path); }
+  void OnDownloadFailed(const std::string& path) override { failed.push_back(path); }
+  std::filesystem::path folder;
+  std::vector<std::string> asked, finished, failed;
+};
+
+TEST_F(PageRightsGuiTest, ADownloadLongerThanTheCapIsStopped) {
+  const std::string bytes(64 * 1024, 'x');
+  platform_.Serve("/announced.bin", bytes, "application/octet-stream");
+  platform_.ServeChunked("/unannounced.bin", bytes, "application/octet-stream");
+  platform_.Serve("/small.bin", bytes.substr(0, 1000), "application/octet-stream");
+  DownloadEvents events;
+  events.folder = root_.path() / "downloads";
+  std::filesystem::create_directories(events.folder);
+  web::ViewSettings settings;
+  settings.max_download_bytes = 16 * 1024;
+  GtkWidget* layer = gtk_fixed_new();
+  g_object_ref_sink(layer);
+  auto view = web::PageView::Create(layer, 0, 0, 400, 300, settings, &events);
+  ASSERT_TRUE(view);
+  // The engine's side: every download that ended without its file.
+  std::vector<std::string> stopped;
+  const gulong started = g_signal_connect(
+      web::EngineContext(), "download-started", G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer data) {
+        g_signal_connect(download, "failed", G_CALLBACK(+[](WebKitDownload* d, GError*, gpointer data) {
+                           static_cast<std::vector<std::string>*>(data)->push_back(
+                               webkit_uri_request_get_uri(webkit_download_get_request(d)));
+                         }),
+                         data);
+      }),
+      &stopped);
+  view->LoadUri(platform_.Url("/announced.bin"));
+  ASSERT_TRUE(PumpUntil([&] { return stopped.size() == 1; }));
+  view->LoadUri(platform_.Url("/unannounced.bin"));
+  ASSERT_TRUE(PumpUntil([&] { return events.failed.size() == 1; }));
+  g_signal_handler_disconnect(web::EngineContext(), started);
+  EXPECT_EQ(stopped, (std::vector<std::string>{platform_.Url("/announced.bin"), platform_.Url("/unannounced.bin")}));
+  view->LoadUri(platform_.Url("/small.bin"));
+  ASSERT_TRUE(PumpUntil([&] { return events.finished.size() == 1; }));
+  // The announced one never got a file; the other stopped at the cap; the small one is whole.
+  EXPECT_EQ(events.asked, (std::vector<std::string>{"unannounced.bin", "small.bin"}));
+  EXPECT_EQ(events.failed, std::vector<std::string>{(events.folder / "unannounced.bin").string()});
+  EXPECT_EQ(std::filesystem::file_size(events.folder / "small.bin"), 1000u);
+  view.reset();
+  g_object_unref(layer);
 }
 
 // The top-level windows of the engine's popups with that title.

@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -19,6 +20,15 @@ class PageServer {
       std::lock_guard lock(mutex_);
       if (auto moved = redirects_.find(request.path); moved != redirects_.end()) {
         response.set_redirect(moved->second);
+        return;
+      }
+      if (auto chunked = chunked_.find(request.path); chunked != chunked_.end()) {
+        const std::string body = chunked->second.first;
+        response.set_chunked_content_provider(chunked->second.second, [body](std::size_t offset, httplib::DataSink& sink) {
+          if (offset < body.size()) sink.write(body.data() + offset, std::min<std::size_t>(1024, body.size() - offset));
+          else sink.done();
+          return true;
+        });
         return;
       }
       auto it = pages_.find(request.path);
@@ -40,6 +50,11 @@ class PageServer {
     std::lock_guard lock(mutex_);
     pages_[path] = {body, type};
   }
+  // Serves `body` in chunks, without announcing its length.
+  void ServeChunked(const std::string& path, const std::string& body, const std::string& type) {
+    std::lock_guard lock(mutex_);
+    chunked_[path] = {body, type};
+  }
   // Sends the requests of `path` on to `url`.
   void Redirect(const std::string& path, const std::string& url) {
     std::lock_guard lock(mutex_);
@@ -55,6 +70,7 @@ class PageServer {
   std::mutex mutex_;
   std::map<std::string, std::pair<std::string, std::string>> pages_;
   std::map<std::string, std::string> redirects_;
+  std::map<std::string, std::pair<std::string, std::string>> chunked_;
 };
 
 }  // namespace browser_test
