@@ -27,6 +27,9 @@ class BoxMainFrameBrowser : public IBrowser {
   void FitToParent();
   // Carries the hooks' heap copies of addresses to the main window (made on first use).
   AddressCourier& Courier();
+  // True while the person is asked about a game a page wants installed or started; shared
+  // with the question, which may outlive the view.
+  const std::shared_ptr<bool>& QuestionOpen() { return question_open_; }
 
   int tab = 1;  // 0 my games, 1 game library, 2 news, 3 shop, 4 topics
   bool loaded = false;
@@ -36,6 +39,7 @@ class BoxMainFrameBrowser : public IBrowser {
 
  private:
   std::unique_ptr<AddressCourier> courier_;
+  std::shared_ptr<bool> question_open_ = std::make_shared<bool>(false);
 };
 
 // The names of the hooks the main page view registers, in their order.

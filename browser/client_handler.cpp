@@ -9,6 +9,7 @@
 #include "browser/client_download_handler.h"
 #include "browser/engine_switches.h"
 #include "browser/page_input_rules.h"
+#include "browser/page_trust.h"
 #include "foundation/main_window_messages.h"
 #include "foundation/program_paths.h"
 #include "foundation/text_conversions.h"
@@ -177,7 +178,11 @@ void ClientHandler::OnTitleChanged(const std::string& title) {
 
 void ClientHandler::OnCloseRequested() { win::PostMessageW(GetParentWindow(), win::WM_CLOSE, 0, 0); }
 
-std::string ClientHandler::OnDownloadDestination(const std::string& suggested_name) {
+std::string ClientHandler::OnDownloadDestination(const std::string& suggested_name, const std::string& url) {
+  if (!IsTrustedPage(url)) {
+    LOG(WARNING) << "download refused: it comes from " << OriginOf(url) << ", not from the platform";
+    return {};
+  }
   auto download = CreateDownloadHandler(std::static_pointer_cast<DownloadListener>(shared_from_this()), suggested_name);
   const std::string path = download->OpenFile();
   if (!path.empty()) downloads_[path] = std::move(download);

@@ -54,7 +54,8 @@ class ClientHandler : public web::PageViewEvents,
   void OnLoadFailed(int code, const std::string& url, const std::string& text) override;
   void OnTitleChanged(const std::string& title) override;
   void OnCloseRequested() override;
-  std::string OnDownloadDestination(const std::string& suggested_name) override;
+  // Only downloads whose content comes from a trusted origin are written.
+  std::string OnDownloadDestination(const std::string& suggested_name, const std::string& url) override;
   void OnDownloadFinished(const std::string& path) override;
   void OnDownloadFailed(const std::string& path) override;
 

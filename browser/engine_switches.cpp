@@ -96,11 +96,12 @@ bool LoadBrowserSettings(web::ViewSettings& settings) {
   settings.text_area_resize = off("text-area-resize-disabled");
   settings.site_specific_quirks = off("site-specific-quirks-disabled");
   settings.default_encoding = line->GetSwitchValue("default-encoding");
-  // Always on, whatever the switches said.
   // The fixed user style sheet decodes to no CSS rule: nothing to apply.
   settings.user_style_sheet.clear();
-  settings.universal_access_from_file_urls = true;
-  settings.file_access_from_file_urls = true;
+  // A local file's page reads no other file and no other origin: none of the program's own
+  // pages needs to.
+  settings.universal_access_from_file_urls = false;
+  settings.file_access_from_file_urls = false;
   return true;
 }
 

@@ -4,11 +4,15 @@
 #include <map>
 #include <string>
 
+#include <glib.h>
 #include <glog/logging.h>
 
 #include "browser/box_main_frame_browser.h"
 #include "browser/browser_holder.h"
 #include "browser/browser_manager.h"
+#include "browser/client_handler.h"
+#include "browser/page_trust.h"
+#include "foundation/common_msgbox.h"
 #include "foundation/main_window_messages.h"
 #include "foundation/program_paths.h"
 #include "foundation/query_helpers.h"
@@ -44,11 +48,32 @@ void LoginFinish(BoxMainFrameBrowser* view, const std::string& payload) {
     Send(view, foundation::WM_SHOW_LOGIN, 0, 0);
 }
 
+// A game a page wants installed or started is handed on only once the person said yes, with the
+// question of the other programs' install requests. While one is open, further requests are
+// dropped; the view may be gone when the answer comes.
+void AskThenRunOrInstall(BoxMainFrameBrowser* view, int id) {
+  const std::shared_ptr<bool> open = view->QuestionOpen();
+  if (*open) {
+    LOG(INFO) << "page hook: game " << id << " dropped, a question is open";
+    return;
+  }
+  const win::HWND parent = view->GetParentHWND();
+  *open = true;
+  const int answer = client_ui::ShowConfirmBoxEx(client_ui::kConfirmInstallText, client_ui::kConfirmInstallOk,
+                                                 client_ui::kConfirmInstallCancel, parent);
+  *open = false;
+  if (answer != client_ui::kMessageBoxOk) {
+    LOG(INFO) << "page hook: game " << id << " not installed or started, the person said no";
+    return;
+  }
+  win::PostMessageW(parent, foundation::WM_RUN_OR_INSTALL_GAME, static_cast<win::WPARAM>(id), 0);
+}
+
 void Install(BoxMainFrameBrowser* view, const std::string& payload) {
   const auto query = ParseQueryString(payload);
   int id = 0;
   if (!Has(query, "type") || !GetQueryInt(query, "id", id) || id < kLowestGameId) return;
-  Post(view, foundation::WM_RUN_OR_INSTALL_GAME, static_cast<win::WPARAM>(id), 0);
+  AskThenRunOrInstall(view, id);
 }
 
 void RunGame(BoxMainFrameBrowser* view, const std::string& payload) {
@@ -56,7 +81,7 @@ void RunGame(BoxMainFrameBrowser* view, const std::string& payload) {
   int id = 0;
   if (!GetQueryInt(query, "id", id) || id < kLowestGameId) return;
   if (!Has(query, "url")) {
-    Post(view, foundation::WM_RUN_OR_INSTALL_GAME, static_cast<win::WPARAM>(id), 0);
+    AskThenRunOrInstall(view, id);
     return;
   }
   // The address travels as a heap copy that the main window takes over and frees.
@@ -65,18 +90,41 @@ void RunGame(BoxMainFrameBrowser* view, const std::string& payload) {
     LOG(WARNING) << "rungame: game " << id << " not passed on, the main window is gone";
 }
 
+// The address a hook loads into the main view: a path is taken on the asking page's site; the
+// result must be a page of a trusted origin or one of the program's own, else it is empty.
+std::string PageAddress(BoxMainFrameBrowser* view, const std::string& hook, const std::string& address) {
+  std::string page;
+  if (view->holder && view->holder->Handler() && view->holder->Handler()->View())
+    page = view->holder->Handler()->View()->Uri();
+  std::string url = address;
+  if (address.rfind("/", 0) == 0 && address.rfind("//", 0) != 0 && !page.empty()) {
+    if (gchar* resolved = g_uri_resolve_relative(page.c_str(), address.c_str(), G_URI_FLAGS_NONE, nullptr)) {
+      url = resolved;
+      g_free(resolved);
+    }
+  }
+  if (!IsTrustedPage(url)) {
+    LOG(WARNING) << "page hook " << hook << ": an address that is no page of the platform's or the program's refused ("
+                 << OriginOf(url) << ")";
+    return {};
+  }
+  return url;
+}
+
 void ChangeTab(BoxMainFrameBrowser* view, const std::string& payload) {
   const auto query = ParseQueryPairs(payload, 2);
   if (!Has(query, "tab") || !Has(query, "url")) return;
   std::string tab = query.at("tab");
-  std::string url = query.at("url");
+  std::string url = PageAddress(view, "change_tab", query.at("url"));
+  if (url.empty()) return;
   Send(view, foundation::WM_PAGE_CHANGE_TAB, reinterpret_cast<win::WPARAM>(&tab), reinterpret_cast<win::LPARAM>(&url));
 }
 
 void GotoUserCentre(BoxMainFrameBrowser* view, const std::string& payload) {
   const auto query = ParseQueryPairs(payload, 1);
   if (!Has(query, "url")) return;
-  std::string url = query.at("url");
+  std::string url = PageAddress(view, "goto_user_centre", query.at("url"));
+  if (url.empty()) return;
   Send(view, foundation::WM_OPEN_IN_MAIN_BROWSER, 1, reinterpret_cast<win::LPARAM>(&url));
 }
 

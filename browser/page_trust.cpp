@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <mutex>
 #include <set>
+#include <string_view>
 
 #include "foundation/program_paths.h"
+#include "platform/web/engine.h"
 #include "platform/win/paths.h"
 #include "webservices/service_endpoints.h"
 
@@ -37,6 +39,54 @@ std::string FilePathOf(const std::string& url) {
   if (rest.empty() || rest[0] != '/') return {};
   const auto end = rest.find_first_of("?#");
   return rest.substr(0, end);
+}
+
+// The local folder as the address of a page inside it would start.
+std::string FileAddressPrefix(const std::string& folder) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string prefix = "file://";
+  for (unsigned char c : folder) {
+    if (std::isalnum(c) || std::string_view("/-._~!$&'()*+,;=:@").find(static_cast<char>(c)) != std::string_view::npos) {
+      prefix += static_cast<char>(c);
+    } else {
+      prefix += '%';
+      prefix += kHex[c >> 4];
+      prefix += kHex[c & 15];
+    }
+  }
+  if (prefix.back() != '/') prefix += '/';
+  return prefix;
+}
+
+std::string LocalFolder(const TrustList& list) {
+  if (list.local_folder_set) return list.local_folder;
+  auto host = win::ToHostPath(foundation::GetProgramFolderW());
+  return host ? host->string() : std::string();
+}
+
+// The engine judges the requests of the hook schemes by the frame that made them: it gets the
+// addresses of the trusted origins and of the local pages.
+void PublishTrust() {
+  std::vector<std::string> prefixes;
+  std::string folder;
+  {
+    std::lock_guard lock(List().lock);
+    for (const auto& origin : List().origins) {
+      prefixes.push_back(origin + "/");
+      const auto colon = origin.rfind(':');
+      const std::string port = origin.substr(colon + 1);
+      if ((origin.rfind("http://", 0) == 0 && port == "80") || (origin.rfind("https://", 0) == 0 && port == "443"))
+        prefixes.push_back(origin.substr(0, colon) + "/");
+    }
+    folder = LocalFolder(List());
+  }
+  if (!folder.empty()) {
+    prefixes.push_back(FileAddressPrefix(folder));
+    std::error_code error;
+    const auto canonical = std::filesystem::weakly_canonical(folder, error);
+    if (!error && canonical.string() != folder) prefixes.push_back(FileAddressPrefix(canonical.string()));
+  }
+  web::SetSchemeFrames(prefixes);
 }
 
 }  // namespace
@@ -71,8 +121,11 @@ void SetTrustedOrigins(const std::vector<std::string>& urls) {
     const std::string origin = OriginOf(url);
     if (!origin.empty() && origin != "file://") origins.insert(origin);
   }
-  std::lock_guard lock(List().lock);
-  List().origins = std::move(origins);
+  {
+    std::lock_guard lock(List().lock);
+    List().origins = std::move(origins);
+  }
+  PublishTrust();
 }
 
 void TrustServiceEndpoints() {
@@ -84,9 +137,12 @@ void TrustServiceEndpoints() {
 }
 
 void SetLocalPagesFolder(const std::string& folder) {
-  std::lock_guard lock(List().lock);
-  List().local_folder = folder;
-  List().local_folder_set = true;
+  {
+    std::lock_guard lock(List().lock);
+    List().local_folder = folder;
+    List().local_folder_set = true;
+  }
+  PublishTrust();
 }
 
 bool IsTrustedPage(const std::string& url) {
@@ -96,11 +152,7 @@ bool IsTrustedPage(const std::string& url) {
   {
     std::lock_guard lock(List().lock);
     if (origin != "file://") return List().origins.count(origin) != 0;
-    local_folder = List().local_folder;
-    if (!List().local_folder_set) {
-      auto host = win::ToHostPath(foundation::GetProgramFolderW());
-      local_folder = host ? host->string() : std::string();
-    }
+    local_folder = LocalFolder(List());
   }
   if (local_folder.empty()) return false;
   const std::string path = FilePathOf(url);

@@ -72,4 +72,11 @@ int ShowChoiceBox(const std::wstring& text, const std::wstring& okText,
 int ShowConfirmBoxEx(const std::wstring& text, const std::wstring& okText,
                      const std::wstring& cancelText, win::HWND owner);
 
+// The question before a download that a page, another program or the command line asked for,
+// and its buttons.
+inline constexpr wchar_t kConfirmInstallGameText[] = L"是否下载并安装%s？";
+inline constexpr wchar_t kConfirmInstallText[] = L"是否下载并安装该游戏？";
+inline constexpr wchar_t kConfirmInstallOk[] = L"下载";
+inline constexpr wchar_t kConfirmInstallCancel[] = L"取消";
+
 }  // namespace client_ui

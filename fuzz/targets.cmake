@@ -8,4 +8,5 @@ set(PARVOLO_FUZZERS
   resume:parvolo_platform_bt
   reply:parvolo_webservices
   catalogue:parvolo_games
-  msi_tables:parvolo_platform_msi)
+  msi_tables:parvolo_platform_msi
+  hook_address:parvolo_browser)

@@ -347,9 +347,11 @@ bool ClientCore::ConfirmOutsideInstall(int id) {
     auto lock = registry_.Lock();
     if (const GameInfo* game = registry_.FindGame(id)) name = game->gameName;
   }
-  const std::wstring text = name.empty() ? std::wstring(kConfirmInstallText)
-                                         : foundation::SafeSprintf(kConfirmInstallGameText, name);
-  return client_ui::ShowConfirmBoxEx(text, L"下载", L"取消", mainWindow_) == client_ui::kMessageBoxOk;
+  // The question the pages' install and start requests ask as well.
+  const std::wstring text = name.empty() ? std::wstring(client_ui::kConfirmInstallText)
+                                         : foundation::SafeSprintf(client_ui::kConfirmInstallGameText, name);
+  return client_ui::ShowConfirmBoxEx(text, client_ui::kConfirmInstallOk, client_ui::kConfirmInstallCancel,
+                                     mainWindow_) == client_ui::kMessageBoxOk;
 }
 
 void ClientCore::OnRunGameCommand(const std::string& query) {

@@ -46,9 +46,6 @@ inline constexpr win::UINT kIpcUserLoggedIn = WM_USER_LOGGED_IN;
 inline constexpr wchar_t kOrvandelWindowClass[] = L"Orvandel_CA0A8CEA-115D-45FB-AE5B-1A14C3A3669B";
 inline constexpr char kHomePagePath[] = "/Html/HomePage/HomePageHtml/homepage.html";
 inline constexpr char kLauncherPagePath[] = "launcherhtml/launcher_%s.html";
-// The question before a download that a page, another program or the command line asked for.
-inline constexpr wchar_t kConfirmInstallGameText[] = L"是否下载并安装%s？";
-inline constexpr wchar_t kConfirmInstallText[] = L"是否下载并安装该游戏？";
 // The notice after a damaged local data file was moved aside and made again.
 inline constexpr wchar_t kDatabaseRepairedText[] = L"本地数据文件已损坏，已重新建立。|损坏的文件已保留：%s";
 

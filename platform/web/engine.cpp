@@ -1,7 +1,9 @@
 #include "platform/web/engine.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include <glog/logging.h>
 #include <gtk/gtk.h>
@@ -17,7 +19,18 @@ struct Engine {
   WebKitWebsiteDataManager* data = nullptr;
   std::string user_agent;
   std::map<std::string, SchemeRequestHandler> schemes;
+  // The frame filter of the schemes: prefixes, the generation they were set in, the filter
+  // compiled for a generation and the content managers of the views (not owned).
+  std::vector<std::string> scheme_frames;
+  unsigned frames_generation = 1;
+  unsigned compiled_generation = 0;
+  WebKitUserContentFilterStore* filter_store = nullptr;
+  WebKitUserContentFilter* frame_filter = nullptr;
+  std::vector<WebKitUserContentManager*> managers;
 };
+
+constexpr char kFrameFilterId[] = "parvolo-scheme-frames";
+constexpr char kFrameGenerationKey[] = "parvolo-scheme-frames";
 
 Engine& TheEngine() {
   static Engine* engine = new Engine();
@@ -32,20 +45,95 @@ std::string SchemeOf(const std::string& url) {
   return scheme;
 }
 
-// The page that made a request: its referrer when it sent one, else the view's page.
-std::string RequestingPage(WebKitURISchemeRequest* request) {
-  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
-    if (const char* referrer = soup_message_headers_get_one(headers, "Referer")) return referrer;
+// A pattern of the engine's content rules matching addresses that start with `prefix`.
+std::string PrefixPattern(const std::string& prefix) {
+  std::string pattern = "^";
+  for (char c : prefix) {
+    if (std::string_view(".*+?()[]{}|^$\\").find(c) != std::string_view::npos) pattern += '\\';
+    pattern += c;
   }
-  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-  const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
-  return uri ? uri : "";
+  return pattern;
+}
+
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (static_cast<unsigned char>(c) < 0x20) continue;
+    out += c;
+  }
+  return out + "\"";
+}
+
+// The rules: every request of a scheme is blocked unless its frame's address has a prefix.
+std::string FrameRules(const Engine& engine) {
+  std::string frames;
+  for (const auto& prefix : engine.scheme_frames) {
+    const bool ascii = std::all_of(prefix.begin(), prefix.end(), [](unsigned char c) { return c > 0x20 && c < 0x7f; });
+    if (prefix.empty() || !ascii) continue;
+    frames += (frames.empty() ? "" : ",") + JsonString(PrefixPattern(prefix));
+  }
+  std::string rules;
+  for (const auto& [scheme, handler] : engine.schemes) {
+    const std::string filter = JsonString(PrefixPattern(scheme + ":"));
+    rules += std::string(rules.empty() ? "" : ",") + "{\"trigger\":{\"url-filter\":" + filter +
+             "},\"action\":{\"type\":\"block\"}}";
+    if (!frames.empty())
+      rules += ",{\"trigger\":{\"url-filter\":" + filter + ",\"if-frame-url\":[" + frames +
+               "]},\"action\":{\"type\":\"ignore-previous-rules\"}}";
+  }
+  return "[" + rules + "]";
+}
+
+void PutFilter(WebKitUserContentManager* manager) {
+  Engine& engine = TheEngine();
+  webkit_user_content_manager_remove_filter_by_id(manager, kFrameFilterId);
+  webkit_user_content_manager_add_filter(manager, engine.frame_filter);
+  g_object_set_data(G_OBJECT(manager), kFrameGenerationKey, GUINT_TO_POINTER(engine.compiled_generation));
+}
+
+void CompileFrameFilter() {
+  Engine& engine = TheEngine();
+  if (!engine.started || engine.schemes.empty()) return;
+  const std::string rules = FrameRules(engine);
+  GBytes* bytes = g_bytes_new(rules.data(), rules.size());
+  webkit_user_content_filter_store_save(
+      engine.filter_store, kFrameFilterId, bytes, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        const unsigned generation = GPOINTER_TO_UINT(data);
+        Engine& engine = TheEngine();
+        GError* error = nullptr;
+        WebKitUserContentFilter* filter =
+            webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(source), result, &error);
+        if (!filter) {
+          LOG(ERROR) << "web engine: the frame rules of the program's schemes did not compile ("
+                     << (error ? error->message : "no reason") << "); their requests are refused";
+          if (error) g_error_free(error);
+          return;
+        }
+        // A later list is on its way: this one is out of date.
+        if (generation != engine.frames_generation) {
+          webkit_user_content_filter_unref(filter);
+          return;
+        }
+        if (engine.frame_filter) webkit_user_content_filter_unref(engine.frame_filter);
+        engine.frame_filter = filter;
+        engine.compiled_generation = generation;
+        for (WebKitUserContentManager* manager : engine.managers) PutFilter(manager);
+      },
+      GUINT_TO_POINTER(engine.frames_generation));
+  g_bytes_unref(bytes);
 }
 
 void OnSchemeRequest(WebKitURISchemeRequest* request, gpointer) {
   const std::string url = webkit_uri_scheme_request_get_uri(request);
-  const std::string page = RequestingPage(request);
-  if (auto handler = SchemeHandlerFor(url)) handler(url, page);
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
+  const std::string page = uri ? uri : "";
+  if (!view || !ViewHasSchemeFrames(view))
+    LOG(WARNING) << "web engine: a request of the program's scheme refused, its frame cannot be judged yet";
+  else if (auto handler = SchemeHandlerFor(url))
+    handler(url, page);
   // No content: the page's request ends without a response body.
   GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CANCELLED, "handled by the program");
   webkit_uri_scheme_request_finish_error(request, error);
@@ -113,12 +201,23 @@ bool StartEngine(const EngineSettings& settings) {
         engine.context, g_variant_new_string(settings.extension_data.c_str()));
   }
   engine.user_agent = settings.user_agent;
+  const std::string filters = base + "/filters";
+  engine.filter_store = webkit_user_content_filter_store_new(filters.c_str());
+  // A download no page view took (a popup's, a link's download attribute) is not written.
+  g_signal_connect(engine.context, "download-started", G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download) {
+                     WebKitWebView* view = webkit_download_get_web_view(download);
+                     if (view && g_object_get_data(G_OBJECT(view), kDownloadsTakenKey)) return;
+                     LOG(WARNING) << "web engine: a download of a window without a download handler refused";
+                     webkit_download_cancel(download);
+                   }),
+                   nullptr);
   engine.started = true;
   for (const auto& [scheme, handler] : engine.schemes) {
     webkit_web_context_register_uri_scheme(engine.context, scheme.c_str(), OnSchemeRequest, nullptr, nullptr);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(
         webkit_web_context_get_security_manager(engine.context), scheme.c_str());
   }
+  CompileFrameFilter();
   LOG(INFO) << "web engine started, data under " << base;
   return true;
 }
@@ -139,6 +238,41 @@ void RegisterScheme(const std::string& scheme, SchemeRequestHandler handler) {
     webkit_security_manager_register_uri_scheme_as_cors_enabled(
         webkit_web_context_get_security_manager(engine.context), scheme.c_str());
   }
+  if (!known) {
+    ++engine.frames_generation;
+    CompileFrameFilter();
+  }
+}
+
+void SetSchemeFrames(const std::vector<std::string>& address_prefixes) {
+  Engine& engine = TheEngine();
+  if (address_prefixes == engine.scheme_frames && engine.compiled_generation == engine.frames_generation) return;
+  engine.scheme_frames = address_prefixes;
+  ++engine.frames_generation;
+  CompileFrameFilter();
+}
+
+bool SchemeFramesReady() {
+  const Engine& engine = TheEngine();
+  return engine.frame_filter && engine.compiled_generation == engine.frames_generation;
+}
+
+void AttachSchemeFrames(WebKitUserContentManager* manager) {
+  Engine& engine = TheEngine();
+  if (std::find(engine.managers.begin(), engine.managers.end(), manager) != engine.managers.end()) return;
+  engine.managers.push_back(manager);
+  g_object_weak_ref(G_OBJECT(manager), [](gpointer, GObject* gone) {
+    auto& managers = TheEngine().managers;
+    managers.erase(std::remove(managers.begin(), managers.end(), reinterpret_cast<WebKitUserContentManager*>(gone)),
+                   managers.end());
+  }, nullptr);
+  if (engine.frame_filter) PutFilter(manager);
+}
+
+bool ViewHasSchemeFrames(WebKitWebView* view) {
+  WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
+  if (!manager || !SchemeFramesReady()) return false;
+  return GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(manager), kFrameGenerationKey)) == TheEngine().compiled_generation;
 }
 
 SchemeRequestHandler SchemeHandlerFor(const std::string& url) {

@@ -5,12 +5,15 @@
 #include <webkit2/webkit2.h>
 
 #include "platform/web/engine.h"
+#include "platform/web/popup_window.h"
 
 namespace web {
 
 struct PageView::Signals {
   std::vector<gulong> ids;  // of the view
   gulong downloads = 0;     // of the engine context
+  bool start_pending = false;  // a load started and was not told yet
+  bool scheme_load = false;    // the load was a navigation to a program scheme's address
 };
 
 namespace {
@@ -70,39 +73,64 @@ std::unique_ptr<PageView> PageView::Create(GtkWidget* container, int x, int y, i
   }
   auto* view = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", EngineContext(), "user-content-manager", content, nullptr));
+  AttachSchemeFrames(content);
   g_object_unref(content);
   g_object_ref_sink(view);
+  g_object_set_data(G_OBJECT(view), kDownloadsTakenKey, GINT_TO_POINTER(1));
   ApplySettings(webkit_web_view_get_settings(view), settings);
   if (!EngineUserAgent().empty())
     webkit_settings_set_user_agent(webkit_web_view_get_settings(view), EngineUserAgent().c_str());
-  std::unique_ptr<PageView> page(new PageView(container, view, events));
+  std::unique_ptr<PageView> page(new PageView(container, view, events, settings.max_download_bytes));
   Place(container, GTK_WIDGET(view), x, y);
   gtk_widget_set_size_request(GTK_WIDGET(view), std::max(width, 0), std::max(height, 0));
   gtk_widget_show(GTK_WIDGET(view));
   return page;
 }
 
-PageView::PageView(GtkWidget* container, WebKitWebView* view, PageViewEvents* events)
-    : container_(container), view_(view), events_(events), signals_(std::make_unique<Signals>()) {
+PageView::PageView(GtkWidget* container, WebKitWebView* view, PageViewEvents* events,
+                   std::uint64_t max_download_bytes)
+    : container_(container),
+      view_(view),
+      events_(events),
+      signals_(std::make_unique<Signals>()),
+      max_download_bytes_(max_download_bytes) {
   g_object_ref(container_);
   auto connect = [&](const char* name, GCallback callback) {
     signals_->ids.push_back(g_signal_connect(view_, name, callback, this));
   };
-  connect("load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer data) {
-            const char* uri = webkit_web_view_get_uri(v);
-            const std::string url = uri ? uri : "";
-            if (event == WEBKIT_LOAD_STARTED)
-              Self(data)->events_->OnLoadStart(url);
-            else if (event == WEBKIT_LOAD_FINISHED)
-              Self(data)->events_->OnLoadEnd(url);
+  // A load's start is told once it is known not to be a navigation to a program scheme (a
+  // request of the page, not a load of it): at its commit, failure or end.
+  connect("load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+            PageView* self = Self(data);
+            Signals& signals = *self->signals_;
+            if (event == WEBKIT_LOAD_STARTED) {
+              signals.start_pending = true;
+              signals.scheme_load = false;
+              return;
+            }
+            if (event == WEBKIT_LOAD_COMMITTED) self->TellLoadStart();
+            if (event != WEBKIT_LOAD_FINISHED) return;
+            if (signals.scheme_load) {
+              signals.scheme_load = false;
+              return;
+            }
+            self->TellLoadStart();
+            self->events_->OnLoadEnd(self->Uri());
           }));
   connect("load-failed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) -> gboolean {
+            PageView* self = Self(data);
+            if (SchemeHandlerFor(uri ? uri : "")) {
+              self->signals_->start_pending = false;
+              self->signals_->scheme_load = true;
+              return TRUE;
+            }
+            self->TellLoadStart();
             LOG(INFO) << "page view: load failed (" << g_quark_to_string(error->domain) << " " << error->code << ")";
-            // A load the program stopped itself (a hook address) is no failure.
+            // A load the program stopped itself is no failure.
             if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
                 g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
               return FALSE;
-            Self(data)->events_->OnLoadFailed(error->code, uri ? uri : "", error->message);
+            self->events_->OnLoadFailed(error->code, uri ? uri : "", error->message);
             return TRUE;
           }));
   connect("notify::title", G_CALLBACK(+[](WebKitWebView* v, GParamSpec*, gpointer data) {
@@ -127,26 +155,14 @@ PageView::PageView(GtkWidget* container, WebKitWebView* view, PageViewEvents* ev
               }
               return FALSE;
             }
-            auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-            WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
-            WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-            const char* uri = webkit_uri_request_get_uri(request);
-            const std::string url = uri ? uri : "";
-            if (auto handler = SchemeHandlerFor(url)) {
-              const char* page = webkit_web_view_get_uri(v);
-              webkit_policy_decision_ignore(decision);
-              handler(url, page ? page : "");
-              return TRUE;
-            }
+            // Navigations, to the program's schemes as well, take the engine's way: its web
+            // process judges a scheme request by the frame that made it.
+            (void)v;
             (void)data;
             return FALSE;
           }));
-  connect("create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction* action, gpointer) -> GtkWidget* {
-            // No popup windows: an http(s) popup opens in this view's stead is not wanted
-            // either; the request is logged and dropped.
-            WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-            LOG(INFO) << "page view: popup not opened: " << webkit_uri_request_get_uri(request);
-            return nullptr;
+  connect("create", G_CALLBACK(+[](WebKitWebView* v, WebKitNavigationAction* action, gpointer) -> GtkWidget* {
+            return OpenPopup(v, action);
           }));
   signals_->downloads = (g_signal_connect(
       webkit_web_view_get_context(view_), "download-started",
@@ -155,7 +171,19 @@ PageView::PageView(GtkWidget* container, WebKitWebView* view, PageViewEvents* ev
         if (webkit_download_get_web_view(download) != self->view_) return;
         g_signal_connect(download, "decide-destination",
                          G_CALLBACK(+[](WebKitDownload* d, gchar* suggested, gpointer data) -> gboolean {
-                           const std::string path = Self(data)->events_->OnDownloadDestination(suggested ? suggested : "");
+                           WebKitURIResponse* response = webkit_download_get_response(d);
+                           const guint64 length = response ? webkit_uri_response_get_content_length(response) : 0;
+                           if (length > Self(data)->max_download_bytes_) {
+                             LOG(WARNING) << "page view: a download of " << length << " bytes refused (more than "
+                                          << Self(data)->max_download_bytes_ << ")";
+                             webkit_download_cancel(d);
+                             return TRUE;
+                           }
+                           // The address the content came from, after redirections.
+                           const char* address = response ? webkit_uri_response_get_uri(response) : nullptr;
+                           if (!address) address = webkit_uri_request_get_uri(webkit_download_get_request(d));
+                           const std::string path = Self(data)->events_->OnDownloadDestination(
+                               suggested ? suggested : "", address ? address : "");
                            if (path.empty()) {
                              webkit_download_cancel(d);
                              return TRUE;
@@ -166,6 +194,17 @@ PageView::PageView(GtkWidget* container, WebKitWebView* view, PageViewEvents* ev
                            g_object_set_data_full(G_OBJECT(d), "parvolo-path", g_strdup(path.c_str()), g_free);
                            g_free(uri);
                            return TRUE;
+                         }),
+                         self);
+        // The announced length may be missing or wrong: the bytes received count.
+        g_signal_connect(download, "received-data", G_CALLBACK(+[](WebKitDownload* d, guint64, gpointer data) {
+                           if (webkit_download_get_received_data_length(d) <= Self(data)->max_download_bytes_ ||
+                               g_object_get_data(G_OBJECT(d), "parvolo-too-long"))
+                             return;
+                           g_object_set_data(G_OBJECT(d), "parvolo-too-long", GINT_TO_POINTER(1));
+                           LOG(WARNING) << "page view: a download stopped at " << Self(data)->max_download_bytes_
+                                        << " bytes";
+                           webkit_download_cancel(d);
                          }),
                          self);
         g_signal_connect(download, "finished", G_CALLBACK(+[](WebKitDownload* d, gpointer data) {
@@ -256,5 +295,11 @@ void PageView::EvaluateScript(const std::string& script, std::function<void(bool
 }
 
 GtkWidget* PageView::Widget() const { return GTK_WIDGET(view_); }
+
+void PageView::TellLoadStart() {
+  if (!signals_->start_pending) return;
+  signals_->start_pending = false;
+  events_->OnLoadStart(Uri());
+}
 
 }  // namespace web

@@ -1,7 +1,9 @@
 // A page view: one WebKitWebView placed in a GTK container at client coordinates, with the
-// engine's notifications handed to an events object on the UI thread.
+// engine's notifications handed to an events object on the UI thread. Popups of its pages
+// open in windows of their own (popup_window.h).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,6 +32,8 @@ struct ViewSettings {
   bool page_cache = true;
   bool text_area_resize = true;
   bool site_specific_quirks = true;
+  // Longest download a page may write; a longer one is stopped.
+  std::uint64_t max_download_bytes = 512ull * 1024 * 1024;
   std::string default_encoding;
   std::string user_style_sheet;  // CSS text, empty: none
   // Scripts run in every frame before the page's own, in a script world of the program's
@@ -40,6 +44,8 @@ struct ViewSettings {
 class PageViewEvents {
  public:
   virtual ~PageViewEvents() = default;
+  // A load of the main frame started (told at its commit, failure or end, with the view's
+  // address then; a navigation to a program scheme's address is no load).
   virtual void OnLoadStart(const std::string& /*url*/) {}
   virtual void OnLoadEnd(const std::string& /*url*/) {}
   // A failed load of the main frame; `code` is the engine's error code.
@@ -47,8 +53,11 @@ class PageViewEvents {
   virtual void OnTitleChanged(const std::string& /*title*/) {}
   // The page asked to close its window.
   virtual void OnCloseRequested() {}
-  // The full path a download is written to; empty cancels it.
-  virtual std::string OnDownloadDestination(const std::string& /*suggested_name*/) { return {}; }
+  // The full path a download whose content comes from `url` (after redirections) is written to;
+  // empty cancels it.
+  virtual std::string OnDownloadDestination(const std::string& /*suggested_name*/, const std::string& /*url*/) {
+    return {};
+  }
   virtual void OnDownloadFinished(const std::string& /*path*/) {}
   virtual void OnDownloadFailed(const std::string& /*path*/) {}
 };
@@ -82,12 +91,15 @@ class PageView {
   GtkWidget* Widget() const;
 
  private:
-  PageView(GtkWidget* container, WebKitWebView* view, PageViewEvents* events);
+  PageView(GtkWidget* container, WebKitWebView* view, PageViewEvents* events, std::uint64_t max_download_bytes);
+  // Tells the events of a load that started, once.
+  void TellLoadStart();
   struct Signals;
   GtkWidget* container_;
   WebKitWebView* view_;
   PageViewEvents* events_;
   std::unique_ptr<Signals> signals_;
+  std::uint64_t max_download_bytes_;
 };
 
 }  // namespace web

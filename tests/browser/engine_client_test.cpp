@@ -49,7 +49,7 @@ TEST(EngineSwitchTest, LogSeverityIsCaseSensitiveAndDefaultsToError) {
   EXPECT_EQ(EngineLogSeverity(), 99);
 }
 
-TEST(EngineSwitchTest, PageSettingsFollowTheSwitchesAndFileAccessIsAlwaysOn) {
+TEST(EngineSwitchTest, PageSettingsFollowTheSwitchesAndFileAccessIsAlwaysOff) {
   InitEngineCommandLine({L"--javascript-disabled", L"--image-load-disabled", L"--default-encoding=GBK"});
   web::ViewSettings settings;
   ASSERT_TRUE(LoadBrowserSettings(settings));
@@ -57,8 +57,13 @@ TEST(EngineSwitchTest, PageSettingsFollowTheSwitchesAndFileAccessIsAlwaysOn) {
   EXPECT_FALSE(settings.images);
   EXPECT_TRUE(settings.local_storage);
   EXPECT_EQ(settings.default_encoding, "GBK");
-  EXPECT_TRUE(settings.file_access_from_file_urls);
-  EXPECT_TRUE(settings.universal_access_from_file_urls);
+  EXPECT_FALSE(settings.file_access_from_file_urls);
+  EXPECT_FALSE(settings.universal_access_from_file_urls);
+  // No switch turns them on.
+  InitEngineCommandLine({L"--allow-file-access-from-files", L"--allow-universal-access-from-files"});
+  ASSERT_TRUE(LoadBrowserSettings(settings));
+  EXPECT_FALSE(settings.file_access_from_file_urls);
+  EXPECT_FALSE(settings.universal_access_from_file_urls);
 }
 
 TEST(LoadErrorTextTest, ExpiredFormAndFailedLoad) {

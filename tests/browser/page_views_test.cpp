@@ -9,8 +9,10 @@
 #include "browser/browser_holder.h"
 #include "browser/browser_manager.h"
 #include "browser/my_game_info_browser.h"
+#include "browser/page_trust.h"
 #include "platform/ui/native_host.h"
 #include "tests/browser/main_window_stand_in.h"
+#include "tests/support/box_answers.h"
 #include "tests/support/recording_shell.h"
 #include "tests/support/recording_window.h"
 
@@ -106,10 +108,15 @@ TEST_P(MainFrameHookTest, ReachesTheMainWindow) {
   MainWindowStandIn main_window;
   BoxMainFrameBrowser view;
   view.Create(main_window.hwnd);
+  test_support::BoxAnswers answers("okButton");
+  SetTrustedOrigins({"http://h/"});
   auto hook = GetBrowserManager()->FindSchemeCallback(e.hook);
   ASSERT_TRUE(hook) << e.hook;
   hook(e.payload);
   test_support::PumpPending();
+  // A game to install or start is asked about first; nothing else is.
+  const bool asks = e.message == foundation::WM_RUN_OR_INSTALL_GAME && !e.text_l;
+  EXPECT_EQ(answers.texts, asks ? std::vector<std::wstring>{L"是否下载并安装该游戏？"} : std::vector<std::wstring>{});
   for (win::UINT number : {foundation::WM_WEB_LOGIN_FINISHED, foundation::WM_SHOW_LOGIN,
                            foundation::WM_RUN_OR_INSTALL_GAME, foundation::WM_PAGE_CHANGE_TAB,
                            foundation::WM_OPEN_IN_MAIN_BROWSER, foundation::WM_SHOW_MESSAGE_CENTRE}) {
@@ -144,6 +151,11 @@ INSTANTIATE_TEST_SUITE_P(
                     HookEffect{"change_tab", "tab=lib&url=http://h/p?a=1&b=2", WM_PAGE_CHANGE_TAB, 0, 0, "lib",
                                "http://h/p?a=1&b=2"},
                     HookEffect{"change_tab", "tab=lib", 0, 0, 0, nullptr, nullptr},
+                    // Hooks load only the platform's pages: no local file, no other origin.
+                    HookEffect{"change_tab", "tab=lib&url=file:///etc/passwd", 0, 0, 0, nullptr, nullptr},
+                    HookEffect{"change_tab", "tab=lib&url=http://other/p", 0, 0, 0, nullptr, nullptr},
+                    HookEffect{"goto_user_centre", "url=file:///etc/passwd", 0, 0, 0, nullptr, nullptr},
+                    HookEffect{"goto_user_centre", "url=https://h/u", 0, 0, 0, nullptr, nullptr},
                     HookEffect{"goto_user_centre", "url=http://h/u?x=1&y=2", WM_OPEN_IN_MAIN_BROWSER, 1, 0, nullptr,
                                "http://h/u?x=1&y=2"},
                     HookEffect{"open_dlg", "id=7", WM_SHOW_MESSAGE_CENTRE, 7, 0, nullptr, nullptr},

@@ -1,5 +1,8 @@
 # The embedded browser: page views, hooks, the script extension and the web engine layer.
 parvolo_tests(browser LIBS parvolo_browser)
+# The hooks' questions are answered in the tests.
+target_compile_definitions(browser_page_views_test PRIVATE PARVOLO_SKIN_DIR="${PARVOLO_SKIN_DIR}")
+add_dependencies(browser_page_views_test parvolo_skins)
 
 # Page views against the real engine in skinned windows on a display of the test's own
 # (tests/support/gui_session.h).
@@ -9,9 +12,23 @@ target_link_libraries(browser_page_view_gui_test PRIVATE parvolo_test_support pa
   parvolo_browser parvolo_platform_sim PkgConfig::CPPHTTPLIB)
 parvolo_add_gtest(browser_page_view_gui_test gui
   "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/browser/gui/lsan.supp:print_suppressions=0")
-# The engine's script library calls the program's copy of std::shared_ptr's release code,
-# and its objects carry no type information for the dynamic type check: the test program's
-# own copy comes without that check.
-if(PARVOLO_SANITIZE)
-  target_compile_options(browser_page_view_gui_test PRIVATE -fno-sanitize=vptr)
-endif()
+
+# Frames of other origins, local files and popups of the pages.
+add_executable(browser_page_rights_gui_test browser/gui/page_rights_gui_test.cpp)
+parvolo_test_code(browser_page_rights_gui_test)
+target_link_libraries(browser_page_rights_gui_test PRIVATE parvolo_test_support parvolo_test_gui_support
+  parvolo_browser PkgConfig::CPPHTTPLIB)
+parvolo_add_gtest(browser_page_rights_gui_test gui
+  "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/browser/gui/lsan.supp:print_suppressions=0")
+
+foreach(target browser_page_view_gui_test browser_page_rights_gui_test)
+  # The questions of the pages' game requests are answered in the tests.
+  target_compile_definitions(${target} PRIVATE PARVOLO_SKIN_DIR="${PARVOLO_SKIN_DIR}")
+  add_dependencies(${target} parvolo_skins)
+  # The engine's script library calls the program's copy of std::shared_ptr's release code,
+  # and its objects carry no type information for the dynamic type check: the test program's
+  # own copy comes without that check.
+  if(PARVOLO_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=vptr)
+  endif()
+endforeach()

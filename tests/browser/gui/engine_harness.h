@@ -11,8 +11,10 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "browser/browser_manager.h"
+#include "browser/page_trust.h"
 #include "browser/script_extension.h"
 #include "platform/web/engine.h"
 #include "platform/win/message_queue.h"
@@ -54,6 +56,12 @@ inline bool StartTestEngine(const std::filesystem::path& data_folder) {
     return true;
   }();
   return started;
+}
+
+// Trusts the origins of `urls` and waits until the engine judges hook requests by them.
+inline bool TrustOrigins(const std::vector<std::string>& urls) {
+  browser::SetTrustedOrigins(urls);
+  return PumpUntil([] { return web::SchemeFramesReady(); });
 }
 
 }  // namespace browser_test

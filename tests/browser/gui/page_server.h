@@ -1,9 +1,10 @@
-// A small web server on 127.0.0.1 for the page-view tests: pages by path with their content
-// types.
+// A small web server on a loopback address (127.0.0.1 unless told) for the page-view tests:
+// pages by path with their content types.
 #pragma once
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -14,9 +15,22 @@ namespace browser_test {
 
 class PageServer {
  public:
-  PageServer() {
+  explicit PageServer(std::string host = "127.0.0.1") : host_(std::move(host)) {
     server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
       std::lock_guard lock(mutex_);
+      if (auto moved = redirects_.find(request.path); moved != redirects_.end()) {
+        response.set_redirect(moved->second);
+        return;
+      }
+      if (auto chunked = chunked_.find(request.path); chunked != chunked_.end()) {
+        const std::string body = chunked->second.first;
+        response.set_chunked_content_provider(chunked->second.second, [body](std::size_t offset, httplib::DataSink& sink) {
+          if (offset < body.size()) sink.write(body.data() + offset, std::min<std::size_t>(1024, body.size() - offset));
+          else sink.done();
+          return true;
+        });
+        return;
+      }
       auto it = pages_.find(request.path);
       if (it == pages_.end()) {
         response.status = 404;
@@ -24,7 +38,7 @@ class PageServer {
       }
       response.set_content(it->second.first, it->second.second);
     });
-    port_ = server_.bind_to_any_port("127.0.0.1");
+    port_ = server_.bind_to_any_port(host_);
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -36,14 +50,27 @@ class PageServer {
     std::lock_guard lock(mutex_);
     pages_[path] = {body, type};
   }
-  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  // Serves `body` in chunks, without announcing its length.
+  void ServeChunked(const std::string& path, const std::string& body, const std::string& type) {
+    std::lock_guard lock(mutex_);
+    chunked_[path] = {body, type};
+  }
+  // Sends the requests of `path` on to `url`.
+  void Redirect(const std::string& path, const std::string& url) {
+    std::lock_guard lock(mutex_);
+    redirects_[path] = url;
+  }
+  std::string Url(const std::string& path) const { return "http://" + host_ + ":" + std::to_string(port_) + path; }
 
  private:
+  std::string host_;
   httplib::Server server_;
   std::thread thread_;
   int port_ = 0;
   std::mutex mutex_;
   std::map<std::string, std::pair<std::string, std::string>> pages_;
+  std::map<std::string, std::string> redirects_;
+  std::map<std::string, std::pair<std::string, std::string>> chunked_;
 };
 
 }  // namespace browser_test

@@ -29,6 +29,7 @@
 #include "tests/browser/gui/engine_harness.h"
 #include "tests/browser/gui/page_server.h"
 #include "tests/browser/gui/skinned_main_window.h"
+#include "tests/support/box_answers.h"
 #include "tests/support/gui_session.h"
 #include "tests/support/scoped_root.h"
 #include "tools/platform-sim/simulator.h"
@@ -99,7 +100,7 @@ class PageViewGuiTest : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(ui::HasNativeHost());
     ASSERT_TRUE(StartTestEngine(root_.path() / "engine"));
-    SetTrustedOrigins({platform_.Url("/")});
+    ASSERT_TRUE(TrustOrigins({platform_.Url("/")}));
     ASSERT_NE(main_window_.Xid(), 0u);
     main_window_.game_status = 3;
     main_window_.installed = {10001, 10002};
@@ -129,13 +130,15 @@ class PageViewGuiTest : public testing::Test {
   test_support::ScopedRoot root_;
   PageServer platform_;
   SkinnedMainWindow main_window_;
+  // A game a page asks for is installed or started once the person says yes.
+  test_support::BoxAnswers answers_{"okButton"};
 };
 
 TEST_F(PageViewGuiTest, TheSimulatorsHomePageLoadsNamesItsWindowAndAsksTheProgram) {
   platform_sim::Simulator simulator;
   ASSERT_TRUE(simulator.Start());
   const auto settings = simulator.Settings();
-  SetTrustedOrigins({settings.at("GameCatalogueSiteUrl")});
+  ASSERT_TRUE(TrustOrigins({settings.at("GameCatalogueSiteUrl")}));
   const std::string home = settings.at("GameCatalogueSiteUrl") + "/Html/HomePage/HomePageHtml/homepage.html";
   PlacedMainFrameBrowser view;
   Open(view, home);
@@ -157,6 +160,7 @@ TEST_F(PageViewGuiTest, TheSimulatorsHomePageLoadsNamesItsWindowAndAsksTheProgra
   Evaluate(view, "document.querySelector('#game10002 a').click(); 1");
   ASSERT_TRUE(PumpUntil([&] { return main_window_.Count(foundation::WM_RUN_OR_INSTALL_GAME) == 1; }));
   EXPECT_EQ(main_window_.Last(foundation::WM_RUN_OR_INSTALL_GAME)->wparam, 10002u);
+  EXPECT_EQ(answers_.texts, std::vector<std::wstring>{L"是否下载并安装该游戏？"});
   simulator.Stop();
 }
 
@@ -167,7 +171,7 @@ TEST_F(PageViewGuiTest, ThePageIsPaintedIntoTheSkinnedWindowAtTheBrowserRectangl
   platform_sim::Simulator simulator;
   ASSERT_TRUE(simulator.Start());
   const auto settings = simulator.Settings();
-  SetTrustedOrigins({settings.at("GameCatalogueSiteUrl")});
+  ASSERT_TRUE(TrustOrigins({settings.at("GameCatalogueSiteUrl")}));
   PlacedMainFrameBrowser view;
   Open(view, settings.at("GameCatalogueSiteUrl") + "/Html/HomePage/HomePageHtml/homepage.html");
   // The page's header band and body, not an empty area; the skin's caption and margin around.
@@ -216,6 +220,7 @@ TEST_F(PageViewGuiTest, HooksAndScriptCallsOfAPlatformPageReachTheProgramAndTheA
   EXPECT_EQ(main_window_.Count(foundation::WM_QUERY_ENVIRONMENT_INSTALLED), 0);
   ASSERT_TRUE(PumpUntil([&] { return main_window_.Count(foundation::WM_RUN_OR_INSTALL_GAME) == 1; }));
   EXPECT_EQ(main_window_.Last(foundation::WM_RUN_OR_INSTALL_GAME)->wparam, 10001u);
+  EXPECT_EQ(answers_.texts, std::vector<std::wstring>{L"是否下载并安装该游戏？"});
 
   // The link, clicked with the real pointer, reaches the sign-in hook and the page stays.
   PumpFor(300ms);
@@ -403,7 +408,7 @@ TEST(CookieSteps, DISABLED_Step) {
                "document.title = 'cookie set';</script></head></html>");
   server.Serve("/get.html",
                "<html><head><script>document.title = 'cookies: ' + document.cookie;</script></head></html>");
-  SetTrustedOrigins({server.Url("/")});
+  ASSERT_TRUE(TrustOrigins({server.Url("/")}));
   SkinnedMainWindow main_window;
   PlacedMainFrameBrowser view;
   view.SetStartupURL(server.Url(std::string("/") + step + ".html").c_str());
