@@ -113,6 +113,28 @@ std::string KeptPackageHash(const fs::path& folder, const std::string& name,
   }
 }
 
+constexpr const char* kPictureEnds[] = {"-icon.png", "-cover.png", "-background.png"};
+
+// The game's three pictures into `images`: the drawn ones of `art` when it holds all three,
+// else plain ones made in code. False when one cannot be written.
+bool WritePictures(const fs::path& images, const fs::path& art, const DemoGame& game) {
+  const std::string& name = game.product_name;
+  std::error_code error;
+  bool drawn = !art.empty();
+  for (const char* end : kPictureEnds) drawn = drawn && fs::is_regular_file(art / (name + end), error);
+  if (drawn) {
+    for (const char* end : kPictureEnds) {
+      fs::copy_file(art / (name + end), images / (name + end), fs::copy_options::overwrite_existing, error);
+      if (error) return false;
+    }
+    return true;
+  }
+  const std::uint32_t colour = 0x203040u + static_cast<std::uint32_t>(game.id % 97) * 0x020511u;
+  return WriteFile(images / (name + "-icon.png"), MakePngPicture(48, 48, colour, 0xF0C040)) &&
+         WriteFile(images / (name + "-cover.png"), MakePngPicture(180, 240, colour, 0xFFFFFF)) &&
+         WriteFile(images / (name + "-background.png"), MakePngPicture(320, 180, colour ^ 0x404040u, colour));
+}
+
 Json::Value MakeEntry(const DemoGame& game, const std::string& package_url) {
   const std::string& name = game.product_name;
   const std::string images = package_url + "images/" + name;
@@ -187,6 +209,8 @@ bool DemoCatalogue::Add(const DemoGame& game, const std::string& package_url) {
   // A package kept from an earlier run stays as it is, so that its downloads resume.
   package.info_hash = KeptPackageHash(folder_, name, package_url, package.torrent_file);
   if (!package.info_hash.empty()) {
+    // The pictures are not in the torrent: they follow this build's.
+    if (!WritePictures(folder_ / "images", programs_.art, game)) return Fail("cannot write the pictures of " + name);
     package.entry = MakeEntry(game, package_url);
     if (game.install_type != 0) {
       package.entry["NGD_InstallType"] = game.install_type;
@@ -207,11 +231,7 @@ bool DemoCatalogue::Add(const DemoGame& game, const std::string& package_url) {
     if (!WriteInstallerPackage(package.folder, name, game.game_name, game.id, game.install_type, programs_.game,
                                Payload(game.payload_bytes, game.id), failure))
       return Fail(failure);
-    const std::uint32_t colour = 0x203040u + static_cast<std::uint32_t>(game.id % 97) * 0x020511u;
-    if (!WriteFile(folder_ / "images" / (name + "-icon.png"), MakePngPicture(48, 48, colour, 0xF0C040)) ||
-        !WriteFile(folder_ / "images" / (name + "-cover.png"), MakePngPicture(180, 240, colour, 0xFFFFFF)) ||
-        !WriteFile(folder_ / "images" / (name + "-background.png"), MakePngPicture(320, 180, colour ^ 0x404040u, colour)))
-      return Fail("cannot write the pictures of " + name);
+    if (!WritePictures(folder_ / "images", programs_.art, game)) return Fail("cannot write the pictures of " + name);
     package.info_hash = MakeTorrent(folder_, name, package_url, package.torrent_file);
     if (package.info_hash.empty()) return Fail("cannot make the torrent of " + name);
     package.entry = MakeEntry(game, package_url);
@@ -230,17 +250,11 @@ bool DemoCatalogue::Add(const DemoGame& game, const std::string& package_url) {
   ini.location_type = demo_setup::kLocationRegistryValue;
   ini.location = foundation::Utf8ToWide(LocationOf(name));
   ini.files = {foundation::Utf8ToWide(game_file), foundation::Utf8ToWide(payload_file)};
-  const std::uint32_t colour = 0x203040u + static_cast<std::uint32_t>(game.id % 97) * 0x020511u;
   if (!CopyProgram(programs_.setup, package.folder / "setup.exe") ||
       !CopyProgram(programs_.game, package.folder / game_file) ||
       !demo_setup::WriteSetupIni(package.folder / "setup.ini", ini) ||
       !WriteFile(package.folder / payload_file, Payload(game.payload_bytes, game.id)) ||
-      !WriteFile(folder_ / "images" / (name + "-icon.png"),
-                 MakePngPicture(48, 48, colour, 0xF0C040)) ||
-      !WriteFile(folder_ / "images" / (name + "-cover.png"),
-                 MakePngPicture(180, 240, colour, 0xFFFFFF)) ||
-      !WriteFile(folder_ / "images" / (name + "-background.png"),
-                 MakePngPicture(320, 180, colour ^ 0x404040u, colour)))
+      !WritePictures(folder_ / "images", programs_.art, game))
     return Fail("cannot write the package of " + name);
 
   package.info_hash = MakeTorrent(folder_, name, package_url, package.torrent_file);

@@ -29,6 +29,10 @@ struct DemoGame {
 struct DemoPrograms {
   std::filesystem::path setup;  // parvolo-demo-setup
   std::filesystem::path game;   // parvolo-demo-game
+  // The pictures drawn at build time (tools/demo-art): a game whose three pictures
+  // <ProductName>-icon.png, -cover.png and -background.png lie here gets them; any other
+  // game plain ones made in code. Empty: none.
+  std::filesystem::path art;
 };
 
 struct DemoPackage {

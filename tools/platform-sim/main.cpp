@@ -85,7 +85,8 @@ int main(int argc, char** argv) {
       ("package-rate", po::value<std::uint64_t>()->default_value(0), "bytes a second that the package service sends at most, all downloads together (0: no limit)")
       ("demo-seed", po::value<std::string>(), "with --demo, also seed the packages over BitTorrent from this loopback address (e.g. 127.0.0.2)")
       ("demo-setup-program", po::value<std::string>()->default_value(PARVOLO_DEMO_SETUP), "the demo setup program")
-      ("demo-game-program", po::value<std::string>()->default_value(PARVOLO_DEMO_GAME), "the demo game program");
+      ("demo-game-program", po::value<std::string>()->default_value(PARVOLO_DEMO_GAME), "the demo game program")
+      ("demo-art", po::value<std::string>()->default_value(PARVOLO_DEMO_ART), "the folder of the demo games' drawn pictures");
   po::variables_map values;
   try {
     po::store(po::parse_command_line(argc, argv, described), values);
@@ -181,7 +182,8 @@ int main(int argc, char** argv) {
       std::cerr << "platform-sim: the kept accounts are not used: " << failure << "\n";
     platform_sim::DemoCatalogue demo(
         win::ParvoloRoot() / "platform-sim" / "demo",
-        {values["demo-setup-program"].as<std::string>(), values["demo-game-program"].as<std::string>()});
+        {values["demo-setup-program"].as<std::string>(), values["demo-game-program"].as<std::string>(),
+         values["demo-art"].as<std::string>()});
     std::vector<platform_sim::DemoGame> games = platform_sim::StandardDemoGames();
     for (const platform_sim::DemoGame& game : platform_sim::InstallerDemoGames()) games.push_back(game);
     if (!demo.Publish(simulator, games)) {

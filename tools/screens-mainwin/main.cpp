@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   platform_sim::PublishDemoAccounts(sim);
-  platform_sim::DemoCatalogue demo(root / "platform-sim" / "demo", {PARVOLO_DEMO_SETUP, PARVOLO_DEMO_GAME});
+  platform_sim::DemoCatalogue demo(root / "platform-sim" / "demo", {PARVOLO_DEMO_SETUP, PARVOLO_DEMO_GAME, PARVOLO_DEMO_ART});
   std::vector<platform_sim::DemoGame> games = platform_sim::StandardDemoGames();
   for (const platform_sim::DemoGame& game : platform_sim::InstallerDemoGames()) games.push_back(game);
   if (!demo.Publish(sim, games)) {

@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <tuple>
 #include <set>
 #include <string>
 
@@ -248,6 +250,45 @@ TEST_F(DemoCatalogueTest, PublishingServesThePackagesAndListsTheGames) {
   }
   const std::set<std::string> names = {"星海远航", "龙城传说", "像素赛车"};
   for (const DemoPackage& package : catalogue.packages()) EXPECT_EQ(names.count(package.game.game_name), 1u);
+}
+
+// Width and height from a PNG file's header.
+std::pair<std::uint32_t, std::uint32_t> PngSize(const std::string& png) {
+  if (png.size() < 24 || png.compare(0, 8, std::string("\x89PNG\r\n\x1a\n", 8)) != 0) return {0, 0};
+  return {BigEndian(png, 16), BigEndian(png, 20)};
+}
+
+TEST_F(DemoCatalogueTest, EachDemoGameGetsItsOwnDrawnPictures) {
+  DemoPrograms programs = Programs();
+  programs.art = PARVOLO_DEMO_ART;
+  std::vector<DemoGame> games = StandardDemoGames();
+  for (const DemoGame& game : InstallerDemoGames()) games.push_back(game);
+  // Every demo game is drawn, each picture of its own.
+  std::set<std::string> seen;
+  for (const DemoGame& game : games) {
+    for (const auto& [end, width, height] : {std::tuple{"-icon.png", 48u, 48u}, std::tuple{"-cover.png", 180u, 240u},
+                                             std::tuple{"-background.png", 320u, 180u}}) {
+      const std::string drawn = ReadBytes(fs::path(PARVOLO_DEMO_ART) / (game.product_name + end));
+      EXPECT_EQ(PngSize(drawn), std::make_pair(width, height)) << game.product_name << end;
+      EXPECT_TRUE(seen.insert(drawn).second) << game.product_name << end << " is another game's";
+    }
+  }
+  // A drawn game gets its pictures; one without drawn pictures gets pictures made in code.
+  DemoCatalogue catalogue(folder_, programs);
+  ASSERT_TRUE(catalogue.Add(StandardDemoGames()[0], kUrl)) << catalogue.error();
+  ASSERT_TRUE(catalogue.Add({20009, "Undrawn", "未画", 3000, 5}, kUrl)) << catalogue.error();
+  EXPECT_TRUE(ReadBytes(folder_ / "images" / "StarVoyage-cover.png") ==
+              ReadBytes(fs::path(PARVOLO_DEMO_ART) / "StarVoyage-cover.png"));
+  std::uint32_t width = 0, height = 0;
+  EXPECT_TRUE(IsPng(ReadBytes(folder_ / "images" / "Undrawn-cover.png"), width, height));
+  EXPECT_EQ(width, 180u);
+  // A package kept from an earlier run takes this build's pictures.
+  fs::remove(folder_ / "images" / "StarVoyage-icon.png");
+  std::ofstream(folder_ / "images" / "StarVoyage-icon.png") << "old";
+  DemoCatalogue again(folder_, programs);
+  ASSERT_TRUE(again.Add(StandardDemoGames()[0], kUrl)) << again.error();
+  EXPECT_TRUE(ReadBytes(folder_ / "images" / "StarVoyage-icon.png") ==
+              ReadBytes(fs::path(PARVOLO_DEMO_ART) / "StarVoyage-icon.png"));
 }
 
 TEST_F(DemoCatalogueTest, TheSeedServesThePackagesToAPeer) {
