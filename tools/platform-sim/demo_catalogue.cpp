@@ -24,6 +24,11 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kMaxPayload = 64 * 1024 * 1024;
+// The save-data folder of a game with cloud saves: saves\ in its install folder.
+constexpr int kSavesInInstallFolder = 5;
+constexpr const char* kSavesFolder = "saves";
+
+std::string SettingsProgramOf(const std::string& product_name) { return product_name + "Settings.exe"; }
 constexpr int kPieceSize = 64 * 1024;
 
 bool IsProductName(const std::string& name) {
@@ -165,6 +170,12 @@ Json::Value MakeEntry(const DemoGame& game, const std::string& package_url) {
   entry["NGD_SaveDataSubDirectory"] = "";
   entry["NGD_CompatilibityMode"] = 0;
   entry["NGD_RunWithAdministrator"] = 0;
+  if (game.cloud_saves) {
+    entry["NGD_UploadAuthority"] = 1;
+    entry["NGD_SaveDataParentDirectory"] = kSavesInInstallFolder;
+    entry["NGD_SaveDataSubDirectory"] = kSavesFolder;
+  }
+  if (game.settings_program) entry["NGD_ConfigExePath"] = SettingsProgramOf(name);
   return entry;
 }
 
@@ -197,6 +208,8 @@ bool DemoCatalogue::Add(const DemoGame& game, const std::string& package_url) {
   if (game.payload_bytes > kMaxPayload) return Fail("payload too large");
   if (game.run_seconds <= 0) return Fail("run time must be positive");
   if (package_url.empty() || package_url.back() != '/') return Fail("package URL must end in /");
+  if ((game.cloud_saves || game.settings_program) && game.install_type != 0)
+    return Fail("cloud saves and a settings program need the own setup program");
   std::error_code error;
   if (!fs::is_regular_file(programs_.setup, error) || !fs::is_regular_file(programs_.game, error))
     return Fail("the demo setup or game program is missing");
@@ -250,6 +263,18 @@ bool DemoCatalogue::Add(const DemoGame& game, const std::string& package_url) {
   ini.location_type = demo_setup::kLocationRegistryValue;
   ini.location = foundation::Utf8ToWide(LocationOf(name));
   ini.files = {foundation::Utf8ToWide(game_file), foundation::Utf8ToWide(payload_file)};
+  if (game.cloud_saves) {
+    std::error_code made;
+    fs::create_directories(package.folder / kSavesFolder, made);
+    if (made || !WriteFile(package.folder / kSavesFolder / "slot1.sav", "slot 1 of " + game.game_name + "\n"))
+      return Fail("cannot write the first save of " + name);
+    ini.files.push_back(foundation::Utf8ToWide(std::string(kSavesFolder) + "\\slot1.sav"));
+  }
+  if (game.settings_program) {
+    if (!CopyProgram(programs_.game, package.folder / SettingsProgramOf(name)))
+      return Fail("cannot write the settings program of " + name);
+    ini.files.push_back(foundation::Utf8ToWide(SettingsProgramOf(name)));
+  }
   if (!CopyProgram(programs_.setup, package.folder / "setup.exe") ||
       !CopyProgram(programs_.game, package.folder / game_file) ||
       !demo_setup::WriteSetupIni(package.folder / "setup.ini", ini) ||
@@ -282,6 +307,13 @@ std::vector<DemoGame> StandardDemoGames() {
       {20002, "DragonCity", "龙城传说", 512 * 1024, 90},
       {20003, "PixelRacer", "像素赛车", 128 * 1024, 90},
   };
+}
+
+std::vector<DemoGame> CloudSaveDemoGames() {
+  DemoGame island{20006, "CloudIsland", "云端岛屿", 96 * 1024, 90};
+  island.cloud_saves = true;
+  island.settings_program = true;
+  return {island};
 }
 
 std::vector<DemoGame> InstallerDemoGames() {

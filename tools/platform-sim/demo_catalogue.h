@@ -23,6 +23,12 @@ struct DemoGame {
   std::size_t payload_bytes = 64 * 1024;
   int run_seconds = 90;  // the game's runParam: it ends by itself after that long
   int install_type = 0;  // 0 own setup program, 1 RAR package, 2 MSI package
+  // Own setup program only: the game allows cloud saves; its package installs a first save
+  // in saves\ (its save-data folder).
+  bool cloud_saves = false;
+  // Own setup program only: the package holds the game's settings program,
+  // <ProductName>Settings.exe (the demo game under that name, see tools/demo-game).
+  bool settings_program = false;
 };
 
 // Where the two programs are taken from (copied into each package under Windows names).
@@ -80,5 +86,7 @@ class DemoCatalogue {
 std::vector<DemoGame> StandardDemoGames();
 // The demo games installed by the installer programs: one RAR and one MSI package.
 std::vector<DemoGame> InstallerDemoGames();
+// The demo game that allows cloud saves and has a settings program.
+std::vector<DemoGame> CloudSaveDemoGames();
 
 }  // namespace platform_sim
