@@ -9,6 +9,7 @@
 
 #include "tests/webservices/simulated_services.h"
 #include "tools/platform-sim/families/user_centre_family.h"
+#include "tools/platform-sim/site_pages.h"
 #include "webservices/service_settings.h"
 
 namespace webservices {
@@ -185,7 +186,8 @@ TEST_F(UserCentreTest, RepeatedListRequestsNeverDuplicateEntries) {
   EXPECT_EQ(GetCommunityMessages(), 2);
   ASSERT_EQ(CommunityMessageList().size(), 2u);
   EXPECT_EQ(CommunityMessageList()[0].text, L"欢迎来到游戏盒子");
-  EXPECT_EQ(CommunityMessageList()[0].url, "http://127.0.0.1/news/1");
+  // The news page on the simulator's sites listener.
+  EXPECT_EQ(CommunityMessageList()[0].url, sim_.BaseUrl(platform_sim::kSitesService) + "/news/1.html");
 }
 
 TEST_F(UserCentreTest, UnknownUserGetsNeutralValues) {

@@ -1,5 +1,8 @@
 // parvolo-demo-game [seconds]: a tiny game for the demo packages.
 //
+// Started under a file name that ends in "Settings.exe" it is the game's settings program: it
+// appends "settings opened <pid>" to settings.log in its folder and ends at once.
+//
 // Appends "running <n>" to game.log in its own folder once a second and ends, with exit code
 // 0, on the first of: a file named "quit" in its folder (removed on the way out), SIGTERM or
 // SIGINT, or `seconds` (default 90) after its start. The last line of the log names the cue.
@@ -34,11 +37,17 @@ int SecondsFrom(int argc, char** argv) {
   return static_cast<int>(seconds);
 }
 
-fs::path OwnFolder(const char* argv0) {
+fs::path OwnFile(const char* argv0) {
   std::error_code error;
   fs::path exe = fs::read_symlink("/proc/self/exe", error);
   if (error) exe = fs::absolute(argv0, error);
-  return exe.parent_path();
+  return exe;
+}
+
+bool IsSettingsProgram(const fs::path& file) {
+  const std::string name = file.filename().string();
+  const std::string end = "Settings.exe";
+  return name.size() > end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
 }
 
 void Log(const fs::path& file, const std::string& line) {
@@ -55,8 +64,13 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
 
+  const fs::path own_file = OwnFile(argv[0]);
+  const fs::path folder = own_file.parent_path();
+  if (IsSettingsProgram(own_file)) {
+    Log(folder / "settings.log", "settings opened " + std::to_string(::getpid()));
+    return 0;
+  }
   const int seconds = SecondsFrom(argc, argv);
-  const fs::path folder = OwnFolder(argv[0]);
   const fs::path log = folder / "game.log";
   const fs::path quit = folder / "quit";
   Log(log, "started " + std::to_string(::getpid()) + " for " + std::to_string(seconds) + " s");

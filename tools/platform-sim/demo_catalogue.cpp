@@ -24,6 +24,11 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kMaxPayload = 64 * 1024 * 1024;
+// The save-data folder of a game with cloud saves: saves\ in its install folder.
+constexpr int kSavesInInstallFolder = 5;
+constexpr const char* kSavesFolder = "saves";
+
+std::string SettingsProgramOf(const std::string& product_name) { return product_name + "Settings.exe"; }
 constexpr int kPieceSize = 64 * 1024;
 
 bool IsProductName(const std::string& name) {
@@ -113,6 +118,28 @@ std::string KeptPackageHash(const fs::path& folder, const std::string& name,
   }
 }
 
+constexpr const char* kPictureEnds[] = {"-icon.png", "-cover.png", "-background.png"};
+
+// The game's three pictures into `images`: the drawn ones of `art` when it holds all three,
+// else plain ones made in code. False when one cannot be written.
+bool WritePictures(const fs::path& images, const fs::path& art, const DemoGame& game) {
+  const std::string& name = game.product_name;
+  std::error_code error;
+  bool drawn = !art.empty();
+  for (const char* end : kPictureEnds) drawn = drawn && fs::is_regular_file(art / (name + end), error);
+  if (drawn) {
+    for (const char* end : kPictureEnds) {
+      fs::copy_file(art / (name + end), images / (name + end), fs::copy_options::overwrite_existing, error);
+      if (error) return false;
+    }
+    return true;
+  }
+  const std::uint32_t colour = 0x203040u + static_cast<std::uint32_t>(game.id % 97) * 0x020511u;
+  return WriteFile(images / (name + "-icon.png"), MakePngPicture(48, 48, colour, 0xF0C040)) &&
+         WriteFile(images / (name + "-cover.png"), MakePngPicture(180, 240, colour, 0xFFFFFF)) &&
+         WriteFile(images / (name + "-background.png"), MakePngPicture(320, 180, colour ^ 0x404040u, colour));
+}
+
 Json::Value MakeEntry(const DemoGame& game, const std::string& package_url) {
   const std::string& name = game.product_name;
   const std::string images = package_url + "images/" + name;
@@ -143,6 +170,12 @@ Json::Value MakeEntry(const DemoGame& game, const std::string& package_url) {
   entry["NGD_SaveDataSubDirectory"] = "";
   entry["NGD_CompatilibityMode"] = 0;
   entry["NGD_RunWithAdministrator"] = 0;
+  if (game.cloud_saves) {
+    entry["NGD_UploadAuthority"] = 1;
+    entry["NGD_SaveDataParentDirectory"] = kSavesInInstallFolder;
+    entry["NGD_SaveDataSubDirectory"] = kSavesFolder;
+  }
+  if (game.settings_program) entry["NGD_ConfigExePath"] = SettingsProgramOf(name);
   return entry;
 }
 
@@ -175,6 +208,8 @@ bool DemoCatalogue::Add(const DemoGame& game, const std::string& package_url) {
   if (game.payload_bytes > kMaxPayload) return Fail("payload too large");
   if (game.run_seconds <= 0) return Fail("run time must be positive");
   if (package_url.empty() || package_url.back() != '/') return Fail("package URL must end in /");
+  if ((game.cloud_saves || game.settings_program) && game.install_type != 0)
+    return Fail("cloud saves and a settings program need the own setup program");
   std::error_code error;
   if (!fs::is_regular_file(programs_.setup, error) || !fs::is_regular_file(programs_.game, error))
     return Fail("the demo setup or game program is missing");
@@ -187,6 +222,8 @@ bool DemoCatalogue::Add(const DemoGame& game, const std::string& package_url) {
   // A package kept from an earlier run stays as it is, so that its downloads resume.
   package.info_hash = KeptPackageHash(folder_, name, package_url, package.torrent_file);
   if (!package.info_hash.empty()) {
+    // The pictures are not in the torrent: they follow this build's.
+    if (!WritePictures(folder_ / "images", programs_.art, game)) return Fail("cannot write the pictures of " + name);
     package.entry = MakeEntry(game, package_url);
     if (game.install_type != 0) {
       package.entry["NGD_InstallType"] = game.install_type;
@@ -207,11 +244,7 @@ bool DemoCatalogue::Add(const DemoGame& game, const std::string& package_url) {
     if (!WriteInstallerPackage(package.folder, name, game.game_name, game.id, game.install_type, programs_.game,
                                Payload(game.payload_bytes, game.id), failure))
       return Fail(failure);
-    const std::uint32_t colour = 0x203040u + static_cast<std::uint32_t>(game.id % 97) * 0x020511u;
-    if (!WriteFile(folder_ / "images" / (name + "-icon.png"), MakePngPicture(48, 48, colour, 0xF0C040)) ||
-        !WriteFile(folder_ / "images" / (name + "-cover.png"), MakePngPicture(180, 240, colour, 0xFFFFFF)) ||
-        !WriteFile(folder_ / "images" / (name + "-background.png"), MakePngPicture(320, 180, colour ^ 0x404040u, colour)))
-      return Fail("cannot write the pictures of " + name);
+    if (!WritePictures(folder_ / "images", programs_.art, game)) return Fail("cannot write the pictures of " + name);
     package.info_hash = MakeTorrent(folder_, name, package_url, package.torrent_file);
     if (package.info_hash.empty()) return Fail("cannot make the torrent of " + name);
     package.entry = MakeEntry(game, package_url);
@@ -230,17 +263,23 @@ bool DemoCatalogue::Add(const DemoGame& game, const std::string& package_url) {
   ini.location_type = demo_setup::kLocationRegistryValue;
   ini.location = foundation::Utf8ToWide(LocationOf(name));
   ini.files = {foundation::Utf8ToWide(game_file), foundation::Utf8ToWide(payload_file)};
-  const std::uint32_t colour = 0x203040u + static_cast<std::uint32_t>(game.id % 97) * 0x020511u;
+  if (game.cloud_saves) {
+    std::error_code made;
+    fs::create_directories(package.folder / kSavesFolder, made);
+    if (made || !WriteFile(package.folder / kSavesFolder / "slot1.sav", "slot 1 of " + game.game_name + "\n"))
+      return Fail("cannot write the first save of " + name);
+    ini.files.push_back(foundation::Utf8ToWide(std::string(kSavesFolder) + "\\slot1.sav"));
+  }
+  if (game.settings_program) {
+    if (!CopyProgram(programs_.game, package.folder / SettingsProgramOf(name)))
+      return Fail("cannot write the settings program of " + name);
+    ini.files.push_back(foundation::Utf8ToWide(SettingsProgramOf(name)));
+  }
   if (!CopyProgram(programs_.setup, package.folder / "setup.exe") ||
       !CopyProgram(programs_.game, package.folder / game_file) ||
       !demo_setup::WriteSetupIni(package.folder / "setup.ini", ini) ||
       !WriteFile(package.folder / payload_file, Payload(game.payload_bytes, game.id)) ||
-      !WriteFile(folder_ / "images" / (name + "-icon.png"),
-                 MakePngPicture(48, 48, colour, 0xF0C040)) ||
-      !WriteFile(folder_ / "images" / (name + "-cover.png"),
-                 MakePngPicture(180, 240, colour, 0xFFFFFF)) ||
-      !WriteFile(folder_ / "images" / (name + "-background.png"),
-                 MakePngPicture(320, 180, colour ^ 0x404040u, colour)))
+      !WritePictures(folder_ / "images", programs_.art, game))
     return Fail("cannot write the package of " + name);
 
   package.info_hash = MakeTorrent(folder_, name, package_url, package.torrent_file);
@@ -268,6 +307,13 @@ std::vector<DemoGame> StandardDemoGames() {
       {20002, "DragonCity", "龙城传说", 512 * 1024, 90},
       {20003, "PixelRacer", "像素赛车", 128 * 1024, 90},
   };
+}
+
+std::vector<DemoGame> CloudSaveDemoGames() {
+  DemoGame island{20006, "CloudIsland", "云端岛屿", 96 * 1024, 90};
+  island.cloud_saves = true;
+  island.settings_program = true;
+  return {island};
 }
 
 std::vector<DemoGame> InstallerDemoGames() {

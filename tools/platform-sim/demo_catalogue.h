@@ -23,12 +23,22 @@ struct DemoGame {
   std::size_t payload_bytes = 64 * 1024;
   int run_seconds = 90;  // the game's runParam: it ends by itself after that long
   int install_type = 0;  // 0 own setup program, 1 RAR package, 2 MSI package
+  // Own setup program only: the game allows cloud saves; its package installs a first save
+  // in saves\ (its save-data folder).
+  bool cloud_saves = false;
+  // Own setup program only: the package holds the game's settings program,
+  // <ProductName>Settings.exe (the demo game under that name, see tools/demo-game).
+  bool settings_program = false;
 };
 
 // Where the two programs are taken from (copied into each package under Windows names).
 struct DemoPrograms {
   std::filesystem::path setup;  // parvolo-demo-setup
   std::filesystem::path game;   // parvolo-demo-game
+  // The pictures drawn at build time (tools/demo-art): a game whose three pictures
+  // <ProductName>-icon.png, -cover.png and -background.png lie here gets them; any other
+  // game plain ones made in code. Empty: none.
+  std::filesystem::path art;
 };
 
 struct DemoPackage {
@@ -76,5 +86,7 @@ class DemoCatalogue {
 std::vector<DemoGame> StandardDemoGames();
 // The demo games installed by the installer programs: one RAR and one MSI package.
 std::vector<DemoGame> InstallerDemoGames();
+// The demo game that allows cloud saves and has a settings program.
+std::vector<DemoGame> CloudSaveDemoGames();
 
 }  // namespace platform_sim

@@ -5,6 +5,7 @@
 // standard input with --watch-stdin). One simulator runs per root; with --demo its accounts
 // are kept in <root>/platform-sim/accounts.json between runs.
 #include <boost/program_options.hpp>
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include "tools/platform-sim/demo_catalogue.h"
 #include "tools/platform-sim/demo_seed.h"
 #include "tools/platform-sim/simulator.h"
+#include "tools/platform-sim/site_pages.h"
 #include "tools/platform-sim/wire_format.h"
 #include "platform/win/paths.h"
 #include "webservices/service_endpoints.h"
@@ -30,6 +32,31 @@
 namespace po = boost::program_options;
 
 namespace {
+
+// A text from a request, fit for one log line: control characters replaced, at most 100 bytes.
+std::string LogText(std::string text) {
+  if (text.size() > 100) text = text.substr(0, 100) + "...";
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return text;
+}
+
+// Keeps the previous log as <file>.1 and sends standard error to a new <file>; false, with
+// standard error unchanged, when the file cannot be opened.
+bool WriteLogTo(const std::filesystem::path& file) {
+  std::error_code ignored;
+  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ignored);
+  if (std::filesystem::exists(file, ignored)) {
+    std::filesystem::path kept = file;
+    kept += ".1";
+    std::filesystem::rename(file, kept, ignored);
+  }
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const bool moved = ::dup2(fd, STDERR_FILENO) >= 0;
+  ::close(fd);
+  return moved;
+}
 
 // Raises SIGTERM when standard input ends, so that the simulator goes when its parent does.
 void WatchStandardInput() {
@@ -52,12 +79,14 @@ int main(int argc, char** argv) {
       ("ca-file", po::value<std::string>(), "where that certificate goes (default beside the settings file)")
       ("record-file", po::value<std::string>(), "also append every request to this file, one JSON object a line")
       ("watch-stdin", "stop when standard input ends")
-      ("demo", "serve a catalogue of five demo games that download, install and run (packages in <root>/platform-sim/demo)")
+      ("log-file", po::value<std::string>(), "write the log (standard error) to this file once this simulator holds its root, the previous one kept as <file>.1")
+      ("demo", "serve a catalogue of six demo games that download, install and run (packages in <root>/platform-sim/demo)")
       ("ports-from", po::value<int>()->default_value(0), "listen on fixed ports from this one on (15 of them: the services, packages, mail, admin); 0: free ports")
       ("package-rate", po::value<std::uint64_t>()->default_value(0), "bytes a second that the package service sends at most, all downloads together (0: no limit)")
       ("demo-seed", po::value<std::string>(), "with --demo, also seed the packages over BitTorrent from this loopback address (e.g. 127.0.0.2)")
       ("demo-setup-program", po::value<std::string>()->default_value(PARVOLO_DEMO_SETUP), "the demo setup program")
-      ("demo-game-program", po::value<std::string>()->default_value(PARVOLO_DEMO_GAME), "the demo game program");
+      ("demo-game-program", po::value<std::string>()->default_value(PARVOLO_DEMO_GAME), "the demo game program")
+      ("demo-art", po::value<std::string>()->default_value(PARVOLO_DEMO_ART), "the folder of the demo games' drawn pictures");
   po::variables_map values;
   try {
     po::store(po::parse_command_line(argc, argv, described), values);
@@ -80,6 +109,11 @@ int main(int argc, char** argv) {
     std::cerr << "; it keeps its settings. Stop it first, or give this one another "
                  "PARVOLO_ROOT.\n";
     return 3;
+  }
+  // Only the simulator that holds the root touches its log.
+  if (values.count("log-file") && !WriteLogTo(values["log-file"].as<std::string>())) {
+    std::cerr << "platform-sim: cannot write the log file " << values["log-file"].as<std::string>() << "\n";
+    return 1;
   }
 
   // Every thread started from here on leaves these signals to sigwait below.
@@ -115,6 +149,21 @@ int main(int argc, char** argv) {
                   << std::flush;
     });
   }
+  std::mutex log_mutex;
+  simulator.SetRequestLog([&](const std::string& line) {
+    std::lock_guard lock(log_mutex);
+    std::cerr << "platform-sim: " << line << "\n" << std::flush;
+  });
+  // The code a phone or a mailbox would receive: the person reads it here.
+  simulator.Family<platform_sim::AccountFamily>()->SetCodeSentListener(
+      [&](const std::string& account, const std::string& code) {
+        std::lock_guard lock(log_mutex);
+        std::cerr << "platform-sim: verification code " << LogText(code) << " for " << LogText(account)
+                  << (account.find('@') != std::string::npos ? " (the mail sent to that address)"
+                                                             : " (the text message sent to that phone)")
+                  << "\n"
+                  << std::flush;
+      });
   if (!simulator.Start(options)) {
     std::cerr << "platform-sim: could not start the listeners: " << simulator.error() << "\n";
     if (options.first_port != 0)
@@ -133,9 +182,11 @@ int main(int argc, char** argv) {
       std::cerr << "platform-sim: the kept accounts are not used: " << failure << "\n";
     platform_sim::DemoCatalogue demo(
         win::ParvoloRoot() / "platform-sim" / "demo",
-        {values["demo-setup-program"].as<std::string>(), values["demo-game-program"].as<std::string>()});
+        {values["demo-setup-program"].as<std::string>(), values["demo-game-program"].as<std::string>(),
+         values["demo-art"].as<std::string>()});
     std::vector<platform_sim::DemoGame> games = platform_sim::StandardDemoGames();
     for (const platform_sim::DemoGame& game : platform_sim::InstallerDemoGames()) games.push_back(game);
+    for (const platform_sim::DemoGame& game : platform_sim::CloudSaveDemoGames()) games.push_back(game);
     if (!demo.Publish(simulator, games)) {
       std::cerr << "platform-sim: demo catalogue: " << demo.error() << "\n";
       return 1;
@@ -155,6 +206,12 @@ int main(int argc, char** argv) {
   std::printf("platform-sim ready admin=%s settings=%s\n", simulator.AdminUrl().c_str(),
               options.settings_file.c_str());
   std::fflush(stdout);
+  {
+    std::lock_guard lock(log_mutex);
+    std::cerr << "platform-sim: ready, sites on " << simulator.BaseUrl(platform_sim::kSitesService)
+              << ", settings in " << options.settings_file.string() << "\n"
+              << std::flush;
+  }
   if (values.count("watch-stdin")) WatchStandardInput();
 
   int received = 0;
@@ -162,6 +219,8 @@ int main(int argc, char** argv) {
   seed.reset();
   simulator.Stop();
   simulator.SetRequestListener(nullptr);
+  simulator.SetRequestLog(nullptr);
+  accounts->SetCodeSentListener(nullptr);
   if (values.count("demo") && !platform_sim::SaveAccounts(*accounts, accounts_file))
     std::cerr << "platform-sim: cannot keep the accounts in " << accounts_file.string() << "\n";
   return 0;

@@ -11,6 +11,7 @@
 #include "tools/platform-sim/listener.h"
 #include "tools/platform-sim/package_service.h"
 #include "tools/platform-sim/recorder.h"
+#include "tools/platform-sim/request_log.h"
 #include "tools/platform-sim/route_table.h"
 #include "tools/platform-sim/script_book.h"
 #include "tools/platform-sim/service_table.h"
@@ -39,8 +40,11 @@ class Simulator::Impl {
 
   void Handle(const std::string& service, const httplib::Request& request,
               httplib::Response& response);
-  void Deliver(const ScriptedReply& script, const httplib::Request& request,
-               httplib::Response& response);
+  // Answers the request; the outcome for the log when it is not the response's status.
+  std::optional<std::string> Answer(const std::string& service, const httplib::Request& request,
+                                    httplib::Response& response);
+  std::optional<std::string> Deliver(const ScriptedReply& script, const httplib::Request& request,
+                                     httplib::Response& response);
 
   Simulator& owner_;
   std::vector<std::unique_ptr<ServiceFamily>> families_;
@@ -59,6 +63,9 @@ class Simulator::Impl {
   std::mutex stop_mutex_;
   std::condition_variable stop_signal_;
   bool stopping_ = false;
+
+  std::mutex log_mutex_;
+  std::function<void(const std::string&)> log_;
 };
 
 namespace {
@@ -187,41 +194,54 @@ void Simulator::Impl::Stop() {
 
 void Simulator::Impl::Handle(const std::string& service, const httplib::Request& request,
                              httplib::Response& response) {
+  const auto start = std::chrono::steady_clock::now();
+  const std::optional<std::string> outcome = Answer(service, request, response);
+  std::function<void(const std::string&)> log;
+  {
+    std::lock_guard lock(log_mutex_);
+    log = log_;
+  }
+  if (!log) return;
+  const auto taken = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+  log(RequestLogLine(service, request.method, request.target, outcome.value_or(std::to_string(response.status)), taken));
+}
+
+std::optional<std::string> Simulator::Impl::Answer(const std::string& service, const httplib::Request& request,
+                                                   httplib::Response& response) {
   RecordedRequest recorded = ToRecorded(service, request);
   const std::string path(recorded.Path());
   recorder_.Add(recorded);
-  if (std::optional<ScriptedReply> script = scripts_.Take(service, path, recorded.body)) {
-    Deliver(*script, request, response);
-    return;
-  }
+  if (std::optional<ScriptedReply> script = scripts_.Take(service, path, recorded.body))
+    return Deliver(*script, request, response);
   if (service == kPackageService) {
     packages_.Serve(request, response);
-    return;
+    return std::nullopt;
   }
   if (const RouteTable::Handler* handler = routes_.Find(recorded)) {
     const Reply reply = (*handler)(recorded);
     response.status = reply.status;
     response.set_content(reply.body, reply.content_type.c_str());
-    return;
+    return std::nullopt;
   }
   response.status = 404;
+  return std::nullopt;
 }
 
-void Simulator::Impl::Deliver(const ScriptedReply& script, const httplib::Request& request,
-                              httplib::Response& response) {
+std::optional<std::string> Simulator::Impl::Deliver(const ScriptedReply& script, const httplib::Request& request,
+                                                    httplib::Response& response) {
   if (script.delay.count() > 0 && !WaitUnlessStopping(script.delay)) {
     DropConnection(request);
-    return;
+    return "dropped (stopping)";
   }
   switch (script.delivery) {
     case Delivery::Reply:
       response.status = script.status;
       response.set_content(script.body, script.content_type.c_str());
-      return;
+      return "scripted " + std::to_string(script.status);
     case Delivery::DropConnection:
       DropConnection(request);
       response.status = 500;  // never reaches the client
-      return;
+      return "scripted drop";
     case Delivery::PartialThenStall: {
       auto partial = std::make_shared<std::string>(script.body.substr(0, script.partial_bytes));
       // Announce more than is sent, so that the client waits for the rest.
@@ -238,7 +258,7 @@ void Simulator::Impl::Deliver(const ScriptedReply& script, const httplib::Reques
             WaitUnlessStopping(stall);
             return false;  // closes the connection
           });
-      return;
+      return "scripted " + std::to_string(response.status) + " cut after " + std::to_string(partial->size()) + " bytes";
     }
     case Delivery::ChunkedThenStall: {
       auto partial = std::make_shared<std::string>(script.body.substr(0, script.partial_bytes));
@@ -251,9 +271,11 @@ void Simulator::Impl::Deliver(const ScriptedReply& script, const httplib::Reques
             WaitUnlessStopping(stall);
             return false;  // closes the connection
           });
-      return;
+      return "scripted " + std::to_string(script.status) + " chunked, cut after " + std::to_string(partial->size()) +
+             " bytes";
     }
   }
+  return std::nullopt;
 }
 
 Simulator::Simulator() : impl_(std::make_unique<Impl>(*this)) {}
@@ -392,6 +414,11 @@ bool Simulator::WaitForRequests(std::size_t count, std::chrono::milliseconds tim
 
 void Simulator::SetRequestListener(std::function<void(const RecordedRequest&)> listener) {
   impl_->recorder_.SetListener(std::move(listener));
+}
+
+void Simulator::SetRequestLog(std::function<void(const std::string& line)> log) {
+  std::lock_guard lock(impl_->log_mutex_);
+  impl_->log_ = std::move(log);
 }
 
 std::vector<ServiceFamily*> Simulator::families() const {

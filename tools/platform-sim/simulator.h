@@ -105,6 +105,9 @@ class Simulator {
   bool WaitForRequests(std::size_t count, std::chrono::milliseconds timeout) const;
   // Called with each request as it is recorded (on the listener's thread).
   void SetRequestListener(std::function<void(const RecordedRequest&)> listener);
+  // Called with the log line of each request once it is answered (request_log.h), on the
+  // listener's thread; nullptr: none.
+  void SetRequestLog(std::function<void(const std::string& line)> log);
 
   // The request family of type F (to seed or read its state); nullptr when absent.
   template <class F>

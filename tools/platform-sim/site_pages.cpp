@@ -1,102 +1,32 @@
 #include "tools/platform-sim/site_pages.h"
 
-#include <cctype>
 #include <regex>
+
+#include "foundation/query_helpers.h"
+#include "tools/platform-sim/families/catalogue_family.h"
+#include "tools/platform-sim/simulator.h"
+#include "tools/platform-sim/site/account_pages.h"
+#include "tools/platform-sim/site/game_pages.h"
+#include "tools/platform-sim/site/page_frame.h"
 
 namespace platform_sim {
 namespace {
 
-constexpr const char* kGames[][2] = {{"10001", "星海远航"}, {"10002", "龙城传说"}};
-
-// The frame of every page: its title, the client's sign-in state and a body.
-std::string Page(const std::string& title, const std::string& body) {
-  return R"(<!DOCTYPE html>
-<html><head><meta charset="utf-8"><title>)" +
-         title + R"(</title>
-<style>
-body { font-family: sans-serif; margin: 0; background: #f3f5f8; color: #223; }
-header { background: #2d5d9f; color: #fff; padding: 10px 16px; }
-header a { color: #fff; }
-main { padding: 12px 16px; }
-.game { display: inline-block; width: 180px; margin: 6px; padding: 10px; background: #fff; border: 1px solid #ccd; }
-.button { display: inline-block; padding: 4px 10px; margin-top: 6px; background: #3a7; color: #fff; text-decoration: none; }
-</style>
-<script>
-// The client's answers, or the stated default when the page is not shown by the client.
-function ask(f, fallback) { try { return f(); } catch (e) { return fallback; } }
-function signInState() {
-  var signedIn = ask(function() { return tessel_js.this_machine().is_login(); }, false);
-  var el = document.getElementById('signin');
-  if (!el) return;
-  el.innerHTML = signedIn ? '已登录' : '未登录 <a id="gotologin" href="client://gotologin/">登录</a>';
-}
-function installedGames() {
-  var ids = ask(function() { return tessel_js.game().all_installed(); }, []);
-  var el = document.getElementById('installed');
-  if (el) el.textContent = ids.length ? ids.join(', ') : '无';
-}
-window.addEventListener('DOMContentLoaded', function() { signInState(); installedGames(); });
-</script>
-</head><body>
-<header>帕沃洛游戏平台 · <span id="signin"></span></header>
-<main>)" + body +
-         R"(</main></body></html>
-)";
+// A query value as text, URL-decoded; empty when absent.
+std::string QueryText(const std::map<std::string, std::string>& query, const std::string& key) {
+  const auto found = query.find(key);
+  return found == query.end() ? std::string() : foundation::UrlDecode(found->second);
 }
 
-std::string GameCards() {
-  std::string cards;
-  for (const auto& game : kGames) {
-    const std::string id = game[0];
-    cards += "<div class=\"game\" id=\"game" + id + "\"><b>" + game[1] + "</b><br>" +
-             "<a class=\"button\" href=\"tesselclient://install?type=game&id=" + id + "\">安装</a> " +
-             "<a class=\"button\" href=\"client://rungame?id=" + id + "\">开始游戏</a></div>";
-  }
-  return cards;
+int QueryId(const std::map<std::string, std::string>& query, const std::string& key) {
+  int id = 0;
+  return foundation::GetQueryInt(query, key, id) ? id : 0;
 }
 
-std::string HomePage() {
-  return Page("帕沃洛游戏盒子 首页", "<h2>游戏库</h2>" + GameCards() + "<p>已安装的游戏：<span id=\"installed\"></span></p>");
-}
-
-std::string NewsPage() {
-  return Page("新闻", R"(<h2>新闻</h2><ul>
-<li><a href="client://open_browser?url=http://127.0.0.1/news/1">新版本上线</a></li>
-<li><a href="client://open_browser?url=http://127.0.0.1/news/2">周末活动</a></li></ul>)");
-}
-
-std::string ShopPage() {
-  return Page("商城", R"(<h2>商城</h2><p>点数充值请到用户中心：
-<a id="centre" href="client://goto_user_centre?url=/account/MyBox/index.aspx">用户中心</a></p>
-<p><a href="client://open_dlg?id=1">消息中心</a></p>)");
-}
-
-std::string TopicsPage() {
-  return Page("专题", R"(<h2>专题</h2><p>
-<a id="library" href="client://change_tab?tab=lib&url=/Html/HomePage/HomePageHtml/homepage.html">回到游戏库</a></p>)");
-}
-
-std::string LauncherPage(const std::string& id) {
-  return Page("游戏 " + id, "<h2 id=\"name\">游戏 " + id + R"(</h2>
-<p>状态：<span id="status"></span></p>
-<a class="button" href="client://rungame?id=)" + id + R"(">开始游戏</a>
-<script>
-window.addEventListener('DOMContentLoaded', function() {
-  var id = )" + id + R"(;
-  document.getElementById('status').textContent = ask(function() { return tessel_js.game().status(id); }, 0);
-  var picture = ask(function() { return tessel_js.game().backgroud_image(id); }, '');
-  if (picture) document.body.style.backgroundImage = 'url("' + picture.replace(/"/g, '%22') + '")';
-});
-</script>)");
-}
-
-// Signs the embedded browser in, then tells the client.
-std::string WebLoginPage() {
-  return Page("登录", R"(<p>正在登录…</p><script>location.href = 'client://login_finish?succeed=1';</script>)");
-}
-
-bool EndsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+bool IsAnyOf(const std::string& path, std::initializer_list<const char*> paths) {
+  for (const char* p : paths)
+    if (path == p) return true;
+  return false;
 }
 
 }  // namespace
@@ -114,30 +44,95 @@ std::map<std::string, std::string> SiteSettings(const std::string& base) {
           {"WebLoginPageUrl", base + "/LayerLogin/BoxLoginInfo.aspx"}};
 }
 
-std::optional<std::string> SitePage(const std::string& path) {
-  if (EndsWith(path, "/Html/HomePage/HomePageHtml/homepage.html")) return HomePage();
-  if (EndsWith(path, "/News/NewsListDJ")) return NewsPage();
-  if (path == "/shop/" || path == "/shop-hk/") return ShopPage();
-  if (path == "/bbs/topics.html") return TopicsPage();
-  if (path == "/LayerLogin/BoxLoginInfo.aspx") return WebLoginPage();
+std::vector<SiteGame> SiteGamesOf(const std::vector<Json::Value>& entries) {
+  std::vector<SiteGame> games;
+  for (const Json::Value& entry : entries) {
+    if (!entry.isObject() || !entry["NGD_GameId"].isIntegral()) continue;
+    SiteGame game;
+    game.id = entry["NGD_GameId"].asInt();
+    game.name = entry.get("NGD_ShortName", "").asString();
+    if (game.name.empty()) game.name = "游戏 " + std::to_string(game.id);
+    game.english_name = entry.get("EnglishName", "").asString();
+    game.cover_url = entry.get("XG_ImageUrl", "").asString();
+    game.icon_url = entry.get("NU_IconUrl", "").asString();
+    game.cloud_saves = entry.get("NGD_UploadAuthority", 0).asInt() != 0;
+    game.install_type = entry.get("NGD_InstallType", 0).asInt();
+    games.push_back(std::move(game));
+  }
+  return games;
+}
+
+std::optional<std::string> SitePage(const std::string& target, const SiteContext& context) {
+  const std::size_t mark = target.find('?');
+  std::string path = target.substr(0, mark);
+  const auto query = foundation::ParseQueryString(mark == std::string::npos ? std::string() : target.substr(mark + 1));
+  // The home page's address keeps a double slash after the host.
+  while (path.size() > 1 && path[0] == '/' && path[1] == '/') path.erase(0, 1);
+
+  using namespace site;
+  if (IsAnyOf(path, {"/", "/Html/HomePage/HomePageHtml/homepage.html"})) return HomePage(context);
+  if (path == "/News/NewsListDJ") return NewsPage(context);
+  if (IsAnyOf(path, {"/shop/", "/shop-hk/"})) return ShopPage(context);
+  if (IsAnyOf(path, {"/shop/Shop/SearchGoods.aspx", "/shop-hk/Shop/SearchGoods.aspx"}))
+    return SearchPage(context, QueryText(query, "gName"), true);
+  if (path == "/Search/SearchGame") return SearchPage(context, QueryText(query, "gamename"), false);
+  if (path == "/bbs/topics.html") return TopicsPage(context, QueryId(query, "game_id"));
+  if (path == "/Detail/GameDetail") return DetailPage(context, QueryId(query, "gameid"));
+  if (path == "/MyGame/NoGame") return NoGamesPage(context);
+  if (IsAnyOf(path, {"/MyGame/Play", "/MyGame/Imprower", "/MyGame/Install"}))
+    return MyGamePage(context, path.substr(path.rfind('/') + 1));
+  if (path == "/LayerLogin/BoxLoginInfo.aspx")
+    return WebLoginPage(context, QueryText(query, "msg"), QueryText(query, "pwd"));
+  if (path == "/LayerLogin/BoxLoginInCookie.aspx") return CookieLoginPage(context);
+  if (path == "/account/MyBox/index.aspx") return AccountPage(context);
+  if (path == "/account/MyBox/password.aspx") return PasswordPage(context);
+  if (path == "/account/MyBox/vip.aspx") return VipPage(context);
+  if (path == "/points/MyBox/integal.aspx") return PointsPage(context);
+  if (path == "/account/parvologame/mainland/authentication.html") return PasswordRecoveryPage();
+  if (IsAnyOf(path, {"/service/", "/service/Customer/HomeIndex.aspx"})) return CustomerServicePage();
   static const std::regex launcher(R"(/launcherhtml/launcher_([0-9]{1,9})\.html)");
+  static const std::regex game_page(R"(/game/([0-9]{1,9})\.html)");
+  static const std::regex news(R"(/news/([0-9]{1,9})\.html)");
   std::smatch match;
-  if (std::regex_match(path, match, launcher)) return LauncherPage(match[1].str());
+  if (std::regex_match(path, match, launcher)) return LauncherPage(context, std::stoi(match[1].str()));
+  if (std::regex_match(path, match, game_page))
+    return GamePage(context, std::stoi(match[1].str()), QueryText(query, "name"));
+  if (std::regex_match(path, match, news)) return NewsArticle(context, std::stoi(match[1].str()));
   return std::nullopt;
 }
 
+std::string MissingPage(const std::string& path) {
+  return site::Page("没有这个页面", "<h2 id=\"missing\">没有这个页面</h2><p>模拟平台上没有 " + site::Escape(path) +
+                                        " 这个地址（HTTP 404）。</p>");
+}
+
+void SitePagesFamily::Started(const Simulator& simulator) {
+  std::lock_guard lock(mutex_);
+  base_ = simulator.BaseUrl(kSitesService);
+  catalogue_ = simulator.Family<CatalogueFamily>();
+}
+
+SiteContext SitePagesFamily::Context() {
+  SiteContext context;
+  CatalogueFamily* catalogue = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    context.base = base_;
+    catalogue = catalogue_;
+  }
+  if (catalogue != nullptr) context.games = SiteGamesOf(catalogue->Games());
+  return context;
+}
+
 void SitePagesFamily::Register(RouteTable& routes) {
-  routes.AddPrefix(kSitesService, "GET", "/", [](const RecordedRequest& request) {
-    std::string path(request.Path());
-    // The home page's address keeps a double slash after the host.
-    while (path.size() > 1 && path[0] == '/' && path[1] == '/') path.erase(0, 1);
+  routes.AddPrefix(kSitesService, "GET", "/", [this](const RecordedRequest& request) {
     Reply reply;
-    if (auto page = SitePage(path)) {
+    reply.content_type = "text/html; charset=utf-8";
+    if (auto page = SitePage(request.target, Context())) {
       reply.body = *page;
-      reply.content_type = "text/html; charset=utf-8";
     } else {
       reply.status = 404;
-      reply.body = "no such page";
+      reply.body = MissingPage(std::string(request.Path()));
     }
     return reply;
   });

@@ -1,15 +1,22 @@
-// The platform's web pages for the client's page views: home page, news, shop, topics, the
-// launcher page of each game and the web-login page, served on the "sites" listener. The
-// pages reach the client through its page hooks and the tessel_js script functions.
+// The platform's web pages for the client's page views: the game library, news, shop and
+// topics tabs, each game's launcher page, search, the account, points and login pages, served
+// on the "sites" listener. The pages list the catalogue's games and reach the client through
+// its page hooks and the tessel_js script functions; any other address answers 404.
 #pragma once
 
+#include <json/value.h>
+
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tools/platform-sim/families/service_family.h"
 
 namespace platform_sim {
+
+class CatalogueFamily;
 
 // The listener of the site pages.
 inline constexpr const char* kSitesService = "sites";
@@ -18,12 +25,43 @@ inline constexpr const char* kSitesService = "sites";
 // sites listener at `base` ("http://127.0.0.1:<port>").
 std::map<std::string, std::string> SiteSettings(const std::string& base);
 
-// The page at a request path; nullopt for none.
-std::optional<std::string> SitePage(const std::string& path);
+// A catalogue game as the pages show it.
+struct SiteGame {
+  int id = 0;
+  std::string name;          // display name, UTF-8
+  std::string english_name;  // product name
+  std::string cover_url;
+  std::string icon_url;
+  bool cloud_saves = false;
+  int install_type = 0;  // 0 own setup program, 1 RAR package, 2 MSI package
+};
+
+// The games of catalogue entries (the service's own keys), in their order; entries without
+// an id are left out.
+std::vector<SiteGame> SiteGamesOf(const std::vector<Json::Value>& entries);
+
+// What a page is made from: the sites listener's base address and the catalogue's games.
+struct SiteContext {
+  std::string base;  // "http://127.0.0.1:<port>", no closing "/"
+  std::vector<SiteGame> games;
+};
+
+// The page at a request target (path and query, as sent); nullopt for none.
+std::optional<std::string> SitePage(const std::string& target, const SiteContext& context);
+// The page that says there is no page at `path`.
+std::string MissingPage(const std::string& path);
 
 class SitePagesFamily : public ServiceFamily {
  public:
   void Register(RouteTable& routes) override;
+  void Started(const Simulator& simulator) override;
+
+ private:
+  SiteContext Context();
+
+  std::mutex mutex_;
+  std::string base_;
+  CatalogueFamily* catalogue_ = nullptr;
 };
 
 }  // namespace platform_sim

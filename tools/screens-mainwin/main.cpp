@@ -202,8 +202,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   platform_sim::PublishDemoAccounts(sim);
-  platform_sim::DemoCatalogue demo(root / "platform-sim" / "demo", {PARVOLO_DEMO_SETUP, PARVOLO_DEMO_GAME});
-  if (!demo.Publish(sim, platform_sim::StandardDemoGames())) {
+  platform_sim::DemoCatalogue demo(root / "platform-sim" / "demo", {PARVOLO_DEMO_SETUP, PARVOLO_DEMO_GAME, PARVOLO_DEMO_ART});
+  std::vector<platform_sim::DemoGame> games = platform_sim::StandardDemoGames();
+  for (const platform_sim::DemoGame& game : platform_sim::InstallerDemoGames()) games.push_back(game);
+  for (const platform_sim::DemoGame& game : platform_sim::CloudSaveDemoGames()) games.push_back(game);
+  if (!demo.Publish(sim, games)) {
     std::fprintf(stderr, "screens-mainwin: %s\n", demo.error().c_str());
     return 1;
   }

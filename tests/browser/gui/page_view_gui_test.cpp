@@ -32,6 +32,7 @@
 #include "tests/support/box_answers.h"
 #include "tests/support/gui_session.h"
 #include "tests/support/scoped_root.h"
+#include "tools/platform-sim/families/catalogue_family.h"
 #include "tools/platform-sim/simulator.h"
 
 namespace browser {
@@ -137,6 +138,8 @@ class PageViewGuiTest : public testing::Test {
 TEST_F(PageViewGuiTest, TheSimulatorsHomePageLoadsNamesItsWindowAndAsksTheProgram) {
   platform_sim::Simulator simulator;
   ASSERT_TRUE(simulator.Start());
+  for (int id : {10001, 10002})
+    simulator.Family<platform_sim::CatalogueFamily>()->AddGame(platform_sim::CatalogueFamily::SampleGame(id));
   const auto settings = simulator.Settings();
   ASSERT_TRUE(TrustOrigins({settings.at("GameCatalogueSiteUrl")}));
   const std::string home = settings.at("GameCatalogueSiteUrl") + "/Html/HomePage/HomePageHtml/homepage.html";
@@ -161,6 +164,8 @@ TEST_F(PageViewGuiTest, TheSimulatorsHomePageLoadsNamesItsWindowAndAsksTheProgra
   ASSERT_TRUE(PumpUntil([&] { return main_window_.Count(foundation::WM_RUN_OR_INSTALL_GAME) == 1; }));
   EXPECT_EQ(main_window_.Last(foundation::WM_RUN_OR_INSTALL_GAME)->wparam, 10002u);
   EXPECT_EQ(answers_.texts, std::vector<std::wstring>{L"是否下载并安装该游戏？"});
+  // Each game's state in words, from the state the program answers (3: downloading).
+  EXPECT_EQ(Evaluate(view, "document.querySelector('#game10001 .state').textContent"), "\"正在下载\"");
   simulator.Stop();
 }
 

@@ -59,6 +59,18 @@ TEST_F(DemoGame, AQuitFileInItsFolderEndsItAndIsRemoved) {
   EXPECT_FALSE(fs::exists(folder_ / "quit"));  // the next start runs
 }
 
+TEST_F(DemoGame, UnderASettingsNameItIsTheSettingsProgramAndEndsAtOnce) {
+  const fs::path settings = folder_ / "RacerSettings.exe";
+  fs::copy_file(PARVOLO_DEMO_GAME, settings);
+  StartedProgram program(settings, {}, fs::temp_directory_path(), folder_.parent_path() / "output");
+  EXPECT_EQ(program.Wait(10s), 0);
+  std::ifstream in(folder_ / "settings.log");
+  std::string line;
+  ASSERT_TRUE(std::getline(in, line));
+  EXPECT_EQ(line.rfind("settings opened ", 0), 0u) << line;
+  EXPECT_FALSE(fs::exists(folder_ / "game.log"));
+}
+
 TEST_F(DemoGame, SigtermEndsItAtOnce) {
   auto game = Start();
   ASSERT_TRUE(WaitUntil([&] { return LogHas("running 1"); }, 5s));

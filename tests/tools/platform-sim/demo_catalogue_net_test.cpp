@@ -8,7 +8,12 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <optional>
+#include <fstream>
+#include <tuple>
 #include <set>
 #include <string>
 
@@ -22,7 +27,12 @@
 #include "platform/bt/states.h"
 #include "tests/support/scoped_root.h"
 #include "tools/demo-setup/setup_ini.h"
+#include "tools/platform-sim/demo_installer_packages.h"
 #include "tools/platform-sim/demo_seed.h"
+#include "tools/demo-setup/setup_install.h"
+#include "tools/platform-sim/families/cloud_save_family.h"
+#include "webservices/cloud_save_engine.h"
+#include "webservices/curl_global.h"
 #include "tools/platform-sim/sim_process.h"
 #include "webservices/service_endpoints.h"
 #include "tools/platform-sim/families/catalogue_family.h"
@@ -173,6 +183,8 @@ TEST_F(DemoCatalogueTest, RefusesGamesItCannotLayOut) {
       {"Chinese name", {20008, "赛车", "x"}, kUrl},
       {"URL without a final slash", {20008, "Other", "x"}, "http://127.0.0.1:9"},
       {"no run time", {20008, "Other", "x", 10, 0}, kUrl},
+      {"cloud saves in an MSI package", {20008, "Other", "x", 10, 5, kDemoInstallMsi, true}, kUrl},
+      {"settings program in a RAR package", {20008, "Other", "x", 10, 5, kDemoInstallRar, false, true}, kUrl},
   };
   DemoCatalogue catalogue(folder_, Programs());
   ASSERT_TRUE(catalogue.Add(Racer(), kUrl));
@@ -248,6 +260,111 @@ TEST_F(DemoCatalogueTest, PublishingServesThePackagesAndListsTheGames) {
   }
   const std::set<std::string> names = {"星海远航", "龙城传说", "像素赛车"};
   for (const DemoPackage& package : catalogue.packages()) EXPECT_EQ(names.count(package.game.game_name), 1u);
+}
+
+// Width and height from a PNG file's header.
+std::pair<std::uint32_t, std::uint32_t> PngSize(const std::string& png) {
+  if (png.size() < 24 || png.compare(0, 8, std::string("\x89PNG\r\n\x1a\n", 8)) != 0) return {0, 0};
+  return {BigEndian(png, 16), BigEndian(png, 20)};
+}
+
+TEST_F(DemoCatalogueTest, EachDemoGameGetsItsOwnDrawnPictures) {
+  DemoPrograms programs = Programs();
+  programs.art = PARVOLO_DEMO_ART;
+  std::vector<DemoGame> games = StandardDemoGames();
+  for (const DemoGame& game : InstallerDemoGames()) games.push_back(game);
+  // Every demo game is drawn, each picture of its own.
+  std::set<std::string> seen;
+  for (const DemoGame& game : games) {
+    for (const auto& [end, width, height] : {std::tuple{"-icon.png", 48u, 48u}, std::tuple{"-cover.png", 180u, 240u},
+                                             std::tuple{"-background.png", 320u, 180u}}) {
+      const std::string drawn = ReadBytes(fs::path(PARVOLO_DEMO_ART) / (game.product_name + end));
+      EXPECT_EQ(PngSize(drawn), std::make_pair(width, height)) << game.product_name << end;
+      EXPECT_TRUE(seen.insert(drawn).second) << game.product_name << end << " is another game's";
+    }
+  }
+  // A drawn game gets its pictures; one without drawn pictures gets pictures made in code.
+  DemoCatalogue catalogue(folder_, programs);
+  ASSERT_TRUE(catalogue.Add(StandardDemoGames()[0], kUrl)) << catalogue.error();
+  ASSERT_TRUE(catalogue.Add({20009, "Undrawn", "未画", 3000, 5}, kUrl)) << catalogue.error();
+  EXPECT_TRUE(ReadBytes(folder_ / "images" / "StarVoyage-cover.png") ==
+              ReadBytes(fs::path(PARVOLO_DEMO_ART) / "StarVoyage-cover.png"));
+  std::uint32_t width = 0, height = 0;
+  EXPECT_TRUE(IsPng(ReadBytes(folder_ / "images" / "Undrawn-cover.png"), width, height));
+  EXPECT_EQ(width, 180u);
+  // A package kept from an earlier run takes this build's pictures.
+  fs::remove(folder_ / "images" / "StarVoyage-icon.png");
+  std::ofstream(folder_ / "images" / "StarVoyage-icon.png") << "old";
+  DemoCatalogue again(folder_, programs);
+  ASSERT_TRUE(again.Add(StandardDemoGames()[0], kUrl)) << again.error();
+  EXPECT_TRUE(ReadBytes(folder_ / "images" / "StarVoyage-icon.png") ==
+              ReadBytes(fs::path(PARVOLO_DEMO_ART) / "StarVoyage-icon.png"));
+}
+
+// The demo game with cloud saves and a settings program, installed by its setup: its record
+// names the settings program and the installed saves folder, the settings program runs, and
+// a backup of the saves goes to the simulator's cloud-save service and comes back.
+TEST_F(DemoCatalogueTest, TheCloudSaveGameInstallsItsSavesAndSettingsAndItsSavesRoundTrip) {
+  ASSERT_TRUE(webservices::InitializeCurl());
+  Simulator simulator;
+  SimulatorOptions options;
+  options.settings_file = webservices::DefaultServiceEndpointsPath();
+  ASSERT_TRUE(simulator.Start(options));
+  DemoCatalogue catalogue(folder_, Programs());
+  ASSERT_TRUE(catalogue.Publish(simulator, CloudSaveDemoGames())) << catalogue.error();
+  const DemoPackage& package = catalogue.packages()[0];
+  EXPECT_EQ(package.game.game_name, "云端岛屿");
+
+  const auto ini = demo_setup::ReadSetupIni(win::ToWindowsPath(package.folder / "setup.ini"));
+  ASSERT_TRUE(ini.has_value());
+  EXPECT_EQ(ini->files, (std::vector<std::wstring>{L"CloudIsland.exe", L"CloudIsland.dat", L"saves\\slot1.sav",
+                                                    L"CloudIslandSettings.exe"}));
+  std::string error;
+  const auto plan = demo_setup::PlanInstall(package.folder, *ini, error);
+  ASSERT_TRUE(plan.has_value()) << error;
+  ASSERT_TRUE(demo_setup::CarryOut(*plan, error)) << error;
+
+  games::GameInfo game = games::ParseGameInfo(package.entry);
+  EXPECT_EQ(game.uploadAuthority, 1);
+  EXPECT_EQ(game.configExePath, L"CloudIslandSettings.exe");
+  game.ResolveSaveDataFolder(package.entry["NGD_SaveDataParentDirectory"].asInt(),
+                             package.entry["NGD_SaveDataSubDirectory"].asString());
+  EXPECT_TRUE(game.IsInstalled());
+  EXPECT_EQ(game.savedataFolder, "C:\\Games\\CloudIsland\\saves");
+  const fs::path saves = *win::ToHostPath(L"C:\\Games\\CloudIsland\\saves");
+  EXPECT_EQ(ReadBytes(saves / "slot1.sav"), "slot 1 of 云端岛屿\n");
+
+  // The settings program is the game's own, and it only notes that it was opened.
+  EXPECT_TRUE(game.RunConfigTool());
+  EXPECT_TRUE(test_support::WaitUntil([&] { return fs::exists(saves.parent_path() / "settings.log"); }, std::chrono::seconds(10)));
+  EXPECT_FALSE(fs::exists(saves.parent_path() / "game.log"));
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::optional<int> finished;
+  webservices::CloudSaveOptions save_options = webservices::LoadCloudSaveOptions();
+  save_options.pause_before_upload = std::chrono::milliseconds(0);
+  save_options.on_finished = [&](int state) {
+    std::lock_guard lock(mutex);
+    finished = state;
+    changed.notify_all();
+  };
+  auto wait_finished = [&] {
+    std::unique_lock lock(mutex);
+    changed.wait_for(lock, std::chrono::seconds(20), [&] { return finished.has_value(); });
+    const int state = finished.value_or(-1);
+    finished.reset();
+    return state;
+  };
+  webservices::CloudSaveEngine engine(package.game.id, "u20006", "C:\\cache\\cloud\\", std::move(save_options));
+  ASSERT_TRUE(engine.StartBackup(game.savedataFolder));
+  EXPECT_EQ(wait_finished(), webservices::kCloudSaveUploadDone);
+  EXPECT_EQ(simulator.Family<CloudSaveFamily>()->Backups("u20006", "20006").size(), 1u);
+  std::ofstream(saves / "slot1.sav", std::ios::trunc) << "changed";
+  ASSERT_TRUE(engine.StartRestore(0, game.savedataFolder));
+  EXPECT_EQ(wait_finished(), webservices::kCloudSaveCloudRestoreDone);
+  EXPECT_EQ(ReadBytes(saves / "slot1.sav"), "slot 1 of 云端岛屿\n");
+  simulator.Stop();
 }
 
 TEST_F(DemoCatalogueTest, TheSeedServesThePackagesToAPeer) {

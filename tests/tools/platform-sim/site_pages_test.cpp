@@ -1,36 +1,132 @@
-// The simulator's site pages: every address the client builds from the site settings has a
-// page, and the pages reach the client through its hooks and script functions.
+// The simulator's site pages: the pages list the catalogue's games with their own ids and
+// buttons that call the client's hooks, each game has its launcher, detail and own page, and
+// an address without a page gets none.
 #include <gtest/gtest.h>
 
+#include "tools/platform-sim/families/catalogue_family.h"
 #include "tools/platform-sim/site_pages.h"
 
 namespace platform_sim {
 namespace {
 
-TEST(SitePagesTest, EveryTabAndLauncherAddressHasAPage) {
-  const auto settings = SiteSettings("http://127.0.0.1:1");
-  auto path_of = [](const std::string& url) { return url.substr(std::string("http://127.0.0.1:1").size()); };
-  const std::string catalogue = path_of(settings.at("GameCatalogueSiteUrl"));
-  for (const std::string& path :
-       {catalogue + "/Html/HomePage/HomePageHtml/homepage.html", catalogue + "News/NewsListDJ",
-        path_of(settings.at("ShopSiteUrl")), path_of(settings.at("HongKongShopSiteUrl")),
-        path_of(settings.at("TopicsPageUrl")), path_of(settings.at("WebLoginPageUrl")),
-        path_of(settings.at("LauncherPageSiteUrl")) + "launcherhtml/launcher_10001.html"}) {
-    EXPECT_TRUE(SitePage(path.substr(path.find_first_not_of('/') - 1))) << path;
-  }
-  EXPECT_FALSE(SitePage("/launcherhtml/launcher_x.html"));
-  EXPECT_FALSE(SitePage("/nothing.html"));
+constexpr char kBase[] = "http://127.0.0.1:1";
+
+SiteContext Context() {
+  SiteContext context;
+  context.base = kBase;
+  Json::Value first = CatalogueFamily::SampleGame(20001);
+  first["NGD_ShortName"] = "星海<远航>";
+  first["XG_ImageUrl"] = "http://127.0.0.1:2/images/StarVoyage-cover.png";
+  first["NGD_UploadAuthority"] = 0;
+  Json::Value second = CatalogueFamily::SampleGame(20005);
+  second["NGD_ShortName"] = "天空要塞";
+  second["EnglishName"] = "SkyFortress";
+  second["NGD_InstallType"] = 2;
+  second["NGD_UploadAuthority"] = 1;
+  context.games = SiteGamesOf({first, second, Json::Value("not an entry")});
+  return context;
 }
 
-TEST(SitePagesTest, PagesUseTheHooksAndScriptFunctions) {
-  const std::string home = *SitePage("/Html/HomePage/HomePageHtml/homepage.html");
-  EXPECT_NE(home.find("tesselclient://install?type=game&id=10001"), std::string::npos);
-  EXPECT_NE(home.find("client://rungame?id=10001"), std::string::npos);
-  EXPECT_NE(home.find("tessel_js.this_machine().is_login()"), std::string::npos);
-  const std::string launcher = *SitePage("/launcherhtml/launcher_10002.html");
-  EXPECT_NE(launcher.find("tessel_js.game().status(id)"), std::string::npos);
-  EXPECT_NE(launcher.find("backgroud_image"), std::string::npos);
-  EXPECT_NE(SitePage("/LayerLogin/BoxLoginInfo.aspx")->find("client://login_finish?succeed=1"), std::string::npos);
+bool Has(const std::optional<std::string>& page, const std::string& text) {
+  return page && page->find(text) != std::string::npos;
+}
+
+TEST(SitePagesTest, TheCatalogueGivesEachGameItsIdNamePictureAndKind) {
+  const auto games = Context().games;
+  ASSERT_EQ(games.size(), 2u);
+  EXPECT_EQ(games[0].id, 20001);
+  EXPECT_EQ(games[0].cover_url, "http://127.0.0.1:2/images/StarVoyage-cover.png");
+  EXPECT_EQ(games[1].install_type, 2);
+  EXPECT_TRUE(games[1].cloud_saves);
+  EXPECT_FALSE(games[0].cloud_saves);
+}
+
+TEST(SitePagesTest, TheTabPagesListTheCataloguesGamesWithButtonsThatCallTheHooks) {
+  const SiteContext context = Context();
+  for (const std::string target :
+       {"//Html/HomePage/HomePageHtml/homepage.html", "/shop/", "/shop-hk/", "/MyGame/NoGame?userid=",
+        "/Search/SearchGame?gamename=", "/shop/Shop/SearchGoods.aspx?gName="}) {
+    const auto page = SitePage(target, context);
+    SCOPED_TRACE(target);
+    ASSERT_TRUE(page);
+    for (const char* id : {"20001", "20005"}) {
+      EXPECT_TRUE(Has(page, std::string("id=\"game") + id + "\" data-game=\"" + id + "\""));
+      EXPECT_TRUE(Has(page, std::string("href=\"tesselclient://install?type=game&amp;id=") + id + "\">安装"));
+      EXPECT_TRUE(Has(page, std::string("href=\"client://rungame?id=") + id + "\">开始游戏"));
+      EXPECT_TRUE(Has(page, std::string("href=\"client://rungame?id=") + id + "&amp;url=" + kBase + "/game/" + id +
+                                ".html\">游戏主页"));
+    }
+    EXPECT_TRUE(Has(page, "星海&lt;远航&gt;"));
+    EXPECT_FALSE(Has(page, "星海<远航>"));
+    EXPECT_TRUE(Has(page, "src=\"http://127.0.0.1:2/images/StarVoyage-cover.png\""));
+    EXPECT_TRUE(Has(page, "MSI 安装包 · 支持云存档"));
+    EXPECT_TRUE(Has(page, "tessel_js.game().status(id)"));
+    EXPECT_TRUE(Has(page, "tessel_js.this_machine().is_login()"));
+  }
+  EXPECT_TRUE(Has(SitePage("/News/NewsListDJ", context),
+                  std::string("client://open_browser?url=") + kBase + "/news/20005.html\">《天空要塞》已经上线"));
+  EXPECT_TRUE(Has(SitePage("/shop/", context),
+                  std::string("client://goto_user_centre?url=") + kBase + "/points/MyBox/integal.aspx"));
+  // The topics of the game asked for come first.
+  const auto topics = SitePage("/bbs/topics.html?game_id=20005", context);
+  ASSERT_TRUE(topics);
+  EXPECT_LT(topics->find("《天空要塞》"), topics->find("《星海&lt;远航&gt;》"));
+  EXPECT_TRUE(Has(topics, std::string("client://change_tab?tab=lib&amp;url=") + kBase + "//Html/HomePage"));
+}
+
+TEST(SitePagesTest, SearchFindsByNameProductNameOrIdAndSaysWhenNothingIsFound) {
+  const SiteContext context = Context();
+  struct Case {
+    std::string target;
+    bool first;
+    bool second;
+  };
+  for (const Case& c : std::vector<Case>{{"/Search/SearchGame?gamename=%E5%A4%A9%E7%A9%BA", false, true},
+                                         {"/Search/SearchGame?gamename=skyfort", false, true},
+                                         {"/shop/Shop/SearchGoods.aspx?gName=20001", true, false},
+                                         {"/Search/SearchGame?gamename=nothing+here", false, false}}) {
+    const auto page = SitePage(c.target, context);
+    ASSERT_TRUE(page) << c.target;
+    EXPECT_EQ(Has(page, "id=\"game20001\""), c.first) << c.target;
+    EXPECT_EQ(Has(page, "id=\"game20005\""), c.second) << c.target;
+    EXPECT_EQ(Has(page, "id=\"none\""), !c.first && !c.second) << c.target;
+  }
+  EXPECT_TRUE(Has(SitePage("/Search/SearchGame?gamename=nothing+here", context), "“nothing here”"));
+}
+
+TEST(SitePagesTest, EachGameHasItsLauncherDetailAndOwnPageAndAnUnknownGameNone) {
+  const SiteContext context = Context();
+  const auto launcher = SitePage("/launcherhtml/launcher_20005.html", context);
+  EXPECT_TRUE(Has(launcher, "<h2 id=\"name\">天空要塞</h2>"));
+  EXPECT_TRUE(Has(launcher, "<title>天空要塞</title>"));
+  EXPECT_TRUE(Has(launcher, "data-game=\"20005\""));
+  EXPECT_TRUE(Has(launcher, "backgroud_image(20005)"));
+  // The state in words, from the number the client answers.
+  EXPECT_TRUE(Has(launcher, "['未安装', '已安装', '已安装', '正在下载', '正在安装', '运行中']"));
+  EXPECT_TRUE(Has(launcher, std::string("client://change_tab?tab=bbs&amp;url=") + kBase + "/bbs/topics.html?game_id=20005"));
+  EXPECT_TRUE(Has(SitePage("/Detail/GameDetail?gameid=20001", context), "id=\"game20001\""));
+  EXPECT_TRUE(Has(SitePage("/game/20001.html?uid=u%401&name=ace", context), "欢迎，ace"));
+  for (const char* target : {"/launcherhtml/launcher_10001.html", "/launcherhtml/launcher_x.html", "/game/1.html",
+                             "/Detail/GameDetail?gameid=", "/news/7.html", "/nothing.html", "/account/"})
+    EXPECT_FALSE(SitePage(target, context)) << target;
+}
+
+TEST(SitePagesTest, TheWebLoginPageEndsTheSignInOnlyWithAUserAndADigest) {
+  const SiteContext context = Context();
+  const auto signed_in = SitePage("/LayerLogin/BoxLoginInfo.aspx?msg=u%401&pwd=0123abcd", context);
+  EXPECT_TRUE(Has(signed_in, "client://login_finish?succeed=1"));
+  EXPECT_TRUE(Has(signed_in, "登录完成"));
+  for (const char* target : {"/LayerLogin/BoxLoginInfo.aspx", "/LayerLogin/BoxLoginInfo.aspx?msg=u&pwd="}) {
+    const auto refused = SitePage(target, context);
+    EXPECT_TRUE(Has(refused, "client://login_finish?error")) << target;
+    EXPECT_FALSE(Has(refused, "succeed")) << target;
+  }
+}
+
+TEST(SitePagesTest, TheMissingPageNamesTheAddressEscaped) {
+  const std::string page = MissingPage("/a<b>");
+  EXPECT_NE(page.find("没有这个页面"), std::string::npos);
+  EXPECT_NE(page.find("/a&lt;b&gt;"), std::string::npos);
 }
 
 }  // namespace

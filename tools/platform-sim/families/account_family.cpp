@@ -115,6 +115,11 @@ void AccountFamily::SetNextCode(std::string code) {
   next_code_ = std::move(code);
 }
 
+void AccountFamily::SetCodeSentListener(std::function<void(const std::string&, const std::string&)> listener) {
+  std::lock_guard lock(mutex_);
+  code_sent_ = std::move(listener);
+}
+
 void AccountFamily::SetCodeSendingFails(bool fails) {
   std::lock_guard lock(mutex_);
   code_sending_fails_ = fails;
@@ -153,6 +158,7 @@ std::optional<std::string> AccountFamily::SendCode(const std::string& account) {
     code = std::to_string(246801 + 7 * code_counter_++);
   }
   pending_codes_[account] = code;
+  if (code_sent_) code_sent_(account, code);
   return code;
 }
 

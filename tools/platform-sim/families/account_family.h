@@ -3,6 +3,7 @@
 // machines and registration, nickname changes and the levels' experience ranges.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -67,6 +68,9 @@ class AccountFamily : public ServiceFamily {
   void SetNextCode(std::string code);
   // Sending codes fails (replies 5 or 7) while set.
   void SetCodeSendingFails(bool fails);
+  // Called with the account text (mobile number or e-mail address) and the code each time a
+  // code is sent, with the family's lock held: it must not call the family.
+  void SetCodeSentListener(std::function<void(const std::string& account, const std::string& code)> listener);
   void SetLevelExperience(int level, int minimum, int maximum);
 
   // The members of the last account request's data object as the service read them.
@@ -93,6 +97,7 @@ class AccountFamily : public ServiceFamily {
   int code_counter_ = 0;
   int id_counter_ = 0;
   bool code_sending_fails_ = false;
+  std::function<void(const std::string&, const std::string&)> code_sent_;
   std::map<int, std::pair<int, int>> experience_;
   Fields last_data_;
 };

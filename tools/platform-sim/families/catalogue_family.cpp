@@ -70,6 +70,11 @@ void CatalogueFamily::AddGame(Json::Value entry) {
   list_reply_.clear();
 }
 
+std::vector<Json::Value> CatalogueFamily::Games() {
+  std::lock_guard lock(mutex_);
+  return games_;
+}
+
 void CatalogueFamily::SetPatch(int id, Json::Value entry) {
   std::lock_guard lock(mutex_);
   patches_[id] = std::move(entry);

@@ -26,6 +26,8 @@ class CatalogueFamily : public ServiceFamily {
   void SetPatch(int id, Json::Value entry);
   // The update offered for a game; without one the reply offers none (no "XP_Version").
   void SetGameUpdate(int gameId, Json::Value result);
+  // The entries of the list, in its order.
+  std::vector<Json::Value> Games();
 
   // A complete catalogue entry for the id: every key the client reads, with UTF-8 names.
   static Json::Value SampleGame(int id);

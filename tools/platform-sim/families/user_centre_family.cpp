@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "tools/platform-sim/families/form_body.h"
+#include "tools/platform-sim/simulator.h"
+#include "tools/platform-sim/site_pages.h"
 #include "webservices/reply_reader.h"
 #include "webservices/service_settings.h"
 
@@ -42,6 +44,15 @@ Json::Value MessageJson(const UserCentreMessage& message) {
 UserCentreFamily::UserCentreFamily()
     : news_{{"欢迎来到游戏盒子", "http://127.0.0.1/news/1"},
             {"新游戏上线", "http://127.0.0.1/news/2"}} {}
+
+void UserCentreFamily::Started(const Simulator& simulator) {
+  const std::string sites = simulator.BaseUrl(kSitesService);
+  std::lock_guard lock(lock_);
+  for (CommunityNews& news : news_) {
+    const std::string old_base = "http://127.0.0.1/news/";
+    if (news.url.rfind(old_base, 0) == 0) news.url = sites + "/news/" + news.url.substr(old_base.size()) + ".html";
+  }
+}
 
 void UserCentreFamily::Register(RouteTable& routes) {
   const auto bind = [this](Reply (UserCentreFamily::*member)(const RecordedRequest&)) {

@@ -47,6 +47,8 @@ class UserCentreFamily : public ServiceFamily {
  public:
   UserCentreFamily();
   void Register(RouteTable& routes) override;
+  // Points the default news at their pages on the sites listener.
+  void Started(const Simulator& simulator) override;
 
   // Adds the user, or replaces the one with the same id.
   void AddUser(const UserCentreUser& user);
