@@ -143,6 +143,7 @@ struct NativeWindow::Signals {
       if (key == 'C' || key == 0x2D) return self->Post(WM_COPY, 0, 0), TRUE;
       if (key == 'X') return self->Post(WM_CUT, 0, 0), TRUE;
       if (key == 'V') return self->Post(WM_PASTE, 0, 0), TRUE;
+      if (key == 'A') return self->Post(EM_SETSEL, 0, static_cast<LPARAM>(-1)), TRUE;
     }
     if (press && (event->state & GDK_SHIFT_MASK) != 0 && key == 0x2D) {
       return self->Post(WM_PASTE, 0, 0), TRUE;
