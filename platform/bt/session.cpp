@@ -558,8 +558,11 @@ bool Session::GetInfo(Handle handle, DownloaderInfo& info) {
   info.connected_peers = status.num_peers;
   info.download_limit = limit > 0 ? limit : 0;
   info.connected_seeds = status.num_seeds;
-  info.download_rate = static_cast<std::uint32_t>(std::max(0, status.download_payload_rate));
-  info.upload_rate = static_cast<std::uint32_t>(std::max(0, status.upload_payload_rate));
+  // libtorrent's rates are running averages that fall off slowly after a pause: a paused
+  // download moves nothing.
+  const bool moving = info.state != kStatePaused;
+  info.download_rate = moving ? static_cast<std::uint32_t>(std::max(0, status.download_payload_rate)) : 0;
+  info.upload_rate = moving ? static_cast<std::uint32_t>(std::max(0, status.upload_payload_rate)) : 0;
   info.percent = static_cast<float>(status.progress_ppm) / 10000.0f;
   info.total_pieces = pieces;
   info.done_pieces = status.num_pieces;
