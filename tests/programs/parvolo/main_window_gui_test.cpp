@@ -1,7 +1,7 @@
 // The running Parvolo program's main window on a display, against the platform simulator with
 // its demo catalogue: the home page, the tabs clicked with the mouse, a second instance's URL
-// command, the exit item of the option menu, SIGTERM while a dialog is open and a display
-// that goes while a message box is open.
+// command, maximised and restored by a window manager, the exit item of the option menu and
+// SIGTERM while a dialog is open.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -229,6 +229,69 @@ TEST_F(MainWindowOnScreen, ADoubleClickOnAGameTileDownloadsAndInstallsTheGameAnd
   EXPECT_TRUE(WaitUntil([&] { return test_support::ReadFile(folder / "game.log").find("running") != std::string::npos; }, 30s))
       << first_->Errors();
   test_support::WriteFile(folder / "quit", "\n");
+}
+
+// The window manager's keys for maximise and restore.
+constexpr char kOpenboxConfig[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <keyboard>
+    <keybind key="W-Up"><action name="Maximize"/></keybind>
+    <keybind key="W-Down"><action name="Unmaximize"/></keybind>
+  </keyboard>
+</openbox_config>
+)";
+
+// In a screenshot of the window `size` big: the bottom bar lies along its bottom edge (dark,
+// where the page is light) with the settings button painted at its right end, and the close
+// button sits at the right end of the header. Empty when so, else what is wrong.
+std::string BarsAcross(const fs::path& png, const test_support::XGeometry& size) {
+  const int w = size.width, h = size.height;
+  const std::uint32_t bar = test_support::PngPixel(png, w / 2, h - 22);
+  if ((bar & 0xFF) >= 0x40) return "no bottom bar at the bottom";
+  if (test_support::CountPixelsUnlike(png, w - 66, h - 36, 50, 28, bar) <= 40) return "no settings button";
+  const std::uint32_t header = test_support::PngPixel(png, w - 120, 40);
+  if (test_support::CountPixelsUnlike(png, w - 44, 6, 28, 28, header) <= 20) return "no close button";
+  return "";
+}
+
+// Maximised by a window manager, the window lays its controls out over the whole screen:
+// the header and the bottom bar (downloads, feedback, settings) span it; restored, it is as
+// before.
+TEST_F(MainWindowOnScreen, MaximisedAndRestoredByAWindowManagerKeepsItsBarsAcrossTheWindow) {
+  const fs::path folder = fs::path(testing::TempDir()) / "parvolo-main-openbox";
+  fs::create_directories(folder);
+  test_support::WriteFile(folder / "rc.xml", kOpenboxConfig);
+  test_support::StartedProgram manager("/usr/bin/openbox", {"--config-file", (folder / "rc.xml").string()}, {},
+                                       folder);
+  ASSERT_TRUE(WaitUntil([] {
+    std::string out;
+    return test_support::RunX({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, &out) == 0 &&
+           out.find("window id") != std::string::npos;
+  }, 15s)) << "openbox did not start";
+  EXPECT_TRUE(WaitUntil([] { return SiteRequested("/Html/HomePage/HomePageHtml/homepage.html"); }, 60s));
+  const std::string id = std::to_string(*window_);
+  auto geometry = [&] { return test_support::WindowGeometry(*window_).value_or(test_support::XGeometry{}); };
+  test_support::XGeometry maximised, restored;
+  for (int attempt = 0; attempt < 3 && maximised.width <= 1100; ++attempt) {
+    test_support::RunX({"xdotool", "windowactivate", "--sync", id});
+    test_support::PressKeys(*window_, "super+Up");
+    WaitUntil([&] { return geometry().width > 1100; }, 10s);
+    maximised = geometry();
+  }
+  ASSERT_GT(maximised.width, 1100);
+  // The window paints at its new size a moment after the manager's change.
+  std::string wrong;
+  EXPECT_TRUE(WaitUntil([&] { return (wrong = BarsAcross(Shot("maximised"), maximised)).empty(); }, 20s))
+      << wrong << " (maximised " << maximised.width << "x" << maximised.height << ")";
+  for (int attempt = 0; attempt < 3 && restored.width != 1100; ++attempt) {
+    test_support::PressKeys(*window_, "super+Down");
+    WaitUntil([&] { return geometry().width == 1100; }, 10s);
+    restored = geometry();
+  }
+  EXPECT_EQ(restored.width, 1100);
+  EXPECT_EQ(restored.height, 700);
+  EXPECT_TRUE(WaitUntil([&] { return (wrong = BarsAcross(Shot("restored"), restored)).empty(); }, 20s))
+      << wrong << " (restored)";
 }
 
 // A termination signal while the settings window runs modally ends its run, then the
