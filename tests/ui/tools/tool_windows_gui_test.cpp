@@ -237,6 +237,7 @@ class ToolWindowsOnScreen : public testing::Test {
     if (ui::Control* speed = item(5, 1)) seen.texts[L"row/speed"] = speed->GetText();
     if (ui::Control* state = item(5, 2)) seen.texts[L"row/state"] = state->GetText();
     if (ui::Control* installing = item(8, 0)) seen.flags[L"row/installing"] = installing->IsVisible();
+    if (ui::Control* reinstall = item(8, 1)) seen.rects[L"row/reinstall"] = reinstall->GetPos();
     if (ui::Control* done = item(7, 0); done != nullptr && done->IsVisible()) {
       seen.texts[L"row/completedSize"] = done->GetText();
     }
@@ -349,7 +350,7 @@ TEST_F(ToolWindowsOnScreen, TheDownloadCentreShowsADownloadAdvancingPausedResume
   auto paused = [&] { return screen_.Text(L"row/statusImage").find(L"stop.png") != std::wstring::npos; };
   double before = 0, whilePaused = 0, afterPause = 0;
   bool advanced = false, stood = false, resumed = false, finished = false, completedShown = false,
-       installEnded = false;
+       installEnded = false, reinstallPainted = false;
   std::wstring pausedSpeed, completedSize, downloadingCount;
   WithDownloadCentre([&](test_support::XWindowId frame) {
     ASSERT_TRUE(screen_.WaitFlag(L"row", true));
@@ -393,6 +394,11 @@ TEST_F(ToolWindowsOnScreen, TheDownloadCentreShowsADownloadAdvancingPausedResume
       const games::GameInfo* game = registry.FindGame(kSlowGame);
       return game != nullptr && game->status == games::kStatusInstalled;
     }, 60s) && screen_.WaitFlag(L"row/installing", false, 10s);
+    // ... and on screen: the reinstall button is painted where the window showed nothing.
+    const ui::Rect reinstall = screen_.Get().rects[L"row/reinstall"];
+    reinstallPainted = test_support::PaintedPixels(frame, ShotFolder() / "download-centre-installed.png", reinstall.left,
+                                                   reinstall.top, reinstall.Width(), reinstall.Height(), 0xFFFFFFFF,
+                                                   10s, 100) >= 100;
     downloadingCount = screen_.Text(L"DownloadCenterFrame/downloadingOption");
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(test_support::ScreenshotWindow(frame, ShotFolder() / "download-centre-finished.png"));
@@ -407,6 +413,7 @@ TEST_F(ToolWindowsOnScreen, TheDownloadCentreShowsADownloadAdvancingPausedResume
   EXPECT_EQ(completedSize, L"1MB");  // the package is 1 MiB and a little more
   EXPECT_EQ(downloadingCount, L"(0)");
   EXPECT_TRUE(installEnded);
+  EXPECT_TRUE(reinstallPainted);
   EXPECT_GT(slowSeed_.RequestCount(), 1);
 }
 
