@@ -21,6 +21,7 @@
 #include "language/lingotta.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/container.h"
+#include "platform/ui/display_loss.h"
 #include "platform/win/file_system.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/message_timers.h"
@@ -125,6 +126,8 @@ int CBoxMainWindow::RunMessageLoop() {
     win::TranslateMessage(&msg);
     win::DispatchMessageW(&msg);
   }
+  // A lost display ended the loop (and every modal run before it): the exit road follows.
+  if (got == 0 && static_cast<int>(msg.wParam) == ui::kDisplayLostQuitCode) ExitApplication();
   return got == 0 ? static_cast<int>(msg.wParam) : 0;
 }
 

@@ -16,6 +16,7 @@
 #include <libtorrent/add_torrent_params.hpp>
 #include <libtorrent/alert_types.hpp>
 #include <libtorrent/error_code.hpp>
+#include <libtorrent/ip_filter.hpp>
 #include <libtorrent/address.hpp>
 #include <libtorrent/peer_info.hpp>
 #include <libtorrent/read_resume_data.hpp>
@@ -69,6 +70,36 @@ std::uint64_t BytesThisRun(std::int64_t all_time, std::int64_t all_time_at_start
 bool IsHttpUrl(const std::string& url) {
   auto starts = [&](const char* prefix) { return url.rfind(prefix, 0) == 0; };
   return starts("http://") || starts("https://");
+}
+
+// libtorrent puts peers of local networks (loopback included) in a class of their own that no
+// rate limit reaches; they stay in it (for its unchoke rules) and join the global class too,
+// so the session's limits hold for every peer and web seed.
+lt::ip_filter PeerClassesWithLimits() {
+  const std::uint32_t global = 1u << static_cast<std::uint32_t>(lt::session::global_peer_class_id);
+  const std::uint32_t local = 1u << static_cast<std::uint32_t>(lt::session::local_peer_class_id);
+  struct Range {
+    const char* first;
+    const char* last;
+    std::uint32_t classes;
+  };
+  static const Range kRanges[] = {
+      {"0.0.0.0", "255.255.255.255", global},
+      {"10.0.0.0", "10.255.255.255", global | local},
+      {"172.16.0.0", "172.31.255.255", global | local},
+      {"192.168.0.0", "192.168.255.255", global | local},
+      {"169.254.0.0", "169.254.255.255", global | local},
+      {"127.0.0.0", "127.255.255.255", global | local},
+      {"::", "ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff", global},
+      {"fc00::", "fdff:ffff:ffff:ffff:ffff:ffff:ffff:ffff", global | local},
+      {"fe80::", "febf:ffff:ffff:ffff:ffff:ffff:ffff:ffff", global | local},
+      {"::1", "::1", global | local},
+  };
+  lt::ip_filter filter;
+  for (const Range& range : kRanges) {
+    filter.add_rule(lt::make_address(range.first), lt::make_address(range.last), range.classes);
+  }
+  return filter;
 }
 
 }  // namespace
@@ -320,6 +351,7 @@ Session::Session(const Settings& settings) : impl_(std::make_unique<Impl>()) {
   params.disk_io_constructor = ReservingDiskIo;
   try {
     impl_->session = std::make_unique<lt::session>(std::move(params));
+    impl_->session->set_peer_class_filter(PeerClassesWithLimits());
   } catch (const std::exception&) {
     return;
   }
@@ -526,8 +558,11 @@ bool Session::GetInfo(Handle handle, DownloaderInfo& info) {
   info.connected_peers = status.num_peers;
   info.download_limit = limit > 0 ? limit : 0;
   info.connected_seeds = status.num_seeds;
-  info.download_rate = static_cast<std::uint32_t>(std::max(0, status.download_payload_rate));
-  info.upload_rate = static_cast<std::uint32_t>(std::max(0, status.upload_payload_rate));
+  // libtorrent's rates are running averages that fall off slowly after a pause: a paused
+  // download moves nothing.
+  const bool moving = info.state != kStatePaused;
+  info.download_rate = moving ? static_cast<std::uint32_t>(std::max(0, status.download_payload_rate)) : 0;
+  info.upload_rate = moving ? static_cast<std::uint32_t>(std::max(0, status.upload_payload_rate)) : 0;
   info.percent = static_cast<float>(status.progress_ppm) / 10000.0f;
   info.total_pieces = pieces;
   info.done_pieces = status.num_pieces;

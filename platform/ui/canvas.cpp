@@ -1,4 +1,5 @@
 #include "platform/ui/canvas.h"
+#include "platform/ui/text_caret.h"
 
 #include <pango/pangocairo.h>
 
@@ -251,6 +252,27 @@ Size Canvas::MeasureText(std::wstring_view text, const FontSpec& font, int max_w
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
   return {w, h};
+}
+
+Rect CaretBox(std::wstring_view text, const FontSpec& font, int max_width, unsigned style,
+                      size_t index) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  cairo_t* cr = cairo_create(surface);
+  PangoLayout* layout = MakeLayout(cr, text, font);
+  const bool single = (style & text_style::kSingleLine) || !(style & text_style::kWordBreak);
+  if (!single && max_width > 0) {
+    pango_layout_set_width(layout, max_width * PANGO_SCALE);
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+  }
+  const std::string before = ToUtf8(text.substr(0, std::min(index, text.size())));
+  PangoRectangle strong{};
+  pango_layout_get_cursor_pos(layout, static_cast<int>(before.size()), &strong, nullptr);
+  g_object_unref(layout);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  const int x = PANGO_PIXELS(strong.x);
+  const int top = PANGO_PIXELS(strong.y);
+  return {x, top, x + 1, top + std::max(PANGO_PIXELS(strong.height), 1)};
 }
 
 void Canvas::Save() { cairo_save(cr_); }

@@ -252,7 +252,10 @@ void Control::Invalidate() {
 }
 
 void Control::NeedUpdate() {
-  if (manager_ != nullptr) manager_->NeedUpdate();
+  if (manager_ == nullptr) return;
+  manager_->NeedUpdate();
+  // A new layout is a new picture (a control shown or hidden with nothing else changing).
+  manager_->Invalidate();
 }
 
 void Control::NeedParentUpdate() { NeedUpdate(); }

@@ -4,9 +4,15 @@
 
 #include "platform/ui/native_host.h"
 #include "platform/ui/paint_manager.h"
+#include "platform/ui/text_caret.h"
 #include "platform/ui/window_constants.h"
 
 namespace ui {
+namespace {
+
+constexpr Color kSelectionColor = 0x663399FF;
+
+}  // namespace
 
 Edit::Edit() { text_style_ = text_style::kSingleLine | text_style::kVCenter; }
 
@@ -14,6 +20,30 @@ void Edit::SetText(std::wstring text) {
   if (static_cast<int>(text.size()) > max_char_) text.resize(static_cast<size_t>(max_char_));
   Label::SetText(std::move(text));
   caret_ = static_cast<int>(text_.size());
+  all_selected_ = false;
+}
+
+void Edit::SelectAll() {
+  all_selected_ = !text_.empty();
+  caret_ = static_cast<int>(text_.size());
+  Invalidate();
+}
+
+void Edit::MoveCaret(int to) {
+  all_selected_ = false;
+  caret_ = to;
+  Invalidate();
+}
+
+bool Edit::DeleteSelection() {
+  if (!all_selected_) return false;
+  all_selected_ = false;
+  if (read_only_) return false;
+  text_.clear();
+  caret_ = 0;
+  Invalidate();
+  SendNotify(notify::kTextChanged);
+  return true;
 }
 
 void Edit::SetMaxChar(int max_char) {
@@ -48,6 +78,10 @@ void Edit::SetAttribute(std::wstring_view name, std::wstring_view value) {
     SetNumberOnly(ParseBool(value));
   } else if (is(L"readonly")) {
     SetReadOnly(ParseBool(value));
+  } else if (is(L"multiline")) {
+    Label::SetAttribute(name, value);
+    // Lines run from the top of the box.
+    if (ParseBool(value)) text_style_ &= ~(text_style::kVCenter | text_style::kBottom);
   } else if (is(L"tipvalue")) {
     SetTipValue(std::wstring(value));
   } else if (is(L"tipvaluecolor")) {
@@ -66,9 +100,11 @@ void Edit::SetAttribute(std::wstring_view name, std::wstring_view value) {
 }
 
 void Edit::InsertChar(wchar_t ch) {
-  if (read_only_ || static_cast<int>(text_.size()) >= max_char_) return;
+  if (read_only_) return;
+  if (!all_selected_ && static_cast<int>(text_.size()) >= max_char_) return;
   if (number_only_ && !(ch >= L'0' && ch <= L'9')) return;
   if (ch < 0x20 || ch == 0x7F) return;
+  DeleteSelection();
   text_.insert(text_.begin() + caret_, ch);
   ++caret_;
   Invalidate();
@@ -80,6 +116,7 @@ void Edit::DoClipboard(unsigned message) {
   if (message == WM_PASTE) {
     if (read_only_) return;
     const std::wstring text = GetClipboardText();
+    if (!text.empty()) DeleteSelection();
     for (const wchar_t ch : text) InsertChar(ch);
     return;
   }
@@ -89,6 +126,7 @@ void Edit::DoClipboard(unsigned message) {
   if (message == WM_CUT && !read_only_) {
     text_.clear();
     caret_ = 0;
+    all_selected_ = false;
     Invalidate();
     SendNotify(notify::kTextChanged);
   }
@@ -101,6 +139,13 @@ void Edit::DoEvent(Event& event) {
       caret_ = static_cast<int>(text_.size());
       Invalidate();
       return;
+    case EventType::kKillFocus:
+    case EventType::kButtonDown:
+      if (all_selected_) {
+        all_selected_ = false;
+        Invalidate();
+      }
+      break;
     case EventType::kChar:
       if (enabled_) InsertChar(event.ch);
       return;
@@ -112,6 +157,7 @@ void Edit::DoEvent(Event& event) {
           SendNotify(notify::kReturn);
           return;
         case vk::kBack:
+          if (DeleteSelection()) return;
           if (!read_only_ && caret_ > 0) {
             text_.erase(static_cast<size_t>(--caret_), 1);
             Invalidate();
@@ -119,6 +165,7 @@ void Edit::DoEvent(Event& event) {
           }
           return;
         case vk::kDelete:
+          if (DeleteSelection()) return;
           if (!read_only_ && caret_ < length) {
             text_.erase(static_cast<size_t>(caret_), 1);
             Invalidate();
@@ -126,16 +173,16 @@ void Edit::DoEvent(Event& event) {
           }
           return;
         case vk::kLeft:
-          caret_ = std::max(caret_ - 1, 0);
+          MoveCaret(std::max(caret_ - 1, 0));
           return;
         case vk::kRight:
-          caret_ = std::min(caret_ + 1, length);
+          MoveCaret(std::min(caret_ + 1, length));
           return;
         case vk::kHome:
-          caret_ = 0;
+          MoveCaret(0);
           return;
         case vk::kEnd:
-          caret_ = length;
+          MoveCaret(length);
           return;
         default:
           break;
@@ -166,15 +213,32 @@ void Edit::PaintText(Canvas& canvas) {
       canvas.DrawText(area, tip_value_, CurrentFont(), tip_color_, text_style_);
     }
   } else {
+    if (all_selected_) {
+      // The selection: the text's own box, as the text is placed.
+      const std::wstring shown = DisplayText();
+      const bool wraps = (text_style_ & text_style::kWordBreak) && !(text_style_ & text_style::kSingleLine);
+      const Size size = Canvas::MeasureText(shown, CurrentFont(), wraps ? area.Width() : 0);
+      int top = area.top;
+      if (text_style_ & text_style::kVCenter) top = area.top + (area.Height() - size.cy) / 2;
+      canvas.FillRect({area.left, top, area.left + std::min(size.cx, area.Width()), top + size.cy},
+                      kSelectionColor);
+    }
     Label::PaintText(canvas);
   }
   if (IsFocused() && enabled_) {
     // The caret: a thin bar after the characters before it.
-    const std::wstring shown = DisplayText().substr(0, static_cast<size_t>(caret_));
-    const int x = area.left + Canvas::MeasureText(shown, CurrentFont()).cx;
-    const int h = CurrentFont().size + 4;
-    const int top = area.top + (area.Height() - h) / 2;
-    canvas.FillRect({x, top, x + 1, top + h}, CurrentTextColor());
+    if (text_style_ & text_style::kVCenter) {
+      const std::wstring shown = DisplayText().substr(0, static_cast<size_t>(caret_));
+      const int x = area.left + Canvas::MeasureText(shown, CurrentFont()).cx;
+      const int h = CurrentFont().size + 4;
+      const int top = area.top + (area.Height() - h) / 2;
+      canvas.FillRect({x, top, x + 1, top + h}, CurrentTextColor());
+    } else {
+      const Rect bar = CaretBox(DisplayText(), CurrentFont(), area.Width(), text_style_,
+                                        static_cast<size_t>(caret_));
+      canvas.FillRect({area.left + bar.left, area.top + bar.top, area.left + bar.right, area.top + bar.bottom},
+                      CurrentTextColor());
+    }
   }
 }
 

@@ -1,11 +1,15 @@
-// A one-line text box: typing, caret keys, password masking, a character limit, digits
-// only, and a prompt shown while it is empty.
+// A text box: typing, caret keys, password masking, a character limit, digits only, a
+// prompt shown while it is empty, and the whole text selected at once (Ctrl+A). One line
+// centred in the box, or with "multiline" lines wrapped from the top.
 #pragma once
 
 #include "platform/ui/label.h"
 #include "platform/ui/state_images.h"
 
 namespace ui {
+
+// Selects text of the focused edit; (0, -1) selects all of it.
+inline constexpr unsigned EM_SETSEL = 0x00B1;
 
 class Edit : public Label {
  public:
@@ -25,6 +29,10 @@ class Edit : public Label {
   const std::wstring& GetTipValue() const { return tip_value_; }
   void SetTipValue(std::wstring tip);
   int GetCaret() const { return caret_; }
+  // Selects the whole text (Ctrl+A): typing, a paste, Backspace or Delete replace it; a caret
+  // key or a click ends the selection.
+  void SelectAll();
+  bool IsAllSelected() const { return all_selected_; }
 
   void SetNormalImage(std::wstring image);
   const std::wstring& GetNormalImage() const { return images_.normal; }
@@ -44,6 +52,10 @@ class Edit : public Label {
 
  private:
   void InsertChar(wchar_t ch);
+  // A caret key: the selection ends.
+  void MoveCaret(int to);
+  // Removes the selected text; false when nothing was selected.
+  bool DeleteSelection();
 
   int max_char_ = 255;
   bool password_ = false;
@@ -55,6 +67,7 @@ class Edit : public Label {
   StateImages images_;
   bool hot_ = false;
   int caret_ = 0;
+  bool all_selected_ = false;
 };
 
 }  // namespace ui

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/display_loss.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/native_keys.h"
 #include "platform/ui/paint_manager.h"
@@ -143,6 +144,7 @@ struct NativeWindow::Signals {
       if (key == 'C' || key == 0x2D) return self->Post(WM_COPY, 0, 0), TRUE;
       if (key == 'X') return self->Post(WM_CUT, 0, 0), TRUE;
       if (key == 'V') return self->Post(WM_PASTE, 0, 0), TRUE;
+      if (key == 'A') return self->Post(EM_SETSEL, 0, static_cast<LPARAM>(-1)), TRUE;
     }
     if (press && (event->state & GDK_SHIFT_MASK) != 0 && key == 0x2D) {
       return self->Post(WM_PASTE, 0, 0), TRUE;
@@ -333,6 +335,7 @@ void NativeWindow::KeepModalRunAbove() {
 }
 
 void NativeWindow::OnShowCommand(int command) {
+  if (DisplayLost()) return;
   if (command != win::SW_HIDE) PrepareFirstFrame();
   ShowOnScreen(command);
   if (command != win::SW_HIDE) KeepModalRunAbove();
@@ -377,7 +380,7 @@ void NativeWindow::OnEnable(bool enabled) {
 }
 
 void NativeWindow::Raise() {
-  if (!gtk_widget_get_visible(toplevel_)) return;
+  if (DisplayLost() || !gtk_widget_get_visible(toplevel_)) return;
   gtk_window_present_with_time(GTK_WINDOW(toplevel_), GDK_CURRENT_TIME);
   gtk_widget_grab_focus(area_);
   // Also without a window manager, which would keep owned windows above their owner.
@@ -387,6 +390,7 @@ void NativeWindow::Raise() {
 void NativeWindow::SetModal(bool modal) {
   std::erase(ModalRuns(), this);
   if (modal) ModalRuns().push_back(this);
+  if (DisplayLost()) return;  // nothing more goes to a display that is gone
   gtk_window_set_modal(GTK_WINDOW(toplevel_), modal ? TRUE : FALSE);
   gtk_window_set_type_hint(GTK_WINDOW(toplevel_),
                            modal ? GDK_WINDOW_TYPE_HINT_DIALOG : GDK_WINDOW_TYPE_HINT_NORMAL);

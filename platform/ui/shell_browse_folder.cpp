@@ -60,6 +60,11 @@ bool ServeUntilAnswered(const DialogRun& run, win::HWND owner, std::optional<win
       return false;
     }
     if (got < 0) return false;
+    if (msg.hwnd == nullptr && msg.message == win::WM_CLOSE) {
+      // A close request to the thread (a termination signal): cancelled, for the loop outside.
+      win::PostThreadMessageW(win::GetCurrentThreadId(), win::WM_CLOSE, msg.wParam, msg.lParam);
+      return false;
+    }
     win::TranslateMessage(&msg);
     win::DispatchMessageW(&msg);
   }

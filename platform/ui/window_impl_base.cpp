@@ -130,6 +130,12 @@ LRESULT WindowImplBase::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam
     case win::WM_DESTROY:
       paint_manager_.RemoveNotifier(this);
       break;
+    case EM_SETSEL:
+      if (auto* edit = dynamic_cast<Edit*>(paint_manager_.GetFocus())) {
+        edit->SelectAll();
+        return 0;
+      }
+      break;
     case WM_COPY:
     case WM_CUT:
     case WM_PASTE:

@@ -128,6 +128,11 @@ LRESULT RunModalLoop(HWND hwnd) {
       PostQuitMessage(static_cast<int>(msg.wParam));  // for the loop outside
       break;
     }
+    if (msg.hwnd == nullptr && msg.message == WM_CLOSE) {
+      // A close request to the thread (a termination signal) ends every modal run first.
+      PostThreadMessageW(GetCurrentThreadId(), WM_CLOSE, msg.wParam, msg.lParam);
+      break;
+    }
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }

@@ -36,6 +36,13 @@ void SetPauseImages(ui::Control* control, bool paused) {
                   std::wstring(L"file='DownloadCenter\\") + file + L"' source='0,12,12,24'");
 }
 
+// A package's size: whole MB below 1 GB (a small package would show "0.00GB"), else GB.
+std::wstring PackSizeText(int packSizeMB) {
+  if (packSizeMB >= 1024) return FormatText(L"%.2fGB", packSizeMB / 1024.0);
+  if (packSizeMB >= 1) return std::to_wstring(packSizeMB) + L"MB";
+  return L"<1MB";
+}
+
 std::wstring PictureImage(const std::wstring& path) {
   return path.empty() ? std::wstring() : L"file='" + path + L"'";
 }
@@ -79,7 +86,7 @@ void CDownloadContainer::SetupCompletedRow(const std::wstring& picture, const st
   }
   Show(Item(kRowCompletedTexts), true);
   Show(Item(kRowCompletedButtons), true);
-  SetItemText(SubItem(kRowCompletedTexts, 0), FormatText(L"%.2fGB", packSizeMB / 1024.0));
+  SetItemText(SubItem(kRowCompletedTexts, 0), PackSizeText(packSizeMB));
   SetItemText(SubItem(kRowCompletedTexts, 1), completedTime);
   const wchar_t* names[] = {L"installStatus", L"reInstall", L"openFiles", L"completeDelete"};
   for (int i = 0; i < 4; ++i) {

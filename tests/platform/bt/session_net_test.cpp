@@ -185,6 +185,26 @@ TEST_F(BtSessionTest, PauseAndResumeOfARunningDownload) {
   EXPECT_EQ(leecher.GetState(handle), bt::kStateDownloading);
 }
 
+// The kit's rates are running averages: a download paused while it moves reports no speed
+// at once, not one that falls off over seconds.
+TEST_F(BtSessionTest, APausedDownloadReportsNoSpeed) {
+  auto seed = StartSeed("127.0.0.2", data_);
+  bt::Session leecher(bt::LoopbackSettings("127.0.0.3"));
+  leecher.SetDownloadSpeedLimit(32 * 1024);  // moving for seconds
+  const bt::Handle handle = leecher.AddDownloader(torrent_, save_folder_, status_folder_);
+  ASSERT_NE(handle, 0u);
+  bt::DownloaderInfo info;
+  ASSERT_TRUE(WaitUntil([&] {
+    leecher.ConnectPeer(handle, "127.0.0.2", seed->ListenPort());
+    return leecher.GetInfo(handle, info) && info.download_rate > 0;
+  }));
+  ASSERT_TRUE(leecher.Pause(handle));
+  ASSERT_TRUE(leecher.GetInfo(handle, info));
+  EXPECT_EQ(info.state, bt::kStatePaused);
+  EXPECT_EQ(info.download_rate, 0u);
+  EXPECT_EQ(info.upload_rate, 0u);
+}
+
 TEST_F(BtSessionTest, ReleaseKeepsOrDeletesTheDataAndTheTorrentCanBeAddedAgainAtOnce) {
   auto seed = StartSeed("127.0.0.2", data_);
   bt::Session leecher(bt::LoopbackSettings("127.0.0.3"));

@@ -1,5 +1,6 @@
 // An X server that ends under a running program: the program's loop ends in order, with one
-// log line naming the cause, instead of the process exiting inside Xlib.
+// log line naming the cause, instead of the process exiting inside Xlib; a modal window's
+// run ends first, without touching the display that is gone.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -7,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/gui_session.h"
 #include "tests/support/program_run.h"
@@ -22,14 +24,20 @@ size_t Count(const std::string& text, const std::string& what) {
   return count;
 }
 
-TEST(DisplayLoss, TheLoopEndsInOrderWithOneLogLine) {
+// The program's own window alone, or a modal window over it (whose run ends first).
+class DisplayLoss : public testing::TestWithParam<const char*> {};
+
+TEST_P(DisplayLoss, TheLoopEndsInOrderWithOneLogLine) {
+  const std::string mode = GetParam();
   const test_support::XServer server = test_support::StartSecondXServer();
   ASSERT_FALSE(server.display.empty());
-  const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "display-peer";
+  const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / ("display-peer-" + mode);
   std::filesystem::create_directories(folder);
   setenv("DISPLAY", server.display.c_str(), 1);
   setenv("GDK_BACKEND", "x11", 1);
-  test_support::StartedProgram peer(PARVOLO_DISPLAY_PEER, {folder.string()}, {}, folder / "run");
+  std::vector<std::string> arguments = {folder.string()};
+  if (mode == "modal") arguments.push_back("modal");
+  test_support::StartedProgram peer(PARVOLO_DISPLAY_PEER, arguments, {}, folder / "run");
   ASSERT_TRUE(test_support::WaitUntil([&] { return peer.Output().find("shown") != std::string::npos; }, 30s))
       << peer.Errors();
 
@@ -38,7 +46,11 @@ TEST(DisplayLoss, TheLoopEndsInOrderWithOneLogLine) {
   ASSERT_TRUE(code.has_value()) << "the program did not end after its display was lost";
   EXPECT_EQ(*code, 0) << peer.Errors();
   EXPECT_NE(peer.Output().find("loop ended 3"), std::string::npos) << peer.Output();
+  if (mode == "modal") EXPECT_NE(peer.Output().find("modal ended\nloop ended 3"), std::string::npos) << peer.Output();
   EXPECT_EQ(Count(peer.Errors(), "was lost"), 1u) << peer.Errors();
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, DisplayLoss, testing::Values("plain", "modal"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace

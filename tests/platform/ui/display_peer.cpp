@@ -1,9 +1,12 @@
 // A program with one window on the display named by DISPLAY: it prints "shown" once the
 // window is on screen, serves its loop, and when the loop ends prints "loop ended <code>"
-// and returns 0 (the way a program ends in order).
+// and returns 0 (the way a program ends in order). With "modal" after the folder, a second
+// window runs modally over the first (shown and served the same way) and "modal ended"
+// is printed when its run ends.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "platform/ui/attribute_text.h"
 #include "platform/ui/native_host.h"
@@ -29,13 +32,23 @@ void SayShown(win::HWND hwnd, win::UINT, win::UINT_PTR id, win::DWORD) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 || !ui::StartNativeHost()) return 2;
+  if (argc < 2 || !ui::StartNativeHost()) return 2;
+  const bool modal = argc > 2 && std::string(argv[2]) == "modal";
   const std::filesystem::path folder = argv[1];
   std::ofstream(folder / "peer.xml") << "<Window size=\"200,120\"><Container bkcolor=\"#FF336699\"/></Window>";
   ui::PaintManager::SetResourcePath(ui::FromUtf8(folder.string()));
   PeerWindow window;
   if (window.Create(nullptr, L"peer", ui::WS_POPUP | ui::WS_VISIBLE, 0) == nullptr) return 2;
-  win::SetTimer(window.GetHWND(), 1, 300, &SayShown);
+  if (modal) {
+    PeerWindow box;
+    if (box.Create(window.GetHWND(), L"box", ui::WS_POPUP | ui::WS_VISIBLE, 0) == nullptr) return 2;
+    win::SetTimer(box.GetHWND(), 1, 300, &SayShown);
+    box.ShowModal();
+    std::printf("modal ended\n");
+    std::fflush(stdout);
+  } else {
+    win::SetTimer(window.GetHWND(), 1, 300, &SayShown);
+  }
   win::MSG msg;
   int got = 0;
   while ((got = win::GetMessageW(&msg, nullptr, 0, 0)) > 0) win::DispatchMessageW(&msg);

@@ -1,5 +1,6 @@
 // Skinned windows on a real display (Xvfb): typing through the input method, the clipboard,
-// dragging by the caption, nested modal windows and round corners, driven by real X input.
+// Ctrl+A, a multi-line edit, dragging by the caption, nested modal windows and round
+// corners, driven by real X input.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -29,6 +30,11 @@ const wchar_t kEditSkin[] = LR"(<Window size="360,160" caption="0,0,0,40">
     <Label name="title" height="40" text="拖动标题栏" textcolor="#FFFFFFFF"/>
     <Edit name="edit" height="36" bkcolor="#FFFFFFFF" textcolor="#FF000000"/>
     <Button name="go" height="40" text="打开" bkcolor="#FFE0E0E0"/>
+  </VerticalLayout></Window>)";
+
+const wchar_t kMultiLineSkin[] = LR"(<Window size="360,200">
+  <VerticalLayout bkcolor="#FFFFFFFF">
+    <Edit name="edit" height="200" multiline="true" textpadding="8,6,8,6" bkcolor="#FFFFFFFF" textcolor="#FF000000"/>
   </VerticalLayout></Window>)";
 
 const wchar_t kRoundSkin[] = LR"(<Window size="200,120" roundcorner="24,24">
@@ -181,6 +187,73 @@ TEST_F(NativeWindowOnScreen, CopyAndCutPutTheTextOnTheClipboard) {
   }, L"CopyTestWindow");
   EXPECT_EQ(edit->GetText(), L"");
   EXPECT_EQ(GetClipboardText(), L"账号12345");
+}
+
+TEST_F(NativeWindowOnScreen, CtrlASelectsTheWholeTextAndTypingReplacesIt) {
+  ScreenWindow window(L"SelectAllTestWindow", kEditSkin);
+  ASSERT_NE(window.Create(nullptr, L"全选测试", WS_POPUP, 0, 100, 100, 0, 0), nullptr);
+  auto* edit = window.GetPaintManager().FindControlAs<Edit>(L"edit");
+  window.GetPaintManager().UpdateLayout();
+  edit->SetText(L"旧的文字123");
+  const Point at = Centre(edit);
+  UiRunner runner;
+  auto selected = [&] {
+    bool all = false;
+    runner.Run([&] { all = edit->IsAllSelected(); });
+    return all;
+  };
+  const std::filesystem::path shot = std::filesystem::path(testing::TempDir()) / "select-all.png";
+  bool was_selected = false;
+  RunWith(window, [&](XWindowId id) {
+    // A click that comes before the window takes input is lost: a person clicks again.
+    for (int attempt = 0; attempt < 5 && !selected(); ++attempt) {
+      test_support::ClickAt(id, at.x, at.y);
+      test_support::PressKeys(id, "ctrl+a");
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+      while (!selected() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    }
+    was_selected = selected();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    test_support::ScreenshotWindow(id, shot);
+    test_support::TypeText(id, "new");
+  }, L"SelectAllTestWindow");
+  EXPECT_TRUE(was_selected);
+  // The selection is painted behind the text: little of its start is left white.
+  EXPECT_GT(test_support::CountPixelsUnlike(shot, 2, at.y - 6, 20, 12, 0xFFFFFFFF, 40), 200);
+  EXPECT_EQ(edit->GetText(), L"new");
+  EXPECT_FALSE(edit->IsAllSelected());
+}
+
+TEST_F(NativeWindowOnScreen, AMultiLineEditWritesFromTheTopOfItsBox) {
+  ScreenWindow window(L"MultiLineTestWindow", kMultiLineSkin);
+  ASSERT_NE(window.Create(nullptr, L"多行测试", WS_POPUP, 0, 100, 100, 0, 0), nullptr);
+  auto* edit = window.GetPaintManager().FindControlAs<Edit>(L"edit");
+  window.GetPaintManager().UpdateLayout();
+  UiRunner runner;
+  auto text = [&] {
+    std::wstring t;
+    runner.Run([&] { t = edit->GetText(); });
+    return t;
+  };
+  const std::filesystem::path shot = std::filesystem::path(testing::TempDir()) / "multi-line.png";
+  RunWith(window, [&](XWindowId id) {
+    for (int attempt = 0; attempt < 5 && text().empty(); ++attempt) {
+      test_support::ClickAt(id, 180, 100);
+      test_support::TypeText(id, "line");
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+      while (text() != L"line" && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    test_support::ScreenshotWindow(id, shot);
+  }, L"MultiLineTestWindow");
+  ASSERT_EQ(edit->GetText(), L"line");
+  // The text's first line under the top padding; nothing in the middle of the box.
+  EXPECT_GT(test_support::CountPixelsUnlike(shot, 8, 6, 60, 20, 0xFFFFFFFF), 20);
+  EXPECT_EQ(test_support::CountPixelsUnlike(shot, 8, 80, 340, 40, 0xFFFFFFFF), 0);
 }
 
 TEST_F(NativeWindowOnScreen, DraggedByItsCaptionMovesOnScreenAndInTheWindowRect) {

@@ -328,6 +328,33 @@ TEST_F(MessageQueue, QuitAndDestructionEndModalLoops) {
   DestroyWindow(second);
 }
 
+// A close request to the thread (a termination signal's) ends nested modal loops, innermost
+// first, and waits for the loop outside them.
+TEST_F(MessageQueue, AThreadCloseRequestEndsModalLoopsAndIsLeftForTheLoopOutside) {
+  HWND first = nullptr;
+  HWND second = nullptr;
+  LRESULT inner_result = 0;
+  ScopedClass cls(L"Closed", [&](HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_USER) {
+      PostThreadMessageW(GetCurrentThreadId(), WM_CLOSE, 0, 0);
+      inner_result = RunModalLoop(second);
+    }
+    return DefWindowProcW(hwnd, message, wparam, lparam);
+  });
+  first = CreateWindowExW(0, L"Closed", L"", 0);
+  second = CreateWindowExW(0, L"Closed", L"", 0);
+  PostMessageW(first, WM_USER, 0, 0);
+  EXPECT_EQ(RunModalLoop(first), -1);
+  EXPECT_EQ(inner_result, -1);
+  MSG msg;
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.hwnd, nullptr);
+  EXPECT_EQ(msg.message, WM_CLOSE);
+  EXPECT_TRUE(IsWindow(first) && IsWindow(second)) << "the windows stay for their owners to end";
+  DestroyWindow(first);
+  DestroyWindow(second);
+}
+
 TEST_F(MessageQueue, ModalLoopCanBeEndedFromAnotherThread) {
   ScopedClass cls(L"EndElsewhere", DefWindowProcW);
   HWND hwnd = CreateWindowExW(0, L"EndElsewhere", L"", 0);

@@ -1,7 +1,10 @@
 // The running Parvolo program's main window on a display, against the platform simulator with
 // its demo catalogue: the home page, the tabs clicked with the mouse, a second instance's URL
-// command, and the exit item of the option menu.
+// command, maximised and restored by a window manager, the exit item of the option menu and
+// SIGTERM while a dialog is open.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
@@ -35,6 +38,7 @@ constexpr Point kTabCentres[5] = {{148, 74}, {244, 74}, {340, 74}, {436, 74}, {5
 constexpr Point kOptionButton{966, 20};
 // The first tile of the my-games list.
 constexpr Point kFirstTile{64, 197};
+constexpr Point kSettingsButton{1058, 678};
 // The option menu: five items of 25 pixels, the exit item last.
 constexpr Point kMenuExitItem{45, 112};
 
@@ -53,23 +57,27 @@ fs::path CopyProgram() {
   return folder / fs::path(PARVOLO_PROGRAM).filename();
 }
 
+// The simulator with the demo accounts and catalogue, its settings where the program reads them.
+void StartSimulator(platform_sim::Simulator& sim) {
+  platform_sim::SimulatorOptions options;
+  options.settings_file = webservices::DefaultServiceEndpointsPath();
+  ASSERT_TRUE(sim.Start(options));
+  platform_sim::PublishDemoAccounts(sim);
+  platform_sim::DemoCatalogue demo(win::ParvoloRoot() / "platform-sim" / "demo",
+                                   {PARVOLO_DEMO_SETUP, PARVOLO_DEMO_GAME});
+  ASSERT_TRUE(demo.Publish(sim, platform_sim::StandardDemoGames())) << demo.error();
+  // The BitTorrent engine stays on the loopback interface.
+  std::string settings = test_support::ReadFile(options.settings_file);
+  settings.replace(settings.find('{'), 1, "{\"BitTorrentLocalAddress\": \"127.0.0.4\", ");
+  test_support::WriteFile(options.settings_file, settings);
+}
+
 class MainWindowOnScreen : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     ASSERT_TRUE(test_support::StartGuiSession());
     sim_ = new platform_sim::Simulator();
-    platform_sim::SimulatorOptions options;
-    options.settings_file = webservices::DefaultServiceEndpointsPath();
-    ASSERT_TRUE(sim_->Start(options));
-    platform_sim::PublishDemoAccounts(*sim_);
-    platform_sim::DemoCatalogue demo(win::ParvoloRoot() / "platform-sim" / "demo",
-                                     {PARVOLO_DEMO_SETUP, PARVOLO_DEMO_GAME});
-    ASSERT_TRUE(demo.Publish(*sim_, platform_sim::StandardDemoGames())) << demo.error();
-    // The BitTorrent engine stays on the loopback interface.
-    std::string settings = test_support::ReadFile(options.settings_file);
-    settings.replace(settings.find('{'), 1, "{\"BitTorrentLocalAddress\": \"127.0.0.4\", ");
-    test_support::WriteFile(options.settings_file, settings);
-
+    StartSimulator(*sim_);
     program_ = new fs::path(CopyProgram());
     // A marker file left by an earlier session: the exit removes it.
     test_support::WriteFile(program_->parent_path() / "z", "left-over");
@@ -223,6 +231,86 @@ TEST_F(MainWindowOnScreen, ADoubleClickOnAGameTileDownloadsAndInstallsTheGameAnd
   test_support::WriteFile(folder / "quit", "\n");
 }
 
+// The window manager's keys for maximise and restore.
+constexpr char kOpenboxConfig[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <keyboard>
+    <keybind key="W-Up"><action name="Maximize"/></keybind>
+    <keybind key="W-Down"><action name="Unmaximize"/></keybind>
+  </keyboard>
+</openbox_config>
+)";
+
+// In a screenshot of the window `size` big: the bottom bar lies along its bottom edge (dark,
+// where the page is light) with the settings button painted at its right end, and the close
+// button sits at the right end of the header. Empty when so, else what is wrong.
+std::string BarsAcross(const fs::path& png, const test_support::XGeometry& size) {
+  const int w = size.width, h = size.height;
+  const std::uint32_t bar = test_support::PngPixel(png, w / 2, h - 22);
+  if ((bar & 0xFF) >= 0x40) return "no bottom bar at the bottom";
+  if (test_support::CountPixelsUnlike(png, w - 66, h - 36, 50, 28, bar) <= 40) return "no settings button";
+  const std::uint32_t header = test_support::PngPixel(png, w - 120, 40);
+  if (test_support::CountPixelsUnlike(png, w - 44, 6, 28, 28, header) <= 20) return "no close button";
+  return "";
+}
+
+// Maximised by a window manager, the window lays its controls out over the whole screen:
+// the header and the bottom bar (downloads, feedback, settings) span it; restored, it is as
+// before.
+TEST_F(MainWindowOnScreen, MaximisedAndRestoredByAWindowManagerKeepsItsBarsAcrossTheWindow) {
+  const fs::path folder = fs::path(testing::TempDir()) / "parvolo-main-openbox";
+  fs::create_directories(folder);
+  test_support::WriteFile(folder / "rc.xml", kOpenboxConfig);
+  test_support::StartedProgram manager("/usr/bin/openbox", {"--config-file", (folder / "rc.xml").string()}, {},
+                                       folder);
+  ASSERT_TRUE(WaitUntil([] {
+    std::string out;
+    return test_support::RunX({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, &out) == 0 &&
+           out.find("window id") != std::string::npos;
+  }, 15s)) << "openbox did not start";
+  EXPECT_TRUE(WaitUntil([] { return SiteRequested("/Html/HomePage/HomePageHtml/homepage.html"); }, 60s));
+  const std::string id = std::to_string(*window_);
+  auto geometry = [&] { return test_support::WindowGeometry(*window_).value_or(test_support::XGeometry{}); };
+  test_support::XGeometry maximised, restored;
+  for (int attempt = 0; attempt < 3 && maximised.width <= 1100; ++attempt) {
+    test_support::RunX({"xdotool", "windowactivate", "--sync", id});
+    test_support::PressKeys(*window_, "super+Up");
+    WaitUntil([&] { return geometry().width > 1100; }, 10s);
+    maximised = geometry();
+  }
+  ASSERT_GT(maximised.width, 1100);
+  // The window paints at its new size a moment after the manager's change.
+  std::string wrong;
+  EXPECT_TRUE(WaitUntil([&] { return (wrong = BarsAcross(Shot("maximised"), maximised)).empty(); }, 20s))
+      << wrong << " (maximised " << maximised.width << "x" << maximised.height << ")";
+  for (int attempt = 0; attempt < 3 && restored.width != 1100; ++attempt) {
+    test_support::PressKeys(*window_, "super+Down");
+    WaitUntil([&] { return geometry().width == 1100; }, 10s);
+    restored = geometry();
+  }
+  EXPECT_EQ(restored.width, 1100);
+  EXPECT_EQ(restored.height, 700);
+  EXPECT_TRUE(WaitUntil([&] { return (wrong = BarsAcross(Shot("restored"), restored)).empty(); }, 20s))
+      << wrong << " (restored)";
+}
+
+// A termination signal while the settings window runs modally ends its run, then the
+// program takes the exit road of its option menu.
+TEST_F(MainWindowOnScreen, SigtermWithTheSettingsWindowOpenEndsTheProgramInOrder) {
+  const fs::path marker = program_->parent_path() / "z";
+  ASSERT_TRUE(fs::exists(marker));
+  std::optional<test_support::XWindowId> settings;
+  for (int attempt = 0; attempt < 3 && !settings; ++attempt) {
+    ASSERT_TRUE(test_support::ClickAt(*window_, kSettingsButton.x, kSettingsButton.y));
+    settings = test_support::FindWindowByClass(L"SettingWindow", 10s);
+  }
+  ASSERT_TRUE(settings) << first_->Errors();
+  ASSERT_EQ(kill(first_->pid(), SIGTERM), 0);
+  EXPECT_EQ(first_->Wait(60s), 0) << first_->Errors();
+  EXPECT_FALSE(fs::exists(marker));
+  EXPECT_NE(first_->Errors().find("] exit"), std::string::npos) << first_->Errors();
+}
+
 TEST_F(MainWindowOnScreen, TheOptionMenusExitItemEndsTheProgram) {
   const fs::path marker = program_->parent_path() / "z";
   ASSERT_TRUE(fs::exists(marker));
@@ -238,6 +326,33 @@ TEST_F(MainWindowOnScreen, TheOptionMenusExitItemEndsTheProgram) {
   EXPECT_EQ(first_->Wait(60s), 0) << first_->Errors();
   EXPECT_FALSE(fs::exists(marker));
   EXPECT_NE(first_->Errors().find("] exit"), std::string::npos);
+}
+
+// The X server goes while a message box runs modally over the main window: the box's run
+// ends, then the program takes its exit road, without a crash.
+TEST(ParvoloOnADisplayThatGoes, TheXServerKilledWithAMessageBoxOpenEndsWithoutACrash) {
+  const test_support::XServer server = test_support::StartSecondXServer();
+  ASSERT_FALSE(server.display.empty());
+  setenv("DISPLAY", server.display.c_str(), 1);
+  setenv("GDK_BACKEND", "x11", 1);
+  setenv("NO_AT_BRIDGE", "1", 1);
+  platform_sim::Simulator sim;
+  StartSimulator(sim);
+  const fs::path program = CopyProgram();
+  test_support::StartedProgram first(program, {}, {}, win::ParvoloRoot() / "first");
+  ASSERT_TRUE(test_support::FindWindowByClass(kMainClass, 120s)) << first.Errors();
+  // The running window asks about the game that is not installed yet.
+  test_support::StartedProgram second(program, {"tesselclient://rungame/?id=20001"}, {},
+                                      win::ParvoloRoot() / "second");
+  ASSERT_TRUE(test_support::FindWindowByClass(L"CommonMsgBox", 60s)) << first.Errors();
+  std::this_thread::sleep_for(300ms);
+  ASSERT_EQ(kill(server.pid, SIGKILL), 0);
+  const auto code = first.Wait(60s);
+  ASSERT_TRUE(code.has_value()) << "Parvolo did not end after its display was lost: " << first.Errors();
+  EXPECT_EQ(*code, 0) << first.Errors();
+  EXPECT_NE(first.Errors().find("was lost"), std::string::npos) << first.Errors();
+  EXPECT_NE(first.Errors().find("] exit"), std::string::npos) << first.Errors();
+  sim.Stop();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <condition_variable>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "games/product_info.h"
 #include "platform/win/paths.h"
 #include "tests/support/download_fixtures.h"
+#include "platform/bt/downloader_info.h"
 #include "platform/bt/session.h"
 #include "platform/bt/settings.h"
 #include "platform/bt/states.h"
@@ -383,6 +385,40 @@ TEST_F(DemoCatalogueTest, TheSeedServesThePackagesToAPeer) {
                                       std::chrono::seconds(20)));
   EXPECT_TRUE(ReadBytes(folder_ / "got" / "PixelRacer" / "PixelRacer.dat") ==
               ReadBytes(folder_ / "PixelRacer" / "PixelRacer.dat"));
+}
+
+// The package service on 127.0.0.1 is a local-network web seed: the session's download limit
+// holds for it as for any peer.
+TEST_F(DemoCatalogueTest, ADownloadFromThePackageServiceKeepsTheSessionsSpeedLimit) {
+  constexpr int kLimit = 200 * 1024;
+  constexpr std::size_t kPayload = 1200 * 1024;
+  Simulator simulator;
+  ASSERT_TRUE(simulator.Start());
+  DemoCatalogue catalogue(folder_, Programs());
+  ASSERT_TRUE(catalogue.Publish(simulator, {{20008, "SlowRacer", "慢速赛车", kPayload, 5}})) << catalogue.error();
+
+  bt::Session leecher(bt::LoopbackSettings("127.0.0.3"));
+  leecher.SetDownloadSpeedLimit(kLimit);
+  const bt::Handle handle =
+      leecher.AddDownloader(catalogue.packages()[0].torrent_file, folder_ / "got", folder_ / "status");
+  ASSERT_NE(handle, 0u);
+  bt::DownloaderInfo info;
+  // Measured from the first bytes to the end, so the connection's start is left out.
+  ASSERT_TRUE(test_support::WaitUntil([&] { return leecher.GetInfo(handle, info) && info.downloaded_bytes > 0; },
+                                      std::chrono::seconds(20)));
+  const auto start = std::chrono::steady_clock::now();
+  const std::uint64_t at_start = info.downloaded_bytes;
+  ASSERT_TRUE(test_support::WaitUntil([&] { return leecher.GetState(handle) == bt::kStateSeeding; },
+                                      std::chrono::seconds(60)));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_TRUE(leecher.GetInfo(handle, info));
+  const double rate = static_cast<double>(info.downloaded_bytes - at_start) / seconds;
+  // Held to the limit; below it on a loaded machine (the kit's quota comes in ticks), never
+  // stalled.
+  EXPECT_LE(rate, kLimit * 1.2) << seconds << " s";
+  EXPECT_GE(rate, kLimit * 0.25) << seconds << " s";
+  EXPECT_TRUE(ReadBytes(folder_ / "got" / "SlowRacer" / "SlowRacer.dat") ==
+              ReadBytes(catalogue.packages()[0].folder / "SlowRacer.dat"));
 }
 
 TEST_F(DemoCatalogueTest, TheProgramServesTheStandardGamesWithDemo) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -334,6 +335,31 @@ TEST_F(DownloadCentreFrameTest, AFinishedTaskSwitchesToTheCompletedTab) {
       Close(f);
     });
   });
+}
+
+// A finished package's size: whole MB under 1 GB, GB from there on.
+TEST_F(DownloadCentreFrameTest, CompletedRowsShowTheirPackageSizeInFittingUnits) {
+  const struct {
+    int id;
+    int packSizeMB;
+    std::wstring text;
+  } cases[] = {{20001, 0, L"<1MB"}, {20002, 3, L"3MB"}, {20003, 1023, L"1023MB"},
+               {20004, 1024, L"1.00GB"}, {20005, 2560, L"2.50GB"}};
+  for (const auto& c : cases) AddTask(c.id, games::kTaskFinished, nullptr)->packSizeMB = c.packSizeMB;
+  MakeCentre();
+  std::map<std::string, std::wstring> shown;
+  Run([&](CDownloadCenterFrame& f) {
+    script_.Then([&] { ModalScript::Click(f, f.GetPaintManager().FindControl(L"downloadCompleteOption")); });
+    script_.Then([&] {
+      for (int i = 0; i < f.Layout()->GetCount(); ++i) {
+        shown[f.Layout()->RowAt(i)->Key()] = Item(f, i, kRowCompletedTexts, 0)->GetText();
+      }
+      Close(f);
+    });
+  });
+  for (const auto& c : cases) {
+    EXPECT_EQ(shown[games::MakeTaskKey(games::kProductGame, c.id)], c.text) << c.packSizeMB;
+  }
 }
 
 TEST_F(DownloadCentreFrameTest, ReinstallWithoutPackageClosesThenOffersADownload) {

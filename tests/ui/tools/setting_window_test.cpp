@@ -328,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  {L"設置", L"恢復默認設置", L"更改", L"可用空間:", L"同時下載數量"}},
                     // Without the library each control keeps its skin's text.
                     LanguageCase{"SimplifiedLibraryMissing", kLanguageSimplified, false,
-                                 {L"设置", L"恢复默认设置", L"更改目录", L"剩余空间：", L"速度限制："}}),
+                                 {L"设置", L"恢复默认设置", L"更改目录", L"剩余空间：", L"同时下载数量"}}),
     [](const testing::TestParamInfo<LanguageCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SettingWindowTest, OpenButtonOpensTheDownloadFolder) {

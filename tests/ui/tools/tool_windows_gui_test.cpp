@@ -137,8 +137,7 @@ class ToolWindowsOnScreen : public testing::Test {
     ASSERT_TRUE(demo_.Publish(simulator_, {{kFirstGame, "StarVoyage", "星海远航", kPayloadBytes, 30},
                                            {kSecondGame, "PixelRacer", "像素赛车", kPayloadBytes, 30}}))
         << demo_.error();
-    // One more game whose package comes from a seed of the test's own, at a walking pace
-    // (the engine does not limit a peer on the loopback interface).
+    // One more game whose package comes from a seed of the test's own, at a walking pace.
     ASSERT_TRUE(demo_.Add({kSlowGame, "SlowRunner", "慢跑者", 1u << 20, 30}, slowSeed_.Url("/"))) << demo_.error();
     ServeSlowly(demo_.folder());
     simulator_.Family<platform_sim::CatalogueFamily>()->AddGame(demo_.packages().back().entry);
@@ -235,7 +234,10 @@ class ToolWindowsOnScreen : public testing::Test {
     if (row == nullptr) return;
     auto item = [&](int index, int sub) { return ItemOf(row->GetItemAt(index), sub); };
     if (ui::Control* sizes = item(5, 0)) seen.texts[L"row/progress"] = sizes->GetText();
+    if (ui::Control* speed = item(5, 1)) seen.texts[L"row/speed"] = speed->GetText();
     if (ui::Control* state = item(5, 2)) seen.texts[L"row/state"] = state->GetText();
+    if (ui::Control* installing = item(8, 0)) seen.flags[L"row/installing"] = installing->IsVisible();
+    if (ui::Control* reinstall = item(8, 1)) seen.rects[L"row/reinstall"] = reinstall->GetPos();
     if (ui::Control* done = item(7, 0); done != nullptr && done->IsVisible()) {
       seen.texts[L"row/completedSize"] = done->GetText();
     }
@@ -336,7 +338,7 @@ TEST_F(ToolWindowsOnScreen, TheSettingsWindowOfTheDownloadCentreChangesTheDownlo
   EXPECT_FALSE(fs::exists(downloads_.host / "PixelRacer"));
 }
 
-TEST_F(ToolWindowsOnScreen, TheDownloadCentreShowsADownloadAdvancingPausedAndResumed) {
+TEST_F(ToolWindowsOnScreen, TheDownloadCentreShowsADownloadAdvancingPausedResumedAndFinished) {
   core_->AddToDownloadCentre(kSlowGame, games::kProductGame);
   ASSERT_TRUE(test_support::PumpUntil([&] { return core_->FindTaskOfGame(kSlowGame) != nullptr; }, 20s));
   // The share downloaded, from the row's "<done>MB/<total>MB-<percent>%".
@@ -347,7 +349,9 @@ TEST_F(ToolWindowsOnScreen, TheDownloadCentreShowsADownloadAdvancingPausedAndRes
   };
   auto paused = [&] { return screen_.Text(L"row/statusImage").find(L"stop.png") != std::wstring::npos; };
   double before = 0, whilePaused = 0, afterPause = 0;
-  bool advanced = false, stood = false, resumed = false, finished = false;
+  bool advanced = false, stood = false, resumed = false, finished = false, completedShown = false,
+       installEnded = false, reinstallPainted = false;
+  std::wstring pausedSpeed, completedSize, downloadingCount;
   WithDownloadCentre([&](test_support::XWindowId frame) {
     ASSERT_TRUE(screen_.WaitFlag(L"row", true));
     // Advancing: two readings a little apart, both between 0 and 100.
@@ -364,10 +368,12 @@ TEST_F(ToolWindowsOnScreen, TheDownloadCentreShowsADownloadAdvancingPausedAndRes
       std::this_thread::sleep_for(2500ms);
       return percent() == whilePaused && whilePaused < 100;
     }, 20s);
+    pausedSpeed = screen_.Text(L"row/speed");
     ASSERT_TRUE(test_support::ScreenshotWindow(frame, ShotFolder() / "download-centre-paused.png"));
     // Resumed by the same button: it goes on to the end.
     ASSERT_TRUE(screen_.ClickUntil(frame, L"row/status", [&] { return !paused(); }));
-    resumed = test_support::WaitUntil([&] { return percent() > whilePaused; }, 20s);
+    // (The rest may come within one refresh: the row is then on the completed tab.)
+    resumed = test_support::WaitUntil([&] { return percent() > whilePaused || screen_.Flag(L"completedTab"); }, 20s);
     afterPause = percent();
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(test_support::ScreenshotWindow(frame, ShotFolder() / "download-centre-resumed.png"));
@@ -375,12 +381,39 @@ TEST_F(ToolWindowsOnScreen, TheDownloadCentreShowsADownloadAdvancingPausedAndRes
       const auto task = core_->FindTaskOfGame(kSlowGame);
       return task == nullptr || task->taskStatus == games::kTaskFinished;
     }, 60s);
+    // The open window turns to the completed tab with the row finished and both counts new.
+    completedShown = screen_.WaitFlag(L"completedTab", true, 20s) &&
+                     screen_.WaitText(L"DownloadCenterFrame/downloadCompleteOption",
+                                      [](const std::wstring& t) { return t == L"(1)"; }, 20s) &&
+                     screen_.WaitText(L"row/completedSize", [](const std::wstring& t) { return !t.empty(); }, 20s);
+    completedSize = screen_.Text(L"row/completedSize");
+    // The package's setup runs and ends: the row leaves its install marker by itself.
+    installEnded = test_support::WaitUntil([&] {
+      games::GameRegistry& registry = core_->Registry();
+      auto lock = registry.Lock();
+      const games::GameInfo* game = registry.FindGame(kSlowGame);
+      return game != nullptr && game->status == games::kStatusInstalled;
+    }, 60s) && screen_.WaitFlag(L"row/installing", false, 10s);
+    // ... and on screen: the reinstall button is painted where the window showed nothing.
+    const ui::Rect reinstall = screen_.Get().rects[L"row/reinstall"];
+    reinstallPainted = test_support::PaintedPixels(frame, ShotFolder() / "download-centre-installed.png", reinstall.left,
+                                                   reinstall.top, reinstall.Width(), reinstall.Height(), 0xFFFFFFFF,
+                                                   10s, 100) >= 100;
+    downloadingCount = screen_.Text(L"DownloadCenterFrame/downloadingOption");
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(test_support::ScreenshotWindow(frame, ShotFolder() / "download-centre-finished.png"));
     ASSERT_TRUE(screen_.Click(frame, L"DownloadCenterFrame/closeButton"));
   });
   EXPECT_TRUE(advanced) << before;
   EXPECT_TRUE(stood) << whilePaused << " then " << percent();
   EXPECT_TRUE(resumed) << whilePaused << " then " << afterPause;
   EXPECT_TRUE(finished);
+  EXPECT_EQ(pausedSpeed, L"0KB/秒");
+  EXPECT_TRUE(completedShown);
+  EXPECT_EQ(completedSize, L"1MB");  // the package is 1 MiB and a little more
+  EXPECT_EQ(downloadingCount, L"(0)");
+  EXPECT_TRUE(installEnded);
+  EXPECT_TRUE(reinstallPainted);
   EXPECT_GT(slowSeed_.RequestCount(), 1);
 }
 
