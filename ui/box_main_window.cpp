@@ -361,7 +361,11 @@ void CBoxMainWindow::Notify(ui::Notification& notification) {
         auto lock = games::LockRecords();
         copy = *game;
       }
-      if (copy.uploadAuthority != 0 && copy.IsInstalled())
+      if (copy.uploadAuthority == 0)
+        LOG(INFO) << "cloud saves: game " << copy.id << " does not allow them";
+      else if (!copy.IsInstalled())
+        LOG(INFO) << "cloud saves: game " << copy.id << " is not installed";
+      else
         OpenCloudSaveWindow(hwnd_, copy, clientCore->User().userIdEncoded,
                             foundation::WideToAnsi(foundation::GetCacheFolder()));
     }

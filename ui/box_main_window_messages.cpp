@@ -664,7 +664,8 @@ void CBoxMainWindow::OnGameSettings(win::WPARAM wparam, win::LPARAM) {
     LOG(WARNING) << "game settings: no game " << GameId(wparam);
     return;
   }
-  game->RunConfigTool();
+  if (!game->RunConfigTool())
+    LOG(WARNING) << "game settings: game " << GameId(wparam) << ": its settings program is missing or did not start";
 }
 
 void CBoxMainWindow::OnOpenGameFolder(win::WPARAM wparam, win::LPARAM) {

@@ -20,6 +20,7 @@
 #include "foundation/text_conversions.h"
 #include "platform/win/message_timers.h"
 #include "platform/win/paths.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/script_files.h"
 #include "tests/support/wait_until.h"
 #include "tests/ui/main_window_support.h"
@@ -643,6 +644,41 @@ INSTANTIATE_TEST_SUITE_P(
                     RoadCase{"Downloading", games::kStatusDownloading,
                              {"tips closed", "box 该游戏已添加到下载中心", "panel"}}),
     [](const testing::TestParamInfo<RoadCase>& info) { return std::string(info.param.name); });
+
+// A game without cloud saves or a settings program: its two panel buttons are off, and the
+// log says why once (the panel is refreshed every two seconds).
+TEST_F(MainWindowTest, ThePanelButtonsAGameLacksAreOffAndTheLogSaysWhy) {
+  CBoxMainWindow& window = Open();
+  games::GameInfo& plain = AddGame(10010);
+  plain.status = games::kStatusInstalled;
+  games::GameInfo& cloudy = AddGame(10011);
+  cloudy.status = games::kStatusInstalled;
+  cloudy.uploadAuthority = 1;
+  cloudy.configExePath = L"setup\\config.exe";
+  AddRecentGames({10010, 10011});
+  test_support::LogCapture log;
+  const struct {
+    int id;
+    bool cloudOn;
+    std::vector<std::string> lines;
+  } games[] = {
+      {10010, false,
+       {"game 10010: 游戏设置 is off: the game has no settings program",
+        "game 10010: 云存档 is off: the game does not allow cloud saves"}},
+      {10011, true, {"game 10011: 游戏设置 is off: its settings program setup\\config.exe is not installed"}},
+  };
+  for (const auto& g : games) {
+    SCOPED_TRACE(g.id);
+    std::string id = std::to_string(g.id);
+    win::SendMessageW(window.GetHWND(), foundation::WM_SELECT_GAME, reinterpret_cast<win::WPARAM>(&id), 0);
+    for (int refresh = 0; refresh < 2; ++refresh) Click(L"myGame");
+    ASSERT_EQ(window.SelectedTile(), core_->Launcher()->IndexOf(g.id));
+    EXPECT_FALSE(window.Find(L"gamesSet")->IsEnabled());
+    EXPECT_EQ(window.Find(L"cloudArchive")->IsEnabled(), g.cloudOn);
+    EXPECT_EQ(log.Count("game " + id + ": "), static_cast<int>(g.lines.size())) << log.Text();
+    for (const std::string& line : g.lines) EXPECT_EQ(log.Count(line), 1) << line << "\n" << log.Text();
+  }
+}
 
 TEST_F(MainWindowTest, ATipStillOpenGoesWithTheMainWindow) {
   CBoxMainWindow& window = Open();
