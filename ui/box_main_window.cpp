@@ -697,6 +697,7 @@ void CBoxMainWindow::ResetUserHeader() {
 }
 
 void CBoxMainWindow::Logout() {
+  if (clientCore->User().status == 1) LOG(INFO) << "signed out: user " << clientCore->User().userId;
   clientCore->User() = UserRecord();
   clientCore->ClearUserId();
   isLoggedIn = clientCore->User().status == 1;

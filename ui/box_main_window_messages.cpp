@@ -812,6 +812,7 @@ void CBoxMainWindow::OnOpenDownloadCentre(win::WPARAM, win::LPARAM) {
 void CBoxMainWindow::OnLoginRecord(win::WPARAM wparam, win::LPARAM lparam) {
   const auto* user = Pointer<const UserRecord>(wparam);
   if (user == nullptr) return;
+  LOG(INFO) << "signed in: user " << user->userId << " (" << user->loginName << ")";
   if (lparam != foundation::kLoginRecordOnly) {
     OnLoginCallback(*user);
     return;
