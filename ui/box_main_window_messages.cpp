@@ -555,8 +555,16 @@ void CBoxMainWindow::OnWebLoginFinished(win::WPARAM wparam, win::LPARAM lparam) 
     SelectTabOption(kTabGameLibrary);
   } else if (lparam == 0) {
     OnMenuGameLibrary(0, 0);
-  } else if (history->CanGoBack()) {
-    ShowHistoryEntry(history->LastEntry());
+  } else if (history->Size() > 0) {
+    // The sign-in page is never recorded: the last entry is the page it replaced, also when
+    // it is the only one (a sign-in right after start).
+    const NavigationEntry last = history->LastEntry();
+    LOG(INFO) << "web sign-in finished: back to tab " << last.tab;
+    ShowHistoryEntry(last);
+  } else {
+    // Signed in before the first page's load was recorded: that page again.
+    LOG(INFO) << "web sign-in finished: the page of tab " << currentTab;
+    ShowTabPage(currentTab, GetTabUrl(currentTab));
   }
 }
 

@@ -104,6 +104,44 @@ TEST_F(MainWindowTest, EachTabLoadsItsPageAndTheHistoryWalksBack) {
   EXPECT_EQ(pages_->mainLoads[0].tab, 1);
 }
 
+// The web sign-in page replaces the page on show; once it is done that page comes back, also
+// right after start when only one page (or none yet) was recorded.
+TEST_F(MainWindowTest, TheWebSignInEndsOnThePageItReplaced) {
+  CBoxMainWindow& window = Open();
+  const std::string home = "http://lib.test//Html/HomePage/HomePageHtml/homepage.html";
+  auto loading = [&](std::string address) {
+    win::SendMessageW(window.GetHWND(), foundation::WM_BROWSER_LOADING, reinterpret_cast<win::WPARAM>(&address), 1);
+  };
+  auto signInPage = [&] {
+    loading("http://login.test/LayerLogin/BoxLoginInfo.aspx?msg=7&pwd=d");
+    pages_->mainLoads.clear();
+    win::SendMessageW(window.GetHWND(), foundation::WM_WEB_LOGIN_FINISHED, 0, 1);
+  };
+  // Nothing recorded yet (the start page was replaced before its address was known): the
+  // tab's own page.
+  ASSERT_EQ(window.History().Size(), 0u);
+  loading("");
+  signInPage();
+  ASSERT_EQ(pages_->mainLoads.size(), 1u);
+  EXPECT_EQ(pages_->mainLoads[0], (PageLoad{1, home}));
+  loading(home);
+  // One page recorded: that page.
+  ASSERT_EQ(window.History().Size(), 1u);
+  signInPage();
+  ASSERT_EQ(pages_->mainLoads.size(), 1u);
+  EXPECT_EQ(pages_->mainLoads[0], (PageLoad{1, home}));
+  loading(home);
+  // Several: the last one, on its own tab.
+  Click(L"news");
+  loading("http://lib.test/News/NewsListDJ");
+  ASSERT_EQ(window.History().Size(), 2u);
+  signInPage();
+  ASSERT_EQ(pages_->mainLoads.size(), 1u);
+  EXPECT_EQ(pages_->mainLoads[0], (PageLoad{2, "http://lib.test/News/NewsListDJ"}));
+  EXPECT_EQ(window.CurrentTab(), 2);
+  EXPECT_TRUE(static_cast<ui::Option*>(window.Find(L"news"))->IsSelected());
+}
+
 TEST_F(MainWindowTest, TheSearchGoesToTheGameLibraryOrTheShop) {
   CBoxMainWindow& window = Open();
   window.Find(L"searchEdit")->SetText(L"星海 a&b");
@@ -180,10 +218,12 @@ TEST_F(MainWindowTest, SignInAndSignOutSwitchTheHeader) {
     const char* state;
     bool in;
   } states[] = {{"at start", false}, {"signed in", true}, {"signed out", false}, {"signed in again", true}};
+  test_support::LogCapture log;
   for (const auto& s : states) {
     if (s.in) {
       UserRecord user;
       user.status = 1;
+      user.userId = "7001";
       user.nickname = "Ace";
       user.userIdEncoded = "u%2B1";
       user.loginName = "13800000000";
@@ -205,11 +245,15 @@ TEST_F(MainWindowTest, SignInAndSignOutSwitchTheHeader) {
       EXPECT_EQ(window.Find(L"LoginUserNameButton")->GetText(), L"Ace");
       EXPECT_EQ(window.Find(L"levelLabel")->GetText(), L"LV7");
       EXPECT_EQ(window.Find(L"vipLabel")->GetBkImage(), L"file='vip.png'");
-      EXPECT_EQ(pages_->webLoginUser, "");
+      EXPECT_EQ(pages_->webLoginUser, "7001");  // the web sign-in page is asked for the user
     }
   }
   win::SendMessageW(window.GetHWND(), foundation::WM_LOGOUT, 0, 0);
   EXPECT_FALSE(std::filesystem::exists(MarkerFile()));
+  // One line each, with the user id and never the password digest.
+  EXPECT_EQ(log.Count("signed in: user 7001 (13800000000)"), 2) << log.Text();
+  EXPECT_EQ(log.Count("signed out: user 7001"), 2) << log.Text();
+  EXPECT_EQ(log.Count("digest"), 0) << log.Text();
 }
 
 TEST_F(MainWindowTest, SignOutShowsTheHomePage) {
