@@ -1,8 +1,11 @@
 #include "browser/box_main_frame_browser.h"
 
+#include <glog/logging.h>
+
 #include "browser/browser_holder.h"
 #include "browser/browser_manager.h"
 #include "browser/main_frame_hooks.h"
+#include "platform/web/page_view.h"
 #include "platform/win/window_manager.h"
 
 namespace browser {
@@ -14,6 +17,7 @@ BoxMainFrameBrowser::~BoxMainFrameBrowser() {
 
 void BoxMainFrameBrowser::OnLoadEnd(const char* url) {
   loadedUrl = url ? url : "";
+  LOG(INFO) << "page loaded: " << web::AddressForLog(loadedUrl);
   if (holder && holder->IsCreated() && holder->GetBrowser())
     win::ShowWindow(holder->GetBrowser(), tab != 0 ? win::SW_SHOW : win::SW_HIDE);
   loadRequested = false;

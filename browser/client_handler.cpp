@@ -159,8 +159,8 @@ void ClientHandler::OnLoadEnd(const std::string& url) {
   if (callback) callback(url.c_str());
 }
 
-void ClientHandler::OnLoadFailed(int code, const std::string& url, const std::string& text) {
-  LOG(WARNING) << "page load failed (" << code << ", " << text << "): " << url.substr(0, 512);
+void ClientHandler::OnLoadFailed(int code, const std::string& url, const std::string&) {
+  // The page view has logged the failure with its cause.
   if (!view_) return;
   const std::string error_page = LocalErrorPageAddress();
   if (!error_page.empty())

@@ -13,6 +13,7 @@
 #include "foundation/serving_wait.h"
 #include "foundation/setting_store.h"
 #include "foundation/single_instance.h"
+#include "foundation/system_helpers.h"
 #include "foundation/task_thread_pool.h"
 #include "foundation/text_conversions.h"
 #include "foundation/url_download.h"
@@ -96,6 +97,7 @@ ClientCore::ClientCore(std::shared_ptr<foundation::PlinthorOptions> options, Cli
       tracker_(std::make_shared<GameTracker>(*management_)),
       options_(std::move(options)),
       processMonitor_(std::make_shared<ProcessMonitor>(setup.monitorPeriod, std::move(setup.processNames))),
+      findGameProcess_(setup.findGameProcess ? std::move(setup.findGameProcess) : &foundation::FindOwnProcess),
       ipc_(std::make_shared<foundation::TesselIpc>()),
       supervisor_(foundation::GetProgramFolderW() + L"Orvandel" + L".exe", std::chrono::minutes(1)),
       engine_(std::move(setup.engine)),
@@ -574,13 +576,20 @@ void ClientCore::OnGameUpdateChecked(int id, bool newer) {
     }
     return;
   }
-  std::wstring launcher;
+  GameInfo record;
   {
     auto lock = registry_.Lock();
-    launcher = game->gameLauncherEXE;
+    record = *game;
   }
-  const std::wstring exeName = foundation::FileNameOfPath(launcher, true);
-  if (processMonitor_->IsRunning(exeName)) return;
+  const std::wstring exeName = foundation::FileNameOfPath(record.gameLauncherEXE, true);
+  // Only this user's copy run from the game's own folder counts as the game running.
+  if (const std::uint32_t process = exeName.empty() ? 0 : findGameProcess_(exeName, record.InstallFolder());
+      process != 0) {
+    LOG(INFO) << "game " << id << " not started: it is already running (process " << process << ", "
+              << foundation::WideToUtf8(exeName) << ")";
+    client_ui::ShowInfoBox(kGameAlreadyRunningText, mainWindow_);
+    return;
+  }
   StartGame(*game);
   processMonitor_->Watch(exeName, id);
 }

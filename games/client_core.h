@@ -63,6 +63,10 @@ struct ClientCoreSetup {
   webservices::NamedStopwatch::Clock clock;  // monotonic seconds when empty
   std::chrono::milliseconds monitorPeriod = ProcessMonitor::kDefaultPeriod;
   ProcessMonitor::ProcessNames processNames;  // the host's processes when empty
+  // The id of this user's process running a game's program (file name) from the game's
+  // folder (Windows path; any folder when empty), 0 when none; foundation::FindOwnProcess
+  // when empty.
+  std::function<std::uint32_t(const std::wstring& exeName, const std::wstring& folder)> findGameProcess;
   std::shared_ptr<win::SystemInformation> systemInformation;  // the host's when null
   // How often the start-mode tasks look whether Init has finished.
   std::chrono::milliseconds startWaitPeriod = std::chrono::seconds(2);
@@ -210,6 +214,7 @@ class ClientCore {
   win::HWND mainWindow_ = nullptr;
   std::shared_ptr<foundation::PlinthorOptions> options_;
   std::shared_ptr<ProcessMonitor> processMonitor_;
+  std::function<std::uint32_t(const std::wstring&, const std::wstring&)> findGameProcess_;
   std::shared_ptr<foundation::TesselIpc> ipc_;
   OrvandelSupervisor supervisor_;
   foundation::SystemInfo systemInfo_;

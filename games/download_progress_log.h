@@ -16,9 +16,10 @@ class DownloadProgressLog {
   static constexpr int kPercentStep = 10;
   static constexpr std::chrono::seconds kPeriod{30};
 
-  // The line to log for this poll of the task, if one is due (the first poll gives one).
+  // The line to log for this poll of the task, if one is due (the first poll gives one); the
+  // rate is the downloader's, in KB/s.
   std::optional<std::string> Line(const std::string& key, float percent, std::uint64_t doneBytes,
-                                  std::uint64_t totalBytes, unsigned int bytesPerSecond,
+                                  std::uint64_t totalBytes, unsigned int kilobytesPerSecond,
                                   Clock::time_point now = Clock::now());
   // Forgets a task that finished or failed.
   void Forget(const std::string& key) { last_.erase(key); }

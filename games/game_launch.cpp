@@ -1,4 +1,7 @@
 // Starting a game, locating its executable and opening its settings program.
+#include <glog/logging.h>
+
+#include <cstdint>
 #include <string>
 
 #include "foundation/file_helpers.h"
@@ -34,11 +37,18 @@ void GameInfo::Launch(win::HWND owner, bool silent) {
     auto lock = LockRecords();
     self = *this;
   }
-  if (foundation::IsProcessRunning(self.gameLauncherEXE) != 0) return;
+  self.installpath = self.InstallFolder();
+  // Only this user's copy of the game, run from its own folder, counts as the game running.
+  const std::wstring launcherName = foundation::FileNameOfPath(self.gameLauncherEXE, true);
+  if (const std::uint32_t process = foundation::FindOwnProcess(launcherName, self.installpath); process != 0) {
+    LOG(INFO) << "game " << self.id << " not started: it is already running (process " << process << ", "
+              << foundation::WideToUtf8(self.gameLauncherEXE) << ")";
+    if (!silent) client_ui::ShowInfoBox(kGameAlreadyRunningText, owner);
+    return;
+  }
   if (self.id == kFirstGameId && !foundation::Is64BitWindows())
     client_ui::ShowConfirmBox(L"当前系统为32位|建议使用64位系统以获得更好的游戏体验", owner);
 
-  self.installpath = self.InstallFolder();
   {
     auto lock = LockRecords();
     installpath = self.installpath;

@@ -1,5 +1,7 @@
 #include "games/process_monitor.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "foundation/thread_guard.h"
@@ -8,9 +10,12 @@
 namespace games {
 namespace {
 
+// This user's processes: another user's program of the same name is not our game.
 std::vector<std::wstring> HostProcessNames() {
   std::vector<std::wstring> names;
-  for (win::ProcessEntry& entry : win::ListProcesses()) names.push_back(std::move(entry.exe_file));
+  const uid_t self = getuid();
+  for (win::ProcessEntry& entry : win::ListProcesses())
+    if (entry.uid == self) names.push_back(std::move(entry.exe_file));
   return names;
 }
 

@@ -22,7 +22,7 @@ class ProcessMonitor {
 
   static constexpr std::chrono::seconds kDefaultPeriod{30};
 
-  // Starts the worker thread. An empty source lists the processes of the host.
+  // Starts the worker thread. An empty source lists this user's processes of the host.
   explicit ProcessMonitor(std::chrono::milliseconds period = kDefaultPeriod,
                           ProcessNames processNames = {});
   // Stops and joins the worker.

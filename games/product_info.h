@@ -16,6 +16,9 @@ namespace games {
 // on a copy taken under it and writes back the fields it changes; see docs/threads.md.
 std::unique_lock<std::recursive_mutex> LockRecords();
 
+// What a person is told when the game asked for is already running.
+inline constexpr wchar_t kGameAlreadyRunningText[] = L"游戏已在运行中";
+
 // One picture of a record.
 struct PictureInfo {
   std::wstring fileName;  // the file-name part of filePath
@@ -124,6 +127,8 @@ struct GameInfo : ProductInfo {
   void ApplySaveDataFolder(int kind, const std::string& sub_folder);
 
   // Starts gameLauncherEXE in the install folder (see the source for the questions asked).
+  // A copy of it that this user runs from the install folder refuses the start: logged and,
+  // unless silent, told with kGameAlreadyRunningText.
   // Runs on the main thread: it may show modal boxes over owner.
   void Launch(win::HWND owner, bool silent);
   // Lets the user choose the executable (ChooseGameExecutable); a choice sets installpath,

@@ -364,7 +364,11 @@ void CBoxMainWindow::Notify(ui::Notification& notification) {
         auto lock = games::LockRecords();
         copy = *game;
       }
-      if (copy.uploadAuthority != 0 && copy.IsInstalled())
+      if (copy.uploadAuthority == 0)
+        LOG(INFO) << "cloud saves: game " << copy.id << " does not allow them";
+      else if (!copy.IsInstalled())
+        LOG(INFO) << "cloud saves: game " << copy.id << " is not installed";
+      else
         OpenCloudSaveWindow(hwnd_, copy, clientCore->User().userIdEncoded,
                             foundation::WideToAnsi(foundation::GetCacheFolder()));
     }
@@ -696,6 +700,7 @@ void CBoxMainWindow::ResetUserHeader() {
 }
 
 void CBoxMainWindow::Logout() {
+  if (clientCore->User().status == 1) LOG(INFO) << "signed out: user " << clientCore->User().userId;
   clientCore->User() = UserRecord();
   clientCore->ClearUserId();
   isLoggedIn = clientCore->User().status == 1;

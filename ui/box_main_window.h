@@ -319,6 +319,8 @@ class CBoxMainWindow : public ui::WindowImplBase {
   std::unique_ptr<webservices::TabUsageStats> tabUsage;
   webservices::StopwatchHandle stopwatch;
   int selectedTile = -1;
+  // The game panel's buttons as last logged: game id and why each is off.
+  std::string loggedPanelState;
   int listKind = -1;
   // The local list as it was when shown; the recent and bought lists are read live.
   std::vector<int> localGameIds;

@@ -135,7 +135,10 @@ void CBoxMainWindow::OpenGamePage(const std::string& page) {
 void CBoxMainWindow::RunGame(int id) {
   LOG(INFO) << "run game " << id;
   games::GameInfo* game = clientCore->Registry().FindGame(id);
-  if (game == nullptr) return;
+  if (game == nullptr) {
+    LOG(WARNING) << "run game: game " << id << " not started: no record of it";
+    return;
+  }
   std::string name;
   {
     auto lock = clientCore->Registry().Lock();
@@ -143,7 +146,10 @@ void CBoxMainWindow::RunGame(int id) {
   }
   webservices::NamedStopwatch& clock = clientCore->Stopwatch();
   const int elapsed = clock.Elapsed(name);
-  if (elapsed == 1 || elapsed == 2) return;
+  if (elapsed == 1 || elapsed == 2) {
+    LOG(INFO) << "run game: game " << id << " not started: it was started " << elapsed << " s ago";
+    return;
+  }
   if (elapsed >= 3) clock.Restart(name);
   clientCore->LaunchGame(game);
 }

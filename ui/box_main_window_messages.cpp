@@ -556,8 +556,16 @@ void CBoxMainWindow::OnWebLoginFinished(win::WPARAM wparam, win::LPARAM lparam) 
     SelectTabOption(kTabGameLibrary);
   } else if (lparam == 0) {
     OnMenuGameLibrary(0, 0);
-  } else if (history->CanGoBack()) {
-    ShowHistoryEntry(history->LastEntry());
+  } else if (history->Size() > 0) {
+    // The sign-in page is never recorded: the last entry is the page it replaced, also when
+    // it is the only one (a sign-in right after start).
+    const NavigationEntry last = history->LastEntry();
+    LOG(INFO) << "web sign-in finished: back to tab " << last.tab;
+    ShowHistoryEntry(last);
+  } else {
+    // Signed in before the first page's load was recorded: that page again.
+    LOG(INFO) << "web sign-in finished: the page of tab " << currentTab;
+    ShowTabPage(currentTab, GetTabUrl(currentTab));
   }
 }
 
@@ -665,7 +673,8 @@ void CBoxMainWindow::OnGameSettings(win::WPARAM wparam, win::LPARAM) {
     LOG(WARNING) << "game settings: no game " << GameId(wparam);
     return;
   }
-  game->RunConfigTool();
+  if (!game->RunConfigTool())
+    LOG(WARNING) << "game settings: game " << GameId(wparam) << ": its settings program is missing or did not start";
 }
 
 void CBoxMainWindow::OnOpenGameFolder(win::WPARAM wparam, win::LPARAM) {
@@ -814,6 +823,7 @@ void CBoxMainWindow::OnOpenDownloadCentre(win::WPARAM, win::LPARAM) {
 void CBoxMainWindow::OnLoginRecord(win::WPARAM wparam, win::LPARAM lparam) {
   const auto* user = Pointer<const UserRecord>(wparam);
   if (user == nullptr) return;
+  LOG(INFO) << "signed in: user " << user->userId << " (" << user->loginName << ")";
   if (lparam != foundation::kLoginRecordOnly) {
     OnLoginCallback(*user);
     return;

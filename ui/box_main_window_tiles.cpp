@@ -26,6 +26,21 @@ int TileIndexOf(const std::wstring& name) {
   return static_cast<int>(std::wcstol(digits.c_str(), nullptr, 10));
 }
 
+// Why a panel button of the game is off ("" when it is on).
+std::string SettingsOffReason(const games::GameInfo& record) {
+  if (record.configExePath.empty()) return "the game has no settings program";
+  const std::wstring config = record.InstalledFile(record.configExePath);
+  if (config.empty() || !win::PathExists(config) || win::IsExistingFolder(config))
+    return "its settings program " + foundation::WideToUtf8(record.configExePath) + " is not installed";
+  return "";
+}
+
+std::string CloudOffReason(const games::GameInfo& record) {
+  if (record.uploadAuthority == 0) return "the game does not allow cloud saves";
+  if (record.status == games::kStatusNotInstalled) return "the game is not installed";
+  return "";
+}
+
 }  // namespace
 
 std::unique_ptr<ui::Control> CBoxMainWindow::CreateControl(std::wstring_view class_name) {
@@ -133,11 +148,16 @@ void CBoxMainWindow::RefreshGamePanel() {
     auto lock = clientCore->Registry().Lock();
     record = *game;
   }
-  const std::wstring config = record.InstalledFile(record.configExePath);
-  if (ui::Control* settings = Find(L"gamesSet"))
-    settings->SetEnabled(!record.configExePath.empty() && !config.empty() && win::PathExists(config) &&
-                         !win::IsExistingFolder(config));
-  if (ui::Control* cloud = Find(L"cloudArchive")) cloud->SetEnabled(record.uploadAuthority != 0 && record.status != 0);
+  const std::string settingsOff = SettingsOffReason(record), cloudOff = CloudOffReason(record);
+  if (ui::Control* settings = Find(L"gamesSet")) settings->SetEnabled(settingsOff.empty());
+  if (ui::Control* cloud = Find(L"cloudArchive")) cloud->SetEnabled(cloudOff.empty());
+  // The panel is refreshed every two seconds: a reason is logged when it changes.
+  const std::string panelState = std::to_string(record.id) + "|" + settingsOff + "|" + cloudOff;
+  if (panelState != loggedPanelState) {
+    loggedPanelState = panelState;
+    if (!settingsOff.empty()) LOG(INFO) << "game " << record.id << ": 游戏设置 is off: " << settingsOff;
+    if (!cloudOff.empty()) LOG(INFO) << "game " << record.id << ": 云存档 is off: " << cloudOff;
+  }
   if (record.torrentUrl.empty()) {
     SendMessage(foundation::WM_SHOW_NO_TORRENT, 0, 0);
     return;

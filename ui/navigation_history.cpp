@@ -15,7 +15,8 @@ bool NavigationHistory::IsExcluded(const std::string& url) const {
 
 void NavigationHistory::Push(const NavigationEntry& entry) {
   std::lock_guard guard(lock);
-  if (IsExcluded(entry.url)) return;
+  // A load that starts before the view knows its address (one replaced at once) is no page.
+  if (entry.url.empty() || IsExcluded(entry.url)) return;
   if (suppressNext) {
     suppressNext = false;
     return;

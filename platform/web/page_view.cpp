@@ -58,7 +58,21 @@ void MoveTo(GtkWidget* container, GtkWidget* widget, int x, int y) {
     gtk_layout_move(GTK_LAYOUT(container), widget, x, y);
 }
 
+// A page that came with an HTTP error status still loads (the server's own page): its
+// address and status are logged.
+void LogErrorStatus(WebKitWebView* view, const std::string& url) {
+  WebKitWebResource* resource = webkit_web_view_get_main_resource(view);
+  WebKitURIResponse* response = resource ? webkit_web_resource_get_response(resource) : nullptr;
+  const guint status = response ? webkit_uri_response_get_status_code(response) : 0;
+  if (status >= 400) LOG(WARNING) << "page load failed: " << AddressForLog(url) << ": HTTP " << status;
+}
+
 }  // namespace
+
+std::string AddressForLog(const std::string& url) {
+  const std::string address = url.substr(0, url.find_first_of("?#"));
+  return address.size() > 512 ? address.substr(0, 512) + "..." : address;
+}
 
 std::unique_ptr<PageView> PageView::Create(GtkWidget* container, int x, int y, int width, int height,
                                            const ViewSettings& settings, PageViewEvents* events) {
@@ -100,7 +114,7 @@ PageView::PageView(GtkWidget* container, WebKitWebView* view, PageViewEvents* ev
   };
   // A load's start is told once it is known not to be a navigation to a program scheme (a
   // request of the page, not a load of it): at its commit, failure or end.
-  connect("load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  connect("load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer data) {
             PageView* self = Self(data);
             Signals& signals = *self->signals_;
             if (event == WEBKIT_LOAD_STARTED) {
@@ -108,7 +122,10 @@ PageView::PageView(GtkWidget* container, WebKitWebView* view, PageViewEvents* ev
               signals.scheme_load = false;
               return;
             }
-            if (event == WEBKIT_LOAD_COMMITTED) self->TellLoadStart();
+            if (event == WEBKIT_LOAD_COMMITTED) {
+              self->TellLoadStart();
+              LogErrorStatus(v, self->Uri());
+            }
             if (event != WEBKIT_LOAD_FINISHED) return;
             if (signals.scheme_load) {
               signals.scheme_load = false;
@@ -125,13 +142,22 @@ PageView::PageView(GtkWidget* container, WebKitWebView* view, PageViewEvents* ev
               return TRUE;
             }
             self->TellLoadStart();
-            LOG(INFO) << "page view: load failed (" << g_quark_to_string(error->domain) << " " << error->code << ")";
-            // A load the program stopped itself is no failure.
+            // A load the program stopped itself (a hook address) is no failure.
             if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-                g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
+                g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
+              LOG(INFO) << "page load stopped: " << AddressForLog(uri ? uri : "");
               return FALSE;
+            }
+            LOG(WARNING) << "page load failed: " << AddressForLog(uri ? uri : "") << ": " << error->message << " ("
+                         << g_quark_to_string(error->domain) << " " << error->code << ")";
             self->events_->OnLoadFailed(error->code, uri ? uri : "", error->message);
             return TRUE;
+          }));
+  connect("web-process-terminated", G_CALLBACK(+[](WebKitWebView* v, WebKitWebProcessTerminationReason reason, gpointer) {
+            const char* uri = webkit_web_view_get_uri(v);
+            LOG(ERROR) << "page view: its web process ended ("
+                       << (reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "out of memory or ended by the program")
+                       << ") on " << AddressForLog(uri ? uri : "");
           }));
   connect("notify::title", G_CALLBACK(+[](WebKitWebView* v, GParamSpec*, gpointer data) {
             const char* title = webkit_web_view_get_title(v);

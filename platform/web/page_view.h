@@ -14,6 +14,10 @@ typedef struct _WebKitWebView WebKitWebView;
 
 namespace web {
 
+// A page address as the log shows it: without its query and fragment (a sign-in page's
+// address carries the password digest), at most 512 characters.
+std::string AddressForLog(const std::string& url);
+
 struct ViewSettings {
   bool javascript = true;
   bool javascript_open_windows = true;

@@ -46,6 +46,17 @@ pid_t ParentOf(const fs::path& folder) {
   return static_cast<pid_t>(std::strtol(stat.c_str() + close + 4, nullptr, 10));
 }
 
+// The real user id from /proc/<pid>/status ("Uid:\treal\teffective..."); -1 when unreadable.
+uid_t RealUserOf(const fs::path& folder) {
+  const std::string status = ReadFile(folder / "status");
+  const size_t line = status.find("\nUid:");
+  if (line == std::string::npos) return static_cast<uid_t>(-1);
+  char* end = nullptr;
+  const char* start = status.c_str() + line + 5;
+  const unsigned long uid = std::strtoul(start, &end, 10);
+  return end == start ? static_cast<uid_t>(-1) : static_cast<uid_t>(uid);
+}
+
 }  // namespace
 
 std::string ReadOpenFile(int fd) {
@@ -90,6 +101,7 @@ std::vector<ProcessEntry> ListProcesses() {
     ProcessEntry process;
     process.pid = static_cast<pid_t>(std::strtol(pid_text.c_str(), nullptr, 10));
     process.parent_pid = ParentOf(entry.path());
+    process.uid = RealUserOf(entry.path());
     process.exe_file = name;
     processes.push_back(std::move(process));
   }

@@ -12,6 +12,7 @@ namespace win {
 struct ProcessEntry {
   pid_t pid = 0;
   pid_t parent_pid = 0;
+  uid_t uid = static_cast<uid_t>(-1);  // the real user; -1 when unreadable
   std::wstring exe_file;  // file name only, e.g. L"Game.exe"
 };
 

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -167,6 +168,26 @@ TEST_F(LogRotationTest, EveryRunLogsEverySeverityIntoOneFileWithoutAClash) {
     }
     EXPECT_EQ(filesOfRun, 1) << tag;
   }
+}
+
+// What the README says of the log folder at start: earlier runs' logs stay, up to the bound
+// of runs; the oldest go first.
+TEST_F(LogRotationTest, StartKeepsTheLastRunsLogsAndDropsTheOldest) {
+  const fs::path folder = *win::ToHostPath(GetLogFolder());
+  const std::size_t runs = kLogRetention.runs + 1;
+  for (std::size_t run = 0; run < runs; ++run) {
+    const std::string tag = "run-" + std::to_string(run) + "-of-many";
+    ASSERT_EQ(RunThatLogs(tag, root_.path() / (tag + ".err")), 0) << tag;
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) files += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, std::min(run + 1, kLogRetention.runs)) << "after " << tag;
+  }
+  std::string kept;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.is_regular_file()) kept += ReadAll(entry.path());
+  EXPECT_EQ(kept.find("run-0-of-many"), std::string::npos);
+  for (std::size_t run = 1; run < runs; ++run)
+    EXPECT_NE(kept.find("run-" + std::to_string(run) + "-of-many"), std::string::npos) << run;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 
 #include "platform/win/code_page.h"
 #include "platform/win/paths.h"
+#include "tests/support/wait_until.h"
 
 extern char** environ;
 
@@ -62,6 +64,78 @@ TEST(IsProcessRunning, FindsTheFirstArgumentOfAProgramRunThroughAnother) {
 TEST(IsProcessRunning, NothingRunningGivesZero) {
   EXPECT_EQ(foundation::IsProcessRunning(L"no-such-program-" + std::to_wstring(getpid()) + L".exe"), 0u);
   EXPECT_EQ(foundation::IsProcessRunning(L""), 0u);
+}
+
+// A copy of a program run as the user `uid` (only root may start one); the file is opened
+// before the user changes, so the folders on its way need not be open to that user.
+class OtherUsersProcess {
+ public:
+  OtherUsersProcess(const fs::path& program, uid_t uid) {
+    const int fd = open(program.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    std::string argv0 = program.string(), seconds = "30";
+    char* argv[] = {argv0.data(), seconds.data(), nullptr};
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (setgid(uid) == 0 && setuid(uid) == 0) fexecve(fd, argv, environ);
+      _exit(127);
+    }
+    close(fd);
+  }
+  ~OtherUsersProcess() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  std::uint32_t pid() const { return pid_ > 0 ? static_cast<std::uint32_t>(pid_) : 0; }
+
+ private:
+  pid_t pid_ = 0;
+};
+
+// Only a process of this user that runs the program from the game's folder counts.
+TEST(FindOwnProcess, OnlyThisUsersProgramFromTheNamedFolder) {
+  const std::string tag = std::to_string(getpid());
+  const std::string name = "Tile" + tag + ".exe";
+  const fs::path drive = *win::DriveFolder(L'C');
+  const fs::path game = drive / "Games" / ("Own" + tag), elsewhere = drive / "Games" / ("Else" + tag);
+  const std::wstring gameFolder = Wide("C:\\Games\\Own" + tag + "\\");
+  for (const fs::path& folder : {game, elsewhere}) {
+    fs::create_directories(folder);
+    fs::copy_file("/bin/sleep", folder / name, fs::copy_options::overwrite_existing);
+  }
+  {
+    Sleeper outside(elsewhere / name, "sleeper");
+    ASSERT_NE(outside.pid(), 0u);
+    ASSERT_TRUE(test_support::WaitUntil([&] { return foundation::IsProcessRunning(Wide(name)) == outside.pid(); }));
+    EXPECT_EQ(foundation::FindOwnProcess(Wide(name), gameFolder), 0u);
+    EXPECT_EQ(foundation::FindOwnProcess(Wide(name), L""), outside.pid());
+  }
+  {
+    Sleeper inside(game / name, "sleeper");
+    ASSERT_NE(inside.pid(), 0u);
+    ASSERT_TRUE(test_support::WaitUntil([&] { return foundation::IsProcessRunning(Wide(name)) == inside.pid(); }));
+    for (const std::wstring& folder : {gameFolder, gameFolder.substr(0, gameFolder.size() - 1),
+                                       Wide("c:\\games\\OWN" + tag), std::wstring()})
+      EXPECT_EQ(foundation::FindOwnProcess(Wide("TILE" + tag + ".EXE"), folder), inside.pid()) << folder.size();
+    EXPECT_EQ(foundation::FindOwnProcess(Wide(name), Wide("C:\\Games\\Own")), 0u);
+    EXPECT_EQ(foundation::FindOwnProcess(Wide(name), Wide("C:\\Games\\Own" + tag + "\\bin")), 0u);
+  }
+  {
+    // Run through another program, named by its Windows path.
+    Sleeper runner("/bin/sleep", "C:\\Games\\Own" + tag + "\\" + name);
+    ASSERT_NE(runner.pid(), 0u);
+    ASSERT_TRUE(test_support::WaitUntil([&] { return foundation::IsProcessRunning(Wide(name)) == runner.pid(); }));
+    EXPECT_EQ(foundation::FindOwnProcess(Wide(name), gameFolder), runner.pid());
+  }
+  if (getuid() != 0) GTEST_SKIP() << "another user's process needs root to start";
+  OtherUsersProcess other(game / name, 65534);
+  ASSERT_NE(other.pid(), 0u);
+  // It runs the program (any user's process is seen by name), yet it is not this user's.
+  ASSERT_TRUE(test_support::WaitUntil([&] { return foundation::IsProcessRunning(Wide(name)) == other.pid(); }));
+  EXPECT_EQ(foundation::FindOwnProcess(Wide(name), gameFolder), 0u);
+  EXPECT_EQ(foundation::FindOwnProcess(Wide(name), L""), 0u);
 }
 
 TEST(Is64BitWindows, TrueOnA64BitIntelHost) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -127,6 +128,11 @@ class ClientCoreTest : public testing::Test {
     setup.processNames = [this] {
       std::lock_guard lock(processMutex_);
       return processes_;
+    };
+    // A listed name stands for this user's copy of the program in the game's folder.
+    setup.findGameProcess = [this](const std::wstring& exeName, const std::wstring&) -> std::uint32_t {
+      std::lock_guard lock(processMutex_);
+      return std::find(processes_.begin(), processes_.end(), exeName) != processes_.end() ? 4242 : 0;
     };
     setup.systemInformation = std::make_shared<test_support::FakeSystemInformation>();
     setup.startWaitPeriod = std::chrono::milliseconds(20);

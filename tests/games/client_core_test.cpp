@@ -15,6 +15,7 @@
 #include "platform/win/paths.h"
 #include "tests/games/client_core_support.h"
 #include "tests/support/download_fixtures.h"
+#include "tests/support/log_capture.h"
 #include "webservices/service_urls.h"
 
 namespace games {
@@ -354,7 +355,14 @@ TEST_F(ClientCoreUnit, LaunchOfARunningGameStartsAndWatchesNothing) {
       [](int) {});
 
   SetProcesses({L"game.exe"});
-  ASSERT_TRUE(LaunchAndAnswer(game));
+  {
+    // Refused, told and logged.
+    test_support::LogCapture log;
+    BoxAnswers answers("okButton");
+    ASSERT_TRUE(LaunchAndAnswer(game));
+    EXPECT_EQ(answers.texts, std::vector<std::wstring>{kGameAlreadyRunningText});
+    EXPECT_EQ(log.Count("game 10020 not started: it is already running (process 4242, game.exe)"), 1) << log.Text();
+  }
   EXPECT_EQ(main_.Count(WM_OPEN_GAME_PAGE), 0);
   core.Monitor()->Scan();
   {

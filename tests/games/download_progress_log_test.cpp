@@ -25,12 +25,12 @@ TEST(DownloadProgressLogTest, ALineForEachTenthOrHalfMinute) {
       {43.0f, 53s, false},
   };
   for (const auto& poll : polls) {
-    const auto line = progress.Line("g_1", poll.percent, 5 << 20, 10 << 20, 2048, start + poll.after);
+    const auto line = progress.Line("g_1", poll.percent, 5 << 20, 10 << 20, 280, start + poll.after);
     EXPECT_EQ(line.has_value(), poll.logged) << poll.percent << " at " << poll.after.count();
   }
-  const auto line = progress.Line("g_2", 50.0f, 5 << 20, 10 << 20, 2048, start);
+  const auto line = progress.Line("g_2", 50.0f, 5 << 20, 10 << 20, 280, start);
   ASSERT_TRUE(line.has_value());  // each task on its own
-  EXPECT_EQ(*line, "download g_2: 50.0% (5.0 of 10.0 MB) at 2 KB/s");
+  EXPECT_EQ(*line, "download g_2: 50.0% (5.0 of 10.0 MB) at 280 KB/s");  // the rate as the downloader gives it
   progress.Forget("g_1");
   EXPECT_TRUE(progress.Line("g_1", 43.0f, 0, 0, 0, start + 54s).has_value());
 }

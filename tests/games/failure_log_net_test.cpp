@@ -96,8 +96,10 @@ TEST_F(FailureLogNet, ARunningDownloadLogsItsProgressNowAndThen) {
   AddRunningTask(10007, running);
   test_support::LogCapture log;
   for (int i = 0; i < 5; ++i) core.PollDownloads();
-  // The first poll reports; the next ones within half a minute and the same tenth do not.
-  EXPECT_EQ(log.LinesWith("download g_10007: 0.0% (0.0 of 0.0 MB) at 0 KB/s").size(), 1u) << log.Text();
+  // The first poll reports; the next ones within half a minute and the same tenth do not. The
+  // rate is the downloader's 42 KB/s, the one the download centre shows.
+  EXPECT_EQ(log.LinesWith("download g_10007: 0.0% (0.0 of 0.0 MB) at 42 KB/s").size(), 1u) << log.Text();
+  EXPECT_EQ(log.LinesWith("download g_10007: ").size(), 1u) << log.Text();
   running.result = kPollFinished;
   core.PollDownloads();
   EXPECT_EQ(log.LinesWith("download g_10007 finished").size(), 1u) << log.Text();

@@ -18,6 +18,7 @@
 #include "foundation/program_paths.h"
 #include "foundation/registry_helpers.h"
 #include "foundation/setting_store.h"
+#include "foundation/system_helpers.h"
 #include "foundation/text_conversions.h"
 #include "games/game_executable_chooser.h"
 #include "games/main_window_messages.h"
@@ -36,6 +37,7 @@
 #include "tests/support/registry_values.h"
 #include "tests/support/scoped_root.h"
 #include "tests/support/script_files.h"
+#include "tests/support/wait_until.h"
 
 namespace games {
 namespace {
@@ -288,17 +290,46 @@ TEST_F(Launching, LauncherOutsideTheInstallFolderIsNeverStarted) {
   EXPECT_TRUE(main_.Messages().empty());
 }
 
-TEST_F(Launching, RunningLauncherMakesLaunchDoNothing) {
-  game_.gameLauncherEXE = L"sleep";
-  WriteScript(install_.host / "sleep", kRecorder);
-  auto sleeper = win::SpawnProcess("/bin/sleep", {"sleep", "5"});
-  ASSERT_TRUE(sleeper);
-  game_.Launch(main_.hwnd, false);
+// The game counts as running only when this user runs its launcher from its install folder;
+// then the start is refused, logged and (unless silent) told.
+TEST_F(Launching, ARunningCopyInTheGamesFolderRefusesTheStartAndSaysWhy) {
+  const std::filesystem::path busy = install_.host / "busy.exe";
+  std::filesystem::copy_file("/bin/sleep", busy);
+  game_.gameLauncherEXE = L"busy.exe";
+  auto running = win::SpawnProcess(busy.string(), {busy.string(), "30"});
+  ASSERT_TRUE(running);
+  ASSERT_TRUE(test_support::WaitUntil([&] { return foundation::IsProcessRunning(L"busy.exe") != 0; }));
+  const int before = game_.status;
+  for (const bool silent : {false, true}) {
+    SCOPED_TRACE(silent ? "silent" : "asked");
+    test_support::LogCapture log;
+    test_support::BoxAnswers answers("okButton");
+    game_.Launch(main_.hwnd, silent);
+    EXPECT_EQ(answers.texts, silent ? std::vector<std::wstring>{} : std::vector<std::wstring>{kGameAlreadyRunningText});
+    EXPECT_EQ(log.Count("game 10002 not started: it is already running (process "), 1) << log.Text();
+  }
+  running->Terminate();
+  running->Wait();
   main_.PumpFor(std::chrono::milliseconds(200));
-  sleeper->Terminate();
-  sleeper->Wait();
-  EXPECT_FALSE(HasRun("sleep"));
   EXPECT_TRUE(main_.Messages().empty());
+  EXPECT_EQ(game_.status, before);
+}
+
+TEST_F(Launching, ACopyOfTheSameNameOutsideTheGamesFolderDoesNotCount) {
+  const std::filesystem::path other = install_.host.parent_path() / "Elsewhere" / "run game.exe";
+  std::filesystem::create_directories(other.parent_path());
+  std::filesystem::copy_file("/bin/sleep", other);
+  auto running = win::SpawnProcess(other.string(), {other.string(), "30"});
+  ASSERT_TRUE(running);
+  ASSERT_TRUE(test_support::WaitUntil([&] { return foundation::IsProcessRunning(L"run game.exe") != 0; }));
+  test_support::BoxAnswers answers("okButton");
+  game_.Launch(main_.hwnd, false);
+  ASSERT_TRUE(main_.PumpUntilMessage(WM_GAME_EXITED));
+  running->Terminate();
+  running->Wait();
+  EXPECT_TRUE(answers.texts.empty());
+  EXPECT_TRUE(main_.Find(WM_GAME_STARTED).has_value());
+  EXPECT_TRUE(HasRun("run game.exe"));
 }
 
 TEST_F(Launching, MissingExecutableWhenSilentAsksForADownload) {

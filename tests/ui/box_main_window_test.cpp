@@ -20,6 +20,7 @@
 #include "foundation/text_conversions.h"
 #include "platform/win/message_timers.h"
 #include "platform/win/paths.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/script_files.h"
 #include "tests/support/wait_until.h"
 #include "tests/ui/main_window_support.h"
@@ -103,6 +104,44 @@ TEST_F(MainWindowTest, EachTabLoadsItsPageAndTheHistoryWalksBack) {
   EXPECT_EQ(pages_->mainLoads[0].tab, 1);
 }
 
+// The web sign-in page replaces the page on show; once it is done that page comes back, also
+// right after start when only one page (or none yet) was recorded.
+TEST_F(MainWindowTest, TheWebSignInEndsOnThePageItReplaced) {
+  CBoxMainWindow& window = Open();
+  const std::string home = "http://lib.test//Html/HomePage/HomePageHtml/homepage.html";
+  auto loading = [&](std::string address) {
+    win::SendMessageW(window.GetHWND(), foundation::WM_BROWSER_LOADING, reinterpret_cast<win::WPARAM>(&address), 1);
+  };
+  auto signInPage = [&] {
+    loading("http://login.test/LayerLogin/BoxLoginInfo.aspx?msg=7&pwd=d");
+    pages_->mainLoads.clear();
+    win::SendMessageW(window.GetHWND(), foundation::WM_WEB_LOGIN_FINISHED, 0, 1);
+  };
+  // Nothing recorded yet (the start page was replaced before its address was known): the
+  // tab's own page.
+  ASSERT_EQ(window.History().Size(), 0u);
+  loading("");
+  signInPage();
+  ASSERT_EQ(pages_->mainLoads.size(), 1u);
+  EXPECT_EQ(pages_->mainLoads[0], (PageLoad{1, home}));
+  loading(home);
+  // One page recorded: that page.
+  ASSERT_EQ(window.History().Size(), 1u);
+  signInPage();
+  ASSERT_EQ(pages_->mainLoads.size(), 1u);
+  EXPECT_EQ(pages_->mainLoads[0], (PageLoad{1, home}));
+  loading(home);
+  // Several: the last one, on its own tab.
+  Click(L"news");
+  loading("http://lib.test/News/NewsListDJ");
+  ASSERT_EQ(window.History().Size(), 2u);
+  signInPage();
+  ASSERT_EQ(pages_->mainLoads.size(), 1u);
+  EXPECT_EQ(pages_->mainLoads[0], (PageLoad{2, "http://lib.test/News/NewsListDJ"}));
+  EXPECT_EQ(window.CurrentTab(), 2);
+  EXPECT_TRUE(static_cast<ui::Option*>(window.Find(L"news"))->IsSelected());
+}
+
 TEST_F(MainWindowTest, TheSearchGoesToTheGameLibraryOrTheShop) {
   CBoxMainWindow& window = Open();
   window.Find(L"searchEdit")->SetText(L"星海 a&b");
@@ -179,10 +218,12 @@ TEST_F(MainWindowTest, SignInAndSignOutSwitchTheHeader) {
     const char* state;
     bool in;
   } states[] = {{"at start", false}, {"signed in", true}, {"signed out", false}, {"signed in again", true}};
+  test_support::LogCapture log;
   for (const auto& s : states) {
     if (s.in) {
       UserRecord user;
       user.status = 1;
+      user.userId = "7001";
       user.nickname = "Ace";
       user.userIdEncoded = "u%2B1";
       user.loginName = "13800000000";
@@ -204,11 +245,15 @@ TEST_F(MainWindowTest, SignInAndSignOutSwitchTheHeader) {
       EXPECT_EQ(window.Find(L"LoginUserNameButton")->GetText(), L"Ace");
       EXPECT_EQ(window.Find(L"levelLabel")->GetText(), L"LV7");
       EXPECT_EQ(window.Find(L"vipLabel")->GetBkImage(), L"file='vip.png'");
-      EXPECT_EQ(pages_->webLoginUser, "");
+      EXPECT_EQ(pages_->webLoginUser, "7001");  // the web sign-in page is asked for the user
     }
   }
   win::SendMessageW(window.GetHWND(), foundation::WM_LOGOUT, 0, 0);
   EXPECT_FALSE(std::filesystem::exists(MarkerFile()));
+  // One line each, with the user id and never the password digest.
+  EXPECT_EQ(log.Count("signed in: user 7001 (13800000000)"), 2) << log.Text();
+  EXPECT_EQ(log.Count("signed out: user 7001"), 2) << log.Text();
+  EXPECT_EQ(log.Count("digest"), 0) << log.Text();
 }
 
 TEST_F(MainWindowTest, SignOutShowsTheHomePage) {
@@ -643,6 +688,41 @@ INSTANTIATE_TEST_SUITE_P(
                     RoadCase{"Downloading", games::kStatusDownloading,
                              {"tips closed", "box 该游戏已添加到下载中心", "panel"}}),
     [](const testing::TestParamInfo<RoadCase>& info) { return std::string(info.param.name); });
+
+// A game without cloud saves or a settings program: its two panel buttons are off, and the
+// log says why once (the panel is refreshed every two seconds).
+TEST_F(MainWindowTest, ThePanelButtonsAGameLacksAreOffAndTheLogSaysWhy) {
+  CBoxMainWindow& window = Open();
+  games::GameInfo& plain = AddGame(10010);
+  plain.status = games::kStatusInstalled;
+  games::GameInfo& cloudy = AddGame(10011);
+  cloudy.status = games::kStatusInstalled;
+  cloudy.uploadAuthority = 1;
+  cloudy.configExePath = L"setup\\config.exe";
+  AddRecentGames({10010, 10011});
+  test_support::LogCapture log;
+  const struct {
+    int id;
+    bool cloudOn;
+    std::vector<std::string> lines;
+  } games[] = {
+      {10010, false,
+       {"game 10010: 游戏设置 is off: the game has no settings program",
+        "game 10010: 云存档 is off: the game does not allow cloud saves"}},
+      {10011, true, {"game 10011: 游戏设置 is off: its settings program setup\\config.exe is not installed"}},
+  };
+  for (const auto& g : games) {
+    SCOPED_TRACE(g.id);
+    std::string id = std::to_string(g.id);
+    win::SendMessageW(window.GetHWND(), foundation::WM_SELECT_GAME, reinterpret_cast<win::WPARAM>(&id), 0);
+    for (int refresh = 0; refresh < 2; ++refresh) Click(L"myGame");
+    ASSERT_EQ(window.SelectedTile(), core_->Launcher()->IndexOf(g.id));
+    EXPECT_FALSE(window.Find(L"gamesSet")->IsEnabled());
+    EXPECT_EQ(window.Find(L"cloudArchive")->IsEnabled(), g.cloudOn);
+    EXPECT_EQ(log.Count("game " + id + ": "), static_cast<int>(g.lines.size())) << log.Text();
+    for (const std::string& line : g.lines) EXPECT_EQ(log.Count(line), 1) << line << "\n" << log.Text();
+  }
+}
 
 TEST_F(MainWindowTest, ATipStillOpenGoesWithTheMainWindow) {
   CBoxMainWindow& window = Open();

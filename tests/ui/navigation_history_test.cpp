@@ -29,8 +29,9 @@ TEST_F(HistoryTest, TheSamePageInTheSameTabIsRecordedOnce) {
 }
 
 TEST_F(HistoryTest, ExcludedAddressesAreNeverRecorded) {
+  // The empty address: a load replaced before the view knew its address.
   for (const std::string url : {"http://login.test/LayerLogin/BoxLoginInfo.aspx?msg=1", "file:///C:/x.html",
-                                "http://login.test/LayerLogin/BoxLoginInfo.aspx?msg="})
+                                "http://login.test/LayerLogin/BoxLoginInfo.aspx?msg=", ""})
     history.Push(Page(1, url));
   EXPECT_EQ(history.Size(), 0u);
   EXPECT_TRUE(history.Back().IsEmpty());

@@ -24,7 +24,10 @@ std::string FeedbackJson(const std::string& ansiText) {
 
 void FeedbackMailWorker(std::string json) {
   webservices::FeedbackMailer mailer(webservices::LoadFeedbackMailSettings());
-  if (!mailer.SendFeedback(json)) LOG(ERROR) << "The feedback mail was not accepted";
+  if (mailer.SendFeedback(json))
+    LOG(INFO) << "feedback sent: " << json.size() << " bytes";
+  else
+    LOG(ERROR) << "feedback not sent: the mail was not accepted";
 }
 
 void CFeedBackWnd::InitWindow() {

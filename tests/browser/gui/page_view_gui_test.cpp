@@ -31,6 +31,7 @@
 #include "tests/browser/gui/skinned_main_window.h"
 #include "tests/support/box_answers.h"
 #include "tests/support/gui_session.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/scoped_root.h"
 #include "tools/platform-sim/families/catalogue_family.h"
 #include "tools/platform-sim/simulator.h"
@@ -378,6 +379,26 @@ TEST_F(PageViewGuiTest, AFailedLoadShowsTheErrorPage) {
   }));
   EXPECT_NE(Evaluate(view, "document.body.innerText").find("Load of URL " + failed + " failed"),
             std::string::npos);
+}
+
+// One log line per failed page: its address (without the query) and the cause.
+TEST_F(PageViewGuiTest, AFailedLoadIsLoggedWithItsAddressAndCause) {
+  const std::string refused = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/refused.html";
+  const struct {
+    std::string url, line;
+  } cases[] = {
+      {platform_.Url("/missing.html?pwd=secret"), "page load failed: " + platform_.Url("/missing.html") + ": HTTP 404"},
+      {refused + "?pwd=secret", "page load failed: " + refused + ": "},
+  };
+  for (const auto& c : cases) {
+    test_support::LogCapture log;
+    PlacedMainFrameBrowser view;
+    view.SetStartupURL(c.url.c_str());
+    view.Create(main_window_.hwnd);
+    ASSERT_TRUE(PumpUntil([&] { return log.Count(c.line) > 0; })) << c.url << "\n" << log.Text();
+    EXPECT_EQ(log.Count("page load failed"), 1) << log.Text();
+    EXPECT_EQ(log.Count("secret"), 0) << log.Text();
+  }
 }
 
 TEST_F(PageViewGuiTest, DownloadsAreWrittenToTheDocumentsFolderUnderAFreeName) {

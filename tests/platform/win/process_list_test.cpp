@@ -43,6 +43,7 @@ TEST(ProcessList, ListsThisProcessUnderItsFileName) {
   ASSERT_TRUE(self);
   EXPECT_EQ(self->exe_file, L"platform_win_process_list_test");
   EXPECT_EQ(self->parent_pid, getppid());
+  EXPECT_EQ(self->uid, getuid());
 }
 
 TEST(ProcessList, ListsAChildByItsExeLinkEvenWhenTheFileIsGone) {

@@ -5,7 +5,9 @@
 
 #include "foundation/json_text_rules.h"
 #include "foundation/text_conversions.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/scoped_root.h"
+#include "tests/support/wait_until.h"
 #include "tests/ui/tools/modal_script.h"
 #include "tools/platform-sim/simulator.h"
 #include "ui/tools/feedback_tip.h"
@@ -54,6 +56,7 @@ class FeedbackTest : public testing::TestWithParam<FeedbackCase> {
 
 TEST_P(FeedbackTest, TextIsSentIntactOrRefusedWithAMessage) {
   const FeedbackCase& c = GetParam();
+  test_support::LogCapture log;
   int thanks = 0;
   CFeedBackWnd window;
   window.SetThanksHook([&] { ++thanks; });
@@ -92,6 +95,9 @@ TEST_P(FeedbackTest, TextIsSentIntactOrRefusedWithAMessage) {
   const std::size_t header_end = data.find("\r\n\r\n");
   ASSERT_NE(header_end, std::string::npos);
   EXPECT_EQ(data.substr(header_end + 4), WireBody(json));
+  // One log line once the mail is through.
+  const std::string line = "feedback sent: " + std::to_string(json.size()) + " bytes";
+  EXPECT_TRUE(test_support::WaitUntil([&] { return log.Count(line) == 1; }, 10s)) << log.Text();
 }
 
 std::wstring LongText(std::size_t size) {
