@@ -106,6 +106,9 @@ inline constexpr win::UINT WM_USER_DATA_LOADED = 34881;  // 0x8841
 // count, the single-login check, the news list) ended on its worker: wParam and lParam 0; the
 // window applies the answers that came.
 inline constexpr win::UINT WM_WINDOW_REQUESTS_DONE = 34882;  // 0x8842
+// A second instance's command line, taken from its WM_COPYDATA, is carried out: wParam and
+// lParam 0 (the window keeps the texts in order).
+inline constexpr win::UINT WM_RUN_COMMAND_LINE = 34890;  // 0x884A
 
 // Messages of other windows that the main program sends.
 // Closes a download tip window (class kDownloadTipClassName).

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -219,6 +220,7 @@ class CBoxMainWindow : public ui::WindowImplBase {
 
   // Handlers of the message table.
   void OnCommandLine(win::WPARAM, win::LPARAM);
+  void OnRunCommandLine(win::WPARAM, win::LPARAM);
   void OnTimerMessage(win::WPARAM, win::LPARAM);
   void OnSize(win::WPARAM, win::LPARAM);
   void OnMinMaxInfo(win::WPARAM, win::LPARAM);
@@ -303,6 +305,8 @@ class CBoxMainWindow : public ui::WindowImplBase {
   bool registerWindowOpen = false;
   bool nickNameWindowOpen = false;
   std::string* nicknameOfOpenWindow = nullptr;
+  // Command lines of second instances taken and not yet carried out, oldest first.
+  std::deque<std::string> pendingCommandLines;
   TrayIcon trayIcon;
   bool isLoggedIn = false;
   CMenuManager menuManager;

@@ -170,10 +170,14 @@ TEST_F(MainWindowOnScreen, ASecondInstanceHandsItsUrlCommandToTheFirst) {
   // The log goes to standard error at once (its file is written later).
   EXPECT_NE(first_->Errors().find("command line from a second instance: tesselclient://rungame/?id=20001"),
             std::string::npos);
-  std::this_thread::sleep_for(300ms);
+  // The running client took the command: the second instance ends with success while the
+  // question is still open, however long the person takes to answer.
+  EXPECT_EQ(second.Wait(20s), 0) << second.Errors();
+  EXPECT_EQ(second.Errors().find("could not be handed"), std::string::npos) << second.Errors();
+  ASSERT_TRUE(test_support::FindWindowByClass(L"CommonMsgBox", 1s)) << "the question stays until answered";
+  test_support::ScreenshotWindow(*box, fs::path(testing::TempDir()) / "parvolo-main-second-instance-question.png");
   ASSERT_TRUE(test_support::PressKeys(*box, "Escape"));
   EXPECT_TRUE(test_support::WaitWindowGone(L"CommonMsgBox"));
-  EXPECT_EQ(second.Wait(20s), 0) << second.Errors();
   EXPECT_FALSE(first_->Wait(0ms)) << "the first instance goes on";
 }
 
