@@ -147,6 +147,8 @@ class CBoxMainWindow : public ui::WindowImplBase {
   void ShowGameVersion(int id);
   void ShowNoGamesPage();
   CGameLayout* Tiles() const;
+  // `selectedTile` and the tile shown selected (INT_MAX or -1: none).
+  void SelectTileAt(int index);
   int ListKind() const { return listKind; }
 
   // What tests read back.

@@ -521,7 +521,7 @@ void CBoxMainWindow::OnSelectGame(win::WPARAM wparam, win::LPARAM) {
   const auto* text = Pointer<const std::string>(wparam);
   if (text == nullptr || !clientCore->Launcher()) return;
   const int index = clientCore->Launcher()->IndexOf(std::atoi(text->c_str()));
-  if (index != INT_MAX) selectedTile = index;
+  if (index != INT_MAX) SelectTileAt(index);
 }
 
 void CBoxMainWindow::OnGameStarted(win::WPARAM wparam, win::LPARAM) {
@@ -595,7 +595,7 @@ void CBoxMainWindow::OnViewGame(win::WPARAM wparam, win::LPARAM lparam) {
   const int index = clientCore->Launcher()->IndexOf(id);
   if (index == INT_MAX) return;
   ShowRecentList();
-  selectedTile = index;
+  SelectTileAt(index);
   OpenInMainBrowser(kTabMyGames, GetTabUrl(kTabMyGames));
 }
 

@@ -33,8 +33,17 @@ struct Point {
 };
 constexpr Point kTabCentres[5] = {{148, 74}, {244, 74}, {340, 74}, {436, 74}, {532, 74}};
 constexpr Point kOptionButton{966, 20};
-// The first tile of the my-games list.
+// The first two tiles of the my-games list, on the list's dark background.
 constexpr Point kFirstTile{64, 197};
+constexpr Point kSecondTile{169, 197};
+constexpr std::uint32_t kListColour = 0xFF161D2A;
+
+// Whether the tile centred at `tile` shows the selected frame: its top edge is painted in the
+// selection's light blue.
+bool TileSelected(const fs::path& png, Point tile) {
+  const std::uint32_t edge = test_support::PngPixel(png, tile.x, tile.y - 44);
+  return (edge & 0xFF) > 0xC0 && ((edge >> 16) & 0xFF) < 0xA0;
+}
 // The option menu: five items of 25 pixels, the exit item last.
 constexpr Point kMenuExitItem{45, 112};
 
@@ -163,8 +172,7 @@ TEST_F(MainWindowOnScreen, EachTabClickedLoadsItsPage) {
 TEST_F(MainWindowOnScreen, ASecondInstanceHandsItsUrlCommandToTheFirst) {
   test_support::StartedProgram second(*program_, {"tesselclient://rungame/?id=20001"}, {},
                                       win::ParvoloRoot() / "second");
-  // The running window asks about the game that is not installed yet; the second instance
-  // waits for the answer.
+  // The running window asks about the game that is not installed yet.
   const auto box = test_support::FindWindowByClass(L"CommonMsgBox", 60s);
   ASSERT_TRUE(box) << first_->Errors();
   // The log goes to standard error at once (its file is written later).
@@ -225,6 +233,34 @@ TEST_F(MainWindowOnScreen, ADoubleClickOnAGameTileDownloadsAndInstallsTheGameAnd
   EXPECT_TRUE(WaitUntil([&] { return test_support::ReadFile(folder / "game.log").find("running") != std::string::npos; }, 30s))
       << first_->Errors();
   test_support::WriteFile(folder / "quit", "\n");
+}
+
+TEST_F(MainWindowOnScreen, AViewGameCommandSelectsItsTile) {
+  auto view = [&](int id) {
+    test_support::StartedProgram viewer(*program_, {"tesselclient://viewgame/?id=" + std::to_string(id)}, {},
+                                        win::ParvoloRoot() / "viewer");
+    EXPECT_EQ(viewer.Wait(20s), 0) << viewer.Errors();
+  };
+  view(20002);  // at the front of the recent list, before 20003
+  ASSERT_TRUE(test_support::ClickAt(*window_, kTabCentres[0].x, kTabCentres[0].y));
+  // The person selects the second tile.
+  ASSERT_TRUE(WaitUntil([&] { return test_support::CountPixelsUnlike(Shot("tiles"), kSecondTile.x - 40, kSecondTile.y - 40, 80, 80, kListColour) > 400; },
+                        15s, 300ms));
+  ASSERT_TRUE(test_support::ClickAt(*window_, kSecondTile.x, kSecondTile.y));
+  ASSERT_TRUE(test_support::MoveMouseTo(*window_, 300, 20));  // off the tiles: no hover frame
+  ASSERT_TRUE(WaitUntil([&] {
+    const fs::path png = Shot("second-tile-selected");
+    return TileSelected(png, kSecondTile) && !TileSelected(png, kFirstTile);
+  }, 15s, 300ms));
+  // A page's view-game link for the first tile's game selects that tile and shows its page.
+  sim_->ClearRequests();
+  view(20002);
+  EXPECT_TRUE(WaitUntil([] { return SiteRequested("launcher_20002.html"); }, 30s));
+  fs::path png;
+  EXPECT_TRUE(WaitUntil([&] {
+    png = Shot("view-game-selected");
+    return TileSelected(png, kFirstTile) && !TileSelected(png, kSecondTile);
+  }, 15s, 300ms)) << png;
 }
 
 TEST_F(MainWindowOnScreen, TheOptionMenusExitItemEndsTheProgram) {
