@@ -565,13 +565,13 @@ void CBoxMainWindow::OpenInMainBrowser(int tab, const std::string& url) {
 
 void CBoxMainWindow::ShowLogin(int autoLogin) {
   if (loginWindowOpen) return;
+  // Open through the register window too: the login request it posts as it closes finds the
+  // login window open.
   loginWindowOpen = true;
   const LoginWindowResult result = OpenLoginWindow(hwnd_, autoLogin == 1, LoginHandOver(hwnd_, false));
+  if (result.registerRequested) ShowRegister();
   loginWindowOpen = false;
-  if (result.registerRequested) {
-    ShowRegister();
-    return;
-  }
+  if (result.registerRequested) return;
   isLoggedIn = clientCore->User().status == 1;
   if (isLoggedIn) PostMessage(foundation::WM_USER_LOGGED_IN, 0, 0);
 }
@@ -588,7 +588,11 @@ void CBoxMainWindow::ShowRegister() {
   account.isRemeberMe = true;
   account.isAutoLogin = false;
   foundation::SettingStore::Instance().SaveAccount(account);
+  // One login window at a time: the register window's login request waits behind this one.
+  const bool loginWasOpen = loginWindowOpen;
+  loginWindowOpen = true;
   OpenLoginWindow(hwnd_, false, LoginHandOver(hwnd_, true));
+  loginWindowOpen = loginWasOpen;
   isLoggedIn = clientCore->User().status == 1;
   SendMessage(isLoggedIn ? foundation::WM_USER_LOGGED_IN : foundation::WM_SHOW_LOGIN, 0, 0);
 }
