@@ -211,6 +211,11 @@ void CBoxMainWindow::InitWindow() {
 }
 
 void CBoxMainWindow::ApplyLanguage() {
+  ApplyLanguageTexts();
+  ApplySkinFolder();
+}
+
+void CBoxMainWindow::ApplyLanguageTexts() {
   for (const auto& [id, name] : {std::pair{1006u, L"boxnametext"}, std::pair{1026u, L"languageType"}}) {
     wchar_t text[kLingottaTextCapacity] = {};
     if (CLingotta().Query(id, text)) {
@@ -219,6 +224,9 @@ void CBoxMainWindow::ApplyLanguage() {
       LOG(WARNING) << "main window: text " << id << ": the string library of the language could not be loaded";
     }
   }
+}
+
+void CBoxMainWindow::ApplySkinFolder() {
   const std::wstring folder = CLingotta().GetLanguageType() == kLanguageTraditional ? L"skin2\\" : L"skin\\";
   if (services.setSkinFolder) services.setSkinFolder(folder);
 }
@@ -610,7 +618,12 @@ void CBoxMainWindow::OnLoginCallback(const UserRecord& user) {
   clientCore->OnUserLogin();
   pages->LoadLoginPage(user.userId, user.password);
   pages->SetMainUserId(user.userIdEncoded);
+  // The account's language, then the skin of that language.
+  if (user.userType == 0 || user.userType == 1) CLingotta().ChangeLanguage(kLanguageSimplified);
+  else if (user.userType == 2) CLingotta().ChangeLanguage(kLanguageTraditional);
+  ApplySkinFolder();
   CheckMessages();
+  ApplyLanguageTexts();
 }
 
 std::wstring DisplayName(const UserRecord& user) {

@@ -179,6 +179,8 @@ class CBoxMainWindow : public ui::WindowImplBase {
   // The platform name and edition label from the language's string library, then the skin
   // folder of the language.
   void ApplyLanguage();
+  void ApplyLanguageTexts();
+  void ApplySkinFolder();
   void FilterMessagesFromOtherPrograms();
   void SelectTabOption(int tab);
   void DeselectGameLibrary();
