@@ -676,6 +676,8 @@ void CBoxMainWindow::OnLoggedIn() {
     const ui::Size size = ui::Canvas::MeasureText(name, GetPaintManager().GetFont(-1));
     nameButton->SetFixedWidth(static_cast<int>(size.cx * 0.9 + 10));
   }
+  // A user without a nickname is offered to set one.
+  SetVisible(Find(L"SetNameButton"), user.nickname.empty());
   SetVisible(Find(L"integralLabel"), true);
   // The last user's points are not shown while this user's are on their way.
   if (ui::Control* count = Find(L"integralCount")) count->SetText(L"");
