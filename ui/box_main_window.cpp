@@ -214,6 +214,11 @@ void CBoxMainWindow::InitWindow() {
 }
 
 void CBoxMainWindow::ApplyLanguage() {
+  ApplyLanguageTexts();
+  ApplySkinFolder();
+}
+
+void CBoxMainWindow::ApplyLanguageTexts() {
   for (const auto& [id, name] : {std::pair{1006u, L"boxnametext"}, std::pair{1026u, L"languageType"}}) {
     wchar_t text[kLingottaTextCapacity] = {};
     if (CLingotta().Query(id, text)) {
@@ -222,6 +227,9 @@ void CBoxMainWindow::ApplyLanguage() {
       LOG(WARNING) << "main window: text " << id << ": the string library of the language could not be loaded";
     }
   }
+}
+
+void CBoxMainWindow::ApplySkinFolder() {
   const std::wstring folder = CLingotta().GetLanguageType() == kLanguageTraditional ? L"skin2\\" : L"skin\\";
   if (services.setSkinFolder) services.setSkinFolder(folder);
 }
@@ -572,13 +580,13 @@ void CBoxMainWindow::OpenInMainBrowser(int tab, const std::string& url) {
 
 void CBoxMainWindow::ShowLogin(int autoLogin) {
   if (loginWindowOpen) return;
+  // Open through the register window too: the login request it posts as it closes finds the
+  // login window open.
   loginWindowOpen = true;
   const LoginWindowResult result = OpenLoginWindow(hwnd_, autoLogin == 1, LoginHandOver(hwnd_, false));
+  if (result.registerRequested) ShowRegister();
   loginWindowOpen = false;
-  if (result.registerRequested) {
-    ShowRegister();
-    return;
-  }
+  if (result.registerRequested) return;
   isLoggedIn = clientCore->User().status == 1;
   if (isLoggedIn) PostMessage(foundation::WM_USER_LOGGED_IN, 0, 0);
 }
@@ -595,7 +603,11 @@ void CBoxMainWindow::ShowRegister() {
   account.isRemeberMe = true;
   account.isAutoLogin = false;
   foundation::SettingStore::Instance().SaveAccount(account);
+  // One login window at a time: the register window's login request waits behind this one.
+  const bool loginWasOpen = loginWindowOpen;
+  loginWindowOpen = true;
   OpenLoginWindow(hwnd_, false, LoginHandOver(hwnd_, true));
+  loginWindowOpen = loginWasOpen;
   isLoggedIn = clientCore->User().status == 1;
   SendMessage(isLoggedIn ? foundation::WM_USER_LOGGED_IN : foundation::WM_SHOW_LOGIN, 0, 0);
 }
@@ -613,7 +625,12 @@ void CBoxMainWindow::OnLoginCallback(const UserRecord& user) {
   clientCore->OnUserLogin();
   pages->LoadLoginPage(user.userId, user.password);
   pages->SetMainUserId(user.userIdEncoded);
+  // The account's language, then the skin of that language.
+  if (user.userType == 0 || user.userType == 1) CLingotta().ChangeLanguage(kLanguageSimplified);
+  else if (user.userType == 2) CLingotta().ChangeLanguage(kLanguageTraditional);
+  ApplySkinFolder();
   CheckMessages();
+  ApplyLanguageTexts();
 }
 
 std::wstring DisplayName(const UserRecord& user) {
@@ -666,6 +683,8 @@ void CBoxMainWindow::OnLoggedIn() {
     const ui::Size size = ui::Canvas::MeasureText(name, GetPaintManager().GetFont(-1));
     nameButton->SetFixedWidth(static_cast<int>(size.cx * 0.9 + 10));
   }
+  // A user without a nickname is offered to set one.
+  SetVisible(Find(L"SetNameButton"), user.nickname.empty());
   SetVisible(Find(L"integralLabel"), true);
   // The last user's points are not shown while this user's are on their way.
   if (ui::Control* count = Find(L"integralCount")) count->SetText(L"");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -146,6 +147,8 @@ class CBoxMainWindow : public ui::WindowImplBase {
   void ShowGameVersion(int id);
   void ShowNoGamesPage();
   CGameLayout* Tiles() const;
+  // `selectedTile` and the tile shown selected (INT_MAX or -1: none).
+  void SelectTileAt(int index);
   int ListKind() const { return listKind; }
 
   // What tests read back.
@@ -176,6 +179,8 @@ class CBoxMainWindow : public ui::WindowImplBase {
   // The platform name and edition label from the language's string library, then the skin
   // folder of the language.
   void ApplyLanguage();
+  void ApplyLanguageTexts();
+  void ApplySkinFolder();
   void FilterMessagesFromOtherPrograms();
   void SelectTabOption(int tab);
   void DeselectGameLibrary();
@@ -219,6 +224,7 @@ class CBoxMainWindow : public ui::WindowImplBase {
 
   // Handlers of the message table.
   void OnCommandLine(win::WPARAM, win::LPARAM);
+  void OnRunCommandLine(win::WPARAM, win::LPARAM);
   void OnTimerMessage(win::WPARAM, win::LPARAM);
   void OnSize(win::WPARAM, win::LPARAM);
   void OnMinMaxInfo(win::WPARAM, win::LPARAM);
@@ -304,6 +310,8 @@ class CBoxMainWindow : public ui::WindowImplBase {
   bool registerWindowOpen = false;
   bool nickNameWindowOpen = false;
   std::string* nicknameOfOpenWindow = nullptr;
+  // Command lines of second instances taken and not yet carried out, oldest first.
+  std::deque<std::string> pendingCommandLines;
   TrayIcon trayIcon;
   bool isLoggedIn = false;
   CMenuManager menuManager;

@@ -244,8 +244,7 @@ void CBoxMainWindow::UpdateHistoryArrows() {
 
 void CBoxMainWindow::ShowHistoryEntry(const NavigationEntry& entry) {
   history->SuppressNext();
-  const int index = clientCore->Launcher() ? clientCore->Launcher()->IndexOf(entry.gameId) : INT_MAX;
-  selectedTile = index;
+  SelectTileAt(clientCore->Launcher() ? clientCore->Launcher()->IndexOf(entry.gameId) : INT_MAX);
   OpenInMainBrowser(entry.tab, entry.url);
 }
 

@@ -31,6 +31,8 @@ constexpr win::UINT WM_UNINSTALL_FINISHED_TOO = 34784;
 constexpr win::UINT WM_UNINSTALL_FINISHED_TOO2 = 34807;
 constexpr win::UINT WM_NOTHING_A = 34803;
 constexpr win::UINT WM_NOTHING_B = 34805;
+// Command lines of second instances waiting to be carried out.
+constexpr std::size_t kMaxPendingCommandLines = 16;
 
 template <class T>
 T* Pointer(win::WPARAM value) {
@@ -56,6 +58,7 @@ const std::vector<CBoxMainWindow::MessageHandler>& CBoxMainWindow::MessageTable(
       {win::WM_SHOWWINDOW, &W::OnNothing},
       {ui::WM_GETMINMAXINFO, &W::OnMinMaxInfo},
       {win::WM_COPYDATA, &W::OnCommandLine},
+      {m::WM_RUN_COMMAND_LINE, &W::OnRunCommandLine},
       {win::WM_TIMER, &W::OnTimerMessage},
       {m::WM_MENU_EXIT, &W::OnMenuExit},
       {m::WM_MENU_GAME_LIBRARY, &W::OnMenuGameLibrary},
@@ -174,6 +177,20 @@ void CBoxMainWindow::OnCommandLine(win::WPARAM, win::LPARAM lparam) {
   if (copy == nullptr) return;
   const std::string url = foundation::WideToUtf8(games::CopyDataToWString(*copy));
   LOG(INFO) << "command line from a second instance: " << url;
+  // Carried out after the reply: a question it asks must not hold the second instance.
+  if (pendingCommandLines.size() >= kMaxPendingCommandLines) {
+    LOG(WARNING) << "command line from a second instance dropped: " << kMaxPendingCommandLines
+                 << " are waiting already";
+    return;
+  }
+  pendingCommandLines.push_back(url);
+  PostMessage(foundation::WM_RUN_COMMAND_LINE, 0, 0);
+}
+
+void CBoxMainWindow::OnRunCommandLine(win::WPARAM, win::LPARAM) {
+  if (pendingCommandLines.empty()) return;
+  const std::string url = std::move(pendingCommandLines.front());
+  pendingCommandLines.pop_front();
   const auto& options = clientCore->Options();
   if (!options || !options->router) return;
   const bool dispatched = options->router->Dispatch(url);
@@ -505,7 +522,7 @@ void CBoxMainWindow::OnSelectGame(win::WPARAM wparam, win::LPARAM) {
   const auto* text = Pointer<const std::string>(wparam);
   if (text == nullptr || !clientCore->Launcher()) return;
   const int index = clientCore->Launcher()->IndexOf(std::atoi(text->c_str()));
-  if (index != INT_MAX) selectedTile = index;
+  if (index != INT_MAX) SelectTileAt(index);
 }
 
 void CBoxMainWindow::OnGameStarted(win::WPARAM wparam, win::LPARAM) {
@@ -587,7 +604,7 @@ void CBoxMainWindow::OnViewGame(win::WPARAM wparam, win::LPARAM lparam) {
   const int index = clientCore->Launcher()->IndexOf(id);
   if (index == INT_MAX) return;
   ShowRecentList();
-  selectedTile = index;
+  SelectTileAt(index);
   OpenInMainBrowser(kTabMyGames, GetTabUrl(kTabMyGames));
 }
 

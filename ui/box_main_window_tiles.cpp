@@ -51,6 +51,11 @@ std::unique_ptr<ui::Control> CBoxMainWindow::CreateControl(std::wstring_view cla
 
 CGameLayout* CBoxMainWindow::Tiles() const { return dynamic_cast<CGameLayout*>(GameListDemo); }
 
+void CBoxMainWindow::SelectTileAt(int index) {
+  selectedTile = index;
+  if (CGameLayout* tiles = Tiles()) tiles->SelectTile(index);
+}
+
 void CBoxMainWindow::ShowList(int kind, std::vector<int> ids) {
   static constexpr const wchar_t* kListOptions[3] = {L"recentGameOption", L"localGameOption", L"buyGameOption"};
   if (auto* option = GetPaintManager().FindControlAs<ui::Option>(kListOptions[kind])) option->Selected(true);
@@ -90,9 +95,7 @@ void CBoxMainWindow::ShowBoughtList() {
 }
 
 void CBoxMainWindow::OnTileClicked(ui::Notification& notification) {
-  const int index = TileIndexOf(notification.sender != nullptr ? notification.sender->GetName() : std::wstring());
-  selectedTile = index;
-  if (CGameLayout* tiles = Tiles()) tiles->SelectTile(index);
+  SelectTileAt(TileIndexOf(notification.sender != nullptr ? notification.sender->GetName() : std::wstring()));
   if (const int id = SelectedGameId(); id != 0) {
     RefreshGamePanel();
     ShowGameVersion(id);

@@ -25,6 +25,7 @@ void CHotButton::DoEvent(ui::Event& event) {
         LOG(WARNING) << "user card: the window could not be made";
         delete opened;
       } else {
+        LOG(INFO) << "user card opened";
         card = opened;
         card->PlaceBeside(main);
         card->ShowWindow(true, false);

@@ -396,6 +396,12 @@ void NativeWindow::SetModal(bool modal) {
                            modal ? GDK_WINDOW_TYPE_HINT_DIALOG : GDK_WINDOW_TYPE_HINT_NORMAL);
 }
 
+void NativeWindow::SetKeepAbove(bool above) {
+  gtk_window_set_keep_above(GTK_WINDOW(toplevel_), above ? TRUE : FALSE);
+  // Without a window manager nothing restacks it: raised here.
+  if (above && gtk_widget_get_realized(toplevel_)) gdk_window_raise(gtk_widget_get_window(toplevel_));
+}
+
 int NativeWindow::ResizeEdge(Point point) const {
   const Rect& box = paint_.GetSizeBox();
   if (box.left <= 0 && box.top <= 0 && box.right <= 0 && box.bottom <= 0) return -1;
@@ -444,7 +450,54 @@ void NativeWindow::UpdateCursor(Point point) {
   if (cursor != nullptr) g_object_unref(cursor);
 }
 
+void NativeWindow::ApplyRegion() {
+  const Rect& rect = window_.GetRegionRect();
+  if (rect.IsEmpty()) {
+    gtk_widget_shape_combine_region(toplevel_, nullptr);
+    gtk_widget_input_shape_combine_region(toplevel_, nullptr);
+    shaped_size_ = {};
+    UpdateShape();
+    return;
+  }
+  const Size size = window_.GetClientSize();
+  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, std::max(size.cx, 1), std::max(size.cy, 1));
+  cairo_t* cr = cairo_create(mask);
+  const Size corner = window_.GetRegionCorner();
+  const double rx = std::min(corner.cx / 2.0, rect.Width() / 2.0);
+  const double ry = std::min(corner.cy / 2.0, rect.Height() / 2.0);
+  if (rx > 0 && ry > 0) {
+    // Four quarter ellipses joined by the edges.
+    const double l = rect.left, t = rect.top, r = rect.right, b = rect.bottom;
+    auto corner_arc = [&](double cx, double cy, double from, double to) {
+      cairo_save(cr);
+      cairo_translate(cr, cx, cy);
+      cairo_scale(cr, rx, ry);
+      cairo_arc(cr, 0, 0, 1, from, to);
+      cairo_restore(cr);
+    };
+    cairo_new_path(cr);
+    corner_arc(r - rx, t + ry, -M_PI / 2, 0);
+    corner_arc(r - rx, b - ry, 0, M_PI / 2);
+    corner_arc(l + rx, b - ry, M_PI / 2, M_PI);
+    corner_arc(l + rx, t + ry, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+  } else {
+    cairo_rectangle(cr, rect.left, rect.top, rect.Width(), rect.Height());
+  }
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  cairo_region_t* region = gdk_cairo_region_create_from_surface(mask);
+  gtk_widget_shape_combine_region(toplevel_, region);
+  gtk_widget_input_shape_combine_region(toplevel_, region);
+  cairo_region_destroy(region);
+  cairo_surface_destroy(mask);
+  shaped_size_ = size;
+}
+
 void NativeWindow::UpdateShape(cairo_surface_t* frame) {
+  // A region the window gave itself is its shape.
+  if (!window_.GetRegionRect().IsEmpty()) return;
   // Without a compositor the alpha of round corners is not shown: the corners are cut out.
   const Size corner = paint_.GetRoundCorner();
   if (corner.cx <= 0 || corner.cy <= 0) return;

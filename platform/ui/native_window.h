@@ -41,6 +41,9 @@ class NativeWindow {
   void Raise();
   // While a modal run of the window lasts.
   void SetModal(bool modal);
+  void SetKeepAbove(bool above);
+  // The window's region (WindowBase::SetWindowRegion) becomes its shape on screen.
+  void ApplyRegion();
   // The skin's sizes (min size, resize borders) may have changed.
   void UpdateGeometry();
 

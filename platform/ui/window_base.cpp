@@ -235,9 +235,22 @@ void WindowBase::MoveWindow(const Rect& rect) {
   if (native_ != nullptr) native_->Move(rect);
 }
 
+void WindowBase::SetTopmost(bool topmost) {
+  topmost_ = topmost;
+  if (native_ != nullptr) native_->SetKeepAbove(topmost);
+}
+
+void WindowBase::SetWindowRegion(const Rect& rect, Size corner) {
+  region_rect_ = rect;
+  region_corner_ = corner;
+  if (native_ != nullptr) native_->ApplyRegion();
+}
+
 void WindowBase::AttachNativeWindow(PaintManager& paint) {
   if (native_ != nullptr || hwnd_ == nullptr || !IsNativeHostThread()) return;
   native_ = std::make_unique<NativeWindow>(*this, paint);
+  if (topmost_) native_->SetKeepAbove(true);
+  if (!region_rect_.IsEmpty()) native_->ApplyRegion();
 }
 
 void WindowBase::DetachNativeWindow() { native_.reset(); }

@@ -53,6 +53,15 @@ class WindowBase {
   void CenterWindow();
   void ResizeClient(int cx, int cy);
   void MoveWindow(const Rect& rect);
+  // Kept above the windows that are not (on screen: the window manager's "above" state).
+  void SetTopmost(bool topmost);
+  bool IsTopmost() const { return topmost_; }
+  // The part of the window shown on screen and taking input: a rectangle of the window
+  // (window coordinates) with round corners of the given ellipse size; an empty rectangle
+  // gives the whole window back.
+  void SetWindowRegion(const Rect& rect, Size corner);
+  const Rect& GetRegionRect() const { return region_rect_; }
+  Size GetRegionCorner() const { return region_corner_; }
   // Screen rectangle.
   Rect GetWindowRect() const { return rect_; }
   Size GetClientSize() const { return {rect_.Width(), rect_.Height()}; }
@@ -99,6 +108,9 @@ class WindowBase {
   DWORD style_ = 0;
   DWORD ex_style_ = 0;
   Rect rect_;
+  bool topmost_ = false;
+  Rect region_rect_;
+  Size region_corner_;
   UINT close_result_ = 0;  // wParam of the last WM_CLOSE
   std::unique_ptr<NativeWindow> native_;
 };

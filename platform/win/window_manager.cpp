@@ -27,6 +27,9 @@ void NotifyChange(HWND hwnd, WindowChange change, int value) {
   if (WindowChangeObserver observer = change_observer.load()) observer(hwnd, change, value);
 }
 
+// WS_POPUP of the window styles.
+constexpr DWORD kPopupStyle = 0x80000000;
+
 }  // namespace
 
 ATOM RegisterClassW(const WNDCLASSW& window_class) {
@@ -76,6 +79,7 @@ HWND CreateWindowExW(DWORD ex_style, const wchar_t* class_name, const wchar_t* w
     window->class_name = cls->second.name;
     window->window_name = window_name ? window_name : L"";
     window->parent = parent;
+    window->popup = (style & kPopupStyle) != 0;
     window->proc = cls->second.proc;
     window->owner = self;
     registry.windows.emplace(window->hwnd, window);
@@ -148,7 +152,8 @@ HWND FindWindowW(const wchar_t* class_name, const wchar_t* window_name) {
     std::lock_guard lock(registry.mutex);
     HWND newest = nullptr;
     for (auto& [hwnd, window] : registry.windows) {
-      if (window->parent != nullptr || window->destroying) continue;
+      // Top-level windows: without a parent, or owned pop-ups.
+      if ((window->parent != nullptr && !window->popup) || window->destroying) continue;
       if (class_name != nullptr && !SameName(class_name, window->class_name)) continue;
       if (window_name != nullptr && !SameName(window_name, window->window_name)) continue;
       if (newest == nullptr || Value(hwnd) > Value(newest)) newest = hwnd;

@@ -29,7 +29,8 @@ bool DestroyWindow(HWND hwnd);
 // True for a live window of this process, or a remote window whose program still answers.
 bool IsWindow(HWND hwnd);
 
-// The first top-level window of the class (case-insensitive) whose title equals
+// The first top-level window (no parent, or a pop-up with an owner) of the class
+// (case-insensitive) whose title equals
 // `window_name` (any title when null): windows of this process first, then published
 // windows of other processes. Stale sockets of ended programs are removed on the way.
 HWND FindWindowW(const wchar_t* class_name, const wchar_t* window_name);

@@ -102,6 +102,8 @@ struct WindowRecord {
   std::wstring class_name;
   std::wstring window_name;
   HWND parent = nullptr;
+  // A pop-up window: `parent` is its owner and it is a top-level window all the same.
+  bool popup = false;
   std::shared_ptr<const WNDPROC> proc;
   std::shared_ptr<ThreadQueue> owner;
   // Guarded by Registry::mutex:

@@ -21,8 +21,8 @@ endif()
 # The login window's texts come from the string libraries, placed by the tests.
 foreach(test ui_account_login_frame_net_test ui_account_account_windows_gui_test)
   if(TARGET ${test} AND TARGET Lingotta_u)
-    add_dependencies(${test} Trelisk parvolo_test_morvane)
+    add_dependencies(${test} Trelisk Morvane parvolo_test_morvane)
     target_compile_definitions(${test} PRIVATE PARVOLO_TRELISK="$<TARGET_FILE:Trelisk>"
-      PARVOLO_TEST_MORVANE="$<TARGET_FILE:parvolo_test_morvane>")
+      PARVOLO_MORVANE="$<TARGET_FILE:Morvane>" PARVOLO_TEST_MORVANE="$<TARGET_FILE:parvolo_test_morvane>")
   endif()
 endforeach()

@@ -549,10 +549,12 @@ TEST_F(MainWindowTimersTest, TheCoreTickPollsEverySecondAndTheSpinnerTurns) {
 TEST_F(MainWindowTest, AForwardedCommandReachesTheCoresHandlers) {
   CBoxMainWindow& window = Open();
   AddGame(10002);
-  foundation::ForwardCommandLine(window.GetHWND(), L"tesselclient://viewgame/?id=10002");
+  // Taken at once, carried out after the reply (a question it asks does not hold the sender).
+  EXPECT_TRUE(foundation::ForwardCommandLine(window.GetHWND(), L"tesselclient://viewgame/?id=10002"));
+  EXPECT_TRUE(core_->Management()->RecentGames().empty());
+  Pump();
   EXPECT_EQ(core_->Management()->RecentGames(), std::vector<int>{10002});
   EXPECT_EQ(options_->id, INT_MAX);
-  Pump();
 }
 
 TEST_F(MainWindowTest, ARepeatedRunOrInstallWithinFiveSecondsIsDropped) {

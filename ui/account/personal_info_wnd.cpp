@@ -6,7 +6,9 @@
 #include "foundation/text_conversions.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/message_timers.h"
+#include "platform/win/window_manager.h"
 #include "ui/account/account_window.h"
+#include "ui/menu_manager.h"
 
 namespace client_ui {
 
@@ -26,10 +28,14 @@ int PersonalInfoWnd::GradeWidth(int exp, int minimum, int maximum) {
 }
 
 void PersonalInfoWnd::PlaceBeside(win::HWND owner) {
+  SetTopmost(true);
+  // An owner without a place of its own (not a skinned window, or none) leaves the card where
+  // it is, at its size.
   const ui::WindowBase* window = ui::WindowBase::FromHandle(owner);
-  if (window == nullptr) return;
-  const ui::Rect r = window->GetWindowRect();
-  MoveWindow({r.left + 18, r.top + 80, r.left + 18 + 300, r.top + 80 + 180});
+  const ui::Rect own = GetWindowRect();
+  const ui::Point at = window != nullptr ? ui::Point{window->GetWindowRect().left + 18, window->GetWindowRect().top + 80}
+                                         : ui::Point{own.left, own.top};
+  MoveWindow({at.x, at.y, at.x + 300, at.y + 180});
 }
 
 void PersonalInfoWnd::InitWindow() {
@@ -66,7 +72,8 @@ void PersonalInfoWnd::OnFinalMessage(win::HWND) {
 }
 
 void PersonalInfoWnd::OnCloseTimer() {
-  if (keepOpen || pointerInside) return;
+  // The personal menu stands beside the card: the card waits while it is open.
+  if (keepOpen || pointerInside || (personalMenu != nullptr && win::IsWindow(personalMenu))) return;
   win::KillTimer(GetHWND(), TIMER_CARD_CLOSE);
   Close();
 }
@@ -74,7 +81,8 @@ void PersonalInfoWnd::OnCloseTimer() {
 void PersonalInfoWnd::Notify(ui::Notification& notification) {
   if (notification.type != ui::notify::kClick || notification.sender == nullptr) return;
   if (notification.sender == personButton) {
-    if (personalMenu) personalMenu(GetHWND());
+    CMyMenuWnd* menu = menuManager.ShowPersonalMenu(kPersonalMenu, notification);
+    personalMenu = menu != nullptr ? menu->GetHWND() : nullptr;
   } else if (notification.sender == exchangeButton) {
     PostToMainWindow(foundation::WM_OPEN_POINTS_PAGE);
     PostMessage(WM_CLOSE_PERSONAL_CARD);

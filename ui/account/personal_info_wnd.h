@@ -8,6 +8,7 @@
 
 #include "platform/ui/label.h"
 #include "platform/ui/window_impl_base.h"
+#include "ui/menu_manager.h"
 #include "webservices/user_record.h"
 
 namespace client_ui {
@@ -31,8 +32,6 @@ class PersonalInfoWnd : public ui::WindowImplBase {
   std::function<void()> closedCallback;
   // Set by the creator while the pointer is over its hot button.
   bool keepOpen = true;
-  // Opens the personal menu over personButton (the main window's menus).
-  std::function<void(win::HWND card)> personalMenu;
 
   const webservices::ClientRequest::UserBasicDataResponse& User() const { return user; }
   int GameCount() const { return gameCount; }
@@ -63,6 +62,8 @@ class PersonalInfoWnd : public ui::WindowImplBase {
   ui::Control* gradeProgress = nullptr;
   ui::Control* gameTime = nullptr;
   ui::Control* gameCounts = nullptr;
+  CMenuManager menuManager;
+  win::HWND personalMenu = nullptr;  // the personal menu while it is open
 };
 
 // The notice that the download centre shows to users who are not VIP.

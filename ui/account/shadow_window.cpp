@@ -13,6 +13,7 @@ ui::LRESULT OnSize(ui::WindowImplBase& window, CShadowWnd* shadow, bool minimise
     const ui::Rect origin{0, 0, r.Width(), r.Height()};
     region.rect = {origin.left + 30, origin.top + 30, origin.right - 29, origin.bottom - 29};
     region.corner = window.GetPaintManager().GetRoundCorner();
+    window.SetWindowRegion(region.rect, region.corner);
     if (shadow != nullptr && shadow->GetHWND() != nullptr) {
       const ui::Rect s = shadow->GetWindowRect();
       shadow->MoveWindow({s.left, s.top, s.left + r.Width(), s.top + r.Height()});

@@ -122,18 +122,21 @@ TEST(Window, FindWindowMatchesTopLevelWindowsByClassAndTitleIgnoringCase) {
   HWND first = CreateWindowExW(0, L"MainFrame", L"One", 0);
   HWND second = CreateWindowExW(0, L"MainFrame", L"Two", 0);
   HWND child = CreateWindowExW(0, L"Other", L"Child", 0, first);
+  HWND popup = CreateWindowExW(0, L"Other", L"Owned", 0x80000000 /* WS_POPUP */, first);
 
   EXPECT_EQ(FindWindowW(L"mainframe", L"one"), first);
   EXPECT_EQ(FindWindowW(L"MainFrame", L"Two"), second);
   EXPECT_EQ(FindWindowW(L"MainFrame", nullptr), second) << "the newest comes first";
   EXPECT_EQ(FindWindowW(nullptr, L"One"), first);
   EXPECT_EQ(FindWindowW(L"MainFrame", L"Three"), nullptr);
-  EXPECT_EQ(FindWindowW(L"Other", nullptr), nullptr) << "child windows are not found";
+  EXPECT_EQ(FindWindowW(L"Other", L"Child"), nullptr) << "child windows are not found";
+  EXPECT_EQ(FindWindowW(L"Other", nullptr), popup) << "an owned pop-up is a top-level window";
   EXPECT_EQ(FindWindowW(L"NoSuchClass", nullptr), nullptr);
   DestroyWindow(second);
   EXPECT_EQ(FindWindowW(L"MainFrame", nullptr), first);
   DestroyWindow(first);
   EXPECT_FALSE(IsWindow(child));
+  EXPECT_FALSE(IsWindow(popup));
 }
 
 TEST(Window, UserDataAndOwnerThread) {

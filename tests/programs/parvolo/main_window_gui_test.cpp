@@ -36,9 +36,18 @@ struct Point {
 };
 constexpr Point kTabCentres[5] = {{148, 74}, {244, 74}, {340, 74}, {436, 74}, {532, 74}};
 constexpr Point kOptionButton{966, 20};
-// The first tile of the my-games list.
+// The first two tiles of the my-games list, on the list's dark background.
 constexpr Point kFirstTile{64, 197};
 constexpr Point kSettingsButton{1058, 678};
+constexpr Point kSecondTile{169, 197};
+constexpr std::uint32_t kListColour = 0xFF161D2A;
+
+// Whether the tile centred at `tile` shows the selected frame: its top edge is painted in the
+// selection's light blue.
+bool TileSelected(const fs::path& png, Point tile) {
+  const std::uint32_t edge = test_support::PngPixel(png, tile.x, tile.y - 44);
+  return (edge & 0xFF) > 0xC0 && ((edge >> 16) & 0xFF) < 0xA0;
+}
 // The option menu: five items of 25 pixels, the exit item last.
 constexpr Point kMenuExitItem{45, 112};
 
@@ -171,17 +180,20 @@ TEST_F(MainWindowOnScreen, EachTabClickedLoadsItsPage) {
 TEST_F(MainWindowOnScreen, ASecondInstanceHandsItsUrlCommandToTheFirst) {
   test_support::StartedProgram second(*program_, {"tesselclient://rungame/?id=20001"}, {},
                                       win::ParvoloRoot() / "second");
-  // The running window asks about the game that is not installed yet; the second instance
-  // waits for the answer.
+  // The running window asks about the game that is not installed yet.
   const auto box = test_support::FindWindowByClass(L"CommonMsgBox", 60s);
   ASSERT_TRUE(box) << first_->Errors();
   // The log goes to standard error at once (its file is written later).
   EXPECT_NE(first_->Errors().find("command line from a second instance: tesselclient://rungame/?id=20001"),
             std::string::npos);
-  std::this_thread::sleep_for(300ms);
+  // The running client took the command: the second instance ends with success while the
+  // question is still open, however long the person takes to answer.
+  EXPECT_EQ(second.Wait(20s), 0) << second.Errors();
+  EXPECT_EQ(second.Errors().find("could not be handed"), std::string::npos) << second.Errors();
+  ASSERT_TRUE(test_support::FindWindowByClass(L"CommonMsgBox", 1s)) << "the question stays until answered";
+  test_support::ScreenshotWindow(*box, fs::path(testing::TempDir()) / "parvolo-main-second-instance-question.png");
   ASSERT_TRUE(test_support::PressKeys(*box, "Escape"));
   EXPECT_TRUE(test_support::WaitWindowGone(L"CommonMsgBox"));
-  EXPECT_EQ(second.Wait(20s), 0) << second.Errors();
   EXPECT_FALSE(first_->Wait(0ms)) << "the first instance goes on";
 }
 
@@ -309,6 +321,34 @@ TEST_F(MainWindowOnScreen, SigtermWithTheSettingsWindowOpenEndsTheProgramInOrder
   EXPECT_EQ(first_->Wait(60s), 0) << first_->Errors();
   EXPECT_FALSE(fs::exists(marker));
   EXPECT_NE(first_->Errors().find("] exit"), std::string::npos) << first_->Errors();
+}
+
+TEST_F(MainWindowOnScreen, AViewGameCommandSelectsItsTile) {
+  auto view = [&](int id) {
+    test_support::StartedProgram viewer(*program_, {"tesselclient://viewgame/?id=" + std::to_string(id)}, {},
+                                        win::ParvoloRoot() / "viewer");
+    EXPECT_EQ(viewer.Wait(20s), 0) << viewer.Errors();
+  };
+  view(20002);  // at the front of the recent list, before 20003
+  ASSERT_TRUE(test_support::ClickAt(*window_, kTabCentres[0].x, kTabCentres[0].y));
+  // The person selects the second tile.
+  ASSERT_TRUE(WaitUntil([&] { return test_support::CountPixelsUnlike(Shot("tiles"), kSecondTile.x - 40, kSecondTile.y - 40, 80, 80, kListColour) > 400; },
+                        15s, 300ms));
+  ASSERT_TRUE(test_support::ClickAt(*window_, kSecondTile.x, kSecondTile.y));
+  ASSERT_TRUE(test_support::MoveMouseTo(*window_, 300, 20));  // off the tiles: no hover frame
+  ASSERT_TRUE(WaitUntil([&] {
+    const fs::path png = Shot("second-tile-selected");
+    return TileSelected(png, kSecondTile) && !TileSelected(png, kFirstTile);
+  }, 15s, 300ms));
+  // A page's view-game link for the first tile's game selects that tile and shows its page.
+  sim_->ClearRequests();
+  view(20002);
+  EXPECT_TRUE(WaitUntil([] { return SiteRequested("launcher_20002.html"); }, 30s));
+  fs::path png;
+  EXPECT_TRUE(WaitUntil([&] {
+    png = Shot("view-game-selected");
+    return TileSelected(png, kFirstTile) && !TileSelected(png, kSecondTile);
+  }, 15s, 300ms)) << png;
 }
 
 TEST_F(MainWindowOnScreen, TheOptionMenusExitItemEndsTheProgram) {

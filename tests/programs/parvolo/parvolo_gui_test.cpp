@@ -48,8 +48,8 @@ TEST(ParvoloOnScreen, AnInstallCommandAsksInARealMessageBoxThatAPersonAnswers) {
 
   test_support::StartedProgram second(PARVOLO_PROGRAM, {"tesselclient://install/?type=game&id=10005"}, {},
                                       root / "second");
-  // The box opens while the running program handles the forwarded command line: the second
-  // instance waits for its answer.
+  // The box opens while the running program handles the forwarded command line, which it
+  // took before asking: the second instance does not wait for the answer.
   const auto box = test_support::FindWindowByClass(L"CommonMsgBox", 30s);
   ASSERT_TRUE(box) << first.Errors();
   std::this_thread::sleep_for(500ms);  // mapped; let it paint

@@ -10,10 +10,12 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 #include "foundation/main_window_messages.h"
 #include "foundation/plinthor_options.h"
+#include "foundation/setting_store.h"
 #include "games/client_core.h"
 #include "games/game_registry.h"
 #include "platform/ui/window_base.h"
@@ -26,9 +28,13 @@
 #include "tests/support/scoped_root.h"
 #include "tests/support/simulator_endpoints.h"
 #include "tests/support/string_libraries.h"
+#include "tests/support/wait_until.h"
 #include "tests/ui/main_window_support.h"
 #include "tools/platform-sim/account_users.h"
+#include "language/lingotta.h"
 #include "ui/account/account_dialogs.h"
+#include "ui/account/personal_info_wnd.h"
+#include "ui/hot_button.h"
 #include "ui/account/login_worker.h"
 #include "webservices/account_requests.h"
 #include "webservices/service_settings.h"
@@ -166,8 +172,13 @@ class AccountWindowsOnScreen : public testing::Test {
     test_support::StopSimulatedServices(sim);
     webservices::SetTransferSettings({});
   }
-  // The real main window over a core, on screen.
-  CBoxMainWindow& OpenMainWindow() {
+  // The real main window over a core, on screen. The windows that find the main window by
+  // its class (the register window, the user card) need the program's own class name.
+  CBoxMainWindow& OpenMainWindow(const wchar_t* className = L"ParvoloTestMainWindow") {
+    // No account of an earlier test signs in by itself.
+    foundation::SettingStore::Instance().SaveAccount(foundation::AccountSetting{});
+    // The class of an earlier test's stand-in main window is not this window's.
+    win::UnregisterClassW(className);
     games::ClientCoreSetup setup;
     setup.registry = registry.get();
     setup.engine.setDownloadSpeedLimit = [](std::int64_t) {};
@@ -176,7 +187,7 @@ class AccountWindowsOnScreen : public testing::Test {
     core = std::make_unique<games::ClientCore>(foundation::MakePlinthorOptions(), setup);
     window = std::make_unique<CBoxMainWindow>(core.get(), std::make_unique<RecordingPages>(pages),
                                               RecordingServices(services));
-    window->SetWindowClassName(L"ParvoloTestMainWindow");
+    window->SetWindowClassName(className);
     EXPECT_NE(window->CreateMainWindow(), nullptr);
     win::ShowWindow(window->GetHWND(), win::SW_SHOW);
     return *window;
@@ -194,6 +205,43 @@ class AccountWindowsOnScreen : public testing::Test {
     ASSERT_TRUE(test_support::TypeText(login, password));
     test_support::ScreenshotWindow(login, Shots() / "login-filled.png");
     ASSERT_TRUE(test_support::PressKeys(login, "Return"));
+  }
+
+  // Signs in through the login window that WM_SHOW_LOGIN opens; true once the header shows
+  // the user.
+  // `region`: the region option the person picks first (the account's region), or none.
+  bool SignIn(const std::string& account, const std::string& password, const wchar_t* region = nullptr) {
+    // No account kept from an earlier sign-in fills the form.
+    foundation::SettingStore::Instance().SaveAccount(foundation::AccountSetting{});
+    Probe probe({L"nameEdit", L"passwordEdit", L"loginButton", L"mainlandOp", L"hkOp"});
+    std::thread person([&] {
+      const auto login = test_support::FindWindowByClass(L"LoginFrameWnd");
+      if (login) {
+        if (region != nullptr) EXPECT_TRUE(probe.ClickOn(*login, region));
+        TypeSignIn(probe, *login, account, password);
+        EXPECT_TRUE(test_support::WaitWindowGone(L"LoginFrameWnd"));
+      }
+      probe.EndRun();
+    });
+    win::SendMessageW(window->GetHWND(), foundation::WM_SHOW_LOGIN, 0, 0);
+    person.join();
+    return ServeUntil([&] { return !HeaderName().empty(); });
+  }
+  // Serves the UI thread while `person` acts, until it is done.
+  static void ServeWhile(std::thread& person, std::atomic<bool>& done, std::chrono::milliseconds timeout = 60s) {
+    ServeUntil([&] { return done.load(); }, timeout);
+    person.join();
+  }
+  // Photographs the main window while the UI thread serves it.
+  void ShootMainWindow(const wchar_t* className, const std::string& file) {
+    std::atomic<bool> done{false};
+    std::thread camera([&] {
+      std::this_thread::sleep_for(500ms);
+      if (const auto shown = test_support::FindWindowByClass(className))
+        test_support::ScreenshotWindow(*shown, Shots() / file);
+      done = true;
+    });
+    ServeWhile(camera, done);
   }
 
   test_support::ScopedRoot root;
@@ -349,6 +397,241 @@ TEST_F(AccountWindowsOnScreen, TheMessageCentreListsMarksReadAndDeletesOne) {
     if (ui::FromUtf8(message.content) == secondText) secondRead = message.is_read;
   }
   EXPECT_TRUE(secondRead);  // the shown new messages were marked read on closing
+}
+
+// How many windows of the class are on screen.
+int WindowsOnScreen(const std::wstring& className) {
+  std::string out;
+  if (test_support::RunX({"xdotool", "search", "--onlyvisible", "--classname", "^" + ui::ToUtf8(className) + "$"}, &out) != 0)
+    return 0;
+  std::istringstream lines(out);
+  int count = 0;
+  for (std::string line; std::getline(lines, line);)
+    if (!line.empty()) ++count;
+  return count;
+}
+
+TEST_F(AccountWindowsOnScreen, RegisteringFromTheHeaderThenSigningInShowsOneLoginWindowAtATime) {
+  CBoxMainWindow& main = OpenMainWindow(foundation::kMainWindowClassName);
+  Probe probe({L"username", L"password", L"verificationcode", L"getcode", L"registerButton", L"nameEdit",
+               L"loginButton"});
+  constexpr char kNewPhone[] = "13912345670";
+  std::atomic<bool> done{false};
+  int mostLoginWindows = 0;
+  int loginWindowsOpened = 0;
+  std::thread person([&] {
+    const auto header = test_support::FindWindowByClass(foundation::kMainWindowClassName);
+    std::optional<XWindowId> form;
+    if (header) {
+      std::this_thread::sleep_for(300ms);
+      EXPECT_TRUE(test_support::ClickAt(*header, 840, 22));  // 注册
+      form = test_support::FindWindowByClass(L"RegisterFrame");
+    }
+    if (form) {
+      probe.WaitShown(L"registerButton");
+      EXPECT_TRUE(probe.ClickOn(*form, L"username"));
+      test_support::TypeText(*form, kNewPhone);
+      EXPECT_TRUE(probe.ClickOn(*form, L"password"));
+      test_support::TypeText(*form, "newpass99");
+      EXPECT_TRUE(probe.ClickOn(*form, L"getcode"));
+      std::string code;
+      for (int i = 0; i < 200 && code.empty(); ++i) {
+        code = sim.Family<platform_sim::AccountFamily>()->PendingCode(kNewPhone);
+        std::this_thread::sleep_for(50ms);
+      }
+      EXPECT_TRUE(probe.ClickOn(*form, L"verificationcode"));
+      test_support::TypeText(*form, code);
+      EXPECT_TRUE(probe.ClickOn(*form, L"registerButton"));
+      EXPECT_TRUE(test_support::WaitWindowGone(L"RegisterFrame"));
+      // The login window that follows offers the new account; the register window's own
+      // login request must not open a second one beside it.
+      const auto login = test_support::FindWindowByClass(L"LoginFrameWnd");
+      if (login) {
+        ++loginWindowsOpened;
+        probe.WaitShown(L"nameEdit");
+        for (auto end = std::chrono::steady_clock::now() + 2s; std::chrono::steady_clock::now() < end;
+             std::this_thread::sleep_for(100ms))
+          mostLoginWindows = std::max(mostLoginWindows, WindowsOnScreen(L"LoginFrameWnd"));
+        test_support::ScreenshotScreen(Shots() / "register-then-login.png");
+        EXPECT_TRUE(probe.ClickOn(*login, L"loginButton"));
+        EXPECT_TRUE(test_support::WaitWindowGone(L"LoginFrameWnd"));
+        // Signed in: no login window comes back.
+        for (auto end = std::chrono::steady_clock::now() + 2s; std::chrono::steady_clock::now() < end;
+             std::this_thread::sleep_for(100ms))
+          if (WindowsOnScreen(L"LoginFrameWnd") > 0) ++loginWindowsOpened;
+      }
+    }
+    probe.EndRun();
+    EXPECT_TRUE(form);
+    done = true;
+  });
+  ServeWhile(person, done);
+  ServeUntil([&] { return !HeaderName().empty(); });
+  EXPECT_EQ(mostLoginWindows, 1);
+  EXPECT_EQ(loginWindowsOpened, 1);
+  EXPECT_EQ(core->User().status, 1);
+  EXPECT_EQ(core->User().loginName, kNewPhone);
+  EXPECT_EQ(HeaderName(), DisplayName(core->User()));
+  EXPECT_EQ(&main, window.get());
+}
+
+TEST_F(AccountWindowsOnScreen, TheUserCardOpensFromTheFaceAndItsMenuFromItsButton) {
+  OpenMainWindow(foundation::kMainWindowClassName);
+  ASSERT_TRUE(SignIn(kDemoPhone, kDemoPassword)) << "the header shows no user";
+  ui::Control* face = window->Find(L"LoginUserfaceBackButton");
+  ASSERT_NE(dynamic_cast<CHotButton*>(face), nullptr) << "the face rests on a hot button";
+  window->GetPaintManager().UpdateLayout();
+  const ui::Rect facePlace = face->GetPos();
+  ASSERT_FALSE(facePlace.IsEmpty());
+  std::atomic<bool> done{false};
+  std::optional<test_support::XGeometry> mainPlace, cardPlace, menuPlace;
+  bool cardTopmost = false;
+  std::atomic<bool> checkTopmost{false};
+  std::thread person([&] {
+    const auto header = test_support::FindWindowByClass(foundation::kMainWindowClassName);
+    if (header) {
+      mainPlace = test_support::WindowGeometry(*header);
+      // The pointer rests on the face.
+      test_support::MoveMouseTo(*header, (facePlace.left + facePlace.right) / 2 - 2, (facePlace.top + facePlace.bottom) / 2);
+      std::this_thread::sleep_for(100ms);
+      test_support::MoveMouseTo(*header, (facePlace.left + facePlace.right) / 2, (facePlace.top + facePlace.bottom) / 2);
+    }
+    const auto card = test_support::FindWindowByClass(L"PersonalWnd");
+    if (card) {
+      cardPlace = test_support::WindowGeometry(*card);
+      checkTopmost = true;
+      std::this_thread::sleep_for(400ms);
+      test_support::ScreenshotScreen(Shots() / "user-card.png");
+      EXPECT_TRUE(test_support::ClickAt(*card, 270, 22));  // personButton
+      if (const auto menu = test_support::FindWindowByClass(L"UIMenuWnd", 10s)) {
+        // The menu takes its size once it is open.
+        test_support::WaitUntil([&] {
+          menuPlace = test_support::WindowGeometry(*menu);
+          return menuPlace && menuPlace->height == 75;
+        }, 5s, 100ms);
+        std::this_thread::sleep_for(400ms);
+        test_support::ScreenshotScreen(Shots() / "user-card-menu.png");
+        // A press that comes before the menu takes input is lost: the person clicks again.
+        bool gone = false;
+        for (int attempt = 0; attempt < 3 && !gone; ++attempt) {
+          EXPECT_TRUE(test_support::ClickAt(*menu, 45, 12));  // 个人中心
+          gone = test_support::WaitWindowGone(L"UIMenuWnd", 5s);
+        }
+        EXPECT_TRUE(gone);
+      }
+      EXPECT_TRUE(test_support::WaitWindowGone(L"PersonalWnd"));
+    }
+    done = true;
+  });
+  ServeUntil([&] {
+    if (checkTopmost && !cardTopmost) {
+      const PersonalInfoWnd* shown = dynamic_cast<CHotButton*>(face)->Card();
+      cardTopmost = shown != nullptr && shown->IsTopmost();
+    }
+    return done.load();
+  }, 60s);
+  person.join();
+  ASSERT_TRUE(mainPlace);
+  ASSERT_TRUE(cardPlace) << "no card from the face";
+  EXPECT_EQ(cardPlace->x, mainPlace->x + 18);
+  EXPECT_EQ(cardPlace->y, mainPlace->y + 80);
+  EXPECT_EQ(cardPlace->width, 300);
+  EXPECT_EQ(cardPlace->height, 180);
+  EXPECT_TRUE(cardTopmost);
+  ASSERT_TRUE(menuPlace) << "no personal menu from the card";
+  EXPECT_EQ(menuPlace->width, 90);
+  EXPECT_EQ(menuPlace->height, 75);
+  // 个人中心 opened the user centre in the main page view.
+  ServeUntil([&] { return !pages->mainLoads.empty() && pages->mainLoads.back().url.find("MyBox/index.aspx") != std::string::npos; }, 5s);
+  ASSERT_FALSE(pages->mainLoads.empty());
+  EXPECT_EQ(pages->mainLoads.back().tab, kTabGameLibrary);
+  EXPECT_NE(pages->mainLoads.back().url.find("MyBox/index.aspx"), std::string::npos) << pages->mainLoads.back().url;
+}
+
+TEST_F(AccountWindowsOnScreen, AUserWithoutANicknameSetsOneFromTheHeadersButton) {
+  OpenMainWindow(foundation::kMainWindowClassName);
+  ASSERT_TRUE(SignIn(kDemoPhone, kDemoPassword)) << "the header shows no user";
+  ui::Control* setName = window->Find(L"SetNameButton");
+  ASSERT_NE(setName, nullptr);
+  ASSERT_TRUE(setName->IsVisible()) << "13800138000 has no nickname: the header offers to set one";
+  window->GetPaintManager().UpdateLayout();
+  const ui::Rect place = setName->GetPos();
+  ASSERT_FALSE(place.IsEmpty());
+  ShootMainWindow(foundation::kMainWindowClassName, "header-set-nickname.png");
+  Probe probe({L"inputEdit", L"okButton", L"tipsLabel"});
+  std::atomic<bool> done{false};
+  std::optional<test_support::XGeometry> nicknamePlace;
+  std::uint32_t cornerPixel = 0, panelPixel = 0, outsidePixel = 0;
+  std::thread person([&] {
+    const auto header = test_support::FindWindowByClass(foundation::kMainWindowClassName);
+    if (header) {
+      EXPECT_TRUE(test_support::ClickAt(*header, (place.left + place.right) / 2, (place.top + place.bottom) / 2));
+    }
+    const auto form = test_support::FindWindowByClass(L"NickNameFrame");
+    if (form) {
+      nicknamePlace = test_support::WindowGeometry(*form);
+      probe.WaitShown(L"okButton");
+      std::this_thread::sleep_for(400ms);
+      // The window is cut to its round panel: what lies outside is the screen behind it.
+      const std::filesystem::path screen = Shots() / "nickname-on-screen.png";
+      test_support::ScreenshotScreen(screen);
+      if (nicknamePlace) {
+        const int x = nicknamePlace->x, y = nicknamePlace->y;
+        panelPixel = test_support::PngPixel(screen, x + 230, y + 80);
+        cornerPixel = test_support::PngPixel(screen, x + 30, y + 30);
+        outsidePixel = test_support::PngPixel(screen, x + 10, y + 10);
+      }
+      EXPECT_TRUE(probe.ClickOn(*form, L"inputEdit"));
+      test_support::TypeText(*form, "帕沃洛01");
+      std::this_thread::sleep_for(200ms);
+      test_support::ScreenshotWindow(*form, Shots() / "nickname-typed.png");
+      EXPECT_TRUE(probe.ClickOn(*form, L"okButton"));
+      EXPECT_TRUE(test_support::WaitWindowGone(L"NickNameFrame"));
+    }
+    probe.EndRun();
+    EXPECT_TRUE(form);
+    done = true;
+  });
+  ServeWhile(person, done);
+  ServeUntil([&] { return HeaderName() == L"帕沃洛01"; }, 10s);
+  EXPECT_EQ(HeaderName(), L"帕沃洛01");
+  EXPECT_FALSE(setName->IsVisible());
+  ASSERT_TRUE(nicknamePlace);
+  EXPECT_EQ(panelPixel, 0xFFFFFFFFu) << std::hex << panelPixel;  // the white panel
+  EXPECT_NE(cornerPixel, 0xFFFFFFFFu) << std::hex << cornerPixel;  // cut at the round corner
+  EXPECT_NE(outsidePixel, 0xFFFFFFFFu) << std::hex << outsidePixel;
+  const auto account = sim.Family<platform_sim::AccountFamily>()->FindAccount(kDemoPhone);
+  ASSERT_TRUE(account);
+  EXPECT_EQ(account->nickname, "帕沃洛01");
+  ShootMainWindow(foundation::kMainWindowClassName, "header-nickname-set.png");
+}
+
+TEST_F(AccountWindowsOnScreen, ATraditionalAccountsSignInTurnsTheTextsTraditional) {
+  test_support::PlaceStringLibrary(PARVOLO_MORVANE, "Morvane.so");
+  platform_sim::SimAccount account;
+  account.cellphone = "13800138111";
+  account.password_digest = webservices::Md5Hex(kDemoPassword);
+  account.nickname = "港島玩家";
+  account.user_type = 2;
+  platform_sim::UserCentreUser centre;
+  centre.points = 88;
+  ASSERT_FALSE(platform_sim::AddSignInUser(sim, account, centre).empty());
+  OpenMainWindow();
+  EXPECT_EQ(window->Find(L"boxnametext")->GetText(), L"帕沃洛游戏平台");
+  EXPECT_EQ(window->Find(L"languageType")->GetText(), L"简体版");
+  ShootMainWindow(L"ParvoloTestMainWindow", "header-simplified.png");
+  ASSERT_TRUE(SignIn("13800138111", kDemoPassword, L"hkOp")) << "the header shows no user";
+  EXPECT_EQ(window->Find(L"boxnametext")->GetText(), L"帕沃洛遊戲平台");
+  EXPECT_EQ(window->Find(L"languageType")->GetText(), L"繁体版");
+  ASSERT_FALSE(services->skinFolders.empty());
+  EXPECT_EQ(services->skinFolders.back(), L"skin2\\");
+  EXPECT_EQ(CLingotta().GetLanguageType(), kLanguageTraditional);
+  ShootMainWindow(L"ParvoloTestMainWindow", "header-traditional.png");
+  // A mainland account turns it back.
+  window->Logout();
+  ASSERT_TRUE(SignIn(kDemoPhone, kDemoPassword, L"mainlandOp"));
+  EXPECT_EQ(window->Find(L"boxnametext")->GetText(), L"帕沃洛游戏平台");
+  EXPECT_EQ(services->skinFolders.back(), L"skin\\");
 }
 
 }  // namespace

@@ -69,7 +69,14 @@ TEST_F(UserCardWindow, ShowsTheRecordOfTheMainWindow) {
   EXPECT_EQ(d.Text(L"gradeProgress"), L"150/199");
   EXPECT_EQ(d.Text(L"gameTime"), L"42");
   EXPECT_EQ(d.Text(L"gameCounts"), L"7");
+  // An owner that is no skinned window: the card stays where it is, topmost, at its size.
+  const ui::Rect before = card->GetWindowRect();
   card->PlaceBeside(main.hwnd);
+  EXPECT_TRUE(card->IsTopmost());
+  EXPECT_EQ(card->GetWindowRect().left, before.left);
+  EXPECT_EQ(card->GetWindowRect().top, before.top);
+  EXPECT_EQ(card->GetWindowRect().Width(), 300);
+  EXPECT_EQ(card->GetWindowRect().Height(), 180);
   win::DestroyWindow(hwnd);
   EXPECT_EQ(closedCalls, 1);
 }
