@@ -49,6 +49,8 @@ function(parvolo_tests folder)
     endif()
     set(target ${prefix}_${name})
     add_executable(${target} ${source})
+    # A test program is one file: batching would only rename its object.
+    set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
     parvolo_test_code(${target})
     target_link_libraries(${target} PRIVATE parvolo_test_support ${ARG_LIBS})
     if(label STREQUAL "gui")

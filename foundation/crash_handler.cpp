@@ -35,7 +35,7 @@ struct ReportTarget {
 ReportTarget report_target;
 const CrashReportRecord* active_record = nullptr;
 
-void WriteAll(int fd, const char* data, std::size_t size) {
+void WriteWhileAccepted(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t written = ::write(fd, data, size);
     if (written <= 0) return;
@@ -45,17 +45,17 @@ void WriteAll(int fd, const char* data, std::size_t size) {
 }
 
 void WriteFailure(const char* data, std::size_t size) {
-  WriteAll(STDERR_FILENO, data, size);
+  WriteWhileAccepted(STDERR_FILENO, data, size);
   ReportTarget& target = report_target;
   if (!target.decided) {
     target.decided = true;
     target.allowed = active_record != nullptr && OnCrash(*active_record);
     if (target.allowed) {
       target.fd = ::open(target.path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-      if (target.fd >= 0) WriteAll(target.fd, target.header, target.header_size);
+      if (target.fd >= 0) WriteWhileAccepted(target.fd, target.header, target.header_size);
     }
   }
-  if (target.allowed && target.fd >= 0) WriteAll(target.fd, data, size);
+  if (target.allowed && target.fd >= 0) WriteWhileAccepted(target.fd, data, size);
 }
 
 std::string ReportHeader(const CrashReportRecord& record) {

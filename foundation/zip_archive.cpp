@@ -31,7 +31,6 @@ constexpr size_t kMaxEntryNameBytes = 260;
 constexpr int kCompressionLevel = 9;
 constexpr uLong kUtf8NameFlag = 0x800;
 constexpr std::uint64_t kZip64Threshold = 0xFFFFFFFFull;
-constexpr std::uint64_t kDirectoryHeaderBytes = 46;
 
 // The host path of an archive path that the ANSI code page can represent.
 std::optional<fs::path> ArchiveHostPath(const std::wstring& path) {
@@ -317,8 +316,8 @@ std::optional<std::vector<EntryPlace>> PlanExtraction(unzFile unzip, const fs::p
     total_bytes += info.uncompressed_size;
     if (places.size() > options.limits.max_entries || total_bytes > options.limits.max_total_bytes)
       return std::nullopt;
-    directory_bytes +=
-        kDirectoryHeaderBytes + info.size_filename + info.size_file_extra + info.size_file_comment;
+    directory_bytes += kZipDirectoryHeaderBytes + info.size_filename + info.size_file_extra +
+                       info.size_file_comment;
     if (directory_bytes >= end->directory_bytes) break;
     if (unzGoToNextFile(unzip) != UNZ_OK) return std::nullopt;  // fewer entries than the directory
   }

@@ -15,7 +15,6 @@ constexpr std::uint32_t kDirectoryHeaderSignature = 0x02014b50;
 constexpr size_t kEndBytes = 22;
 constexpr size_t kZip64EndBytes = 56;
 constexpr size_t kZip64LocatorBytes = 20;
-constexpr size_t kDirectoryHeaderBytes = 46;
 constexpr size_t kMaxCommentBytes = 0xFFFF;
 constexpr std::uint16_t kZip64Version = 45;
 
@@ -85,10 +84,10 @@ std::optional<std::uint64_t> CountDirectoryHeaders(const fs::path& file, const Z
   std::uint64_t count = 0;
   size_t at = 0;
   while (at < directory.size()) {
-    if (directory.size() - at < kDirectoryHeaderBytes ||
+    if (directory.size() - at < kZipDirectoryHeaderBytes ||
         Get(directory, at, 4) != kDirectoryHeaderSignature)
       return std::nullopt;
-    at += kDirectoryHeaderBytes + Get(directory, at + 28, 2) + Get(directory, at + 30, 2) +
+    at += kZipDirectoryHeaderBytes + Get(directory, at + 28, 2) + Get(directory, at + 30, 2) +
           Get(directory, at + 32, 2);
     ++count;
   }

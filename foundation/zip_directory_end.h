@@ -2,11 +2,15 @@
 // writer must add when the entry count does not fit the classic end record.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 
 namespace foundation {
+
+// Fixed part of a central directory file header, in bytes.
+inline constexpr std::size_t kZipDirectoryHeaderBytes = 46;
 
 struct ZipDirectoryEnd {
   std::uint64_t entries = 0;           // the total entry count the records give

@@ -25,7 +25,7 @@ namespace {
 constexpr char kCompatibilityLayersKey[] =
     "Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers";
 
-win::WPARAM IdParam(int id) { return static_cast<win::WPARAM>(id); }
+win::WPARAM GameIdParam(int id) { return static_cast<win::WPARAM>(id); }
 
 }  // namespace
 
@@ -67,7 +67,7 @@ void GameInfo::Launch(win::HWND owner, bool silent) {
         auto lock = LockRecords();
         status = kStatusNotInstalled;
       }
-      win::SendMessageW(owner, WM_ADD_TO_DOWNLOAD_CENTRE, IdParam(self.id), 0);
+      win::SendMessageW(owner, WM_ADD_TO_DOWNLOAD_CENTRE, GameIdParam(self.id), 0);
     }
     return;
   }
@@ -88,7 +88,7 @@ void GameInfo::Launch(win::HWND owner, bool silent) {
     status = previous;
     return;
   }
-  win::SendMessageW(owner, WM_GAME_STARTED, IdParam(self.id), 0);
+  win::SendMessageW(owner, WM_GAME_STARTED, GameIdParam(self.id), 0);
 }
 
 void GameExitCallback(GameInfo* game, win::HWND owner) {
@@ -98,7 +98,7 @@ void GameExitCallback(GameInfo* game, win::HWND owner) {
     game->status = kStatusInstalled;
     id = game->id;
   }
-  win::SendMessageW(owner, WM_GAME_EXITED, IdParam(id), 0);
+  win::SendMessageW(owner, WM_GAME_EXITED, GameIdParam(id), 0);
 }
 
 void SendGamePageRequest(win::HWND window, const char* address) {

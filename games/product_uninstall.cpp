@@ -29,7 +29,7 @@
 namespace games {
 namespace {
 
-std::string GameKey(int id) { return foundation::SafeSprintf("SOFTWARE\\TesselClient\\Games\\%s", id); }
+std::string GameRegistryKey(int id) { return foundation::SafeSprintf("SOFTWARE\\TesselClient\\Games\\%s", id); }
 
 }  // namespace
 
@@ -87,7 +87,7 @@ void ProductInfo::UninstallRarPackage() {
   // What the install recorded decides what may go: read before the key goes.
   const RecordedInstall recorded = ReadRecordedInstall(id);
   const std::vector<std::wstring> others = OtherGameFolders(id);
-  if (win::RegDeleteTreeA(win::HKEY_CURRENT_USER, GameKey(id).c_str()) == win::ERROR_SUCCESS) {
+  if (win::RegDeleteTreeA(win::HKEY_CURRENT_USER, GameRegistryKey(id).c_str()) == win::ERROR_SUCCESS) {
     // Caskel's shortcut: the Internet shortcut and the desktop entry beside it.
     for (const wchar_t* extension : {L".url", L".desktop"}) {
       const std::wstring shortcut_name = gameName + extension;

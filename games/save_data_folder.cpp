@@ -9,7 +9,7 @@
 namespace games {
 namespace {
 
-std::wstring WithSeparator(std::wstring path) {
+std::wstring FolderWithSeparator(std::wstring path) {
   if (!path.empty() && path.back() != L'\\' && path.back() != L'/') path += L'\\';
   return path;
 }
@@ -26,9 +26,9 @@ const SaveDataBases& SaveDataBaseFolders() {
   static const SaveDataBases bases = [] {
     SaveDataBases found;
     const std::wstring documents = win::SHGetFolderPath(win::CSIDL_PERSONAL);
-    found.documents = WithSeparator(documents);
+    found.documents = FolderWithSeparator(documents);
     found.profile = documents.substr(0, documents.find_last_of(L'\\') + 1);  // holds Documents
-    found.roaming = WithSeparator(win::SHGetFolderPath(win::CSIDL_APPDATA));
+    found.roaming = FolderWithSeparator(win::SHGetFolderPath(win::CSIDL_APPDATA));
     return found;
   }();
   return bases;

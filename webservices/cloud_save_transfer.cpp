@@ -16,20 +16,14 @@
 #include "foundation/string_helpers.h"
 #include "foundation/text_conversions.h"
 #include "platform/win/paths.h"
+#include "webservices/curl_handles.h"
 #include "webservices/http_client.h"
 
 namespace webservices {
 namespace {
 
-struct EasyHandleDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-using EasyHandle = std::unique_ptr<CURL, EasyHandleDeleter>;
 struct MimeDeleter {
   void operator()(curl_mime* mime) const { curl_mime_free(mime); }
-};
-struct SlistDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
 std::optional<std::filesystem::path> HostPathOf(const std::string& ansi_path) {

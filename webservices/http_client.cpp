@@ -10,14 +10,10 @@
 #include <memory>
 
 #include "platform/httpdl/transfer_limits.h"
+#include "webservices/curl_handles.h"
 
 namespace webservices {
 namespace {
-
-struct EasyHandleDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-using EasyHandle = std::unique_ptr<CURL, EasyHandleDeleter>;
 
 // Owns a ReplyBuffer's bytes.
 class OwnedReply {

@@ -16,15 +16,10 @@
 #include <random>
 #include <string_view>
 
+#include "webservices/curl_handles.h"
+
 namespace webservices {
 namespace {
-
-struct EasyHandleDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct SlistDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
 
 std::string TextOrEmpty(const char* text) { return text != nullptr ? text : ""; }
 

@@ -5,15 +5,15 @@
 namespace webservices {
 namespace {
 
-win::LockedValue<TransferSettings>& Shared() {
+win::LockedValue<TransferSettings>& SharedSettings() {
   static win::LockedValue<TransferSettings> shared;
   return shared;
 }
 
 }  // namespace
 
-TransferSettings CurrentTransferSettings() { return Shared().Get(); }
+TransferSettings CurrentTransferSettings() { return SharedSettings().Get(); }
 
-void SetTransferSettings(const TransferSettings& settings) { Shared().Set(settings); }
+void SetTransferSettings(const TransferSettings& settings) { SharedSettings().Set(settings); }
 
 }  // namespace webservices

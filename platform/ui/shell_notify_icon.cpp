@@ -47,7 +47,7 @@ constexpr char kIntrospection[] = R"xml(<node>
   </interface>
 </node>)xml";
 
-std::string Utf8(const wchar_t* text) {
+std::string ValidUtf8(const wchar_t* text) {
   std::string out;
   for (; text != nullptr && *text != L'\0'; ++text) {
     char buffer[8];
@@ -210,7 +210,7 @@ class Tray {
       wchar_t tip[128];
       std::copy(std::begin(data.szTip), std::end(data.szTip), tip);
       tip[127] = L'\0';
-      item.tip = Utf8(tip);
+      item.tip = ValidUtf8(tip);
     }
   }
 

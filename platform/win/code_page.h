@@ -36,6 +36,10 @@ std::wstring DecodeCodePage(unsigned code_page, std::string_view bytes);
 std::string EncodeCodePage(unsigned code_page, std::wstring_view text,
                            char default_char = '?', bool* used_default = nullptr);
 
+// UTF-8 text as wide text and back.
+inline std::wstring Utf8ToWide(std::string_view utf8) { return DecodeCodePage(kCodePageUtf8, utf8); }
+inline std::string WideToUtf8(std::wstring_view wide) { return EncodeCodePage(kCodePageUtf8, wide); }
+
 // Encodes one character; false (and nothing written) when the code page lacks it.
 bool EncodeCharStrict(unsigned code_page, char32_t ch, std::string& out);
 

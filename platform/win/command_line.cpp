@@ -54,8 +54,6 @@ void SplitLaterArguments(const std::wstring& line, size_t pos, std::vector<std::
   }
 }
 
-std::wstring Widen(const std::string& utf8) { return DecodeCodePage(kCodePageUtf8, utf8); }
-
 // The NUL-separated entries of /proc/self/cmdline.
 std::vector<std::string> RawProcessArguments() {
   std::ifstream file("/proc/self/cmdline", std::ios::binary);
@@ -140,7 +138,7 @@ std::wstring ArgvToCommandLine(const std::vector<std::wstring>& argv) {
 std::vector<std::wstring> ProcessArguments() {
   std::vector<std::wstring> arguments;
   const std::vector<std::string> raw = RawProcessArguments();
-  for (size_t i = 1; i < raw.size(); ++i) arguments.push_back(Widen(raw[i]));
+  for (size_t i = 1; i < raw.size(); ++i) arguments.push_back(Utf8ToWide(raw[i]));
   return arguments;
 }
 

@@ -16,8 +16,6 @@ namespace win {
 namespace fs = std::filesystem;
 namespace {
 
-std::wstring Widen(const std::string& utf8) { return DecodeCodePage(kCodePageUtf8, utf8); }
-
 std::uint32_t AttributesOf(const struct stat& st, const std::string& name) {
   std::uint32_t attributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
   if ((st.st_mode & S_IWUSR) == 0) attributes |= FILE_ATTRIBUTE_READONLY;
@@ -27,7 +25,7 @@ std::uint32_t AttributesOf(const struct stat& st, const std::string& name) {
 
 FindData DataOf(const struct stat& st, const std::string& name) {
   FindData data;
-  data.name = Widen(name);
+  data.name = Utf8ToWide(name);
   data.attributes = AttributesOf(st, name);
   data.size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint64_t>(st.st_size);
   data.last_write = st.st_mtim.tv_sec;
@@ -104,7 +102,7 @@ std::optional<std::vector<FindData>> FindFiles(const std::wstring& pattern) {
   if (!is_drive_root) {
     for (const char* dot : {".", ".."}) {
       struct stat dot_st {};
-      if (path_case::MatchesPattern(name, Widen(dot)) &&
+      if (path_case::MatchesPattern(name, Utf8ToWide(dot)) &&
           ::stat((*host_folder / dot).c_str(), &dot_st) == 0)
         found.push_back(DataOf(dot_st, dot));
     }
@@ -113,7 +111,7 @@ std::optional<std::vector<FindData>> FindFiles(const std::wstring& pattern) {
   std::vector<FindData> entries;
   for (const auto& entry : fs::directory_iterator(*host_folder, ec)) {
     const std::string entry_name = entry.path().filename().string();
-    if (!path_case::MatchesPattern(name, Widen(entry_name))) continue;
+    if (!path_case::MatchesPattern(name, Utf8ToWide(entry_name))) continue;
     struct stat entry_st {};
     if (::stat(entry.path().c_str(), &entry_st) != 0) continue;  // dangling link
     entries.push_back(DataOf(entry_st, entry_name));

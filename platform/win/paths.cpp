@@ -13,9 +13,6 @@ namespace win {
 namespace fs = std::filesystem;
 namespace {
 
-std::wstring Widen(const std::string& utf8) { return DecodeCodePage(kCodePageUtf8, utf8); }
-std::string Narrow(const std::wstring& wide) { return EncodeCodePage(kCodePageUtf8, wide); }
-
 std::string HomeFolder() {
   if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
   if (const std::string& home = CurrentUserAccount().home; !home.empty()) return home;
@@ -46,12 +43,12 @@ std::vector<std::wstring> Components(const std::wstring& rest) {
 // The entry of `folder` named `name`, or else the first (in byte order) of those that differ
 // only in letter case.
 fs::path MatchComponent(const fs::path& folder, const std::wstring& name) {
-  fs::path exact = folder / Narrow(name);
+  fs::path exact = folder / WideToUtf8(name);
   std::error_code ec;
   if (fs::exists(fs::symlink_status(exact, ec)) || !fs::is_directory(folder, ec)) return exact;
   std::optional<fs::path> best;
   for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    if (!path_case::Equal(Widen(entry.path().filename().string()), name)) continue;
+    if (!path_case::Equal(Utf8ToWide(entry.path().filename().string()), name)) continue;
     if (!best || entry.path().filename() < best->filename()) best = entry.path();
   }
   return best.value_or(exact);
@@ -102,15 +99,15 @@ std::wstring ToWindowsPath(const fs::path& host_path) {
   std::wstring result = std::wstring(1, *best_letter) + L":";
   for (const auto& part : best_relative) {
     if (part == "." || part.empty()) continue;
-    result += L"\\" + Widen(part.string());
+    result += L"\\" + Utf8ToWide(part.string());
   }
   if (result.size() == 2) result += L"\\";
   return result;
 }
 
 std::wstring UserName() {
-  if (const std::string& name = CurrentUserAccount().name; !name.empty()) return Widen(name);
-  if (const char* user = std::getenv("USER"); user != nullptr) return Widen(user);
+  if (const std::string& name = CurrentUserAccount().name; !name.empty()) return Utf8ToWide(name);
+  if (const char* user = std::getenv("USER"); user != nullptr) return Utf8ToWide(user);
   return L"user";
 }
 

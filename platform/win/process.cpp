@@ -65,8 +65,6 @@ int OpenPidFd(pid_t pid) {
 #endif
 }
 
-std::string Narrow(const std::wstring& wide) { return EncodeCodePage(kCodePageUtf8, wide); }
-
 bool EndsWithIgnoreCase(const std::wstring& text, const std::wstring& suffix) {
   return EndsWithIgnoringCase(text, suffix);
 }
@@ -109,8 +107,8 @@ std::optional<fs::path> ResolveFile(const std::wstring& file, const std::wstring
     if (auto found = ResolveWindowsPath(JoinWindowsPath(base, file))) return found;
   }
   if (!bare) return std::nullopt;
-  if (auto found = FindOnPath(Narrow(file))) return found;
-  if (EndsWithIgnoreCase(file, L".exe")) return FindOnPath(Narrow(file.substr(0, file.size() - 4)));
+  if (auto found = FindOnPath(WideToUtf8(file))) return found;
+  if (EndsWithIgnoreCase(file, L".exe")) return FindOnPath(WideToUtf8(file.substr(0, file.size() - 4)));
   return std::nullopt;
 }
 
@@ -346,7 +344,7 @@ bool ShellExecuteEx(ShellExecuteInfo& info) {
       break;
     }
   }
-  for (const std::wstring& parameter : SplitParameters(info.parameters)) argv.push_back(Narrow(parameter));
+  for (const std::wstring& parameter : SplitParameters(info.parameters)) argv.push_back(WideToUtf8(parameter));
 
   int error = 0;
   auto process = SpawnProcess(program, argv, folder, &error);
@@ -395,7 +393,7 @@ std::optional<ProcessHandle> CreateProcessFromCommandLine(const std::wstring& co
       break;
     }
   }
-  for (std::size_t i = 1; i < arguments.size(); ++i) argv.push_back(Narrow(arguments[i]));
+  for (std::size_t i = 1; i < arguments.size(); ++i) argv.push_back(WideToUtf8(arguments[i]));
   int spawn_error = 0;
   auto process = SpawnProcess(program, argv, {}, &spawn_error);
   if (!process) result = WindowsErrorOf(spawn_error);

@@ -17,7 +17,7 @@ constexpr std::uint64_t kMaxSectionBytes = 64 * 1024;
 constexpr unsigned char kHostData =
     __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ELFDATA2LSB : ELFDATA2MSB;
 
-std::string Lower(std::string text) {
+std::string LowerKey(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text;
@@ -29,7 +29,7 @@ bool ParseHex16(std::string_view text, std::uint16_t& value) {
   return error == std::errc() && end == text.data() + 4;
 }
 
-bool ReadAt(std::ifstream& in, std::uint64_t offset, void* out, std::size_t size) {
+bool ReadBytesAt(std::ifstream& in, std::uint64_t offset, void* out, std::size_t size) {
   in.clear();
   in.seekg(static_cast<std::streamoff>(offset));
   return static_cast<bool>(in.read(static_cast<char*>(out), static_cast<std::streamsize>(size)));
@@ -39,18 +39,18 @@ bool ReadAt(std::ifstream& in, std::uint64_t offset, void* out, std::size_t size
 template <class Ehdr, class Shdr>
 std::optional<std::string> ReadElfSection(std::ifstream& in, const char* wanted) {
   Ehdr header;
-  if (!ReadAt(in, 0, &header, sizeof header)) return std::nullopt;
+  if (!ReadBytesAt(in, 0, &header, sizeof header)) return std::nullopt;
   if (header.e_shoff == 0 || header.e_shentsize != sizeof(Shdr) ||
       header.e_shstrndx >= header.e_shnum)
     return std::nullopt;
   auto section = [&](unsigned index, Shdr& out) {
-    return ReadAt(in, header.e_shoff + std::uint64_t(index) * sizeof(Shdr), &out, sizeof out);
+    return ReadBytesAt(in, header.e_shoff + std::uint64_t(index) * sizeof(Shdr), &out, sizeof out);
   };
   Shdr names_header;
   if (!section(header.e_shstrndx, names_header) || names_header.sh_size > kMaxSectionBytes)
     return std::nullopt;
   std::string names(names_header.sh_size, '\0');
-  if (!ReadAt(in, names_header.sh_offset, names.data(), names.size())) return std::nullopt;
+  if (!ReadBytesAt(in, names_header.sh_offset, names.data(), names.size())) return std::nullopt;
 
   for (unsigned index = 1; index < header.e_shnum; ++index) {
     Shdr candidate;
@@ -59,7 +59,7 @@ std::optional<std::string> ReadElfSection(std::ifstream& in, const char* wanted)
     if (std::strcmp(names.c_str() + candidate.sh_name, wanted) != 0) continue;
     if (candidate.sh_size > kMaxSectionBytes) return std::nullopt;
     std::string contents(candidate.sh_size, '\0');
-    if (!ReadAt(in, candidate.sh_offset, contents.data(), contents.size())) return std::nullopt;
+    if (!ReadBytesAt(in, candidate.sh_offset, contents.data(), contents.size())) return std::nullopt;
     return contents;
   }
   return std::nullopt;
@@ -69,10 +69,10 @@ std::optional<std::string> ReadElfSection(std::ifstream& in, const char* wanted)
 
 std::optional<std::string> VersionResource::QueryString(const std::string& block,
                                                         const std::string& name) const {
-  const auto table = string_tables.find(Lower(block));
+  const auto table = string_tables.find(LowerKey(block));
   if (table == string_tables.end()) return std::nullopt;
   for (const auto& [key, value] : table->second)
-    if (Lower(key) == Lower(name)) return value;
+    if (LowerKey(key) == LowerKey(name)) return value;
   return std::nullopt;
 }
 
@@ -132,7 +132,7 @@ std::optional<VersionResource> ParseVersionResource(std::string_view text) {
       const auto space = rest.find(' ');
       const auto equals = rest.find('=', space);
       if (space == std::string_view::npos || equals == std::string_view::npos) continue;
-      resource.string_tables[Lower(std::string(rest.substr(0, space)))]
+      resource.string_tables[LowerKey(std::string(rest.substr(0, space)))]
                             [std::string(rest.substr(space + 1, equals - space - 1))] =
           std::string(rest.substr(equals + 1));
     }
@@ -143,7 +143,7 @@ std::optional<VersionResource> ParseVersionResource(std::string_view text) {
 std::optional<VersionResource> ReadVersionResource(const std::filesystem::path& host_file) {
   std::ifstream in(host_file, std::ios::binary);
   unsigned char ident[EI_NIDENT];
-  if (!in || !ReadAt(in, 0, ident, sizeof ident)) return std::nullopt;
+  if (!in || !ReadBytesAt(in, 0, ident, sizeof ident)) return std::nullopt;
   if (std::memcmp(ident, ELFMAG, SELFMAG) != 0 || ident[EI_DATA] != kHostData)
     return std::nullopt;
   std::optional<std::string> section;

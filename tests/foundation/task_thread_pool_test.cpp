@@ -215,7 +215,9 @@ TEST(ProcessWidePool, PostsRacingTheDestructionAreDroppedSafely) {
       }
     });
   }
-  std::this_thread::sleep_for(30ms);
+  // The destruction comes once the pool runs the posts (a loaded machine may take a while).
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (ran == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
   foundation::GetTaskThreadPool()->StopAll();
   foundation::DestroyTaskThreadPool();
   std::this_thread::sleep_for(10ms);

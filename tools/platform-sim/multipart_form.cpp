@@ -5,7 +5,7 @@
 namespace platform_sim {
 namespace {
 
-bool SameName(std::string_view a, std::string_view b) {
+bool SameFieldName(std::string_view a, std::string_view b) {
   return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
@@ -23,7 +23,7 @@ std::optional<std::string> Parameter(std::string_view header, std::string_view n
     if (end == std::string_view::npos) end = header.size();
     std::string_view piece = Trim(header.substr(at, end - at));
     const std::size_t equals = piece.find('=');
-    if (equals != std::string_view::npos && SameName(Trim(piece.substr(0, equals)), name)) {
+    if (equals != std::string_view::npos && SameFieldName(Trim(piece.substr(0, equals)), name)) {
       std::string_view value = Trim(piece.substr(equals + 1));
       if (value.size() >= 2 && value.front() == '"') {
         // A quoted value may hold ';': take it up to its closing quote.
@@ -67,10 +67,10 @@ std::optional<std::vector<FormPart>> ParseMultipartForm(std::string_view content
       if (colon == std::string_view::npos) continue;
       const std::string_view name = Trim(line.substr(0, colon));
       const std::string_view value = Trim(line.substr(colon + 1));
-      if (SameName(name, "Content-Disposition")) {
+      if (SameFieldName(name, "Content-Disposition")) {
         part.name = Parameter(value, "name").value_or("");
         part.file_name = Parameter(value, "filename");
-      } else if (SameName(name, "Content-Type")) {
+      } else if (SameFieldName(name, "Content-Type")) {
         part.content_type = std::string(value);
       }
     }

@@ -5,7 +5,7 @@
 namespace platform_sim {
 namespace {
 
-bool SameName(std::string_view a, std::string_view b) {
+bool SameHeaderName(std::string_view a, std::string_view b) {
   return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
@@ -18,14 +18,14 @@ std::string_view RecordedRequest::Path() const {
 
 std::string RecordedRequest::HeaderValue(std::string_view name) const {
   for (const auto& [key, value] : headers)
-    if (SameName(key, name)) return value;
+    if (SameHeaderName(key, name)) return value;
   return {};
 }
 
 std::size_t RecordedRequest::HeaderCount(std::string_view name) const {
   std::size_t count = 0;
   for (const auto& header : headers)
-    if (SameName(header.first, name)) ++count;
+    if (SameHeaderName(header.first, name)) ++count;
   return count;
 }
 

@@ -16,7 +16,7 @@ namespace {
 
 constexpr const char* kService = "documents";
 
-Reply JsonReply(const Json::Value& value) {
+Reply DocumentsJsonReply(const Json::Value& value) {
   Reply reply;
   reply.body = ToJsonLine(value);
   reply.content_type = "application/json; charset=utf-8";
@@ -27,7 +27,7 @@ Reply Refusal(const std::string& message) {
   Json::Value value(Json::objectValue);
   value["Code"] = "0";
   value["Msg"] = message;
-  return JsonReply(value);
+  return DocumentsJsonReply(value);
 }
 
 std::string NowText() {
@@ -106,7 +106,7 @@ Reply CloudSaveFamily::List(const std::string& body) const {
   Json::Value reply(Json::objectValue);
   reply["Code"] = "1";
   reply["Data"] = data;
-  return JsonReply(reply);
+  return DocumentsJsonReply(reply);
 }
 
 Reply CloudSaveFamily::Upload(const std::string& content_type, const std::string& body) {
@@ -125,7 +125,7 @@ Reply CloudSaveFamily::Upload(const std::string& content_type, const std::string
   Json::Value reply(Json::objectValue);
   reply["Code"] = "1";
   reply["Msg"] = "ok";
-  return JsonReply(reply);
+  return DocumentsJsonReply(reply);
 }
 
 Reply CloudSaveFamily::File(const std::string& path) const {
