@@ -218,6 +218,13 @@ TEST_F(NativeWindowOnScreen, CtrlASelectsTheWholeTextAndTypingReplacesIt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     test_support::ScreenshotWindow(id, shot);
     test_support::TypeText(id, "new");
+    // The typed keys reach the edit after xdotool returns.
+    const auto typed_by = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (std::wstring typed; std::chrono::steady_clock::now() < typed_by;) {
+      runner.Run([&] { typed = edit->GetText(); });
+      if (typed == L"new") break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
   }, L"SelectAllTestWindow");
   EXPECT_TRUE(was_selected);
   // The selection is painted behind the text: little of its start is left white.

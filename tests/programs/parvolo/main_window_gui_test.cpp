@@ -329,7 +329,9 @@ TEST_F(MainWindowOnScreen, AViewGameCommandSelectsItsTile) {
                                         win::ParvoloRoot() / "viewer");
     EXPECT_EQ(viewer.Wait(20s), 0) << viewer.Errors();
   };
-  view(20002);  // at the front of the recent list, before 20003
+  // Two games in the recent list: 20002 at its front, 20003 after it.
+  view(20003);
+  view(20002);
   ASSERT_TRUE(test_support::ClickAt(*window_, kTabCentres[0].x, kTabCentres[0].y));
   // The person selects the second tile.
   ASSERT_TRUE(WaitUntil([&] { return test_support::CountPixelsUnlike(Shot("tiles"), kSecondTile.x - 40, kSecondTile.y - 40, 80, 80, kListColour) > 400; },
