@@ -2,6 +2,8 @@
 
 #include <libmsi.h>
 
+#include "platform/msi/compound_file_check.h"
+
 namespace msi {
 namespace {
 
@@ -22,6 +24,7 @@ std::string Take(gchar* text) {
 }  // namespace
 
 std::unique_ptr<PackageTables> PackageTables::Open(const std::string& host_path, std::string& error) {
+  if (!CompoundFileIsWhole(host_path, error)) return nullptr;
   GError* failure = nullptr;
   LibmsiDatabase* database =
       libmsi_database_new(host_path.c_str(), LIBMSI_DB_FLAGS_READONLY, nullptr, &failure);
