@@ -4,6 +4,7 @@
 
 #include "foundation/main_window_messages.h"
 #include "foundation/text_conversions.h"
+#include "platform/ui/screen_metrics.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/message_timers.h"
 #include "platform/win/window_manager.h"
@@ -74,6 +75,8 @@ void PersonalInfoWnd::OnFinalMessage(win::HWND) {
 void PersonalInfoWnd::OnCloseTimer() {
   // The personal menu stands beside the card: the card waits while it is open.
   if (keepOpen || pointerInside || (personalMenu != nullptr && win::IsWindow(personalMenu))) return;
+  // The button may hear the pointer leave before the card hears it come: ask where it is.
+  if (GetWindowRect().Contains(ui::GetCursorPos())) return;
   win::KillTimer(GetHWND(), TIMER_CARD_CLOSE);
   Close();
 }

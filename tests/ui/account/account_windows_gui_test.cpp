@@ -486,7 +486,7 @@ TEST_F(AccountWindowsOnScreen, TheUserCardOpensFromTheFaceAndItsMenuFromItsButto
   std::atomic<bool> done{false};
   std::optional<test_support::XGeometry> mainPlace, cardPlace, menuPlace;
   bool cardTopmost = false;
-  std::atomic<bool> checkTopmost{false};
+  std::atomic<bool> checkTopmost{false}, topmostChecked{false};
   std::thread person([&] {
     const auto header = test_support::FindWindowByClass(foundation::kMainWindowClassName);
     if (header) {
@@ -499,7 +499,9 @@ TEST_F(AccountWindowsOnScreen, TheUserCardOpensFromTheFaceAndItsMenuFromItsButto
     const auto card = test_support::FindWindowByClass(L"PersonalWnd");
     if (card) {
       cardPlace = test_support::WindowGeometry(*card);
+      // The main thread looks at the card while the pointer still holds it open.
       checkTopmost = true;
+      test_support::WaitUntil([&] { return topmostChecked.load(); }, 10s, 20ms);
       std::this_thread::sleep_for(400ms);
       test_support::ScreenshotScreen(Shots() / "user-card.png");
       EXPECT_TRUE(test_support::ClickAt(*card, 270, 22));  // personButton
@@ -524,9 +526,10 @@ TEST_F(AccountWindowsOnScreen, TheUserCardOpensFromTheFaceAndItsMenuFromItsButto
     done = true;
   });
   ServeUntil([&] {
-    if (checkTopmost && !cardTopmost) {
+    if (checkTopmost && !topmostChecked) {
       const PersonalInfoWnd* shown = dynamic_cast<CHotButton*>(face)->Card();
       cardTopmost = shown != nullptr && shown->IsTopmost();
+      topmostChecked = true;
     }
     return done.load();
   }, 60s);

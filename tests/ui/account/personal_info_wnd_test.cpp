@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/main_window_messages.h"
+#include "platform/ui/screen_metrics.h"
 #include "platform/win/window_manager.h"
 #include "tests/support/scoped_root.h"
 #include "tests/ui/account/window_driver.h"
@@ -105,8 +106,17 @@ TEST_F(UserCardWindow, ClosesOnlyWhenNeitherTheButtonNorThePointerHoldsIt) {
   test_support::PumpPending();
   EXPECT_TRUE(win::IsWindow(hwnd));  // the pointer rests on the card
   win::SendMessageW(hwnd, ui::WM_MOUSELEAVE, 0, 0);
+  // The button heard the pointer leave but the card has not yet heard it come: the pointer
+  // over the card keeps it.
+  const ui::Rect place = card->GetWindowRect();
+  ui::SetHeadlessCursorPos({place.left + 10, place.top + 10});
+  win::SendMessageW(hwnd, win::WM_TIMER, TIMER_CARD_CLOSE, 0);
+  test_support::PumpPending();
+  EXPECT_TRUE(win::IsWindow(hwnd));
+  ui::SetHeadlessCursorPos({place.right + 10, place.bottom + 10});
   win::SendMessageW(hwnd, win::WM_TIMER, TIMER_CARD_CLOSE, 0);
   ASSERT_TRUE(Serve([&] { return !win::IsWindow(hwnd); }));
+  ui::SetHeadlessCursorPos({0, 0});
   EXPECT_EQ(closedCalls, 1);
 }
 
