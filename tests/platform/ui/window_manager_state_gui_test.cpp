@@ -17,6 +17,7 @@
 #include "platform/win/message_queue.h"
 #include "platform/win/window_manager.h"
 #include "tests/support/gui_session.h"
+#include "tests/support/openbox_config.h"
 #include "tests/support/program_run.h"
 #include "tests/support/script_files.h"
 #include "tests/support/wait_until.h"
@@ -32,16 +33,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr wchar_t kClass[] = L"WindowManagerStateTest";
-
-// The manager's keys for maximise and restore.
-constexpr char kOpenboxConfig[] = R"(<?xml version="1.0" encoding="UTF-8"?>
-<openbox_config xmlns="http://openbox.org/3.4/rc">
-  <keyboard>
-    <keybind key="W-Up"><action name="Maximize"/></keybind>
-    <keybind key="W-Down"><action name="Unmaximize"/></keybind>
-  </keyboard>
-</openbox_config>
-)";
 
 // Records the kinds of WM_SIZE it gets (any thread may read them).
 class StateWindow : public WindowImplBase {
@@ -85,7 +76,7 @@ class WindowManagerState : public testing::Test {
     ASSERT_TRUE(test_support::StartGuiSession());
     const fs::path folder = fs::path(testing::TempDir()) / "parvolo-window-manager";
     fs::create_directories(folder);
-    test_support::WriteFile(folder / "rc.xml", kOpenboxConfig);
+    test_support::WriteFile(folder / "rc.xml", test_support::kOpenboxMaximiseKeys);
     manager_ = std::make_unique<test_support::StartedProgram>(
         "/usr/bin/openbox", std::vector<std::string>{"--config-file", (folder / "rc.xml").string()},
         fs::path(), folder);

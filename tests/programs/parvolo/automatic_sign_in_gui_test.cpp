@@ -11,6 +11,7 @@
 #include "foundation/setting_store.h"
 #include "foundation/text_conversions.h"
 #include "platform/win/paths.h"
+#include "tests/programs/parvolo/program_copy.h"
 #include "tests/support/gui_session.h"
 #include "tests/support/program_run.h"
 #include "tests/support/script_files.h"
@@ -28,20 +29,6 @@ using test_support::WaitUntil;
 
 constexpr char kHomePage[] = "/Html/HomePage/HomePageHtml/homepage.html";
 constexpr char kWebSignInPage[] = "/LayerLogin/BoxLoginInfo.aspx";
-
-// The program and its files copied into a folder of this test's root.
-fs::path CopyProgram() {
-  const fs::path built = fs::path(PARVOLO_PROGRAM).parent_path();
-  const fs::path folder = win::ParvoloRoot() / "app";
-  fs::create_directories(folder);
-  for (const auto& entry : fs::directory_iterator(built)) {
-    const fs::path& file = entry.path();
-    const std::string ext = file.extension().string();
-    if (entry.is_regular_file() && (file == fs::path(PARVOLO_PROGRAM) || ext == ".so" || ext == ".ui"))
-      fs::copy_file(file, folder / file.filename(), fs::copy_options::overwrite_existing);
-  }
-  return folder / fs::path(PARVOLO_PROGRAM).filename();
-}
 
 // The positions, in the sites listener's order, of the pages served whose path ends with `path`.
 std::vector<std::size_t> Served(const platform_sim::Simulator& sim, const std::string& path) {
@@ -71,7 +58,7 @@ TEST(AutomaticSignIn, TheStartPageComesBackSignedIn) {
   account.isAutoLogin = true;
   foundation::SettingStore::Instance().SaveAccount(account);
 
-  test_support::StartedProgram parvolo(CopyProgram(), {}, {}, win::ParvoloRoot() / "run");
+  test_support::StartedProgram parvolo(test_support::CopyProgram(PARVOLO_PROGRAM), {}, {}, win::ParvoloRoot() / "run");
   // Start-up (the web engine, the client core) takes long on a busy machine.
   const auto window = test_support::FindWindowByClass(L"VantoParvoloUIMainFrame", 120s);
   ASSERT_TRUE(window) << parvolo.Errors();

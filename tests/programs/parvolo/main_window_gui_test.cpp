@@ -13,7 +13,9 @@
 #include <thread>
 
 #include "platform/win/paths.h"
+#include "tests/programs/parvolo/program_copy.h"
 #include "tests/support/gui_session.h"
+#include "tests/support/openbox_config.h"
 #include "tests/support/program_run.h"
 #include "tests/support/script_files.h"
 #include "tests/support/wait_until.h"
@@ -51,21 +53,6 @@ bool TileSelected(const fs::path& png, Point tile) {
 // The option menu: five items of 25 pixels, the exit item last.
 constexpr Point kMenuExitItem{45, 112};
 
-// The program and its files (skin archives, libraries) copied into a folder of this test's
-// root, so its marker file is its own.
-fs::path CopyProgram() {
-  const fs::path built = fs::path(PARVOLO_PROGRAM).parent_path();
-  const fs::path folder = win::ParvoloRoot() / "app";
-  fs::create_directories(folder);
-  for (const auto& entry : fs::directory_iterator(built)) {
-    const fs::path& file = entry.path();
-    const std::string ext = file.extension().string();
-    if (entry.is_regular_file() && (file == fs::path(PARVOLO_PROGRAM) || ext == ".so" || ext == ".ui"))
-      fs::copy_file(file, folder / file.filename(), fs::copy_options::overwrite_existing);
-  }
-  return folder / fs::path(PARVOLO_PROGRAM).filename();
-}
-
 // The simulator with the demo accounts and catalogue, its settings where the program reads them.
 void StartSimulator(platform_sim::Simulator& sim) {
   platform_sim::SimulatorOptions options;
@@ -87,7 +74,7 @@ class MainWindowOnScreen : public testing::Test {
     ASSERT_TRUE(test_support::StartGuiSession());
     sim_ = new platform_sim::Simulator();
     StartSimulator(*sim_);
-    program_ = new fs::path(CopyProgram());
+    program_ = new fs::path(test_support::CopyProgram(PARVOLO_PROGRAM));
     // A marker file left by an earlier session: the exit removes it.
     test_support::WriteFile(program_->parent_path() / "z", "left-over");
     first_ = new test_support::StartedProgram(*program_, {}, {}, win::ParvoloRoot() / "first");
@@ -243,16 +230,6 @@ TEST_F(MainWindowOnScreen, ADoubleClickOnAGameTileDownloadsAndInstallsTheGameAnd
   test_support::WriteFile(folder / "quit", "\n");
 }
 
-// The window manager's keys for maximise and restore.
-constexpr char kOpenboxConfig[] = R"(<?xml version="1.0" encoding="UTF-8"?>
-<openbox_config xmlns="http://openbox.org/3.4/rc">
-  <keyboard>
-    <keybind key="W-Up"><action name="Maximize"/></keybind>
-    <keybind key="W-Down"><action name="Unmaximize"/></keybind>
-  </keyboard>
-</openbox_config>
-)";
-
 // In a screenshot of the window `size` big: the bottom bar lies along its bottom edge (dark,
 // where the page is light) with the settings button painted at its right end, and the close
 // button sits at the right end of the header. Empty when so, else what is wrong.
@@ -272,7 +249,7 @@ std::string BarsAcross(const fs::path& png, const test_support::XGeometry& size)
 TEST_F(MainWindowOnScreen, MaximisedAndRestoredByAWindowManagerKeepsItsBarsAcrossTheWindow) {
   const fs::path folder = fs::path(testing::TempDir()) / "parvolo-main-openbox";
   fs::create_directories(folder);
-  test_support::WriteFile(folder / "rc.xml", kOpenboxConfig);
+  test_support::WriteFile(folder / "rc.xml", test_support::kOpenboxMaximiseKeys);
   test_support::StartedProgram manager("/usr/bin/openbox", {"--config-file", (folder / "rc.xml").string()}, {},
                                        folder);
   ASSERT_TRUE(WaitUntil([] {
@@ -382,7 +359,7 @@ TEST(ParvoloOnADisplayThatGoes, DISABLED_TheXServerKilledWithAMessageBoxOpenEnds
   setenv("NO_AT_BRIDGE", "1", 1);
   platform_sim::Simulator sim;
   StartSimulator(sim);
-  const fs::path program = CopyProgram();
+  const fs::path program = test_support::CopyProgram(PARVOLO_PROGRAM);
   test_support::StartedProgram first(program, {}, {}, win::ParvoloRoot() / "first");
   ASSERT_TRUE(test_support::FindWindowByClass(kMainClass, 120s)) << first.Errors();
   // The running window asks about the game that is not installed yet.

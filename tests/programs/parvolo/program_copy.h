@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+
+#include "platform/win/paths.h"
+
+namespace test_support {
+
+// The program and its files (skin archives, libraries) copied into a folder of the test's root,
+// so its marker file is its own.
+inline std::filesystem::path CopyProgram(const std::filesystem::path& program) {
+  namespace fs = std::filesystem;
+  const fs::path folder = win::ParvoloRoot() / "app";
+  fs::create_directories(folder);
+  for (const auto& entry : fs::directory_iterator(program.parent_path())) {
+    const fs::path& file = entry.path();
+    const std::string ext = file.extension().string();
+    if (entry.is_regular_file() && (file == program || ext == ".so" || ext == ".ui"))
+      fs::copy_file(file, folder / file.filename(), fs::copy_options::overwrite_existing);
+  }
+  return folder / program.filename();
+}
+
+}  // namespace test_support
