@@ -29,12 +29,21 @@ bool session_tried = false;
 
 std::string Utf8(const std::wstring& text) { return ui::ToUtf8(text); }
 
-// Xvfb as a child that ends with this process (it is killed when the main thread goes).
-std::string StartXvfb(pid_t* server = nullptr) {
+// A child that ends with the thread that started it and reports one line on a pipe: each
+// "{fd}" in `argv` becomes the pipe's write end. The line, empty when the child did not write
+// it within 20 s.
+std::string StartReportingChild(std::vector<std::string> argv, pid_t* child = nullptr) {
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) return {};
-  // Nothing in the child may allocate: other threads may hold the allocator's locks.
   const std::string fd = std::to_string(pipe_fds[1]);
+  for (std::string& arg : argv)
+    for (std::size_t at = arg.find("{fd}"); at != std::string::npos; at = arg.find("{fd}", at))
+      arg.replace(at, 4, fd);
+  // Built before the fork: nothing in the child may allocate (other threads may hold the
+  // allocator's locks).
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
   const pid_t pid = fork();
   if (pid < 0) return {};
   if (pid == 0) {
@@ -44,12 +53,11 @@ std::string StartXvfb(pid_t* server = nullptr) {
     dup2(null, 0);
     dup2(null, 1);
     dup2(null, 2);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-           "tcp", "-wr", static_cast<char*>(nullptr));
+    execvp(args[0], args.data());
     _exit(127);
   }
   close(pipe_fds[1]);
-  std::string number;
+  std::string line;
   pollfd p{pipe_fds[0], POLLIN, 0};
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < deadline) {
@@ -57,11 +65,41 @@ std::string StartXvfb(pid_t* server = nullptr) {
     char c = 0;
     if (read(pipe_fds[0], &c, 1) != 1) break;
     if (c == '\n') break;
-    number += c;
+    line += c;
   }
   close(pipe_fds[0]);
-  if (server != nullptr) *server = pid;
+  if (child != nullptr) *child = pid;
+  return line;
+}
+
+// Xvfb as a child that ends with this process (it is killed when the main thread goes).
+std::string StartXvfb(pid_t* server = nullptr) {
+  const std::string number = StartReportingChild(
+      {"Xvfb", "-displayfd", "{fd}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-wr"}, server);
   return number.empty() ? std::string() : ":" + number;
+}
+
+// A session bus of the program's own, without service activation: nothing is started on
+// demand behind the tests' backs (no bus autolaunched through the X display, no
+// accessibility bus), and nothing is shared with other test programs.
+std::string StartSessionBus() {
+  char config[] = "/tmp/parvolo-test-bus-XXXXXX";
+  const int file = mkstemp(config);
+  if (file < 0) return {};
+  static constexpr char kConfig[] =
+      "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+      " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+      "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>"
+      "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+      "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
+  const bool written = write(file, kConfig, sizeof kConfig - 1) == static_cast<ssize_t>(sizeof kConfig - 1);
+  close(file);
+  std::string address;
+  if (written)
+    address = StartReportingChild({"dbus-daemon", "--nofork", "--nopidfile", std::string("--config-file=") + config,
+                                   "--print-address={fd}"});
+  unlink(config);  // read by the daemon at its start, which the address line follows
+  return address;
 }
 
 std::string Number(long value) { return std::to_string(value); }
@@ -79,6 +117,7 @@ bool StartGuiSession() {
   setenv("GDK_BACKEND", "x11", 1);
   setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
   setenv("NO_AT_BRIDGE", "1", 1);
+  if (const std::string bus = StartSessionBus(); !bus.empty()) setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
   session_ok = ui::StartNativeHost();
   return session_ok;
 }

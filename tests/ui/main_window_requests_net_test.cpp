@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -26,9 +27,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr char kUserId[] = "player%40mail";
-constexpr auto kSlowReply = 2500ms;
-// Longer than the window may take to handle what starts a request, shorter than a slow reply.
-constexpr auto kQuick = 1500ms;
+// The requests' total time: a window that waited for a held reply would wait this long.
+constexpr auto kTransferTimeout = 20s;
 
 enum class Trigger { kSignIn, kUserRefreshTimer, kMessageCheckTimer, kOnlineCheckTimer, kSloganTimer };
 
@@ -50,7 +50,7 @@ class MainWindowRequests : public MainWindowTest, public testing::WithParamInter
   void SetUp() override {
     MainWindowTest::SetUp();
     ASSERT_TRUE(test_support::StartSimulatedServices(simulator_));
-    test_support::UseShortTimeouts(8000ms);
+    test_support::UseShortTimeouts(kTransferTimeout);
     users_ = simulator_.Family<platform_sim::UserCentreFamily>();
     ASSERT_NE(users_, nullptr);
     platform_sim::UserCentreUser user;
@@ -109,9 +109,10 @@ class MainWindowRequests : public MainWindowTest, public testing::WithParamInter
     user.messages.push_back({7, "box", "2026-12-15 01:00:00", "欢迎", "内容", "问题", false});
     users_->AddUser(user);
   }
-  void ScriptSlowReply(const RequestCase& c) {
+  // The reply is held until the test lets it go.
+  void ScriptHeldReply(const RequestCase& c) {
     platform_sim::ScriptedReply slow;
-    slow.delay = kSlowReply;
+    slow.held = true;
     slow.content_type = "application/json; charset=utf-8";
     slow.body = c.slowBody;
     slow.body_contains = c.bodyContains;
@@ -163,11 +164,12 @@ TEST_P(MainWindowRequests, TheWindowServesItsMessagesWhileTheAnswerIsOnItsWayAnd
   const RequestCase& c = GetParam();
   Open();
   if (c.trigger != Trigger::kSignIn) SignInBeforehand();
-  ScriptSlowReply(c);
+  ScriptHeldReply(c);
 
+  // The window goes on at once: it does not wait out the held reply until its time runs out.
   const auto start = std::chrono::steady_clock::now();
   Start(c.trigger);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, kQuick);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kTransferTimeout / 2);
   ASSERT_TRUE(test_support::PumpUntil([&] { return SlowRequestArrived(c); }, 10s));
   // Another thread's question to the window is answered while the reply is still on its way.
   std::atomic<bool> answered{false};
@@ -181,8 +183,10 @@ TEST_P(MainWindowRequests, TheWindowServesItsMessagesWhileTheAnswerIsOnItsWayAnd
   const bool servedMeanwhile = test_support::PumpUntil([&] { return answered.load(); }, 10s);
   asker.join();
   EXPECT_TRUE(servedMeanwhile);
+  Pump();
   EXPECT_FALSE(c.shown(*this));
 
+  simulator_.ReleaseHeldReplies();
   EXPECT_TRUE(test_support::PumpUntil([&] { return c.shown(*this); }, 20s));
 }
 
@@ -192,15 +196,23 @@ TEST_P(MainWindowRequests, AWindowGoneBeforeTheAnswerDropsIt) {
   if (c.trigger != Trigger::kSignIn) SignInBeforehand();
   const UserRecord before = core_->User();
   const std::vector<int> boughtBefore = core_->Management()->ShopGameIds();
-  ScriptSlowReply(c);
+  ScriptHeldReply(c);
 
   Start(c.trigger);
   ASSERT_TRUE(test_support::PumpUntil([&] { return SlowRequestArrived(c); }, 10s));
   win::DestroyWindow(window_->GetHWND());
   window_.reset();
-  const auto answered = std::chrono::steady_clock::now() + kSlowReply + 500ms;
+  auto sent = std::make_shared<std::atomic<bool>>(false);
+  simulator_.SetRequestLog([sent](const std::string& line) {
+    if (line.find("scripted") != std::string::npos) *sent = true;
+  });
+  simulator_.ReleaseHeldReplies();
+  ASSERT_TRUE(test_support::PumpUntil([&] { return sent->load(); }, 10s));
+  // The answer reaches the core's worker, which finds the window gone.
+  const auto answered = std::chrono::steady_clock::now() + 1s;
   test_support::PumpUntil([&] { return std::chrono::steady_clock::now() > answered; }, 10s);
   Pump();
+  simulator_.SetRequestLog(nullptr);
   // The user record of the core is as the window left it.
   EXPECT_EQ(core_->User().status, 1);
   EXPECT_EQ(core_->User().level, c.trigger == Trigger::kSignIn ? 1 : before.level);

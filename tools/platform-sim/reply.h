@@ -37,6 +37,9 @@ struct ScriptedReply {
   std::string body;
   std::string content_type = "text/plain; charset=utf-8";
   std::chrono::milliseconds delay{0};  // before anything is sent
+  // Held until Simulator::ReleaseHeldReplies() (or the stop, or `stall`), then the delay;
+  // scripts of the simulator's own process only (the admin wire does not carry it).
+  bool held = false;
   std::size_t partial_bytes = 0;
   std::chrono::milliseconds stall{30000};  // cut short when the simulator stops
   ScriptUse use = ScriptUse::Once;

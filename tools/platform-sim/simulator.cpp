@@ -37,6 +37,11 @@ class Simulator::Impl {
     std::unique_lock lock(stop_mutex_);
     return !stop_signal_.wait_for(lock, duration, [&] { return stopping_; });
   }
+  // False when the simulator stops or `bound` passes first.
+  bool WaitForRelease(std::chrono::milliseconds bound) {
+    std::unique_lock lock(stop_mutex_);
+    return stop_signal_.wait_for(lock, bound, [&] { return stopping_ || held_released_; }) && !stopping_;
+  }
 
   void Handle(const std::string& service, const httplib::Request& request,
               httplib::Response& response);
@@ -63,6 +68,7 @@ class Simulator::Impl {
   std::mutex stop_mutex_;
   std::condition_variable stop_signal_;
   bool stopping_ = false;
+  bool held_released_ = false;
 
   std::mutex log_mutex_;
   std::function<void(const std::string&)> log_;
@@ -123,6 +129,7 @@ bool Simulator::Impl::Start(const SimulatorOptions& options) {
   {
     std::lock_guard lock(stop_mutex_);
     stopping_ = false;
+    held_released_ = false;
   }
   if (options.tls) {
     tls_ = TlsIdentity::Generate();
@@ -229,6 +236,10 @@ std::optional<std::string> Simulator::Impl::Answer(const std::string& service, c
 
 std::optional<std::string> Simulator::Impl::Deliver(const ScriptedReply& script, const httplib::Request& request,
                                                     httplib::Response& response) {
+  if (script.held && !WaitForRelease(script.stall)) {
+    DropConnection(request);
+    return "dropped (held, not released)";
+  }
   if (script.delay.count() > 0 && !WaitUnlessStopping(script.delay)) {
     DropConnection(request);
     return "dropped (stopping)";
@@ -390,6 +401,14 @@ void Simulator::Script(const Route& route, const ScriptedReply& reply) {
 }
 
 void Simulator::ClearScripts() { impl_->scripts_.Clear(); }
+
+void Simulator::ReleaseHeldReplies() {
+  {
+    std::lock_guard lock(impl_->stop_mutex_);
+    impl_->held_released_ = true;
+  }
+  impl_->stop_signal_.notify_all();
+}
 
 std::vector<RecordedRequest> Simulator::Requests() const { return impl_->recorder_.All(); }
 

@@ -97,6 +97,8 @@ class Simulator {
   bool Script(std::string_view setting, const ScriptedReply& reply);
   void Script(const Route& route, const ScriptedReply& reply);
   void ClearScripts();
+  // Lets every held reply go, and every one held later.
+  void ReleaseHeldReplies();
 
   std::vector<RecordedRequest> Requests() const;
   std::vector<RecordedRequest> RequestsTo(const Route& route) const;

@@ -44,6 +44,13 @@ std::vector<std::size_t> Served(const platform_sim::Simulator& sim, const std::s
   return at;
 }
 
+// Every request the simulator took, a line each, for a failure's message.
+std::string RequestList(const platform_sim::Simulator& sim) {
+  std::string list = "requests taken by the simulator:\n";
+  for (const auto& request : sim.Requests()) list += "  " + request.service + " " + std::string(request.Path()) + "\n";
+  return list;
+}
+
 TEST(AutomaticSignIn, TheStartPageComesBackSignedIn) {
   ASSERT_TRUE(test_support::StartGuiSession());
   platform_sim::Simulator sim;
@@ -58,11 +65,13 @@ TEST(AutomaticSignIn, TheStartPageComesBackSignedIn) {
   account.isAutoLogin = true;
   foundation::SettingStore::Instance().SaveAccount(account);
 
-  test_support::StartedProgram parvolo(test_support::CopyProgram(PARVOLO_PROGRAM), {}, {}, win::ParvoloRoot() / "run");
+  test_support::StartedProgram parvolo(test_support::CopyProgram(PARVOLO_PROGRAM, PARVOLO_WEB_EXTENSION_FILE), {}, {},
+                                       win::ParvoloRoot() / "run");
   // Start-up (the web engine, the client core) takes long on a busy machine.
   const auto window = test_support::FindWindowByClass(L"VantoParvoloUIMainFrame", 120s);
   ASSERT_TRUE(window) << parvolo.Errors();
-  ASSERT_TRUE(WaitUntil([&] { return !Served(sim, kWebSignInPage).empty(); }, 90s)) << parvolo.Errors();
+  ASSERT_TRUE(WaitUntil([&] { return !Served(sim, kWebSignInPage).empty(); }, 90s))
+      << parvolo.Errors() << RequestList(sim);
   EXPECT_NE(parvolo.Errors().find("signed in: user "), std::string::npos) << parvolo.Errors();
   // Neither the password nor its digest is logged.
   EXPECT_EQ(parvolo.Errors().find("parvolo123"), std::string::npos);
@@ -75,7 +84,7 @@ TEST(AutomaticSignIn, TheStartPageComesBackSignedIn) {
         return !home.empty() && home.back() > Served(sim, kWebSignInPage).back();
       },
       60s))
-      << parvolo.Errors();
+      << parvolo.Errors() << RequestList(sim);
   const std::string homeLoaded = "page loaded: " + sim.BaseUrl("sites") + "/" + kHomePage;
   EXPECT_TRUE(WaitUntil(
       [&] {

@@ -74,7 +74,7 @@ class MainWindowOnScreen : public testing::Test {
     ASSERT_TRUE(test_support::StartGuiSession());
     sim_ = new platform_sim::Simulator();
     StartSimulator(*sim_);
-    program_ = new fs::path(test_support::CopyProgram(PARVOLO_PROGRAM));
+    program_ = new fs::path(test_support::CopyProgram(PARVOLO_PROGRAM, PARVOLO_WEB_EXTENSION_FILE));
     // A marker file left by an earlier session: the exit removes it.
     test_support::WriteFile(program_->parent_path() / "z", "left-over");
     first_ = new test_support::StartedProgram(*program_, {}, {}, win::ParvoloRoot() / "first");
@@ -359,7 +359,7 @@ TEST(ParvoloOnADisplayThatGoes, DISABLED_TheXServerKilledWithAMessageBoxOpenEnds
   setenv("NO_AT_BRIDGE", "1", 1);
   platform_sim::Simulator sim;
   StartSimulator(sim);
-  const fs::path program = test_support::CopyProgram(PARVOLO_PROGRAM);
+  const fs::path program = test_support::CopyProgram(PARVOLO_PROGRAM, PARVOLO_WEB_EXTENSION_FILE);
   test_support::StartedProgram first(program, {}, {}, win::ParvoloRoot() / "first");
   ASSERT_TRUE(test_support::FindWindowByClass(kMainClass, 120s)) << first.Errors();
   // The running window asks about the game that is not installed yet.

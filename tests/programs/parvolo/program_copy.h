@@ -6,9 +6,11 @@
 
 namespace test_support {
 
-// The program and its files (skin archives, libraries) copied into a folder of the test's root,
-// so its marker file is its own.
-inline std::filesystem::path CopyProgram(const std::filesystem::path& program) {
+// The program and its files (skin archives, libraries, the web engine's script extension in
+// its folder beside the program, as installed) copied into a folder of the test's root, so its
+// marker file is its own.
+inline std::filesystem::path CopyProgram(const std::filesystem::path& program,
+                                         const std::filesystem::path& web_extension) {
   namespace fs = std::filesystem;
   const fs::path folder = win::ParvoloRoot() / "app";
   fs::create_directories(folder);
@@ -18,6 +20,9 @@ inline std::filesystem::path CopyProgram(const std::filesystem::path& program) {
     if (entry.is_regular_file() && (file == program || ext == ".so" || ext == ".ui"))
       fs::copy_file(file, folder / file.filename(), fs::copy_options::overwrite_existing);
   }
+  fs::create_directories(folder / "web-extensions");
+  fs::copy_file(web_extension, folder / "web-extensions" / web_extension.filename(),
+                fs::copy_options::overwrite_existing);
   return folder / program.filename();
 }
 
