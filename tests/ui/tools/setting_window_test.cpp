@@ -28,6 +28,19 @@
 namespace client_ui {
 namespace {
 
+// The free space the window shows for `folder`: "<n>GB", n within a gigabyte of the drive's
+// free space now (other programs write to the same drive meanwhile).
+testing::AssertionResult ShowsFreeSpaceOf(const std::wstring& shown, const std::wstring& folder) {
+  const std::wstring now = FreeSpaceText(folder);
+  const auto gigabytes = [](const std::wstring& text) {
+    return text.size() > 2 && text.ends_with(L"GB") ? std::wcstol(text.c_str(), nullptr, 10) : -1L;
+  };
+  const long shownGb = gigabytes(shown);
+  if (shownGb >= 0 && std::labs(shownGb - gigabytes(now)) <= 1) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "shown " << foundation::WideToUtf8(shown) << ", free now "
+                                     << foundation::WideToUtf8(now);
+}
+
 using test_support::ModalScript;
 
 std::wstring RunValue() {
@@ -112,7 +125,7 @@ TEST_F(SettingWindowTest, ChangedOptionsRoundTripThroughTheSettingsFile) {
     EXPECT_TRUE(Find(w, L"uploadLimitEdit")->IsEnabled());
     EXPECT_FALSE(Find(w, L"bagContent")->IsEnabled());
     EXPECT_EQ(Find(w, L"bagContent")->GetText(), L"C:\\Downloads\\");
-    EXPECT_EQ(Find(w, L"spaceone")->GetText(), FreeSpaceText(L"C:\\Downloads\\"));
+    EXPECT_TRUE(ShowsFreeSpaceOf(Find(w, L"spaceone")->GetText(), L"C:\\Downloads\\"));
     EXPECT_TRUE(dynamic_cast<ui::Option*>(Find(w, L"toExitOption"))->IsSelected());
     script_.Then([&] { ModalScript::Click(w, L"toTrayOption"); });
     script_.Then([&] { ModalScript::Click(w, L"minToTrayOption"); });
@@ -252,7 +265,7 @@ TEST_P(DownloadFolderChoice, IsShownAndSavedOnlyWhenItCanTakeDownloads) {
     script_.Then([&] {
       const std::wstring expected = c.message ? L"C:\\Downloads\\" : chosen + L"\\";
       EXPECT_EQ(Find(w, L"bagContent")->GetText(), expected);
-      EXPECT_EQ(Find(w, L"spaceone")->GetText(), FreeSpaceText(expected));
+      EXPECT_TRUE(ShowsFreeSpaceOf(Find(w, L"spaceone")->GetText(), expected));
       ModalScript::Click(w, L"saveButton");
     });
   });
