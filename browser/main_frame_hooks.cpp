@@ -76,12 +76,23 @@ void Install(BoxMainFrameBrowser* view, const std::string& payload) {
   AskThenRunOrInstall(view, id);
 }
 
+// True when the main window holds game `id` as installed.
+bool Installed(BoxMainFrameBrowser* view, int id) {
+  bool installed = false;
+  Send(view, foundation::WM_QUERY_GAME_INSTALLED, reinterpret_cast<win::WPARAM>(&installed), id);
+  return installed;
+}
+
 void RunGame(BoxMainFrameBrowser* view, const std::string& payload) {
   const auto query = ParseQueryPairs(payload, 2);
   int id = 0;
   if (!GetQueryInt(query, "id", id) || id < kLowestGameId) return;
   if (!Has(query, "url")) {
-    AskThenRunOrInstall(view, id);
+    // Only what would be downloaded and set up is asked about; an installed game starts.
+    if (Installed(view, id))
+      Post(view, foundation::WM_RUN_OR_INSTALL_GAME, static_cast<win::WPARAM>(id), 0);
+    else
+      AskThenRunOrInstall(view, id);
     return;
   }
   // The address travels as a heap copy that the main window takes over and frees.

@@ -30,20 +30,22 @@ constexpr auto kQuestionTimeout = std::chrono::seconds(5);
 
 std::atomic<int> g_connections{0};
 
-// Reads until the peer's end of writing, the cap or the deadline.
-bool ReadQuestion(int fd, std::string& text) {
+// Reads until the peer's end of writing, the cap or the deadline; why it failed, else null.
+const char* ReadQuestion(int fd, std::string& text) {
   const auto deadline = std::chrono::steady_clock::now() + kQuestionTimeout;
   char buffer[4096];
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
+    if (left.count() <= 0) return "not complete in time";
     pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+    const int ready = poll(&p, 1, static_cast<int>(left.count()));
+    if (ready == 0) return "not complete in time";
+    if (ready < 0) return "poll failed";
     const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0) return false;
-    if (n == 0) return true;
+    if (n < 0) return "read failed";
+    if (n == 0) return nullptr;
     text.append(buffer, static_cast<std::size_t>(n));
-    if (text.size() > sp::kMaxQuestion) return false;
+    if (text.size() > sp::kMaxQuestion) return "longer than the cap";
   }
 }
 
@@ -55,8 +57,10 @@ void Serve(UniqueFd connection) {
   std::string text;
   sp::Question question;
   std::string answer;
-  if (!ReadQuestion(connection.get(), text) || !sp::DecodeQuestion(text, question)) {
-    LOG(WARNING) << "tessel_js: a malformed question refused";
+  const char* unread = ReadQuestion(connection.get(), text);
+  if (unread != nullptr || !sp::DecodeQuestion(text, question)) {
+    LOG(WARNING) << "tessel_js: a question refused: " << (unread != nullptr ? unread : "not decodable") << " ("
+                 << text.size() << " bytes)";
     answer = sp::AnswerNotHandled();
   } else {
     answer = AnswerQuestion(question);

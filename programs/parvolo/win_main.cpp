@@ -153,7 +153,13 @@ int wWinMain(win::HINSTANCE instance, win::HINSTANCE, const wchar_t* command_lin
   win::NamedMutex mutex(foundation::GetSingleInstanceMutexName(mutex_name));
   if (foundation::IsSecondInstance(mutex)) {
     const std::wstring line = command_line != nullptr ? command_line : L"";
-    if (foundation::HandOverToRunningInstance(line) || line.empty()) return 0;
+    const bool handed = foundation::HandOverToRunningInstance(line);
+    if (line.empty()) {
+      std::fprintf(stderr, handed ? "Parvolo: the client already runs for this user; its window is shown\n"
+                                  : "Parvolo: the client already runs for this user (its window was not found)\n");
+      return 0;
+    }
+    if (handed) return 0;
     // The running instance never took the command: whoever started this one is told.
     std::fprintf(stderr, "Parvolo: the command line could not be handed to the running client\n");
     return 1;

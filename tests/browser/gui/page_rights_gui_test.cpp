@@ -140,6 +140,19 @@ TEST_F(PageRightsGuiTest, AGameThePersonRefusesIsNeitherInstalledNorStarted) {
   EXPECT_EQ(answers.texts, (std::vector<std::wstring>{kQuestion, kQuestion}));
 }
 
+TEST_F(PageRightsGuiTest, AnInstalledGameStartsWithoutTheQuestion) {
+  // The person would refuse, were they asked.
+  test_support::BoxAnswers answers("cancleButton");
+  main_window_.game_installed[10002] = true;
+  platform_.Serve("/library.html", "<html><head><title>library</title></head><body></body></html>");
+  PlacedMainFrameBrowser view;
+  Open(view, platform_.Url("/library.html"));
+  Evaluate(view, "location.href = 'client://rungame?id=10002'; 1");
+  ASSERT_TRUE(PumpUntil([&] { return main_window_.Count(foundation::WM_RUN_OR_INSTALL_GAME) == 1; }));
+  EXPECT_EQ(main_window_.Last(foundation::WM_RUN_OR_INSTALL_GAME)->wparam, 10002u);
+  EXPECT_TRUE(answers.texts.empty());
+}
+
 TEST_F(PageRightsGuiTest, ALocalPageReadsNoOtherFile) {
   const auto folder = root_.path() / "pages";
   std::filesystem::create_directories(folder);

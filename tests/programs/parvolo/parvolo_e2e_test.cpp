@@ -201,6 +201,9 @@ TEST_F(SecondInstanceTest, WithoutArgumentsNothingIsForwarded) {
   EXPECT_EQ(second.WaitForExit(20s, /*serve=*/true), 0);
   EXPECT_EQ(Messages(win::WM_SHOWWINDOW).size(), 1u);
   EXPECT_TRUE(Messages(win::WM_COPYDATA).empty());
+  // Whoever started it is told why nothing else happens.
+  EXPECT_NE(second.Output().find("already runs for this user; its window is shown"), std::string::npos)
+      << second.Output();
 }
 
 // The running instance is still starting: its window comes after the second instance has
