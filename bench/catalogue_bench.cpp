@@ -393,8 +393,11 @@ void ReportCatalogueMemory(const char* root) {
     std::fprintf(stderr, "cannot write the replies for the memory measure\n");
     return;
   }
-  const std::string command = "/proc/self/exe --catalogue-memory '" + small_path.string() + "' '" +
-                              reply_path.string() + "'";
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return;
+  const std::string command = "'" + self.string() + "' --catalogue-memory '" + small_path.string() +
+                              "' '" + reply_path.string() + "'";
   if (std::system(command.c_str()) != 0) std::fprintf(stderr, "the memory measure failed\n");
 }
 
