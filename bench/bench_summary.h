@@ -3,24 +3,57 @@
 // as one table at the end.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace bench_summary {
 
+inline double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// "median (min-max, n rounds)" of the rounds' ratios.
+inline std::string RatioText(const std::vector<double>& ratios) {
+  if (ratios.empty()) return "-";
+  const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+  char text[96];
+  std::snprintf(text, sizeof text, "%.2f (%.2f-%.2f, %zu rounds)", Median(ratios), *low, *high,
+                ratios.size());
+  return text;
+}
+
 // One row: what was measured, our figure, the anchor's figure (both with units), the ratio
-// (ours / anchor, higher is better; lower is better for memory) and the target.
-inline void AddRow(const std::string& figure, const std::string& ours, const std::string& anchor,
-                   double ratio, const std::string& target) {
+// text (ours / anchor, higher is better; lower is better for memory) and the target.
+inline void AddRowText(const std::string& figure, const std::string& ours, const std::string& anchor,
+                       const std::string& ratio, const std::string& target) {
   const char* path = std::getenv("PARVOLO_BENCH_SUMMARY");
   if (path == nullptr || *path == '\0') return;
   if (std::FILE* file = std::fopen(path, "a")) {
-    std::fprintf(file, "%s\t%s\t%s\t%.2f\t%s\n", figure.c_str(), ours.c_str(), anchor.c_str(),
-                 ratio, target.c_str());
+    std::fprintf(file, "%s\t%s\t%s\t%s\t%s\n", figure.c_str(), ours.c_str(), anchor.c_str(),
+                 ratio.c_str(), target.c_str());
     std::fclose(file);
   }
+}
+
+// A row whose ratio is the median of the rounds' ratios, with their least and greatest.
+inline void AddRow(const std::string& figure, const std::string& ours, const std::string& anchor,
+                   const std::vector<double>& round_ratios, const std::string& target) {
+  AddRowText(figure, ours, anchor, RatioText(round_ratios), target);
+}
+
+// A row of one measurement.
+inline void AddRow(const std::string& figure, const std::string& ours, const std::string& anchor,
+                   double ratio, const std::string& target) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", ratio);
+  AddRowText(figure, ours, anchor, text, target);
 }
 
 // The CPU seconds the process has used: a figure the machine's load hardly changes, where

@@ -2,7 +2,8 @@
 // default settings apart from loopback-only networking.
 //   bt_download_bare <torrent file> <save folder> <own address> <seed address> <seed port> <timeout s> [tcp]
 // With "tcp", outgoing uTP is off (libtorrent otherwise tries uTP first, slow on loopback).
-// Prints the seconds from adding the torrent until it is finished; exits 0 when it finished.
+// With seed port 0 the seed is found through the torrent's tracker alone. Prints the seconds
+// from adding the torrent until it is finished; exits 0 when it finished.
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -44,8 +45,10 @@ int main(int argc, char** argv) {
     params.ti = std::make_shared<lt::torrent_info>(std::string(argv[1]));
     params.save_path = argv[2];
     lt::torrent_handle handle = session.add_torrent(std::move(params));
-    handle.connect_peer(lt::tcp::endpoint(lt::make_address(argv[4]),
-                                          static_cast<std::uint16_t>(std::stoi(argv[5]))));
+    const int seed_port = std::stoi(argv[5]);
+    if (seed_port != 0)
+      handle.connect_peer(lt::tcp::endpoint(lt::make_address(argv[4]),
+                                            static_cast<std::uint16_t>(seed_port)));
 
     std::vector<lt::alert*> alerts;
     while (std::chrono::steady_clock::now() < deadline) {

@@ -1,8 +1,9 @@
 // Downloader of the BitTorrent throughput benchmark through the program's own path: the
 // process's engine and a BitTorrentDownLoader, refreshed and polled like the program's timer.
 //   bt_download_kit <torrent file> <save folder> <own address> <seed address> <seed port> <timeout s>
-// Needs PARVOLO_ROOT. Prints the seconds from starting the download until the poll reports it
-// finished; exits 0 when it finished.
+// Needs PARVOLO_ROOT. With seed port 0 the seed is found through the torrent's tracker alone,
+// as any other client finds it. Prints the seconds from starting the download until the poll
+// reports it finished; exits 0 when it finished.
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -34,8 +35,9 @@ int main(int argc, char** argv) {
     downloader.SetSource(win::ToWindowsPath(fs::absolute(argv[1])));
     const auto start = std::chrono::steady_clock::now();
     const auto deadline = start + std::chrono::seconds(std::stoi(argv[6]));
+    const int seed_port = std::stoi(argv[5]);
     if (!downloader.Start(win::ToWindowsPath(save), win::ToWindowsPath(save / "status")) ||
-        !bt::Engine()->ConnectPeer(downloader.KitHandle(), argv[4], std::stoi(argv[5]))) {
+        (seed_port != 0 && !bt::Engine()->ConnectPeer(downloader.KitHandle(), argv[4], seed_port))) {
       std::cerr << "bt_download_kit: the download did not start\n";
     } else {
       while (std::chrono::steady_clock::now() < deadline) {

@@ -1,12 +1,15 @@
 // The local game database with a catalogue of 20,000 games: SaveAll (one transaction, one
 // prepared insert reused) and LoadGames, in rows per second of wall-clock time, each round
 // side by side with a plain C program on the SQLite library doing the same rows in the same
-// journal and sync mode (bench/sqlite_plain_rows.c). The two take turns in every iteration;
-// the summary's ratio is the median of the rounds' ratios, the totals' ratio beside it.
+// folder, journal mode, sync mode and cache size (checked at start), reading each column with
+// one sqlite3_column_value call as ours does (bench/sqlite_plain_rows.c). The two take turns
+// in every iteration; the summary's ratio is the median of the rounds' ratios with their
+// least and greatest, the totals' ratio beside it.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -77,7 +80,7 @@ double Seconds(Clock::duration duration) { return std::chrono::duration<double>(
 struct Files {
   std::unique_ptr<games::LocalGameDatabase::LocalGameDatabaseImpl> ours;
   sqlite3* plain = nullptr;
-  plain_row* rows = nullptr;  // the rows as our file holds them
+  plain_row** rows = nullptr;  // the rows as our file holds them
   int row_count = 0;
 };
 
@@ -95,6 +98,18 @@ Files& SharedFiles() {
     f->row_count = plain_load_rows(ours_handle, &f->rows);
     if (f->row_count != kGames || plain_save_rows(f->plain, f->rows, f->row_count) != 0)
       std::abort();
+    // The same durability on both sides: a difference here makes the anchor meaningless.
+    for (const char* pragma : {"PRAGMA journal_mode", "PRAGMA synchronous", "PRAGMA cache_size",
+                               "PRAGMA page_size", "PRAGMA locking_mode"}) {
+      char ours[64] = "";
+      char plain[64] = "";
+      if (plain_pragma_text(ours_handle, pragma, ours, sizeof ours) != 0 ||
+          plain_pragma_text(f->plain, pragma, plain, sizeof plain) != 0 ||
+          std::string(ours) != plain) {
+        std::fprintf(stderr, "%s differs: ours %s, anchor %s\n", pragma, ours, plain);
+        std::abort();
+      }
+    }
     return f;
   }();
   return *files;
@@ -113,12 +128,7 @@ struct Pair {
   std::vector<double> round_ratios;  // plain / ours of the two runs of one round
 };
 
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const std::size_t middle = values.size() / 2;
-  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
+using bench_summary::Median;
 Pair g_save;
 Pair g_load;
 
@@ -188,7 +198,7 @@ void BM_LoadGames(benchmark::State& state) {
   for (auto _ : state) {
     // Into an empty map, as at start-up; freeing the records is not timed on either side.
     auto loaded = std::make_unique<std::map<int, games::GameInfo>>();
-    plain_row* rows = nullptr;
+    plain_row** rows = nullptr;
     int count = 0;
     const auto run_ours = [&] {
       const double cpu = bench_summary::ProcessCpuSeconds();
@@ -236,7 +246,7 @@ void Summarize(const char* figure, const Pair& totals) {
                         bench_summary::Rate(kGames / Median(totals.ours_rounds), "rows/s"),
                         "plain C + sqlite3: " +
                             bench_summary::Rate(kGames / Median(totals.plain_rounds), "rows/s"),
-                        Median(totals.round_ratios), ">= 0.95");
+                        totals.round_ratios, ">= 0.95 (median)");
   bench_summary::AddRow(std::string(figure) + ", wall clock, all rounds",
                         bench_summary::Rate(rows / totals.ours_seconds, "rows/s"),
                         "plain C + sqlite3: " +

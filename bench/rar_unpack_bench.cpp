@@ -1,8 +1,8 @@
 // Unpacking a 1 GiB RAR 5 game package of mixed files (one large file, medium and small
 // ones in nested folders; stored entries, as the archive writer of this build makes them):
-// Caskel's pre-scan and extraction against bsdtar extracting the same archive. Each case
-// runs three times; between runs, outside the timing, the output folder is removed and the
-// disk is synced, so that neither side pays for the other's dirty pages.
+// Caskel's pre-scan and extraction against bsdtar extracting the same archive, in
+// interleaved rounds. Before each run, outside the timing, the output folder is emptied and
+// the disk is synced, so that neither side pays for the other's dirty pages.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <unistd.h>
@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_summary.h"
 #include "foundation/text_conversions.h"
 #include "installers/rar/extraction_state.h"
 #include "platform/win/paths.h"
@@ -80,86 +81,95 @@ std::uint64_t UnpackedBytes(const fs::path& folder) {
   return total;
 }
 
-std::map<std::string, double>& Rates() {
-  static std::map<std::string, double> rates;
-  return rates;
+bool RunCaskel(const fs::path& archive, const fs::path& out, std::string& error) {
+  installers::rar::ExtractionState extraction(nullptr);
+  const std::string archive_path = foundation::WideToAnsi(win::ToWindowsPath(archive));
+  const int scanned = extraction.ScanArchive(archive_path);
+  extraction.SetPaths(archive_path, foundation::WideToAnsi(win::ToWindowsPath(out)) + "\\");
+  const int unpacked = extraction.ExtractArchive(archive_path);
+  if (scanned != 0 || unpacked != 0) error = extraction.error();
+  return scanned == 0 && unpacked == 0;
 }
 
-void RunCaskel(benchmark::State& state, const fs::path& archive, const std::string& label) {
-  const fs::path out = WorkFolder() / "out-caskel";
-  std::uint64_t bytes = 0;
-  double seconds = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    fs::remove_all(out);
-    fs::create_directories(out);
-    ::sync();
-    state.ResumeTiming();
-    const auto start = std::chrono::steady_clock::now();
-    installers::rar::ExtractionState extraction(nullptr);
-    const std::string archive_path = foundation::WideToAnsi(win::ToWindowsPath(archive));
-    const int scanned = extraction.ScanArchive(archive_path);
-    extraction.SetPaths(archive_path, foundation::WideToAnsi(win::ToWindowsPath(out)) + "\\");
-    const int unpacked = extraction.ExtractArchive(archive_path);
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(elapsed);
-    state.PauseTiming();
-    if (scanned != 0 || unpacked != 0) {
-      state.SkipWithError(("Caskel failed: " + extraction.error()).c_str());
-      break;
-    }
-    bytes = UnpackedBytes(out);
-    seconds += elapsed;
-    state.ResumeTiming();
-  }
-  const double rate = static_cast<double>(bytes) * static_cast<double>(state.iterations()) / seconds / 1e6;
-  state.counters["MB/s"] = rate;
-  state.counters["bytes"] = static_cast<double>(bytes);
-  Rates()["caskel " + label] = rate;
+bool RunBsdtar(const fs::path& archive, const fs::path& out) {
+  std::vector<std::string> argv = {"bsdtar", "-xf", archive.string(), "-C", out.string()};
+  std::vector<char*> args;
+  for (std::string& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  int status = -1;
+  if (posix_spawnp(&pid, "bsdtar", nullptr, nullptr, args.data(), environ) == 0) waitpid(pid, &status, 0);
+  return status == 0;
+}
+
+// Seconds of one unpacking into an emptied folder, the disk synced before the clock starts.
+template <typename Unpack>
+double TimeOne(const fs::path& out, Unpack unpack, std::uint64_t& bytes) {
   fs::remove_all(out);
-}
-
-void RunBsdtar(benchmark::State& state, const fs::path& archive, const std::string& label) {
-  const fs::path out = WorkFolder() / "out-bsdtar";
-  std::uint64_t bytes = 0;
-  double seconds = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    fs::remove_all(out);
-    fs::create_directories(out);
-    ::sync();
-    state.ResumeTiming();
-    const auto start = std::chrono::steady_clock::now();
-    std::vector<std::string> argv = {"bsdtar", "-xf", archive.string(), "-C", out.string()};
-    std::vector<char*> args;
-    for (std::string& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    int status = -1;
-    if (posix_spawnp(&pid, "bsdtar", nullptr, nullptr, args.data(), environ) == 0) waitpid(pid, &status, 0);
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(elapsed);
-    state.PauseTiming();
-    if (status != 0) {
-      state.SkipWithError("bsdtar failed");
-      break;
-    }
-    bytes = UnpackedBytes(out);
-    seconds += elapsed;
-    state.ResumeTiming();
-  }
-  const double rate = static_cast<double>(bytes) * static_cast<double>(state.iterations()) / seconds / 1e6;
-  state.counters["MB/s"] = rate;
-  state.counters["bytes"] = static_cast<double>(bytes);
-  Rates()["bsdtar " + label] = rate;
+  fs::create_directories(out);
+  ::sync();
+  const auto start = std::chrono::steady_clock::now();
+  const bool ok = unpack(out);
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  bytes = ok ? UnpackedBytes(out) : 0;
   fs::remove_all(out);
+  return ok ? elapsed : -1;
 }
 
-void BM_Caskel_1GiB_Rar5Stored(benchmark::State& state) { RunCaskel(state, BigArchive(), "1GiB"); }
-void BM_Bsdtar_1GiB_Rar5Stored(benchmark::State& state) { RunBsdtar(state, BigArchive(), "1GiB"); }
-
-BENCHMARK(BM_Bsdtar_1GiB_Rar5Stored)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Caskel_1GiB_Rar5Stored)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Rounds of Caskel and bsdtar in turn (the first of a pair alternating), one round an
+// iteration; the summary row holds the median of the rounds' ratios.
+void BM_Rar5Stored_1GiB_CaskelThenBsdtar(benchmark::State& state) {
+  const fs::path& archive = BigArchive();
+  std::vector<double> ours_rounds;
+  std::vector<double> anchor_rounds;
+  std::vector<double> ratios;
+  std::uint64_t bytes = 0;
+  bool ours_first = true;
+  for (auto _ : state) {
+    std::string error;
+    std::uint64_t ours_bytes = 0;
+    std::uint64_t anchor_bytes = 0;
+    const auto ours = [&] {
+      return TimeOne(WorkFolder() / "out-caskel",
+                     [&](const fs::path& out) { return RunCaskel(archive, out, error); }, ours_bytes);
+    };
+    const auto anchor = [&] {
+      return TimeOne(WorkFolder() / "out-bsdtar",
+                     [&](const fs::path& out) { return RunBsdtar(archive, out); }, anchor_bytes);
+    };
+    double ours_seconds = 0;
+    double anchor_seconds = 0;
+    if (ours_first) {
+      ours_seconds = ours();
+      anchor_seconds = anchor();
+    } else {
+      anchor_seconds = anchor();
+      ours_seconds = ours();
+    }
+    ours_first = !ours_first;
+    if (ours_seconds < 0 || anchor_seconds < 0 || ours_bytes != anchor_bytes) {
+      state.SkipWithError(("unpacking failed or differed: " + error).c_str());
+      return;
+    }
+    bytes = ours_bytes;
+    state.SetIterationTime(ours_seconds);
+    ours_rounds.push_back(ours_seconds);
+    anchor_rounds.push_back(anchor_seconds);
+    ratios.push_back(anchor_seconds / ours_seconds);
+  }
+  const double ours_rate = static_cast<double>(bytes) / bench_summary::Median(ours_rounds) / 1e6;
+  const double anchor_rate = static_cast<double>(bytes) / bench_summary::Median(anchor_rounds) / 1e6;
+  state.counters["MB/s"] = ours_rate;
+  state.counters["bsdtar_MB/s"] = anchor_rate;
+  state.counters["median_round_ratio"] = bench_summary::Median(ratios);
+  std::printf("Caskel / bsdtar (1 GiB, median rounds): %.1f / %.1f MB/s, ratios %s\n", ours_rate,
+              anchor_rate, bench_summary::RatioText(ratios).c_str());
+  bench_summary::AddRow("RAR 5 unpack, 1 GiB stored, interleaved",
+                        bench_summary::Rate(ours_rate, "MB/s"),
+                        "bsdtar -xf: " + bench_summary::Rate(anchor_rate, "MB/s"), ratios,
+                        ">= 0.90 (median)");
+}
+BENCHMARK(BM_Rar5Stored_1GiB_CaskelThenBsdtar)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -167,12 +177,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  for (const char* label : {"1GiB"}) {
-    const double caskel = Rates()[std::string("caskel ") + label];
-    const double bsdtar = Rates()[std::string("bsdtar ") + label];
-    if (caskel > 0 && bsdtar > 0)
-      std::printf("Caskel / bsdtar (%s): %.1f / %.1f MB/s = %.2fx\n", label, caskel, bsdtar, caskel / bsdtar);
-  }
   std::error_code ignored;
   fs::remove_all(WorkFolder(), ignored);
   return 0;

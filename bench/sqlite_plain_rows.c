@@ -1,6 +1,7 @@
 #include "sqlite_plain_rows.h"
 
 #include <sqlite3.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -42,12 +43,12 @@ struct sqlite3* plain_open(const char* path) {
   return db;
 }
 
-int plain_save_rows(struct sqlite3* db, const struct plain_row* rows, int count) {
+int plain_save_rows(struct sqlite3* db, struct plain_row* const* rows, int count) {
   sqlite3_stmt* insert = NULL;
   if (sqlite3_exec(db, "begin;", NULL, NULL, NULL) != SQLITE_OK) return -1;
   if (sqlite3_prepare_v2(db, kInsert, -1, &insert, NULL) != SQLITE_OK) goto failed;
   for (int i = 0; i < count; ++i) {
-    const struct plain_row* row = &rows[i];
+    const struct plain_row* row = rows[i];
     for (int column = 0; column < PLAIN_COLUMNS; ++column) {
       if (plain_is_integer_column(column))
         sqlite3_bind_int(insert, column + 1, (int)row->integers[column]);
@@ -67,11 +68,12 @@ failed:
   return -1;
 }
 
-int plain_load_rows(struct sqlite3* db, struct plain_row** result) {
+int plain_load_rows(struct sqlite3* db, struct plain_row*** result) {
   sqlite3_stmt* select = NULL;
   int capacity = 1024;
   int count = 0;
-  struct plain_row* rows = malloc(sizeof(struct plain_row) * (size_t)capacity);
+  /* One block per row, as a map holds one node per record; the array holds pointers only. */
+  struct plain_row** rows = malloc(sizeof(struct plain_row*) * (size_t)capacity);
   if (rows == NULL || sqlite3_prepare_v2(db, "SELECT * FROM Games", -1, &select, NULL) != SQLITE_OK) {
     free(rows);
     return -1;
@@ -80,22 +82,26 @@ int plain_load_rows(struct sqlite3* db, struct plain_row** result) {
   while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
     if (count == capacity) {
       capacity *= 2;
-      struct plain_row* grown = realloc(rows, sizeof(struct plain_row) * (size_t)capacity);
+      struct plain_row** grown = realloc(rows, sizeof(struct plain_row*) * (size_t)capacity);
       if (grown == NULL) break;
       rows = grown;
     }
-    struct plain_row* row = &rows[count++];
+    struct plain_row* row = malloc(sizeof(struct plain_row));
+    if (row == NULL) break;
+    rows[count++] = row;
+    /* One call into the library per column, as the program reads them. */
     for (int column = 0; column < PLAIN_COLUMNS; ++column) {
+      sqlite3_value* value = sqlite3_column_value(select, column);
       row->texts[column] = NULL;
       row->lengths[column] = 0;
       row->integers[column] = 0;
       if (plain_is_integer_column(column)) {
-        row->integers[column] = sqlite3_column_int(select, column);
+        row->integers[column] = sqlite3_value_int(value);
         continue;
       }
-      const unsigned char* text = sqlite3_column_text(select, column);
-      const int length = sqlite3_column_bytes(select, column);
+      const unsigned char* text = sqlite3_value_text(value);
       if (text == NULL) continue;
+      const int length = sqlite3_value_bytes(value);
       row->texts[column] = malloc((size_t)length + 1);
       memcpy(row->texts[column], text, (size_t)length + 1);
       row->lengths[column] = length;
@@ -111,10 +117,24 @@ int plain_load_rows(struct sqlite3* db, struct plain_row** result) {
   return count;
 }
 
-void plain_free_rows(struct plain_row* rows, int count) {
+void plain_free_rows(struct plain_row** rows, int count) {
   if (rows == NULL) return;
   for (int i = 0; i < count; ++i) {
-    for (int column = 0; column < PLAIN_COLUMNS; ++column) free(rows[i].texts[column]);
+    for (int column = 0; column < PLAIN_COLUMNS; ++column) free(rows[i]->texts[column]);
+    free(rows[i]);
   }
   free(rows);
+}
+
+int plain_pragma_text(struct sqlite3* db, const char* pragma, char* text, int size) {
+  sqlite3_stmt* statement = NULL;
+  int found = -1;
+  if (sqlite3_prepare_v2(db, pragma, -1, &statement, NULL) != SQLITE_OK) return -1;
+  if (sqlite3_step(statement) == SQLITE_ROW && size > 0) {
+    const unsigned char* value = sqlite3_column_text(statement, 0);
+    snprintf(text, (size_t)size, "%s", value == NULL ? "" : (const char*)value);
+    found = 0;
+  }
+  sqlite3_finalize(statement);
+  return found;
 }

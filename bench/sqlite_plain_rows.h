@@ -22,11 +22,13 @@ int plain_is_integer_column(int column);
 /* Opens (creating) the file with the Games table. Null on failure. */
 struct sqlite3* plain_open(const char* path);
 /* INSERT OR REPLACE of every row in one transaction with one prepared statement; 0 on success. */
-int plain_save_rows(struct sqlite3* db, const struct plain_row* rows, int count);
-/* Every row of SELECT * into freshly allocated rows (texts copied); the number read, -1 on
- * failure. */
-int plain_load_rows(struct sqlite3* db, struct plain_row** rows);
-void plain_free_rows(struct plain_row* rows, int count);
+int plain_save_rows(struct sqlite3* db, struct plain_row* const* rows, int count);
+/* Every row of SELECT * into freshly allocated rows, one block each (texts copied), read with
+ * one sqlite3_column_value call per column; the number read, -1 on failure. */
+int plain_load_rows(struct sqlite3* db, struct plain_row*** rows);
+void plain_free_rows(struct plain_row** rows, int count);
+/* The first column of the pragma's first row as text into `text`; 0 on success. */
+int plain_pragma_text(struct sqlite3* db, const char* pragma, char* text, int size);
 
 #ifdef __cplusplus
 }

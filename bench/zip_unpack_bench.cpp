@@ -1,6 +1,6 @@
 // Unpacking 65,535 entries in one folder (small text files, an archive made by Info-ZIP's
-// zip): UnzipToFolder against Info-ZIP's unzip on the same archive. Each case runs three
-// times; between runs, outside the timing, the output folder is removed and the disk synced.
+// zip): UnzipToFolder against Info-ZIP's unzip on the same archive, in interleaved rounds.
+// Before each run, outside the timing, the output folder is emptied and the disk synced.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_summary.h"
 #include "foundation/zip_archive.h"
 #include "platform/win/paths.h"
 
@@ -69,52 +70,73 @@ size_t CountFiles(const fs::path& folder) {
   return count;
 }
 
-std::map<std::string, double>& Seconds() {
-  static std::map<std::string, double> seconds;
-  return seconds;
-}
-
+// Seconds of one unpacking into an emptied folder, the disk synced before the clock starts;
+// negative when not every entry came out.
 template <typename Unpack>
-void Measure(benchmark::State& state, const std::string& label, Unpack unpack) {
-  const fs::path out = WorkFolder() / ("out-" + label);
-  double total = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    fs::remove_all(out);
-    fs::create_directories(out);
-    ::sync();
-    state.ResumeTiming();
-    const auto start = std::chrono::steady_clock::now();
-    const bool unpacked = unpack(out);
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(elapsed);
-    if (!unpacked || CountFiles(out / "saves") != kEntries) {
-      state.SkipWithError((label + " did not unpack every entry").c_str());
-      break;
-    }
-    total += elapsed;
-  }
-  state.counters["entries/s"] = kEntries * static_cast<double>(state.iterations()) / total;
-  Seconds()[label] = total / static_cast<double>(state.iterations());
+double TimeOne(const fs::path& out, Unpack unpack) {
   fs::remove_all(out);
+  fs::create_directories(out);
+  ::sync();
+  const auto start = std::chrono::steady_clock::now();
+  const bool unpacked = unpack(out);
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const bool whole = unpacked && CountFiles(out / "saves") == kEntries;
+  fs::remove_all(out);
+  return whole ? elapsed : -1;
 }
 
-void BM_UnzipToFolder_65535Entries(benchmark::State& state) {
-  const std::wstring archive = win::ToWindowsPath(Archive());
-  Measure(state, "UnzipToFolder", [&](const fs::path& out) {
-    return foundation::UnzipToFolder(archive, win::ToWindowsPath(out));
-  });
-}
-
-void BM_InfoZipUnzip_65535Entries(benchmark::State& state) {
+// Rounds of UnzipToFolder and unzip -qo in turn (the first of a pair alternating), one round
+// an iteration; the summary row holds the median of the rounds' ratios.
+void BM_Zip_65535Entries_UnzipToFolderThenUnzip(benchmark::State& state) {
   const fs::path archive = Archive();
-  Measure(state, "unzip", [&](const fs::path& out) {
-    return Run({"unzip", "-qo", archive.string(), "-d", out.string()}, WorkFolder());
-  });
+  const std::wstring windows_archive = win::ToWindowsPath(archive);
+  std::vector<double> ours_rounds;
+  std::vector<double> anchor_rounds;
+  std::vector<double> ratios;
+  bool ours_first = true;
+  for (auto _ : state) {
+    const auto ours = [&] {
+      return TimeOne(WorkFolder() / "out-ours", [&](const fs::path& out) {
+        return foundation::UnzipToFolder(windows_archive, win::ToWindowsPath(out));
+      });
+    };
+    const auto anchor = [&] {
+      return TimeOne(WorkFolder() / "out-unzip", [&](const fs::path& out) {
+        return Run({"unzip", "-qo", archive.string(), "-d", out.string()}, WorkFolder());
+      });
+    };
+    double ours_seconds = 0;
+    double anchor_seconds = 0;
+    if (ours_first) {
+      ours_seconds = ours();
+      anchor_seconds = anchor();
+    } else {
+      anchor_seconds = anchor();
+      ours_seconds = ours();
+    }
+    ours_first = !ours_first;
+    if (ours_seconds < 0 || anchor_seconds < 0) {
+      state.SkipWithError("not every entry was unpacked");
+      return;
+    }
+    state.SetIterationTime(ours_seconds);
+    ours_rounds.push_back(ours_seconds);
+    anchor_rounds.push_back(anchor_seconds);
+    ratios.push_back(anchor_seconds / ours_seconds);
+  }
+  const double ours_rate = kEntries / bench_summary::Median(ours_rounds);
+  const double anchor_rate = kEntries / bench_summary::Median(anchor_rounds);
+  state.counters["entries/s"] = ours_rate;
+  state.counters["unzip_entries/s"] = anchor_rate;
+  state.counters["median_round_ratio"] = bench_summary::Median(ratios);
+  std::printf("UnzipToFolder / unzip (65,535 entries, median rounds): %.0f / %.0f entries/s, "
+              "ratios %s\n", ours_rate, anchor_rate, bench_summary::RatioText(ratios).c_str());
+  bench_summary::AddRow("zip unpack, 65,535 entries, interleaved",
+                        bench_summary::Rate(ours_rate, "entries/s"),
+                        "unzip -qo: " + bench_summary::Rate(anchor_rate, "entries/s"), ratios,
+                        ">= 0.80 (median)");
 }
-
-BENCHMARK(BM_InfoZipUnzip_65535Entries)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UnzipToFolder_65535Entries)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Zip_65535Entries_UnzipToFolderThenUnzip)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -124,11 +146,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  const double ours = Seconds()["UnzipToFolder"];
-  const double theirs = Seconds()["unzip"];
-  if (ours > 0 && theirs > 0)
-    std::printf("UnzipToFolder / unzip (65,535 entries): %.2f s / %.2f s = %.2fx unzip's speed\n",
-                ours, theirs, theirs / ours);
   std::error_code ignored;
   fs::remove_all(WorkFolder(), ignored);
   return 0;

@@ -1,5 +1,6 @@
 #include "foundation/zip_archive.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,6 +96,18 @@ tm_zip ToZipTime(std::time_t when) {
                 static_cast<uInt>(local.tm_mon), static_cast<uInt>(local.tm_year + 1900)};
 }
 
+// The UTC offset in seconds at an instant; false when it cannot be had.
+bool OffsetAt(std::time_t when, long* offset) {
+  std::tm found{};
+  if (localtime_r(&when, &found) == nullptr) return false;
+  *offset = found.tm_gmtoff;
+  return true;
+}
+
+// The local time of an entry as a time_t, as mktime reads it, without mktime's reading of
+// the time zone's files on every call (once per entry): the offset comes from localtime_r,
+// which reads the zone once per process (and again after tzset). Within a day of a change of
+// the zone's offset (a skipped or repeated hour), mktime decides.
 std::time_t FromZipTime(const tm_unz& when) {
   std::tm local{};
   local.tm_sec = static_cast<int>(when.tm_sec);
@@ -104,7 +117,16 @@ std::time_t FromZipTime(const tm_unz& when) {
   local.tm_mon = static_cast<int>(when.tm_mon);
   local.tm_year = static_cast<int>(when.tm_year) - 1900;
   local.tm_isdst = -1;
-  return std::mktime(&local);
+  std::tm as_utc_fields = local;
+  const std::time_t as_utc = timegm(&as_utc_fields);  // the local fields read as UTC
+  constexpr std::time_t kDay = 24 * 60 * 60;
+  long offset = 0;
+  long before = 0;
+  long after = 0;
+  if (!OffsetAt(as_utc, &offset) || !OffsetAt(as_utc - offset - kDay, &before) ||
+      !OffsetAt(as_utc - offset + kDay, &after) || before != offset || after != offset)
+    return std::mktime(&local);
+  return as_utc - offset;
 }
 
 // Where one entry goes: the folders of its name and the file name (empty for a folder entry).
@@ -159,28 +181,43 @@ bool WriteAll(int fd, const char* data, size_t size) {
   return true;
 }
 
-// Copies the open entry into a new file at `target`, which replaces any file there only
-// when the whole entry was read and its CRC matched. No more than the entry's recorded size
-// is written.
-bool ExtractFile(unzFile unzip, const unz_file_info64& info, const fs::path& target, bool flush) {
-  SiblingTempFile temp(target, "unzip");
-  if (!temp.ok()) return false;
-  std::vector<char> piece(kPieceBytes);
+// Copies the open entry's bytes to `fd`: no more than the entry's recorded size, and all of
+// it, with the CRC checked (unzCloseCurrentFile); the file's times set from the entry's.
+bool CopyEntry(unzFile unzip, const unz_file_info64& info, int fd, bool flush) {
+  char piece[kPieceBytes];
   std::uint64_t total = 0;
   for (;;) {
-    const int n = unzReadCurrentFile(unzip, piece.data(), static_cast<unsigned>(piece.size()));
+    const int n = unzReadCurrentFile(unzip, piece, static_cast<unsigned>(sizeof piece));
     if (n < 0) return false;
     if (n == 0) break;
     if (total + static_cast<std::uint64_t>(n) > info.uncompressed_size) return false;
-    if (!WriteAll(temp.fd(), piece.data(), static_cast<size_t>(n))) return false;
+    if (!WriteAll(fd, piece, static_cast<size_t>(n))) return false;
     total += static_cast<std::uint64_t>(n);
   }
   if (total != info.uncompressed_size) return false;
   if (unzCloseCurrentFile(unzip) != UNZ_OK) return false;  // UNZ_CRCERROR among others
   const std::time_t when = FromZipTime(info.tmu_date);
   const timespec times[2] = {{when, 0}, {when, 0}};
-  ::futimens(temp.fd(), times);
-  if (flush && ::fsync(temp.fd()) != 0) return false;
+  ::futimens(fd, times);
+  return !flush || ::fsync(fd) == 0;
+}
+
+// Copies the open entry into a file at `target`. A file (or link) already there is replaced
+// only when the whole entry was read and its CRC matched: the entry goes to a temporary file
+// beside it first. Where nothing is there, the entry is written to a new file of that name
+// (made exclusively, never through a link), removed again when the entry fails its checks.
+bool ExtractFile(unzFile unzip, const unz_file_info64& info, const fs::path& target, bool flush) {
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    ::fchmod(fd, 0644);  // as the temporary file gets it, whatever the umask
+    const bool copied = CopyEntry(unzip, info, fd, flush);
+    if (::close(fd) == 0 && copied) return true;
+    ::unlink(target.c_str());
+    return false;
+  }
+  if (errno != EEXIST) return false;
+  SiblingTempFile temp(target, "unzip");
+  if (!temp.ok() || !CopyEntry(unzip, info, temp.fd(), flush)) return false;
   return temp.MoveTo(target);
 }
 

@@ -6,6 +6,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -224,6 +226,70 @@ TEST_F(Zip, CorruptedDataFailsWithoutLeavingTheBadFile) {
   EXPECT_FALSE(Unzip("crc.zip", L"C:\\z\\out"));
   EXPECT_EQ(ReadFile(base_ / "out" / "f.txt"), "previous");
   EXPECT_EQ(Tree(base_ / "out").size(), 1u);
+}
+
+TEST_F(Zip, CorruptedDataLeavesNoNewFileAndKeepsTheEntriesBefore) {
+  const std::string payload = "PAYLOAD-0123456789-PAYLOAD";
+  WriteZip(base_ / "crc.zip", {{"good.txt", "fine", 0, 0}, {"d/f.txt", payload, 0, 0}});
+  std::string bytes = ReadFile(base_ / "crc.zip");
+  const size_t at = bytes.find(payload);
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 8] = 'X';
+  WriteFile(base_ / "crc.zip", bytes);
+  EXPECT_FALSE(Unzip("crc.zip", L"C:\\z\\out"));
+  EXPECT_EQ(Tree(base_ / "out"), (std::map<std::string, std::string>{{"good.txt", "fine"}, {"d/", ""}}));
+}
+
+TEST_F(Zip, AnEntryReplacesALinkRatherThanWritingThroughIt) {
+  WriteZip(base_ / "in.zip", {{"f.txt", "new"}});
+  WriteFile(base_ / "elsewhere.txt", "untouched");
+  fs::create_directories(base_ / "out");
+  fs::create_symlink(base_ / "elsewhere.txt", base_ / "out" / "f.txt");
+  ASSERT_TRUE(Unzip("in.zip", L"C:\\z\\out"));
+  EXPECT_FALSE(fs::is_symlink(base_ / "out" / "f.txt"));
+  EXPECT_EQ(ReadFile(base_ / "out" / "f.txt"), "new");
+  EXPECT_EQ(ReadFile(base_ / "elsewhere.txt"), "untouched");
+}
+
+// The files' times are the entries' local times read in the process's time zone, as mktime
+// reads them, in zones with and without summer time and with a half-hour offset.
+TEST_F(Zip, EntryTimesAreReadInTheLocalTimeZone) {
+  const char* saved = std::getenv("TZ");
+  const std::string previous = saved == nullptr ? "" : saved;
+  const tm_zip times[] = {{0, 0, 12, 1, 0, 2020},   {30, 45, 23, 15, 6, 2021},
+                          {58, 59, 1, 31, 2, 2024}, {0, 30, 2, 10, 2, 2024},
+                          {0, 30, 1, 3, 10, 2024}};
+  for (const char* zone : {"UTC0", "Asia/Shanghai", "Europe/Berlin", "America/St_Johns"}) {
+    setenv("TZ", zone, 1);
+    tzset();
+    for (const tm_zip& when : times) {
+      fs::remove_all(base_ / "out");
+      zipFile zip = zipOpen64((base_ / "t.zip").c_str(), APPEND_STATUS_CREATE);
+      ASSERT_NE(zip, nullptr);
+      zip_fileinfo info{};
+      info.tmz_date = when;
+      ASSERT_EQ(zipOpenNewFileInZip64(zip, "t.txt", &info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 0), ZIP_OK);
+      ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
+      ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
+      ASSERT_TRUE(Unzip("t.zip", L"C:\\z\\out"));
+      std::tm local{};
+      local.tm_sec = static_cast<int>(when.tm_sec);
+      local.tm_min = static_cast<int>(when.tm_min);
+      local.tm_hour = static_cast<int>(when.tm_hour);
+      local.tm_mday = static_cast<int>(when.tm_mday);
+      local.tm_mon = static_cast<int>(when.tm_mon);
+      local.tm_year = static_cast<int>(when.tm_year) - 1900;
+      local.tm_isdst = -1;
+      struct stat st {};
+      ASSERT_EQ(stat((base_ / "out" / "t.txt").c_str(), &st), 0);
+      EXPECT_EQ(st.st_mtim.tv_sec, std::mktime(&local))
+          << zone << " " << when.tm_year << "-" << when.tm_mon + 1 << "-" << when.tm_mday << " "
+          << when.tm_hour << ":" << when.tm_min;
+    }
+  }
+  if (saved == nullptr) unsetenv("TZ");
+  else setenv("TZ", previous.c_str(), 1);
+  tzset();
 }
 
 TEST_F(Zip, FailedPackingKeepsThePreviousZip) {
