@@ -31,7 +31,7 @@ struct Search {
 // Writes `value` into `slot`. Slots inside the library's read-only-after-relocation range
 // (`protected_from` to `protected_to`) get their page made writable for the time.
 bool WriteSlot(void** slot, void* value, std::uintptr_t protected_from, std::uintptr_t protected_to) {
-  if (*slot == value) return true;
+  if (__atomic_load_n(slot, __ATOMIC_SEQ_CST) == value) return true;
   const auto address = reinterpret_cast<std::uintptr_t>(slot);
   if (address < protected_from || address >= protected_to) {
     __atomic_store_n(slot, value, __ATOMIC_SEQ_CST);
