@@ -19,11 +19,13 @@
 #include "foundation/url_download.h"
 #include "games/downloader_registry.h"
 #include "games/game_actions.h"
+#include "games/game_key_rebuild.h"
 #include "games/game_update.h"
 #include "games/local_game_database.h"
 #include "games/main_window_messages.h"
 #include "games/task_keys.h"
 #include "games/task_recovery.h"
+#include "games/uninstall_removal.h"
 #include "platform/bt/engine.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/paths.h"
@@ -181,6 +183,9 @@ void ClientCore::RefillRepairedDatabases() {
   for (const std::filesystem::path& store : win::TakeSetAsideRegistryStores())
     stores.push_back(win::ToWindowsPath(store));
   if (games.empty() && userdata.empty() && stores.empty()) return;
+  // The per-game keys of the new store come back from the installed folders.
+  if (!stores.empty() && !RebuildInstalledGameKeys(registry_, GamesFolderOfDownloads()).empty())
+    RefreshInstalledGames();
   // The catalogue was fetched again and the installed games scanned into the new files.
   std::size_t known = 0;
   {

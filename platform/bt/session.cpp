@@ -28,6 +28,7 @@
 #include <libtorrent/torrent_status.hpp>
 #include <libtorrent/write_resume_data.hpp>
 
+#include "platform/bt/close_on_exec.h"
 #include "platform/bt/disk_back_end.h"
 #include "platform/bt/resume_file.h"
 #include "platform/bt/web_seed_watch.h"
@@ -327,6 +328,7 @@ struct Session::Impl {
 };
 
 Session::Session(const Settings& settings) : impl_(std::make_unique<Impl>()) {
+  MakeLibtorrentDescriptorsCloseOnExec();
   impl_->settings = settings;
   lt::settings_pack pack;
   pack.set_str(lt::settings_pack::listen_interfaces, settings.listen_interfaces);

@@ -32,3 +32,11 @@ foreach(target browser_page_view_gui_test browser_page_rights_gui_test)
     target_compile_options(${target} PRIVATE -fno-sanitize=vptr)
   endif()
 endforeach()
+
+# The engine's processes and the descriptors of a running download.
+add_executable(browser_web_child_descriptors_gui_test browser/gui/web_child_descriptors_gui_test.cpp)
+parvolo_test_code(browser_web_child_descriptors_gui_test)
+target_link_libraries(browser_web_child_descriptors_gui_test PRIVATE parvolo_test_support parvolo_test_gui_support
+  parvolo_platform_web parvolo_platform_bt parvolo_test_download_support)
+parvolo_add_gtest(browser_web_child_descriptors_gui_test gui
+  "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/browser/gui/lsan.supp:print_suppressions=0")

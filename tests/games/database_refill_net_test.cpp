@@ -10,9 +10,13 @@
 #include <vector>
 
 #include "foundation/app_folders.h"
+#include "foundation/registry_helpers.h"
+#include "foundation/text_conversions.h"
 #include "games/client_core.h"
 #include "games/downloader_registry.h"
 #include "games/local_game_database.h"
+#include "games/product_types.h"
+#include "games/uninstall_removal.h"
 #include "games/status_folder.h"
 #include "games/userdata_database.h"
 #include "platform/win/paths.h"
@@ -153,6 +157,59 @@ TEST_F(DatabaseRefillNet, ADamagedRegistryStoreIsMovedAsideAndTheUserIsToldOnce)
   EXPECT_TRUE(win::TakeSetAsideRegistryStores().empty()) << "told once";
   test_support::SetRegistryString(win::HKEY_CURRENT_USER, L"SOFTWARE\\TesselClient\\Games\\10001", L"Path", L"C:\\G");
   EXPECT_EQ(test_support::ReadFile(store).substr(0, 15), "SQLite format 3");
+  core.Shutdown();
+  core_.reset();
+}
+
+// A damaged registry store loses the per-game keys: each game that Caskel or Tarrow installed
+// comes back from its folder under the download folder's "Games\" when the folder holds the
+// game's program; a game of its own setup keeps its record in its own setup's key, not ours.
+TEST_F(DatabaseRefillNet, AfterADamagedRegistryStoreInstalledPackageGamesComeBackFromTheirFolders) {
+  Json::Value own_setup = platform_sim::CatalogueFamily::SampleGame(10003);
+  own_setup["NGD_InstallType"] = 0;
+  catalogue_->SetGames({platform_sim::CatalogueFamily::SampleGame(10001),
+                        platform_sim::CatalogueFamily::SampleGame(10002), own_setup});
+  test_support::ScopedRoot fresh;  // a store this process has not opened yet
+  const fs::path store = fresh.path() / "registry" / "HKCU.db";
+  fs::create_directories(store.parent_path());
+  test_support::WriteFile(store, std::string(6000, '\x5a'));
+  const std::wstring games = GamesFolderOfDownloads();
+  ASSERT_FALSE(games.empty());
+  struct Folder {
+    const wchar_t* name;
+    bool with_program;
+  };
+  for (const Folder& folder : {Folder{L"Game10001", true}, Folder{L"Game10002", false}, Folder{L"Game10003", true}}) {
+    const fs::path host = *win::ToHostPath(games + folder.name);
+    fs::create_directories(host / "bin");
+    test_support::WriteFile(host / "bin" / "readme.txt", "x");
+    if (folder.with_program) test_support::WriteFile(host / "bin" / "launcher.exe", "MZ");
+  }
+
+  test_support::LogCapture log;
+  BoxAnswers answers("okButton");
+  ClientCore& core = MakeCore();
+  core.Init();
+  ASSERT_EQ(answers.texts.size(), 1u);
+  EXPECT_EQ(answers.texts[0], L"本地数据文件已损坏，已重新建立。");
+  EXPECT_EQ(foundation::ReadRegStringW(win::HKEY_CURRENT_USER, L"SOFTWARE\\TesselClient\\Games\\10001", L"Path"),
+            games + L"Game10001\\");
+  for (const wchar_t* other : {L"10002", L"10003"}) {
+    EXPECT_EQ(foundation::ReadRegStringW(win::HKEY_CURRENT_USER, std::wstring(L"SOFTWARE\\TesselClient\\Games\\") + other,
+                                         L"Path"),
+              L"")
+        << foundation::WideToUtf8(other);
+  }
+  EXPECT_EQ(core.InstalledIds(), std::vector<int>{10001});
+  {
+    auto lock = registry_.Lock();
+    ASSERT_NE(registry_.FindGame(10001), nullptr);
+    EXPECT_EQ(registry_.FindGame(10001)->status, kStatusInstalled);
+    EXPECT_EQ(registry_.FindGame(10001)->installpath, games + L"Game10001\\");
+    EXPECT_NE(registry_.FindGame(10002)->status, kStatusInstalled);
+  }
+  EXPECT_EQ(log.LinesWith("found installed").size(), 1u) << log.Text();
+  EXPECT_EQ(log.LinesWith("local data made again: 3 games in the catalogue, 1 installed").size(), 1u) << log.Text();
   core.Shutdown();
   core_.reset();
 }
