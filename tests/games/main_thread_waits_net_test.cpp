@@ -242,7 +242,8 @@ TEST_F(MainThreadWaits, InitResumesTheQueuedDownloadsOnAWorker) {
 TEST_F(MainThreadWaits, InitServesMessagesWhileItAsksForTheCatalogue) {
   catalogue_->SetGames({platform_sim::CatalogueFamily::SampleGame(10061)});
   platform_sim::ScriptedReply slow;
-  slow.delay = 1500ms;
+  slow.held = true;  // until the asker's send was served
+  test_support::UseShortTimeouts(20s);
   slow.content_type = "application/json; charset=utf-8";
   slow.body = R"({"resultCode":1,"result":{"XNV_Version":7}})";
   slow.body_contains = "10004";
@@ -263,6 +264,7 @@ TEST_F(MainThreadWaits, InitServesMessagesWhileItAsksForTheCatalogue) {
       win::SendMessageW(main_.hwnd, kProbe, 2, 0);
       servedDuringInit = !initReturned;
     }
+    simulator_.ReleaseHeldReplies();
     asked = true;
   });
 
