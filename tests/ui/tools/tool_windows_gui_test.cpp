@@ -189,7 +189,8 @@ class ToolWindowsOnScreen : public testing::Test {
     test_support::StopSimulatedServices(simulator_);
   }
 
-  // The demo folder at the test's seed: the packages' files trickle, the rest comes at once.
+  // The demo folder at the test's seed: the packages' files trickle, as far as the seed lets
+  // them go (nothing at first), the rest comes at once.
   void ServeSlowly(const fs::path& folder) {
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
       if (!entry.is_regular_file()) continue;
@@ -198,6 +199,7 @@ class ToolWindowsOnScreen : public testing::Test {
       const std::string path = "/" + fs::relative(entry.path(), folder).generic_string();
       if (entry.path().extension() != ".torrent" && path.rfind("/images/", 0) != 0) {
         file.bytes_per_second = kSlowBytesPerSecond;
+        file.held = true;
       }
       slowSeed_.Serve(path, std::move(file));
     }
@@ -381,14 +383,19 @@ TEST_F(ToolWindowsOnScreen, TheDownloadCentreShowsADownloadAdvancingPausedResume
   std::wstring pausedSpeed, completedSize, downloadingCount;
   WithDownloadCentre([&](test_support::XWindowId frame) {
     ASSERT_TRUE(screen_.WaitFlag(L"row", true));
-    // Advancing: two readings a little apart, both between 0 and 100.
-    ASSERT_TRUE(test_support::WaitUntil([&] { return percent() > 0; }, 30s)) << foundation::WideToUtf8(screen_.Text(L"row/progress"));
+    // Advancing: the seed lets a quarter of the package go, then half; two readings, both
+    // between 0 and 100, the second higher.
+    slowSeed_.HoldFrom(0.25);
+    ASSERT_TRUE(test_support::WaitUntil([&] { return percent() > 0; }, 60s)) << foundation::WideToUtf8(screen_.Text(L"row/progress"));
     before = percent();
-    advanced = test_support::WaitUntil([&] { return percent() > before && percent() < 100; }, 30s);
+    slowSeed_.HoldFrom(0.5);
+    advanced = test_support::WaitUntil([&] { return percent() > before && percent() < 100; }, 60s);
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(test_support::ScreenshotWindow(frame, ShotFolder() / "download-centre-advancing.png"));
     // Paused by the row's status button: the button shows it and the share stands.
     ASSERT_TRUE(screen_.ClickUntil(frame, L"row/status", paused));
+    // The seed lets all go: the download stands only by the pause.
+    slowSeed_.Hold(false);
     // Blocks already on their way may still land (later on a loaded machine); then it stands.
     stood = test_support::WaitUntil([&] {
       whilePaused = percent();
