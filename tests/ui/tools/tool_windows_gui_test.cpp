@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -168,6 +169,8 @@ class ToolWindowsOnScreen : public testing::Test {
     };
 
     ui::SetModalHook([this](ui::WindowBase& window) {
+      win::HWND none = nullptr;
+      firstModal_.compare_exchange_strong(none, window.GetHWND());
       if (auto* settings = dynamic_cast<CSettingWindow*>(&window)) {
         settings_ = settings;
         settingsHwnd_ = settings->GetHWND();
@@ -297,6 +300,7 @@ class ToolWindowsOnScreen : public testing::Test {
   std::function<void()> tick_;
   win::UINT_PTR tickTimer_ = 0;
   int ticks_ = 0;
+  std::atomic<win::HWND> firstModal_{nullptr};  // closed by message when a failed step left it
   CSettingWindow* settings_ = nullptr;
   win::HWND settingsHwnd_ = nullptr;
   CFeedBackWnd* feedback_ = nullptr;
@@ -346,9 +350,12 @@ TEST_F(ToolWindowsOnScreen, TheSettingsWindowOfTheDownloadCentreChangesTheDownlo
     ASSERT_TRUE(chosenShown()) << foundation::WideToUtf8(screen_.Text(L"SettingWindow/bagContent"));
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(test_support::ScreenshotWindow(*settings, ShotFolder() / "settings-folder-chosen.png"));
-    ASSERT_TRUE(screen_.Click(*settings, L"SettingWindow/saveButton"));
+    // The first press after the folder dialog closed may come before the window takes input.
+    ASSERT_TRUE(screen_.ClickUntil(*settings, L"SettingWindow/saveButton",
+                                   [&] { return screen_.Get().settings == nullptr; }));
     EXPECT_TRUE(test_support::WaitWindowGone(L"SettingWindow", kWindowPatience));
-    ASSERT_TRUE(screen_.Click(frame, L"DownloadCenterFrame/closeButton"));
+    ASSERT_TRUE(screen_.ClickUntil(frame, L"DownloadCenterFrame/closeButton",
+                                   [&] { return !test_support::FindWindowByClass(L"DownloadCenterFrame", 0ms); }));
   });
   // The download folder the core reads for the next download.
   EXPECT_EQ(foundation::SettingStore::Instance().Download().downloadPath, chosen.windows + L"\\");
@@ -461,17 +468,20 @@ TEST_F(ToolWindowsOnScreen, TheCleanUpWindowsSelectAllWidensItsNoticeOutOfTheCor
   ASSERT_TRUE(test_support::PumpUntil([&] { return core_->Centre()->Finished().size() == 1; }, 60s));
   std::optional<test_support::XGeometry> window;
   std::thread person([&] {
-    const auto cleanUp = test_support::FindWindowByClass(L"CleanEnvironment");
-    ASSERT_TRUE(cleanUp);
-    std::this_thread::sleep_for(500ms);
-    // 全选 at the bar's left.
-    ASSERT_TRUE(test_support::ClickAt(*cleanUp, 34, 390));
-    std::this_thread::sleep_for(1s);
-    // The notice is a window of its own over the clean-up window: the screen shows both.
-    ASSERT_TRUE(test_support::ScreenshotScreen(ShotFolder() / "clean-up-notice.png"));
-    window = test_support::WindowGeometry(*cleanUp);
-    ASSERT_TRUE(test_support::ClickAt(*cleanUp, 456, 20));  // the close button
-    EXPECT_TRUE(test_support::WaitWindowGone(L"CleanEnvironment"));
+    [&] {
+      const auto cleanUp = test_support::FindWindowByClass(L"CleanEnvironment", kWindowPatience);
+      ASSERT_TRUE(cleanUp);
+      std::this_thread::sleep_for(500ms);
+      // 全选 at the bar's left.
+      ASSERT_TRUE(test_support::ClickAt(*cleanUp, 34, 390));
+      std::this_thread::sleep_for(1s);
+      // The notice is a window of its own over the clean-up window: the screen shows both.
+      ASSERT_TRUE(test_support::ScreenshotScreen(ShotFolder() / "clean-up-notice.png"));
+      window = test_support::WindowGeometry(*cleanUp);
+      ASSERT_TRUE(test_support::ClickAt(*cleanUp, 456, 20));  // the close button
+      EXPECT_TRUE(test_support::WaitWindowGone(L"CleanEnvironment", kWindowPatience));
+    }();
+    if (!test_support::WaitWindowGone(L"CleanEnvironment", 1s)) win::PostMessageW(firstModal_, win::WM_CLOSE, 0, 0);
   });
   core_->Centre()->ShowCleanEnvironment(main_.hwnd);
   person.join();
@@ -485,18 +495,21 @@ TEST_F(ToolWindowsOnScreen, TheCleanUpWindowsSelectAllWidensItsNoticeOutOfTheCor
 TEST_F(ToolWindowsOnScreen, TheFeedbackWindowRefusesAnEmptyText) {
   bool promptBefore = true, promptAfter = false;
   std::thread person([&] {
-    const auto window = test_support::FindWindowByClass(L"FeedBackWnd");
-    ASSERT_TRUE(window);
-    ASSERT_TRUE(screen_.WaitText(L"FeedBackWnd/submitText", [](const std::wstring&) { return true; }));
-    promptBefore = screen_.Flag(L"FeedBackWnd/inputPormpt");
-    promptAfter = screen_.ClickUntil(*window, L"FeedBackWnd/submitText",
-                                     [&] { return screen_.Flag(L"FeedBackWnd/inputPormpt"); });
-    std::this_thread::sleep_for(300ms);
-    ASSERT_TRUE(test_support::ScreenshotWindow(*window, ShotFolder() / "feedback-empty.png"));
-    // Still open: nothing was sent.
-    EXPECT_TRUE(test_support::FindWindowByClass(L"FeedBackWnd", 1s));
-    ASSERT_TRUE(screen_.Click(*window, L"FeedBackWnd/close"));
-    EXPECT_TRUE(test_support::WaitWindowGone(L"FeedBackWnd"));
+    [&] {
+      const auto window = test_support::FindWindowByClass(L"FeedBackWnd", kWindowPatience);
+      ASSERT_TRUE(window);
+      ASSERT_TRUE(screen_.WaitText(L"FeedBackWnd/submitText", [](const std::wstring&) { return true; }));
+      promptBefore = screen_.Flag(L"FeedBackWnd/inputPormpt");
+      promptAfter = screen_.ClickUntil(*window, L"FeedBackWnd/submitText",
+                                       [&] { return screen_.Flag(L"FeedBackWnd/inputPormpt"); });
+      std::this_thread::sleep_for(300ms);
+      ASSERT_TRUE(test_support::ScreenshotWindow(*window, ShotFolder() / "feedback-empty.png"));
+      // Still open: nothing was sent.
+      EXPECT_TRUE(test_support::FindWindowByClass(L"FeedBackWnd", 1s));
+      EXPECT_TRUE(screen_.ClickUntil(*window, L"FeedBackWnd/close",
+                                     [] { return !test_support::FindWindowByClass(L"FeedBackWnd", 0ms); }));
+    }();
+    if (!test_support::WaitWindowGone(L"FeedBackWnd", 1s)) win::PostMessageW(firstModal_, win::WM_CLOSE, 0, 0);
   });
   ShowFeedback(main_.hwnd);
   person.join();
