@@ -267,9 +267,13 @@ TEST_F(ClientCoreNet, ASlowServerDoesNotHoldTheMainThread) {
     game.launchType = 4;
     game.launchPageUrl = "http://games.test/page" + std::to_string(id);
   }
+  // The replies are held until released; a call that waited for one would wait out the
+  // requests' total time.
+  constexpr auto kTransferTimeout = 20s;
+  test_support::UseShortTimeouts(kTransferTimeout);
   platform_sim::ScriptedReply slow;
   slow.body = R"({"resultCode":1,"result":{"XP_ID":20001}})";
-  slow.delay = 1500ms;
+  slow.held = true;
   slow.use = platform_sim::ScriptUse::Always;
   ASSERT_TRUE(simulator_.Script(webservices::kDataServiceUrl, slow));
   slow.body = R"({"resultCode":1})";
@@ -282,9 +286,12 @@ TEST_F(ClientCoreNet, ASlowServerDoesNotHoldTheMainThread) {
   const auto start = std::chrono::steady_clock::now();
   core.LaunchGame(registry_.FindGame(10011));  // also a recent-games report each
   core.LaunchGame(registry_.FindGame(10012));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1000ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kTransferTimeout / 2);
+  ASSERT_TRUE(WaitUntil([&] { return !simulator_.RequestsTo(webservices::kDataServiceUrl).empty(); }, 15s));
+  test_support::PumpPending();
   EXPECT_EQ(main_.Count(WM_OPEN_GAME_PAGE), 0);
 
+  simulator_.ReleaseHeldReplies();
   ASSERT_TRUE(main_.PumpUntil([&] { return main_.Count(WM_OPEN_GAME_PAGE) == 2; }, 15s));
   std::vector<std::string> pages;
   for (const Received& got : main_.Messages())

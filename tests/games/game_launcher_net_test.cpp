@@ -14,6 +14,7 @@
 #include "games/game_registry.h"
 #include "games/main_window_messages.h"
 #include "games/picture_cache.h"
+#include "platform/httpdl/transfer_limits.h"
 #include "platform/win/paths.h"
 #include "tests/support/catalogue_simulator.h"
 #include "tests/support/scoped_root.h"
@@ -75,7 +76,9 @@ TEST_F(GameLauncherPicturesTest, SlowPicturesAreFetchedWithoutTheManagementLock)
   platform_sim::ScriptedReply slow;
   slow.body = "ICON";
   slow.content_type = "image/png";
-  slow.delay = 1500ms;
+  // Held until released: a caller that waited for the picture would wait out the transfer's
+  // stall time.
+  slow.held = true;
   slow.use = platform_sim::ScriptUse::Always;
   simulator_.Script(platform_sim::Route{"data", "/img/slow.png"}, slow);
   GameInfo& game = registry_.games()[10007];
@@ -90,8 +93,11 @@ TEST_F(GameLauncherPicturesTest, SlowPicturesAreFetchedWithoutTheManagementLock)
   const auto start = std::chrono::steady_clock::now();
   management.AddRecentGame(10007);
   { auto lock = management.Lock(); }
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1000ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, httpdl::CurrentTransferLimits().stall_time / 2);
+  ASSERT_TRUE(test_support::WaitUntil([&] { return RequestsTo("/img/slow.png") == 1u; }, 15s));
+  test_support::PumpPending();
   EXPECT_EQ(main.Count(WM_RECENT_GAMES_CHANGED), 0);
+  simulator_.ReleaseHeldReplies();
   ASSERT_TRUE(main.PumpUntilMessage(WM_RECENT_GAMES_CHANGED));
   EXPECT_EQ(main.Find(WM_RECENT_GAMES_CHANGED)->lparam, 10007);
   {

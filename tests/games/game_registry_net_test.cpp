@@ -138,13 +138,15 @@ TEST_F(GameRegistryTest, LookupsDoNotWaitForARefreshInProgress) {
   catalogue_->AddGame(CatalogueFamily::SampleGame(10009));
   platform_sim::ScriptedReply slow;
   slow.body = R"({"resultCode":1,"result":[{"NGD_GameId":10009}]})";
-  slow.delay = 1500ms;
+  slow.held = true;
+  test_support::UseShortTimeouts(20s);  // the refresh waits for the release, not its time
   ASSERT_TRUE(simulator_.Script(webservices::kDataServiceUrl, slow));
   auto refresh = std::async(std::launch::async, [this] { return registry_.RefreshGame(10009); });
   ASSERT_TRUE(simulator_.WaitForRequests(1, 5s));
-  const auto start = std::chrono::steady_clock::now();
+  // The lookup is answered while the refresh still waits for its held reply.
   EXPECT_NE(registry_.FindGame(10010), nullptr);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+  EXPECT_EQ(refresh.wait_for(0s), std::future_status::timeout);
+  simulator_.ReleaseHeldReplies();
   EXPECT_TRUE(refresh.get());
 }
 

@@ -30,9 +30,9 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test_support::WaitUntil;
 
-// Longer than a call from the main thread may take, shorter than a slow reply.
-constexpr auto kQuick = 1000ms;
-constexpr auto kSlowBytesPerSecond = 8;  // 12 bytes: 1.5 s
+// The slow files are held until the test lets them go: a call that waited for one would wait
+// out the transfer's stall time (30 s), so half of that bounds a call that did not wait.
+constexpr auto kQuick = 15s;
 
 class MainThreadWaits : public ClientCoreTest {
  protected:
@@ -49,11 +49,11 @@ class MainThreadWaits : public ClientCoreTest {
     test_support::StopSimulatedServices(simulator_);
   }
 
-  // A picture that takes 1.5 s to arrive.
+  // A picture held until Release().
   std::string SlowPicture(const std::string& name) {
     test_support::HttpFileServer::File file{"PNG-" + name.substr(0, 8)};
     file.bytes.resize(12, '.');
-    file.bytes_per_second = kSlowBytesPerSecond;
+    file.held = true;
     server_.Serve("/img/" + name, file);
     return server_.Url("/img/" + name);
   }
@@ -62,14 +62,14 @@ class MainThreadWaits : public ClientCoreTest {
     return host && fs::exists(*host);
   }
 
-  // A torrent of a small package that takes 1.5 s to arrive.
+  // A torrent of a small package held until Release().
   std::string SlowTorrent(const std::string& name) {
     const fs::path data = root_.path() / "seed" / name / (name + ".bin");
     test_support::WriteBytes(data, test_support::RandomBytes(64 * 1024, 7));
     const fs::path torrent = root_.path() / (name + ".torrent");
     test_support::MakeTorrent(data, torrent);
     test_support::HttpFileServer::File file{test_support::ReadBytes(torrent)};
-    file.bytes_per_second = file.bytes.size() * 2 / 3;
+    file.held = true;
     server_.Serve("/" + name + "/game.torrent", file);
     return server_.Url("/" + name + "/game.torrent");
   }
@@ -84,6 +84,8 @@ class MainThreadWaits : public ClientCoreTest {
     core.Management()->AddTask(false, task);
     return task;
   }
+
+  void Release() { server_.Hold(false); }
 
   static std::chrono::milliseconds Took(const std::function<void()>& call) {
     const auto start = std::chrono::steady_clock::now();
@@ -143,6 +145,7 @@ TEST_F(MainThreadWaits, AddingToTheDownloadCentreFetchesTheRecordAndIconOnAWorke
             }),
             kQuick);
   EXPECT_TRUE(answers.texts.empty());
+  Release();
   ASSERT_TRUE(main_.PumpUntil([&] { return handled.size() == 2; }, 20s));
   ASSERT_EQ(handled[0].id, 10021);
   EXPECT_TRUE(handled[0].iconThere);
@@ -175,6 +178,7 @@ TEST_F(MainThreadWaits, TheLauncherFetchesTheRecentGamesPicturesOnAWorker) {
   };
 
   EXPECT_LT(Took([&] { core.SetupGameLauncher(nullptr); }), kQuick);
+  Release();
   ASSERT_TRUE(main_.PumpUntil([&] { return fronts.size() == 2; }, 20s));
   EXPECT_EQ(fronts, (std::vector<std::pair<int, bool>>{{10032, true}, {10031, true}}));
 }
@@ -197,14 +201,17 @@ TEST_F(MainThreadWaits, TheSignedInUsersDataIsLoadedOnAWorker) {
 
   EXPECT_LT(Took([&] { core.OnUserLogin(); }), kQuick);
   EXPECT_EQ(user.headImage, L"");
+  Release();
   ASSERT_TRUE(main_.PumpUntil([&] { return main_.Count(WM_USER_DATA_LOADED) == 1; }, 20s));
   EXPECT_TRUE(pictureFirst);
   EXPECT_EQ(user.headImage, L"file='" + picture + L"'");
 
   // Signed out and in as another user before the first user's picture came: not used.
+  server_.Hold(true);
   user.headImage.clear();
   core.LoadUserData();
   user.userIdEncoded = "other%40mail";
+  Release();
   ASSERT_TRUE(main_.PumpUntil([&] { return main_.Count(WM_USER_DATA_LOADED) == 2; }, 20s));
   EXPECT_EQ(user.headImage, L"");
 }
@@ -226,6 +233,7 @@ TEST_F(MainThreadWaits, InitResumesTheQueuedDownloadsOnAWorker) {
 
   ClientCore& core = MakeCore();
   EXPECT_LT(Took([&] { core.Init(); }), kQuick);
+  Release();
   ASSERT_TRUE(core.InitFinished());
   const auto task = core.FindTaskOfGame(10041);
   ASSERT_NE(task, nullptr);
@@ -242,7 +250,8 @@ TEST_F(MainThreadWaits, InitResumesTheQueuedDownloadsOnAWorker) {
 TEST_F(MainThreadWaits, InitServesMessagesWhileItAsksForTheCatalogue) {
   catalogue_->SetGames({platform_sim::CatalogueFamily::SampleGame(10061)});
   platform_sim::ScriptedReply slow;
-  slow.delay = 1500ms;
+  slow.held = true;  // until the asker's send was served
+  test_support::UseShortTimeouts(20s);
   slow.content_type = "application/json; charset=utf-8";
   slow.body = R"({"resultCode":1,"result":{"XNV_Version":7}})";
   slow.body_contains = "10004";
@@ -263,6 +272,7 @@ TEST_F(MainThreadWaits, InitServesMessagesWhileItAsksForTheCatalogue) {
       win::SendMessageW(main_.hwnd, kProbe, 2, 0);
       servedDuringInit = !initReturned;
     }
+    simulator_.ReleaseHeldReplies();
     asked = true;
   });
 
@@ -302,6 +312,7 @@ TEST_F(MainThreadWaits, TheCentresForcedStartOfTheNextTaskDoesNotWaitForTheTorre
     auto lock = core.Management()->Lock();
     EXPECT_EQ(queued->taskStatus, kTaskQueued);
   }
+  Release();
   ASSERT_TRUE(WaitUntil([&] {
     auto lock = core.Management()->Lock();
     return queued->taskStatus == kTaskRunning;

@@ -30,6 +30,20 @@ HttpFileServer::HttpFileServer() : server_(std::make_unique<httplib::Server>()) 
     response.set_content_provider(
         file->bytes.size(), "application/octet-stream",
         [this, file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+          if (file->held) {
+            std::unique_lock lock(mutex_);
+            const auto let_go = [&] {
+              return static_cast<double>(offset) < held_share_ * static_cast<double>(file->bytes.size()) ||
+                     held_share_ >= 1.0;
+            };
+            const bool let = stopping_changed_.wait_for(lock, std::chrono::seconds(60),
+                                                        [&] { return stopping_ || let_go(); });
+            if (stopping_) return false;
+            if (let && held_share_ < 1.0) {
+              const auto limit = static_cast<std::size_t>(held_share_ * static_cast<double>(file->bytes.size()));
+              length = std::min(length, std::max<std::size_t>(limit > offset ? limit - offset : 0, 1));
+            }
+          }
           if (offset >= file->stall_after) {
             std::unique_lock lock(mutex_);
             stopping_changed_.wait_for(lock, std::chrono::seconds(60), [this] { return stopping_; });
@@ -72,6 +86,14 @@ HttpFileServer::~HttpFileServer() {
 void HttpFileServer::Serve(const std::string& path, File file) {
   std::lock_guard lock(mutex_);
   files_[path] = std::make_shared<const File>(std::move(file));
+}
+
+void HttpFileServer::HoldFrom(double share) {
+  {
+    std::lock_guard lock(mutex_);
+    held_share_ = share;
+  }
+  stopping_changed_.notify_all();
 }
 
 std::string HttpFileServer::Url(const std::string& path) const {

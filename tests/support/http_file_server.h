@@ -34,6 +34,9 @@ class HttpFileServer {
     bool ignore_if_range = false;
     // One byte per second, when set.
     bool trickle = false;
+    // Sent only as far as the server lets held files go (Hold, HoldFrom); a wait lasts at
+    // most 60 s.
+    bool held = false;
   };
 
   HttpFileServer();
@@ -44,6 +47,10 @@ class HttpFileServer {
   void Serve(const std::string& path, File file);
   void Serve(const std::string& path, const std::string& bytes) { Serve(path, File{bytes}); }
   int Port() const { return port_; }
+  // Held files send nothing from Hold(true) (the start) until Hold(false).
+  void Hold(bool hold) { HoldFrom(hold ? 0.0 : 1.0); }
+  // Held files send their first `share` (0 to 1) of bytes, the rest once the share grows.
+  void HoldFrom(double share);
   std::string Url(const std::string& path) const;
   int RequestCount() const;
   // The Range headers of the requests, in order ("" for a request without one).
@@ -58,6 +65,7 @@ class HttpFileServer {
   mutable std::mutex mutex_;
   std::condition_variable stopping_changed_;
   bool stopping_ = false;
+  double held_share_ = 0.0;
   std::map<std::string, std::shared_ptr<const File>> files_;
   std::vector<std::string> range_headers_;
   std::vector<std::string> if_range_headers_;

@@ -371,7 +371,8 @@ TEST_F(CloudSaveEngineTest, AStalledServerDoesNotKeepTheEngineBusy) {
   simulator_.Script(Route{"documents", url.substr(simulator_.BaseUrl("documents").size())}, stalled);
   ASSERT_TRUE(engine->StartRestore(0, save_));
   EXPECT_EQ(WaitFinished(*engine), kCloudSaveCloudRestoreFailed);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+  // Both given up at the stall limit, well before the silent server's answer or the stall's end.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
   EXPECT_EQ(FolderTree(SaveHost()), (Tree{{"a.sav", "a"}}));
 }
 

@@ -164,12 +164,12 @@ TEST_F(CloudSaveTransferTest, AnUploadToASilentServerIsGivenUp) {
   const std::string zip = "C:\\upload\\42.zip";
   WriteHostFile(HostOf(zip), "zip bytes");
   ScriptedReply reply = Body(R"({"Code":"1"})");
-  reply.delay = 20s;
+  reply.delay = 30s;
   simulator_.Script(kDocumentUploadUrl, reply);
   limits_.stall_timeout = 1s;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(PostMultipartFile(simulator_.Url(kDocumentUploadUrl), zip, {}, nullptr, limits_), "");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);  // given up at the stall limit, not at the answer
   EXPECT_EQ(PostMultipartFile("file:///etc/hostname", zip, {}, nullptr, limits_), "");
 }
 

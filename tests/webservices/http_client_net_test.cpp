@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/wait_until.h"
 #include "tools/platform-sim/simulator.h"
 #include "webservices/client_request.h"
 #include "webservices/curl_global.h"
@@ -170,11 +171,14 @@ TEST_F(HttpClientTest, AfterAPartialReplyThatTimedOutOnlyTheNextAttemptsTextCoun
 
 TEST_F(HttpClientTest, AReplySlowerThanTheTimeOutIsTriedAgain) {
   ScriptedReply slow = ReplyOf("late");
-  slow.delay = 2s;
+  slow.held = true;  // never within the attempt's time
   Script(slow);
   Script(ReplyOf("in time"));
-  HttpClient client(Quick());
+  TransferSettings roomy = Quick();  // room for a loaded machine to take the second reply
+  roomy.total_timeout = 3000ms;
+  HttpClient client(roomy);
   EXPECT_EQ(client.Post(url_.c_str(), "x"), "in time");
+  EXPECT_EQ(Attempts(), 2u);
 }
 
 TEST_F(HttpClientTest, AReplyWithinTheTimeOutArrives) {
@@ -182,7 +186,7 @@ TEST_F(HttpClientTest, AReplyWithinTheTimeOutArrives) {
   slow.delay = 100ms;
   Script(slow);
   TransferSettings roomy = Quick();  // room for a loaded machine, still a bound
-  roomy.total_timeout = 3000ms;
+  roomy.total_timeout = 10000ms;
   HttpClient client(roomy);
   EXPECT_EQ(client.Post(url_.c_str(), "x"), "slow but fine");
   EXPECT_EQ(Attempts(), 1u);
@@ -217,31 +221,34 @@ TEST_F(HttpClientTest, TheProcessWideSettingsApplyToNewClients) {
 }
 
 TEST_F(HttpClientTest, RequestsOnManyThreadsRunInParallelWithoutCrossTalk) {
-  // Long enough that thread start-up under a sanitizer stays small beside it.
-  constexpr auto kDelay = 2s;
+  // The replies are held until every thread's request is at the server: requests that ran
+  // one after another would never all be there at once (the first waits out its long time).
   ScriptedReply slow = ReplyOf("slow");
-  slow.delay = kDelay;
+  slow.held = true;
+  slow.stall = 60s;
   slow.use = ScriptUse::Always;
   Script(slow);
+  TransferSettings patient;
+  patient.total_timeout = 60s;
+  patient.attempts = 1;
   const std::string echo_url = simulator_.BaseUrl("account") + "/echo";
   constexpr int kThreads = 6;
   std::vector<std::string> echoed(kThreads);
   std::vector<std::string> slow_replies(kThreads);
-  const auto started = std::chrono::steady_clock::now();
   {
     std::vector<std::thread> threads;
     for (int i = 0; i < kThreads; ++i) {
       threads.emplace_back([&, i] {
-        HttpClient client;
+        HttpClient client(patient);
         const std::string body = "thread-" + std::to_string(i) + std::string(1000 + i, 'x');
         echoed[i] = client.Post(echo_url.c_str(), body.c_str()) == body ? "same" : "different";
         slow_replies[i] = client.Post(url_.c_str(), "x");
       });
     }
+    EXPECT_TRUE(test_support::WaitUntil([&] { return Attempts() == kThreads; }, 30s)) << Attempts();
+    simulator_.ReleaseHeldReplies();
     for (std::thread& thread : threads) thread.join();
   }
-  // One after another they would take kThreads delays.
-  EXPECT_LT(std::chrono::steady_clock::now() - started, kDelay * kThreads / 2);
   for (int i = 0; i < kThreads; ++i) {
     EXPECT_EQ(echoed[i], "same") << i;
     EXPECT_EQ(slow_replies[i], "slow") << i;

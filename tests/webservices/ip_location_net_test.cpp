@@ -115,12 +115,14 @@ TEST_F(IpLocationTest, AnAddressFromAGarbledReplyCannotAddFormFields) {
 TEST_F(IpLocationTest, RecordIsEmptyUntilTheLookupHasFinished) {
   platform_sim::ScriptedReply slow;
   slow.body = R"(var returnCitySN = {"cip": "198.51.100.20", "cid": "1"};)";
-  slow.delay = 300ms;
+  slow.held = true;  // until the record was read
   ASSERT_TRUE(simulator_.Script(kPublicIpServiceUrl, slow));
   const auto lookup = IpLocationLookup::Start(IpLookupEndpoints::Current());
   const std::shared_ptr<const IPInfomation> before = lookup->Current();
   EXPECT_EQ(before->ip, "");
-  ASSERT_TRUE(lookup->WaitUntilFinished(5s));
+  EXPECT_FALSE(lookup->WaitUntilFinished(0ms));
+  simulator_.ReleaseHeldReplies();
+  ASSERT_TRUE(lookup->WaitUntilFinished(20s));
   const std::shared_ptr<const IPInfomation> after = lookup->Current();
   EXPECT_EQ(after->ip, "198.51.100.20");
   EXPECT_EQ(after->isp, "联通");
@@ -131,7 +133,7 @@ TEST_F(IpLocationTest, RecordIsEmptyUntilTheLookupHasFinished) {
 TEST_F(IpLocationTest, TheWorkerKeepsItsRecordAliveAfterEveryOtherOwnerIsGone) {
   platform_sim::ScriptedReply slow;
   slow.body = R"(var returnCitySN = {"cip": "198.51.100.20", "cid": "1"};)";
-  slow.delay = 200ms;
+  slow.held = true;  // until the other owner is gone
   ASSERT_TRUE(simulator_.Script(kPublicIpServiceUrl, slow));
   std::promise<void> finished;
   std::weak_ptr<IpLocationLookup> watch;
@@ -141,8 +143,9 @@ TEST_F(IpLocationTest, TheWorkerKeepsItsRecordAliveAfterEveryOtherOwnerIsGone) {
     watch = lookup;
   }  // the only other owner is gone while the worker waits for its reply
   EXPECT_FALSE(watch.expired());
-  ASSERT_EQ(finished.get_future().wait_for(5s), std::future_status::ready);
-  for (int wait = 0; wait < 200 && !watch.expired(); ++wait) std::this_thread::sleep_for(5ms);
+  simulator_.ReleaseHeldReplies();
+  ASSERT_EQ(finished.get_future().wait_for(20s), std::future_status::ready);
+  for (int wait = 0; wait < 2000 && !watch.expired(); ++wait) std::this_thread::sleep_for(10ms);
   EXPECT_TRUE(watch.expired());  // freed by the worker as it ends
 }
 

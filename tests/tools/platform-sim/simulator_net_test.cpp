@@ -282,6 +282,35 @@ TEST_F(SimulatorTest, ADelayedReplyComesAfterItsDelay) {
   EXPECT_GE(std::chrono::steady_clock::now() - started, 190ms);
 }
 
+// A held reply goes out only once released (and so does one held after the release); one
+// never released is dropped at its stall time.
+TEST_F(SimulatorTest, AHeldReplyWaitsForItsRelease) {
+  ScriptedReply held;
+  held.body = "let go";
+  held.held = true;
+  ASSERT_TRUE(simulator_.Script(webservices::kAccountServiceUrl, held));
+  auto exchange = std::async(std::launch::async, [port = AccountPort()] {
+    return Exchange(port, Post("/HandlerIndex.ashx", "x"), 60s);
+  });
+  ASSERT_TRUE(simulator_.WaitForRequests(1, 10s));
+  EXPECT_EQ(exchange.wait_for(300ms), std::future_status::timeout);
+  simulator_.ReleaseHeldReplies();
+  EXPECT_EQ(BodyOf(exchange.get().bytes), "let go");
+  ASSERT_TRUE(simulator_.Script(webservices::kAccountServiceUrl, held));
+  EXPECT_EQ(BodyOf(Exchange(AccountPort(), Post("/HandlerIndex.ashx", "x"), 60s).bytes), "let go");
+}
+
+TEST_F(SimulatorTest, AHeldReplyNeverReleasedIsDroppedAtItsStallTime) {
+  ScriptedReply held;
+  held.body = "never";
+  held.held = true;
+  held.stall = 200ms;
+  ASSERT_TRUE(simulator_.Script(webservices::kAccountServiceUrl, held));
+  const Received received = Exchange(AccountPort(), Post("/HandlerIndex.ashx", "x"), 60s);
+  EXPECT_TRUE(received.closed);
+  EXPECT_EQ(received.bytes, "");
+}
+
 TEST_F(SimulatorTest, TheEchoFamilyAnswersEveryListenerAndKeepsCount) {
   for (const char* service : {"account", "data", "geo-ip"}) {
     EXPECT_EQ(BodyOf(Exchange(simulator_.Port(service), Post(EchoFamily::kPath, service)).bytes),

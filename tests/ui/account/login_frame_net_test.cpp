@@ -301,7 +301,8 @@ TEST_F(LoginWindow, ThePhoneCodeViewMasksTheNumberAndCountsDown) {
 TEST_F(LoginWindow, ASlowReplyAfterTheWindowClosedStillReachesTheCallback) {
   WindowDriver& d = Open();
   platform_sim::ScriptedReply delayed;
-  delayed.delay = 800ms;
+  delayed.held = true;  // until the window is gone
+  test_support::UseShortTimeouts(20s);
   delayed.content_type = "application/json; charset=utf-8";
   delayed.body = R"({"responseCode":1,"data":{"user":{"Userid":")" + userId +
                  R"(","Usernickname":"Walker","Uesrtype":1}}})";
@@ -314,7 +315,8 @@ TEST_F(LoginWindow, ASlowReplyAfterTheWindowClosedStillReachesTheCallback) {
   d.Click(L"closeButton");
   ASSERT_TRUE(Serve([&] { return Closed(); }));
   window.reset();
-  ASSERT_TRUE(WaitForLoginWorkers(10s));
+  sim.ReleaseHeldReplies();
+  ASSERT_TRUE(WaitForLoginWorkers(20s));
   ASSERT_EQ(handed.Count(), 1u);
   EXPECT_EQ(handed.First().userId, userId);
   EXPECT_EQ(handed.First().status, 1);
@@ -322,14 +324,17 @@ TEST_F(LoginWindow, ASlowReplyAfterTheWindowClosedStillReachesTheCallback) {
 
 TEST_F(LoginWindow, ARejectionAfterTheWindowClosedIsDropped) {
   platform_sim::ScriptedReply delayed;
-  delayed.delay = 500ms;
+  delayed.held = true;  // until the window is gone
+  test_support::UseShortTimeouts(20s);
   delayed.body = R"({"responseCode":3,"message":"密码错误"})";
   sim.Script(webservices::kAccountServiceUrl, delayed);
   Open();
   SignIn(kPhone, "wrong999");
   win::DestroyWindow(hwnd);
   window.reset();
-  ASSERT_TRUE(WaitForLoginWorkers(10s));
+  ASSERT_TRUE(sim.WaitForRequests(1, 20s));
+  sim.ReleaseHeldReplies();
+  ASSERT_TRUE(WaitForLoginWorkers(20s));
   test_support::PumpPending();
   EXPECT_EQ(handed.Count(), 0u);
 }

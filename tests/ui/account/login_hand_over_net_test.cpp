@@ -152,7 +152,9 @@ INSTANTIATE_TEST_SUITE_P(, LoginHandOverCases,
 
 TEST_F(LoginHandOverTest, TheExitWaitsForALoginWorkerAndDropsItsRecord) {
   platform_sim::ScriptedReply slow;
-  slow.delay = 800ms;
+  // Held until the exit is under way: the worker is still in its request when the exit starts.
+  slow.held = true;
+  test_support::UseShortTimeouts(20s);
   slow.content_type = "application/json; charset=utf-8";
   slow.body = R"({"responseCode":1,"data":{"user":{"Userid":")" + userId_ +
               R"(","Usernickname":"Walker","Uesrtype":1}}})";
@@ -160,10 +162,19 @@ TEST_F(LoginHandOverTest, TheExitWaitsForALoginWorkerAndDropsItsRecord) {
   sim_.Script(webservices::kAccountServiceUrl, slow);
   StartSignIn(false);
   services_->probe = [] { return WaitForLoginWorkers(0ms) ? " (no login worker)" : " (a login worker runs)"; };
+  const win::HWND hwnd = window_->GetHWND();
+  std::thread releaser([&] {
+    EXPECT_TRUE(sim_.WaitForRequests(1, 20s));
+    // The window thread takes this send only once it waits inside the exit.
+    win::LRESULT ignored = 0;
+    EXPECT_NE(win::SendMessageTimeoutW(hwnd, win::WM_NULL, 0, 0, win::SMTO_NORMAL, 60000, &ignored), 0);
+    sim_.ReleaseHeldReplies();
+  });
 
-  const auto start = std::chrono::steady_clock::now();
-  win::SendMessageW(window_->GetHWND(), foundation::WM_EXIT, 0, 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);  // its send was served meanwhile
+  win::SendMessageW(hwnd, foundation::WM_EXIT, 0, 0);
+  releaser.join();
+  // The exit waited for the worker and served its send meanwhile: a worker still blocked in
+  // its send when the exit's wait ran out would show in the probe.
   ASSERT_FALSE(services_->steps.empty());
   EXPECT_EQ(services_->steps.front(), "tray removed (no login worker)");
   EXPECT_EQ(services_->terminateCode, 0);

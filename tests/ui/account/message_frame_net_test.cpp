@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/detached_thread.h"
 #include "foundation/main_window_messages.h"
 #include "platform/win/window_manager.h"
 #include "tests/support/recording_shell.h"
@@ -241,7 +242,11 @@ TEST_F(MessageCentre, ASlowPageLeavesTheWindowResponsiveAndClosingDropsIt) {
   Seed(5);
   platform_sim::ScriptedReply slow;
   slow.body = "[]";
-  slow.delay = 2000ms;
+  // Held until the window is closed; a window that waited for it would wait out the
+  // request's total time.
+  slow.held = true;
+  constexpr auto kTransferTimeout = 20s;
+  test_support::UseShortTimeouts(kTransferTimeout);
   // Only the first page: the unread count asked at closing goes to the same service.
   slow.body_contains = R"("Sidx":"0","Eidx":"3")";
   sim.Script(webservices::kCustomerServiceDataUrl, slow);
@@ -251,14 +256,17 @@ TEST_F(MessageCentre, ASlowPageLeavesTheWindowResponsiveAndClosingDropsIt) {
   ASSERT_NE(window->Create(main.hwnd, L"", kDialogStyle, kDialogExStyle), nullptr);
   hwnd = window->GetHWND();
   driver = std::make_unique<WindowDriver>(*window);
-  EXPECT_LT(std::chrono::steady_clock::now() - opened, 1900ms);  // the page did not hold it up
+  EXPECT_LT(std::chrono::steady_clock::now() - opened, kTransferTimeout / 2);  // the page did not hold it up
   EXPECT_TRUE(window->Busy());
   ScrollToEnd();
   driver->Click(L"historyMessage");
   EXPECT_EQ(window->View(), 1);
   driver->Click(L"closeButton");
   ASSERT_TRUE(Serve([&] { return Closed(); }, 30s));
-  test_support::PumpUntil([] { return false; }, 3500ms);  // the page comes and is dropped
+  // The page comes and is dropped: its worker ends and nothing reaches the window.
+  sim.ReleaseHeldReplies();
+  ASSERT_TRUE(foundation::WaitForDetachedThreads(30s));
+  test_support::PumpPending();
   EXPECT_TRUE(window->ShownNew().empty());
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/detached_thread.h"
 #include "foundation/main_window_messages.h"
 #include "platform/win/message_timers.h"
 #include "platform/win/window_manager.h"
@@ -147,20 +148,27 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(NicknameWindow, ASlowReplyLeavesTheWindowResponsiveAndClosingDropsIt) {
   platform_sim::ScriptedReply slow;
   slow.body = R"({"responseCode":1,"message":""})";
-  slow.delay = 2000ms;
+  // Held until the window is closed; a click that waited for it would wait out the
+  // request's total time.
+  slow.held = true;
+  constexpr auto kTransferTimeout = 20s;
+  test_support::UseShortTimeouts(kTransferTimeout);
   slow.use = platform_sim::ScriptUse::Always;
   sim.Script(webservices::kAccountServiceUrl, slow);
   d.Type(L"inputEdit", L"星海旅人");
   const auto clicked = std::chrono::steady_clock::now();
   d.Click(L"okButton");
-  EXPECT_LT(std::chrono::steady_clock::now() - clicked, 1900ms);  // the click did not wait
+  EXPECT_LT(std::chrono::steady_clock::now() - clicked, kTransferTimeout / 2);  // the click did not wait
   EXPECT_TRUE(window.Busy());
   d.Retype(L"inputEdit", L"旅人");  // the window still takes input
   EXPECT_EQ(d.Text(L"inputEdit"), L"旅人");
   d.Click(L"okButton");  // a second save waits for the first
   d.Click(L"closeButton");
   ASSERT_TRUE(Serve([&] { return Closed(); }));
-  test_support::PumpUntil([] { return false; }, 3500ms);  // the reply comes and is dropped
+  // The reply comes and is dropped: its worker ends and nothing reaches a window.
+  sim.ReleaseHeldReplies();
+  ASSERT_TRUE(foundation::WaitForDetachedThreads(30s));
+  test_support::PumpPending();
   EXPECT_EQ(sim.RequestsTo(webservices::kAccountServiceUrl).size(), 1u);
   EXPECT_EQ(main.Count(foundation::WM_NICKNAME_SET), 0);
   EXPECT_TRUE(window.GetNickname().empty());

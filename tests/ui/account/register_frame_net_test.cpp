@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/detached_thread.h"
 #include "foundation/main_window_messages.h"
 #include "platform/win/message_timers.h"
 #include "platform/win/window_manager.h"
@@ -255,18 +256,22 @@ TEST_F(RegisterWindow, HostileInputStaysInsideTheEditLimits) {
 TEST_F(RegisterWindow, ASlowReplyLeavesTheWindowResponsive) {
   platform_sim::ScriptedReply slow;
   slow.body = R"({"responseCode":0,"message":"验证码错误"})";
-  slow.delay = 2000ms;
+  // Held until released; a click that waited for it would wait out the request's total time.
+  slow.held = true;
+  constexpr auto kTransferTimeout = 20s;
+  test_support::UseShortTimeouts(kTransferTimeout);
   sim.Script(webservices::kAccountServiceUrl, slow);
   d.Type(L"username", L"13912345678");
   d.Type(L"password", L"newpass99");
   d.Type(L"verificationcode", L"123456");
   const auto clicked = std::chrono::steady_clock::now();
   d.Click(L"registerButton");
-  EXPECT_LT(std::chrono::steady_clock::now() - clicked, 1900ms);  // the click did not wait
+  EXPECT_LT(std::chrono::steady_clock::now() - clicked, kTransferTimeout / 2);  // the click did not wait
   EXPECT_TRUE(window.Busy());
   EXPECT_FALSE(d.Control(L"registerButton")->IsEnabled());
   d.Retype(L"verificationcode", L"654321");  // typing goes on meanwhile
   EXPECT_EQ(d.Text(L"verificationcode"), L"654321");
+  sim.ReleaseHeldReplies();
   ASSERT_TRUE(Serve([&] { return !window.Busy(); }, 30s));
   EXPECT_TRUE(d.Control(L"registerButton")->IsEnabled());
   EXPECT_EQ(d.Text(L"errorTip"), L"验证码错误");
@@ -278,7 +283,8 @@ TEST_F(RegisterWindow, ASlowReplyLeavesTheWindowResponsive) {
 TEST_F(RegisterWindow, ClosingWhileTheRequestRunsDropsTheReply) {
   platform_sim::ScriptedReply slow;
   slow.body = R"({"responseCode":0,"message":"验证码错误"})";
-  slow.delay = 2000ms;
+  slow.held = true;  // until the window is closed
+  test_support::UseShortTimeouts(20s);
   sim.Script(webservices::kAccountServiceUrl, slow);
   d.Type(L"username", L"13912345678");
   d.Type(L"password", L"newpass99");
@@ -288,7 +294,10 @@ TEST_F(RegisterWindow, ClosingWhileTheRequestRunsDropsTheReply) {
   d.Click(L"closeButton");
   ASSERT_TRUE(Serve([&] { return Closed(); }));
   ASSERT_TRUE(Serve([&] { return Bodies().size() == 1u; }));
-  test_support::PumpUntil([] { return false; }, 2500ms);  // the reply comes and is dropped
+  // The reply comes and is dropped: its worker ends and nothing reaches a window.
+  sim.ReleaseHeldReplies();
+  ASSERT_TRUE(foundation::WaitForDetachedThreads(30s));
+  test_support::PumpPending();
   EXPECT_FALSE(window.registered);
   EXPECT_EQ(main.Count(foundation::WM_SHOW_LOGIN), 0);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -68,6 +69,8 @@ struct Seen {
   std::map<std::wstring, ui::Rect> rects;  // "<window class>/<control>" in client coordinates
   std::map<std::wstring, std::wstring> texts;
   std::map<std::wstring, bool> flags;
+  win::HWND frame = nullptr;  // the open windows, for closing what a failed step left open
+  win::HWND settings = nullptr;
 };
 
 class Screen {
@@ -109,7 +112,7 @@ class Screen {
   bool ClickUntil(test_support::XWindowId window, const std::wstring& key, const std::function<bool()>& done) const {
     for (int attempt = 0; attempt < 3; ++attempt) {
       if (!Click(window, key)) return false;
-      if (test_support::WaitUntil(done, 3s)) return true;
+      if (test_support::WaitUntil(done, 10s)) return true;
     }
     return false;
   }
@@ -118,6 +121,9 @@ class Screen {
   mutable std::mutex mutex_;
   Seen seen_;
 };
+
+// A loaded machine takes its time to make and map a window; a bound only ends a failed run.
+constexpr auto kWindowPatience = 120s;
 
 // Runs the tick of the fixture on the UI thread.
 std::function<void()>* currentTick = nullptr;
@@ -163,6 +169,8 @@ class ToolWindowsOnScreen : public testing::Test {
     };
 
     ui::SetModalHook([this](ui::WindowBase& window) {
+      win::HWND none = nullptr;
+      firstModal_.compare_exchange_strong(none, window.GetHWND());
       if (auto* settings = dynamic_cast<CSettingWindow*>(&window)) {
         settings_ = settings;
         settingsHwnd_ = settings->GetHWND();
@@ -184,7 +192,8 @@ class ToolWindowsOnScreen : public testing::Test {
     test_support::StopSimulatedServices(simulator_);
   }
 
-  // The demo folder at the test's seed: the packages' files trickle, the rest comes at once.
+  // The demo folder at the test's seed: the packages' files trickle, as far as the seed lets
+  // them go (nothing at first), the rest comes at once.
   void ServeSlowly(const fs::path& folder) {
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
       if (!entry.is_regular_file()) continue;
@@ -193,6 +202,7 @@ class ToolWindowsOnScreen : public testing::Test {
       const std::string path = "/" + fs::relative(entry.path(), folder).generic_string();
       if (entry.path().extension() != ".torrent" && path.rfind("/images/", 0) != 0) {
         file.bytes_per_second = kSlowBytesPerSecond;
+        file.held = true;
       }
       slowSeed_.Serve(path, std::move(file));
     }
@@ -206,8 +216,13 @@ class ToolWindowsOnScreen : public testing::Test {
     if (CDownloadCenterFrame* frame = windows_.Frame(); frame != nullptr && win::IsWindow(frame->GetHWND())) {
       SeeFrame(*frame, seen);
     }
-    if (settings_ != nullptr && win::IsWindow(settingsHwnd_)) SeeWindow(*settings_, L"SettingWindow", seen,
-        {L"checkContent", L"saveButton", L"bagContent", L"downloadSetContent"});
+    if (settings_ != nullptr && win::IsWindow(settingsHwnd_)) {
+      SeeWindow(*settings_, L"SettingWindow", seen,
+                {L"checkContent", L"saveButton", L"bagContent", L"downloadSetContent"});
+      seen.settings = settingsHwnd_;
+      // Disabled while the folder dialog is open over it.
+      seen.flags[L"SettingWindow/enabled"] = win::IsWindowEnabled(settingsHwnd_);
+    }
     if (feedback_ != nullptr && win::IsWindow(feedbackHwnd_)) SeeWindow(*feedback_, L"FeedBackWnd", seen,
         {L"submitText", L"inputPormpt", L"close", L"feedEdit"});
     screen_.Put(std::move(seen));
@@ -225,6 +240,7 @@ class ToolWindowsOnScreen : public testing::Test {
     }
   }
   static void SeeFrame(CDownloadCenterFrame& frame, Seen& seen) {
+    seen.frame = frame.GetHWND();
     SeeWindow(frame, L"DownloadCenterFrame", seen,
               {L"closeButton", L"downloadSet", L"downloadingOption", L"downloadCompleteOption"});
     auto* completed = frame.GetPaintManager().FindControlAs<ui::Option>(L"downloadCompleteOption");
@@ -237,7 +253,12 @@ class ToolWindowsOnScreen : public testing::Test {
     if (ui::Control* speed = item(5, 1)) seen.texts[L"row/speed"] = speed->GetText();
     if (ui::Control* state = item(5, 2)) seen.texts[L"row/state"] = state->GetText();
     if (ui::Control* installing = item(8, 0)) seen.flags[L"row/installing"] = installing->IsVisible();
-    if (ui::Control* reinstall = item(8, 1)) seen.rects[L"row/reinstall"] = reinstall->GetPos();
+    // Where the reinstall button is once it is shown and laid out (the layout comes with the
+    // next paint, after the change that shows it).
+    if (ui::Control* reinstall = item(8, 1);
+        reinstall != nullptr && reinstall->IsVisible() && !frame.GetPaintManager().IsUpdateNeeded()) {
+      seen.rects[L"row/reinstall"] = reinstall->GetPos();
+    }
     if (ui::Control* done = item(7, 0); done != nullptr && done->IsVisible()) {
       seen.texts[L"row/completedSize"] = done->GetText();
     }
@@ -250,12 +271,17 @@ class ToolWindowsOnScreen : public testing::Test {
   // Opens the download centre over the stand-in main window; `person` acts meanwhile.
   void WithDownloadCentre(const std::function<void(test_support::XWindowId)>& person) {
     std::thread acting([&] {
-      const auto frame = test_support::FindWindowByClass(L"DownloadCenterFrame");
-      ASSERT_TRUE(frame);
-      person(*frame);
-      // Closed by its close button, whatever happened before.
+      // Made on the UI thread first, then mapped on the display.
+      const bool made = test_support::WaitUntil([&] { return screen_.Get().frame != nullptr; }, kWindowPatience);
+      const auto frame = made ? test_support::FindWindowByClass(L"DownloadCenterFrame", kWindowPatience) : std::nullopt;
+      EXPECT_TRUE(frame);
+      if (frame) person(*frame);
+      // Whatever a failed step left open is closed (the settings window takes its folder
+      // dialog with it), so that the window's loop ends.
       if (!test_support::WaitWindowGone(L"DownloadCenterFrame", 1s)) {
-        screen_.Click(*frame, L"DownloadCenterFrame/closeButton");
+        const Seen seen = screen_.Get();
+        if (seen.settings != nullptr) win::PostMessageW(seen.settings, win::WM_CLOSE, 0, 0);
+        if (seen.frame != nullptr) win::PostMessageW(seen.frame, win::WM_CLOSE, 0, 0);
       }
     });
     core_->Centre()->ShowWindow(main_.hwnd);
@@ -274,6 +300,7 @@ class ToolWindowsOnScreen : public testing::Test {
   std::function<void()> tick_;
   win::UINT_PTR tickTimer_ = 0;
   int ticks_ = 0;
+  std::atomic<win::HWND> firstModal_{nullptr};  // closed by message when a failed step left it
   CSettingWindow* settings_ = nullptr;
   win::HWND settingsHwnd_ = nullptr;
   CFeedBackWnd* feedback_ = nullptr;
@@ -293,33 +320,42 @@ TEST_F(ToolWindowsOnScreen, TheSettingsWindowOfTheDownloadCentreChangesTheDownlo
     ASSERT_TRUE(screen_.WaitFlag(L"DownloadCenterFrame/downloadSet", true));
     ASSERT_TRUE(screen_.ClickUntil(frame, L"DownloadCenterFrame/downloadSet",
                                    [&] { return screen_.Flag(L"SettingWindow/downloadSetContent"); }));
-    const auto settings = test_support::FindWindowByClass(L"SettingWindow");
+    const auto settings = test_support::FindWindowByClass(L"SettingWindow", kWindowPatience);
     ASSERT_TRUE(settings);
     ASSERT_TRUE(screen_.WaitFlag(L"SettingWindow/downloadSetContent", true));
-    std::optional<test_support::XWindowId> dialog;
-    ASSERT_TRUE(screen_.ClickUntil(*settings, L"SettingWindow/checkContent", [&] {
-      return (dialog = test_support::FindWindowByTitle(L"安装包存储目录", 500ms)).has_value();
-    }));
-    // The folder dialog: the path typed into its location field, as a person may.
-    ASSERT_TRUE(dialog);
-    std::this_thread::sleep_for(500ms);
-    ASSERT_TRUE(test_support::ScreenshotWindow(*dialog, ShotFolder() / "settings-folder-dialog.png"));
-    ASSERT_TRUE(test_support::PressKeys(*dialog, "ctrl+l"));
-    ASSERT_TRUE(test_support::TypeText(*dialog, chosen.host.string()));
-    std::this_thread::sleep_for(500ms);
-    ASSERT_TRUE(test_support::ScreenshotWindow(*dialog, ShotFolder() / "settings-folder-typed.png"));
     const std::wstring expected = chosen.windows + L"\\";
-    bool shown = false;
-    for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
-      test_support::PressKeys(*dialog, "Return");
-      shown = screen_.WaitText(L"SettingWindow/bagContent", [&](const std::wstring& t) { return t == expected; }, 3s);
+    auto chosenShown = [&] { return screen_.Text(L"SettingWindow/bagContent") == expected; };
+    // The folder dialog: the path typed into its location field, as a person may. A key
+    // that comes before the dialog takes input is lost; the dialog is then opened again.
+    for (int attempt = 0; attempt < 3 && !chosenShown(); ++attempt) {
+      ASSERT_TRUE(screen_.WaitFlag(L"SettingWindow/enabled", true, kWindowPatience));
+      // The click is taken once the dialog is open over the settings window.
+      ASSERT_TRUE(screen_.ClickUntil(*settings, L"SettingWindow/checkContent",
+                                     [&] { return !screen_.Flag(L"SettingWindow/enabled"); }));
+      const auto dialog = test_support::FindWindowByTitle(L"安装包存储目录", kWindowPatience);
+      ASSERT_TRUE(dialog);
+      std::this_thread::sleep_for(500ms);
+      ASSERT_TRUE(test_support::ScreenshotWindow(*dialog, ShotFolder() / "settings-folder-dialog.png"));
+      ASSERT_TRUE(test_support::PressKeys(*dialog, "ctrl+l"));
+      ASSERT_TRUE(test_support::TypeText(*dialog, chosen.host.string()));
+      std::this_thread::sleep_for(500ms);
+      ASSERT_TRUE(test_support::ScreenshotWindow(*dialog, ShotFolder() / "settings-folder-typed.png"));
+      // The first Return may only take the location field's completion.
+      for (int press = 0; press < 3 && !chosenShown() && !screen_.Flag(L"SettingWindow/enabled"); ++press) {
+        test_support::PressKeys(*dialog, "Return");
+        screen_.WaitText(L"SettingWindow/bagContent", [&](const std::wstring& t) { return t == expected; }, 5s);
+      }
+      if (!chosenShown() && !screen_.Flag(L"SettingWindow/enabled")) test_support::PressKeys(*dialog, "Escape");
     }
-    ASSERT_TRUE(shown) << foundation::WideToUtf8(screen_.Text(L"SettingWindow/bagContent"));
+    ASSERT_TRUE(chosenShown()) << foundation::WideToUtf8(screen_.Text(L"SettingWindow/bagContent"));
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(test_support::ScreenshotWindow(*settings, ShotFolder() / "settings-folder-chosen.png"));
-    ASSERT_TRUE(screen_.Click(*settings, L"SettingWindow/saveButton"));
-    EXPECT_TRUE(test_support::WaitWindowGone(L"SettingWindow"));
-    ASSERT_TRUE(screen_.Click(frame, L"DownloadCenterFrame/closeButton"));
+    // The first press after the folder dialog closed may come before the window takes input.
+    ASSERT_TRUE(screen_.ClickUntil(*settings, L"SettingWindow/saveButton",
+                                   [&] { return screen_.Get().settings == nullptr; }));
+    EXPECT_TRUE(test_support::WaitWindowGone(L"SettingWindow", kWindowPatience));
+    ASSERT_TRUE(screen_.ClickUntil(frame, L"DownloadCenterFrame/closeButton",
+                                   [&] { return !test_support::FindWindowByClass(L"DownloadCenterFrame", 0ms); }));
   });
   // The download folder the core reads for the next download.
   EXPECT_EQ(foundation::SettingStore::Instance().Download().downloadPath, chosen.windows + L"\\");
@@ -354,14 +390,19 @@ TEST_F(ToolWindowsOnScreen, TheDownloadCentreShowsADownloadAdvancingPausedResume
   std::wstring pausedSpeed, completedSize, downloadingCount;
   WithDownloadCentre([&](test_support::XWindowId frame) {
     ASSERT_TRUE(screen_.WaitFlag(L"row", true));
-    // Advancing: two readings a little apart, both between 0 and 100.
-    ASSERT_TRUE(test_support::WaitUntil([&] { return percent() > 0; }, 30s)) << foundation::WideToUtf8(screen_.Text(L"row/progress"));
+    // Advancing: the seed lets a quarter of the package go, then half; two readings, both
+    // between 0 and 100, the second higher.
+    slowSeed_.HoldFrom(0.25);
+    ASSERT_TRUE(test_support::WaitUntil([&] { return percent() > 0; }, 60s)) << foundation::WideToUtf8(screen_.Text(L"row/progress"));
     before = percent();
-    advanced = test_support::WaitUntil([&] { return percent() > before && percent() < 100; }, 30s);
+    slowSeed_.HoldFrom(0.5);
+    advanced = test_support::WaitUntil([&] { return percent() > before && percent() < 100; }, 60s);
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(test_support::ScreenshotWindow(frame, ShotFolder() / "download-centre-advancing.png"));
     // Paused by the row's status button: the button shows it and the share stands.
     ASSERT_TRUE(screen_.ClickUntil(frame, L"row/status", paused));
+    // The seed lets all go: the download stands only by the pause.
+    slowSeed_.Hold(false);
     // Blocks already on their way may still land (later on a loaded machine); then it stands.
     stood = test_support::WaitUntil([&] {
       whilePaused = percent();
@@ -394,11 +435,16 @@ TEST_F(ToolWindowsOnScreen, TheDownloadCentreShowsADownloadAdvancingPausedResume
       const games::GameInfo* game = registry.FindGame(kSlowGame);
       return game != nullptr && game->status == games::kStatusInstalled;
     }, 60s) && screen_.WaitFlag(L"row/installing", false, 10s);
-    // ... and on screen: the reinstall button is painted where the window showed nothing.
-    const ui::Rect reinstall = screen_.Get().rects[L"row/reinstall"];
+    // ... and on screen: the reinstall button, once laid out, is painted where the window
+    // showed nothing.
+    ui::Rect reinstall;
+    test_support::WaitUntil([&] {
+      reinstall = screen_.Get().rects[L"row/reinstall"];
+      return reinstall.Width() > 0 && reinstall.Height() > 0;
+    }, 30s);
     reinstallPainted = test_support::PaintedPixels(frame, ShotFolder() / "download-centre-installed.png", reinstall.left,
                                                    reinstall.top, reinstall.Width(), reinstall.Height(), 0xFFFFFFFF,
-                                                   10s, 100) >= 100;
+                                                   30s, 100) >= 100;
     downloadingCount = screen_.Text(L"DownloadCenterFrame/downloadingOption");
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(test_support::ScreenshotWindow(frame, ShotFolder() / "download-centre-finished.png"));
@@ -422,17 +468,20 @@ TEST_F(ToolWindowsOnScreen, TheCleanUpWindowsSelectAllWidensItsNoticeOutOfTheCor
   ASSERT_TRUE(test_support::PumpUntil([&] { return core_->Centre()->Finished().size() == 1; }, 60s));
   std::optional<test_support::XGeometry> window;
   std::thread person([&] {
-    const auto cleanUp = test_support::FindWindowByClass(L"CleanEnvironment");
-    ASSERT_TRUE(cleanUp);
-    std::this_thread::sleep_for(500ms);
-    // 全选 at the bar's left.
-    ASSERT_TRUE(test_support::ClickAt(*cleanUp, 34, 390));
-    std::this_thread::sleep_for(1s);
-    // The notice is a window of its own over the clean-up window: the screen shows both.
-    ASSERT_TRUE(test_support::ScreenshotScreen(ShotFolder() / "clean-up-notice.png"));
-    window = test_support::WindowGeometry(*cleanUp);
-    ASSERT_TRUE(test_support::ClickAt(*cleanUp, 456, 20));  // the close button
-    EXPECT_TRUE(test_support::WaitWindowGone(L"CleanEnvironment"));
+    [&] {
+      const auto cleanUp = test_support::FindWindowByClass(L"CleanEnvironment", kWindowPatience);
+      ASSERT_TRUE(cleanUp);
+      std::this_thread::sleep_for(500ms);
+      // 全选 at the bar's left.
+      ASSERT_TRUE(test_support::ClickAt(*cleanUp, 34, 390));
+      std::this_thread::sleep_for(1s);
+      // The notice is a window of its own over the clean-up window: the screen shows both.
+      ASSERT_TRUE(test_support::ScreenshotScreen(ShotFolder() / "clean-up-notice.png"));
+      window = test_support::WindowGeometry(*cleanUp);
+      ASSERT_TRUE(test_support::ClickAt(*cleanUp, 456, 20));  // the close button
+      EXPECT_TRUE(test_support::WaitWindowGone(L"CleanEnvironment", kWindowPatience));
+    }();
+    if (!test_support::WaitWindowGone(L"CleanEnvironment", 1s)) win::PostMessageW(firstModal_, win::WM_CLOSE, 0, 0);
   });
   core_->Centre()->ShowCleanEnvironment(main_.hwnd);
   person.join();
@@ -446,18 +495,21 @@ TEST_F(ToolWindowsOnScreen, TheCleanUpWindowsSelectAllWidensItsNoticeOutOfTheCor
 TEST_F(ToolWindowsOnScreen, TheFeedbackWindowRefusesAnEmptyText) {
   bool promptBefore = true, promptAfter = false;
   std::thread person([&] {
-    const auto window = test_support::FindWindowByClass(L"FeedBackWnd");
-    ASSERT_TRUE(window);
-    ASSERT_TRUE(screen_.WaitText(L"FeedBackWnd/submitText", [](const std::wstring&) { return true; }));
-    promptBefore = screen_.Flag(L"FeedBackWnd/inputPormpt");
-    promptAfter = screen_.ClickUntil(*window, L"FeedBackWnd/submitText",
-                                     [&] { return screen_.Flag(L"FeedBackWnd/inputPormpt"); });
-    std::this_thread::sleep_for(300ms);
-    ASSERT_TRUE(test_support::ScreenshotWindow(*window, ShotFolder() / "feedback-empty.png"));
-    // Still open: nothing was sent.
-    EXPECT_TRUE(test_support::FindWindowByClass(L"FeedBackWnd", 1s));
-    ASSERT_TRUE(screen_.Click(*window, L"FeedBackWnd/close"));
-    EXPECT_TRUE(test_support::WaitWindowGone(L"FeedBackWnd"));
+    [&] {
+      const auto window = test_support::FindWindowByClass(L"FeedBackWnd", kWindowPatience);
+      ASSERT_TRUE(window);
+      ASSERT_TRUE(screen_.WaitText(L"FeedBackWnd/submitText", [](const std::wstring&) { return true; }));
+      promptBefore = screen_.Flag(L"FeedBackWnd/inputPormpt");
+      promptAfter = screen_.ClickUntil(*window, L"FeedBackWnd/submitText",
+                                       [&] { return screen_.Flag(L"FeedBackWnd/inputPormpt"); });
+      std::this_thread::sleep_for(300ms);
+      ASSERT_TRUE(test_support::ScreenshotWindow(*window, ShotFolder() / "feedback-empty.png"));
+      // Still open: nothing was sent.
+      EXPECT_TRUE(test_support::FindWindowByClass(L"FeedBackWnd", 1s));
+      EXPECT_TRUE(screen_.ClickUntil(*window, L"FeedBackWnd/close",
+                                     [] { return !test_support::FindWindowByClass(L"FeedBackWnd", 0ms); }));
+    }();
+    if (!test_support::WaitWindowGone(L"FeedBackWnd", 1s)) win::PostMessageW(firstModal_, win::WM_CLOSE, 0, 0);
   });
   ShowFeedback(main_.hwnd);
   person.join();
