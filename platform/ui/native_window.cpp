@@ -54,6 +54,7 @@ WPARAM MouseKeys(guint state) {
 // GTK's signal handlers, each handing the event to the window as its message.
 struct NativeWindow::Signals {
   static gboolean Draw(GtkWidget*, cairo_t* cr, gpointer data) {
+    if (DisplayLost()) return TRUE;  // the frame would go nowhere
     auto* self = static_cast<NativeWindow*>(data);
     self->paint_.Paint(cr);
     self->UpdateShape();
