@@ -5,9 +5,13 @@
 #include <glog/logging.h>
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 
 #include "platform/win/message_queue.h"
+
+// Last: it defines macros (min, max, ...) that the headers above must not see.
+#include <X11/Xlibint.h>
 
 namespace ui {
 namespace {
@@ -29,11 +33,26 @@ int OnProtocolError(Display* display, XErrorEvent* event) {
   return 0;
 }
 
-// Called by Xlib instead of exit(): the connection is dead from here on and Xlib answers
-// every further call on it without blocking, so the loop can end and the windows go down.
-void OnIoErrorExit(Display* display, void*) {
+// Xlib goes on taking requests on a dead connection once the exit handler returns, but it
+// never empties its output buffer again, and while XCB holds the socket (GLX, a flush under
+// way) the buffer has no room at all: the next request that needs room gets a null pointer
+// (XCopyArea from a paint, a window's destruction). So from the loss on every request is
+// dropped: after each request function the buffer is emptied and left without room, which
+// sends the next request's flush back to the exit handler, where the buffer gets its room.
+int DropRequests(Display* display) {
+  display->bufptr = display->buffer;
+  display->bufmax = display->buffer;
+  return 0;
+}
+
+// Called by Xlib instead of exit(), the first time with the display lost and then on every
+// flush: the connection is dead from here on, so the loop can end and the windows go down.
+void OnIoErrorExit(Display* display, void* buffer_size) {
+  display->bufptr = display->buffer;
+  display->bufmax = display->buffer + reinterpret_cast<std::intptr_t>(buffer_size);
   if (lost.exchange(true)) return;
-  const char* name = display != nullptr ? DisplayString(display) : nullptr;
+  XSetAfterFunction(display, &DropRequests);
+  const char* name = DisplayString(display);
   LOG(ERROR) << "the display " << (name != nullptr ? name : "") << " was lost (the X server "
              << "ended or the connection broke): the program ends";
   google::FlushLogFiles(google::GLOG_ERROR);
@@ -46,8 +65,13 @@ void WatchDisplayLoss(win::DWORD host_thread) {
   GdkDisplay* display = gdk_display_get_default();
   if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return;
   watched_thread = host_thread;
+  Display* xdisplay = gdk_x11_display_get_xdisplay(display);
+  // A flush takes the socket back from XCB: the output buffer then shows its whole size.
+  XFlush(xdisplay);
+  const std::intptr_t flushed_size = xdisplay->bufmax - xdisplay->buffer;
+  const std::intptr_t buffer_size = flushed_size > BUFSIZE ? flushed_size : BUFSIZE;
   XSetIOErrorHandler(&OnIoError);
-  XSetIOErrorExitHandler(gdk_x11_display_get_xdisplay(display), &OnIoErrorExit, nullptr);
+  XSetIOErrorExitHandler(xdisplay, &OnIoErrorExit, reinterpret_cast<void*>(buffer_size));
   XSetErrorHandler(&OnProtocolError);
 }
 

@@ -36,6 +36,12 @@ std::vector<NativeWindow*>& ModalRuns() {
   return runs;
 }
 
+// The topmost windows of the host thread.
+std::vector<NativeWindow*>& KeptAbove() {
+  static std::vector<NativeWindow*> windows;
+  return windows;
+}
+
 Point ClientPoint(double x, double y) {
   return {static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y))};
 }
@@ -54,6 +60,7 @@ WPARAM MouseKeys(guint state) {
 // GTK's signal handlers, each handing the event to the window as its message.
 struct NativeWindow::Signals {
   static gboolean Draw(GtkWidget*, cairo_t* cr, gpointer data) {
+    if (DisplayLost()) return TRUE;  // the frame would go nowhere
     auto* self = static_cast<NativeWindow*>(data);
     self->paint_.Paint(cr);
     self->UpdateShape();
@@ -269,6 +276,7 @@ NativeWindow::NativeWindow(WindowBase& window, PaintManager& paint) : window_(wi
 
 NativeWindow::~NativeWindow() {
   std::erase(ModalRuns(), this);
+  std::erase(KeptAbove(), this);
   g_signal_handlers_disconnect_by_data(im_, this);
   gtk_im_context_set_client_window(im_, nullptr);
   g_object_unref(im_);
@@ -327,18 +335,43 @@ void NativeWindow::KeepModalRunAbove() {
   const auto& runs = ModalRuns();
   if (runs.empty() || runs.back() == this || std::find(runs.begin(), runs.end(), this) != runs.end()) return;
   // A window of the modal window's own (its child or owned window) stays above it.
+  if (OwnedBy(runs.back())) return;
+  runs.back()->Raise();
+}
+
+void NativeWindow::KeepTopmostAbove() {
+  // A window manager keeps topmost windows above the others by itself; without one a window
+  // shown or brought forward after a topmost window (a delayed first show) covered it and
+  // took the clicks meant for it. A window of the topmost window's own stays above it.
+  const auto& topmost = KeptAbove();
+  if (std::find(topmost.begin(), topmost.end(), this) != topmost.end()) return;
+  for (NativeWindow* above : topmost) {
+    if (!gtk_widget_get_visible(above->toplevel_) || !gtk_widget_get_realized(above->toplevel_)) continue;
+    if (OwnedBy(above)) continue;
+    gdk_window_raise(gtk_widget_get_window(above->toplevel_));
+  }
+}
+
+bool NativeWindow::OwnedBy(const NativeWindow* other) const {
   for (WindowBase* owner = WindowBase::FromHandle(window_.GetOwner()); owner != nullptr;
        owner = WindowBase::FromHandle(owner->GetOwner())) {
-    if (owner->native_.get() == runs.back()) return;
+    if (owner->native_.get() == other) return true;
   }
-  runs.back()->Raise();
+  return false;
 }
 
 void NativeWindow::OnShowCommand(int command) {
   if (DisplayLost()) return;
   if (command != win::SW_HIDE) PrepareFirstFrame();
   ShowOnScreen(command);
-  if (command != win::SW_HIDE) KeepModalRunAbove();
+  if (command == win::SW_HIDE) return;
+  // A window of a topmost window's own is topmost with it, above it.
+  auto& topmost = KeptAbove();
+  const bool owned_by_topmost =
+      std::any_of(topmost.begin(), topmost.end(), [this](const NativeWindow* above) { return OwnedBy(above); });
+  if (owned_by_topmost && std::find(topmost.begin(), topmost.end(), this) == topmost.end()) topmost.push_back(this);
+  KeepModalRunAbove();
+  KeepTopmostAbove();
 }
 
 void NativeWindow::ShowOnScreen(int command) {
@@ -385,6 +418,7 @@ void NativeWindow::Raise() {
   gtk_widget_grab_focus(area_);
   // Also without a window manager, which would keep owned windows above their owner.
   KeepModalRunAbove();
+  KeepTopmostAbove();
 }
 
 void NativeWindow::SetModal(bool modal) {
@@ -397,6 +431,8 @@ void NativeWindow::SetModal(bool modal) {
 }
 
 void NativeWindow::SetKeepAbove(bool above) {
+  std::erase(KeptAbove(), this);
+  if (above) KeptAbove().push_back(this);
   gtk_window_set_keep_above(GTK_WINDOW(toplevel_), above ? TRUE : FALSE);
   // Without a window manager nothing restacks it: raised here.
   if (above && gtk_widget_get_realized(toplevel_)) gdk_window_raise(gtk_widget_get_window(toplevel_));

@@ -65,6 +65,10 @@ class NativeWindow {
   void ShowOnScreen(int command);
   // Raises the innermost modal window of the thread over this one, just shown.
   void KeepModalRunAbove();
+  // Raises the thread's topmost windows over this one, just shown or brought forward.
+  void KeepTopmostAbove();
+  // Whether `other` owns this window (directly or through its owners).
+  bool OwnedBy(const NativeWindow* other) const;
 
   WindowBase& window_;
   PaintManager& paint_;

@@ -1,6 +1,7 @@
 // An X server that ends under a running program: the program's loop ends in order, with one
 // log line naming the cause, instead of the process exiting inside Xlib; a modal window's
-// run ends first, without touching the display that is gone.
+// run ends first, without touching the display that is gone; drawing after the loss goes
+// nowhere, without a crash.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -24,7 +25,8 @@ size_t Count(const std::string& text, const std::string& what) {
   return count;
 }
 
-// The program's own window alone, or a modal window over it (whose run ends first).
+// The program's own window alone, a modal window over it (whose run ends first), or the
+// window alone drawn on after the loss.
 class DisplayLoss : public testing::TestWithParam<const char*> {};
 
 TEST_P(DisplayLoss, TheLoopEndsInOrderWithOneLogLine) {
@@ -36,7 +38,7 @@ TEST_P(DisplayLoss, TheLoopEndsInOrderWithOneLogLine) {
   setenv("DISPLAY", server.display.c_str(), 1);
   setenv("GDK_BACKEND", "x11", 1);
   std::vector<std::string> arguments = {folder.string()};
-  if (mode == "modal") arguments.push_back("modal");
+  if (mode != "plain") arguments.push_back(mode);
   test_support::StartedProgram peer(PARVOLO_DISPLAY_PEER, arguments, {}, folder / "run");
   ASSERT_TRUE(test_support::WaitUntil([&] { return peer.Output().find("shown") != std::string::npos; }, 30s))
       << peer.Errors();
@@ -47,10 +49,11 @@ TEST_P(DisplayLoss, TheLoopEndsInOrderWithOneLogLine) {
   EXPECT_EQ(*code, 0) << peer.Errors();
   EXPECT_NE(peer.Output().find("loop ended 3"), std::string::npos) << peer.Output();
   if (mode == "modal") EXPECT_NE(peer.Output().find("modal ended\nloop ended 3"), std::string::npos) << peer.Output();
+  if (mode == "draw") EXPECT_NE(peer.Output().find("loop ended 3\ndrawn\n"), std::string::npos) << peer.Output();
   EXPECT_EQ(Count(peer.Errors(), "was lost"), 1u) << peer.Errors();
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, DisplayLoss, testing::Values("plain", "modal"),
+INSTANTIATE_TEST_SUITE_P(Windows, DisplayLoss, testing::Values("plain", "modal", "draw"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace

@@ -2,7 +2,11 @@
 // window is on screen, serves its loop, and when the loop ends prints "loop ended <code>"
 // and returns 0 (the way a program ends in order). With "modal" after the folder, a second
 // window runs modally over the first (shown and served the same way) and "modal ended"
-// is printed when its run ends.
+// is printed when its run ends. With "draw", once the loop has ended the program goes on
+// drawing on its window (far more than Xlib's output buffer holds) and prints "drawn".
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -33,7 +37,8 @@ void SayShown(win::HWND hwnd, win::UINT, win::UINT_PTR id, win::DWORD) {
 
 int main(int argc, char** argv) {
   if (argc < 2 || !ui::StartNativeHost()) return 2;
-  const bool modal = argc > 2 && std::string(argv[2]) == "modal";
+  const std::string mode = argc > 2 ? argv[2] : "";
+  const bool modal = mode == "modal";
   const std::filesystem::path folder = argv[1];
   std::ofstream(folder / "peer.xml") << "<Window size=\"200,120\"><Container bkcolor=\"#FF336699\"/></Window>";
   ui::PaintManager::SetResourcePath(ui::FromUtf8(folder.string()));
@@ -54,5 +59,16 @@ int main(int argc, char** argv) {
   while ((got = win::GetMessageW(&msg, nullptr, 0, 0)) > 0) win::DispatchMessageW(&msg);
   std::printf("loop ended %d\n", got == 0 ? static_cast<int>(msg.wParam) : -1);
   std::fflush(stdout);
+  if (mode == "draw") {
+    // A paint that goes on after the display went: every request lands on the dead connection.
+    Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+    const unsigned long xid = ui::NativeWindowXid(window.GetHWND());
+    for (int i = 0; i < 20000; ++i) {
+      XFillRectangle(display, xid, DefaultGC(display, DefaultScreen(display)), i % 200, 0, 1, 120);
+    }
+    XSync(display, False);
+    std::printf("drawn\n");
+    std::fflush(stdout);
+  }
   return 0;
 }

@@ -1,6 +1,6 @@
 // Skinned windows on a real display (Xvfb): typing through the input method, the clipboard,
-// Ctrl+A, a multi-line edit, dragging by the caption, nested modal windows and round
-// corners, driven by real X input.
+// Ctrl+A, a multi-line edit, dragging by the caption, nested modal windows, round corners
+// and topmost windows, driven by real X input.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gdk/gdk.h>
 
 #include "platform/ui/edit.h"
 #include "platform/ui/native_host.h"
@@ -39,6 +41,10 @@ const wchar_t kMultiLineSkin[] = LR"(<Window size="360,200">
 
 const wchar_t kRoundSkin[] = LR"(<Window size="200,120" roundcorner="24,24">
   <VerticalLayout bkcolor="#FFD03030"/></Window>)";
+
+const wchar_t kBlueSkin[] = LR"(<Window size="300,200"><VerticalLayout bkcolor="#FF2050C0"/></Window>)";
+const wchar_t kRedSkin[] = LR"(<Window size="120,80"><VerticalLayout bkcolor="#FFD03030"/></Window>)";
+const wchar_t kGreenSkin[] = LR"(<Window size="100,60"><VerticalLayout bkcolor="#FF30A040"/></Window>)";
 
 // A window of a skin given inline; "go" opens a modal inner window (of class `inner_class`).
 class ScreenWindow : public WindowImplBase {
@@ -337,6 +343,44 @@ TEST_F(NativeWindowOnScreen, RoundCornersShowWhatIsBehindTheWindow) {
   EXPECT_EQ(test_support::PngPixel(screen, 300 + 1, 300 + 1) & 0xFFFFFF, 0xFFFFFFu);
   EXPECT_EQ(test_support::PngPixel(screen, 300 + 198, 300 + 118) & 0xFFFFFF, 0xFFFFFFu);
   EXPECT_EQ(test_support::PngPixel(screen, 300 + 100, 300 + 1) & 0xFFFFFF, 0xD03030u);
+}
+
+// Without a window manager (as here) nothing but the program keeps a topmost window above
+// the windows shown or brought forward after it; a window of its own still goes above it.
+TEST_F(NativeWindowOnScreen, ATopmostWindowStaysAboveWindowsShownOrRaisedAfterIt) {
+  UiRunner runner;
+  ScreenWindow topmost(L"TopmostWindow", kRedSkin);
+  ASSERT_NE(topmost.Create(nullptr, L"置顶", WS_POPUP, 0, 250, 250, 0, 0), nullptr);
+  topmost.SetTopmost(true);
+  topmost.ShowWindow(true, false);
+  ScreenWindow normal(L"NormalWindow", kBlueSkin);
+  ASSERT_NE(normal.Create(nullptr, L"普通", WS_POPUP, 0, 200, 200, 0, 0), nullptr);
+  ScreenWindow owned(L"OwnedWindow", kGreenSkin);
+  const std::filesystem::path screen = std::filesystem::path(testing::TempDir()) / "topmost-screen.png";
+  // The colour on screen at (x, y) once the X server has carried out every request so far.
+  auto colour_at = [&](int x, int y) -> std::uint32_t {
+    runner.Run([] { gdk_display_sync(gdk_display_get_default()); });
+    if (!test_support::ScreenshotScreen(screen)) return 0;
+    return test_support::PngPixel(screen, x, y) & 0xFFFFFF;
+  };
+  std::uint32_t shown_after = 0, raised_after = 0, own_window = 0, own_window_topmost_part = 0;
+  RunWith(normal, [&](XWindowId) {
+    shown_after = colour_at(300, 300);
+    runner.Run([&] { win::SetForegroundWindow(normal.GetHWND()); });
+    raised_after = colour_at(300, 300);
+    runner.Run([&] {
+      owned.Create(topmost.GetHWND(), L"自有", WS_POPUP, 0, 340, 290, 0, 0);
+      owned.ShowWindow(true, false);
+    });
+    own_window = colour_at(355, 310);
+    own_window_topmost_part = colour_at(300, 300);
+  }, L"NormalWindow");
+  EXPECT_EQ(shown_after, 0xD03030u);
+  EXPECT_EQ(raised_after, 0xD03030u);
+  EXPECT_EQ(own_window, 0x30A040u);
+  EXPECT_EQ(own_window_topmost_part, 0xD03030u);
+  if (owned.GetHWND() != nullptr) win::DestroyWindow(owned.GetHWND());
+  win::DestroyWindow(topmost.GetHWND());
 }
 
 }  // namespace

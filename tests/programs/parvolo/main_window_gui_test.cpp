@@ -349,9 +349,7 @@ TEST_F(MainWindowOnScreen, TheOptionMenusExitItemEndsTheProgram) {
 
 // The X server goes while a message box runs modally over the main window: the box's run
 // ends, then the program takes its exit road, without a crash.
-// Off until a draw under way when the display goes can no longer crash in Xlib (seen once in
-// two runs of the suite on a loaded machine: SIGSEGV in XCopyArea from a paint).
-TEST(ParvoloOnADisplayThatGoes, DISABLED_TheXServerKilledWithAMessageBoxOpenEndsWithoutACrash) {
+TEST(ParvoloOnADisplayThatGoes, TheXServerKilledWithAMessageBoxOpenEndsWithoutACrash) {
   const test_support::XServer server = test_support::StartSecondXServer();
   ASSERT_FALSE(server.display.empty());
   setenv("DISPLAY", server.display.c_str(), 1);

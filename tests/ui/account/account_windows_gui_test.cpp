@@ -475,9 +475,7 @@ TEST_F(AccountWindowsOnScreen, RegisteringFromTheHeaderThenSigningInShowsOneLogi
   EXPECT_EQ(&main, window.get());
 }
 
-// Off until the lost press on the card's menu button is found (2 of 28 runs on a loaded
-// machine: the card stays open and no personal menu comes).
-TEST_F(AccountWindowsOnScreen, DISABLED_TheUserCardOpensFromTheFaceAndItsMenuFromItsButton) {
+TEST_F(AccountWindowsOnScreen, TheUserCardOpensFromTheFaceAndItsMenuFromItsButton) {
   OpenMainWindow(foundation::kMainWindowClassName);
   ASSERT_TRUE(SignIn(kDemoPhone, kDemoPassword)) << "the header shows no user";
   ui::Control* face = window->Find(L"LoginUserfaceBackButton");
