@@ -212,11 +212,11 @@ void CloudArchive::OnPollTimer() {
 }
 
 void CloudArchive::ShowOutcome(ui::UINT message, bool success) {
-  if (!success) {
-    LOG(WARNING) << "Cloud save of game " << game_.id << " ended without success (message "
-                 << message << ")";
-  }
   outcome_ = OutcomeText(message, success);
+  if (!success) {
+    LOG(WARNING) << "Cloud save of game " << game_.id << " ended without success: "
+                 << foundation::WideToUtf8(outcome_) << " (message " << message << ")";
+  }
   SetText(GetPaintManager().FindControl(L"outcomeLabel"), outcome_);
 }
 
