@@ -198,6 +198,23 @@ class AccountWindowsOnScreen : public testing::Test {
   }
   // Types the account and the password into the login window with real keys; Enter moves
   // from the account to the password and then signs in.
+  // Types the phone and a password, asks for a code and types the one the simulator sent
+  // (empty when none came).
+  std::string FillRegisterForm(Probe& probe, XWindowId form, const char* phone) {
+    EXPECT_TRUE(probe.ClickOn(form, L"username"));
+    test_support::TypeText(form, phone);
+    EXPECT_TRUE(probe.ClickOn(form, L"password"));
+    test_support::TypeText(form, "newpass99");
+    EXPECT_TRUE(probe.ClickOn(form, L"getcode"));
+    std::string code;
+    for (int i = 0; i < 200 && code.empty(); ++i) {
+      code = sim.Family<platform_sim::AccountFamily>()->PendingCode(phone);
+      std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_TRUE(probe.ClickOn(form, L"verificationcode"));
+    test_support::TypeText(form, code);
+    return code;
+  }
   static void TypeSignIn(Probe& probe, XWindowId login, const std::string& account, const std::string& password) {
     ASSERT_TRUE(probe.ClickOn(login, L"nameEdit"));
     ASSERT_TRUE(test_support::TypeText(login, account));
@@ -318,19 +335,8 @@ TEST_F(AccountWindowsOnScreen, ARegistrationOfANewAccount) {
       probe.WaitShown(L"registerButton");
       std::this_thread::sleep_for(300ms);
       test_support::ScreenshotWindow(*form, Shots() / "register-empty.png");
-      EXPECT_TRUE(probe.ClickOn(*form, L"username"));
-      test_support::TypeText(*form, kNewPhone);
-      EXPECT_TRUE(probe.ClickOn(*form, L"password"));
-      test_support::TypeText(*form, "newpass99");
-      EXPECT_TRUE(probe.ClickOn(*form, L"getcode"));
-      std::string code;
-      for (int i = 0; i < 200 && code.empty(); ++i) {
-        code = sim.Family<platform_sim::AccountFamily>()->PendingCode(kNewPhone);
-        std::this_thread::sleep_for(50ms);
-      }
+      const std::string code = FillRegisterForm(probe, *form, kNewPhone);
       EXPECT_FALSE(code.empty());
-      EXPECT_TRUE(probe.ClickOn(*form, L"verificationcode"));
-      test_support::TypeText(*form, code);
       std::this_thread::sleep_for(200ms);
       test_support::ScreenshotWindow(*form, Shots() / "register-filled.png");
       EXPECT_TRUE(probe.ClickOn(*form, L"registerButton"));
@@ -429,18 +435,7 @@ TEST_F(AccountWindowsOnScreen, RegisteringFromTheHeaderThenSigningInShowsOneLogi
     }
     if (form) {
       probe.WaitShown(L"registerButton");
-      EXPECT_TRUE(probe.ClickOn(*form, L"username"));
-      test_support::TypeText(*form, kNewPhone);
-      EXPECT_TRUE(probe.ClickOn(*form, L"password"));
-      test_support::TypeText(*form, "newpass99");
-      EXPECT_TRUE(probe.ClickOn(*form, L"getcode"));
-      std::string code;
-      for (int i = 0; i < 200 && code.empty(); ++i) {
-        code = sim.Family<platform_sim::AccountFamily>()->PendingCode(kNewPhone);
-        std::this_thread::sleep_for(50ms);
-      }
-      EXPECT_TRUE(probe.ClickOn(*form, L"verificationcode"));
-      test_support::TypeText(*form, code);
+      FillRegisterForm(probe, *form, kNewPhone);
       EXPECT_TRUE(probe.ClickOn(*form, L"registerButton"));
       EXPECT_TRUE(test_support::WaitWindowGone(L"RegisterFrame"));
       // The login window that follows offers the new account; the register window's own
