@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 
@@ -38,12 +39,23 @@ int BindPort(int port) {
   return fd;
 }
 
-// The first of kSimulatorPortCount ports that are free just now.
+// The lowest port the kernel hands out to sockets bound to port 0 or connecting: ports below it
+// are taken only by explicit binds, so the other tests running beside this one never land there.
+int EphemeralPortsFrom() {
+  std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+  int low = 32768;
+  range >> low;
+  return low;
+}
+
+// The first of kSimulatorPortCount ports below the ephemeral range that are free just now.
 int FreePortRun() {
+  const int below = EphemeralPortsFrom() - kSimulatorPortCount;
+  if (below <= 10000) return 0;
   std::mt19937 random(static_cast<unsigned>(::getpid()) * 7919u +
                       static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
   for (int attempt = 0; attempt < 200; ++attempt) {
-    const int first = 20000 + static_cast<int>(random() % 30000);
+    const int first = 10000 + static_cast<int>(random() % static_cast<unsigned>(below - 10000));
     bool free = true;
     for (int port = first; free && port < first + kSimulatorPortCount; ++port) {
       const int fd = BindPort(port);
