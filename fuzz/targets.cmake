@@ -9,4 +9,5 @@ set(PARVOLO_FUZZERS
   reply:parvolo_webservices
   catalogue:parvolo_games
   msi_tables:parvolo_platform_msi
+  msi_plan:parvolo_platform_msi
   hook_address:parvolo_browser)

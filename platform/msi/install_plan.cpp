@@ -145,7 +145,7 @@ std::optional<std::map<std::string, std::wstring>> ParsePropertyLine(const std::
   return properties;
 }
 
-std::optional<InstallPlan> PlanInstall(const PackageTables& tables,
+std::optional<InstallPlan> PlanInstall(const TableRows& tables,
                                        const std::map<std::string, std::wstring>& given,
                                        const std::wstring& game_id, std::wstring& error) {
   auto fail = [&](std::wstring text) -> std::optional<InstallPlan> {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/msi/package_tables.h"
+#include "platform/msi/table_rows.h"
 
 namespace msi {
 
@@ -66,7 +66,7 @@ bool IsOwnRegistryKey(int root, const std::wstring& key, const std::vector<std::
 
 // The plan for the package of game `game_id`, or nullopt with the reason in `error` (a text
 // for the user). A Registry row outside the game's own keys refuses the package.
-std::optional<InstallPlan> PlanInstall(const PackageTables& tables,
+std::optional<InstallPlan> PlanInstall(const TableRows& tables,
                                        const std::map<std::string, std::wstring>& properties,
                                        const std::wstring& game_id, std::wstring& error);
 

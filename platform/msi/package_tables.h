@@ -10,24 +10,23 @@
 #include <glib-object.h>
 #include <gio/gio.h>
 
+#include "platform/msi/table_rows.h"
+
 typedef struct _LibmsiDatabase LibmsiDatabase;
 
 namespace msi {
 
-using Row = std::vector<std::string>;  // every column as text ("" for null)
-
-class PackageTables {
+class PackageTables : public TableRows {
  public:
   // Opens the package read-only; null with `error` set when it cannot be read.
   static std::unique_ptr<PackageTables> Open(const std::string& host_path, std::string& error);
-  ~PackageTables();
+  ~PackageTables() override;
   PackageTables(const PackageTables&) = delete;
   PackageTables& operator=(const PackageTables&) = delete;
 
-  // The rows of a table (the named columns, in order); none when the table is missing.
-  std::optional<std::vector<Row>> Rows(const std::string& table, const std::vector<std::string>& columns) const;
-  // Whether the table exists and holds rows.
-  bool HasRows(const std::string& table) const;
+  std::optional<std::vector<Row>> Rows(const std::string& table,
+                                       const std::vector<std::string>& columns) const override;
+  bool HasRows(const std::string& table) const override;
   // A stream of the package (an embedded cabinet); null when missing. Unref when done.
   GInputStream* Stream(const std::string& name) const;
 
