@@ -1,8 +1,11 @@
 #include "foundation/run_process.h"
 
+#include <glog/logging.h>
+
 #include <thread>
 #include <utility>
 
+#include "foundation/text_conversions.h"
 #include "foundation/thread_guard.h"
 #include "platform/win/process.h"
 
@@ -20,8 +23,12 @@ bool RunProcessAsync(const std::wstring& file, const std::wstring& parameters, c
   const bool started = win::ShellExecuteEx(info);
   if (error != nullptr) *error = info.error;
   if (!started) return false;
-  std::thread([process = std::move(info.process), on_exit = std::move(on_exit)]() mutable {
-    if (process.Valid()) process.Wait();
+  std::thread([process = std::move(info.process), on_exit = std::move(on_exit), name = WideToUtf8(file)]() mutable {
+    if (process.Valid() && process.Wait()) {
+      // A program that failed or was ended by a signal (128 + its number) says so here.
+      if (const std::optional<int> code = process.ExitCode(); code && *code != 0)
+        LOG(WARNING) << "program " << name << " ended with exit code " << *code;
+    }
     RunCaught("process waiter", on_exit);
   }).detach();
   return true;

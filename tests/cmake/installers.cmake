@@ -17,7 +17,8 @@ set_target_properties(installers_e2e_installer_demo_e2e_test PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/installers_e2e)
 parvolo_uses_demo_programs(installers_e2e_installer_demo_e2e_test)
 add_dependencies(installers_e2e_installer_demo_e2e_test Caskel Tarrow parvolo_skins)
-target_compile_definitions(installers_e2e_installer_demo_e2e_test PRIVATE PARVOLO_SKIN_DIR="${PARVOLO_SKIN_DIR}")
+target_compile_definitions(installers_e2e_installer_demo_e2e_test PRIVATE PARVOLO_SKIN_DIR="${PARVOLO_SKIN_DIR}"
+  PARVOLO_MSI_TESTDATA="${PROJECT_SOURCE_DIR}/tests/data/msi")
 add_custom_command(TARGET installers_e2e_installer_demo_e2e_test POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:Caskel> $<TARGET_FILE:Tarrow>
           $<TARGET_FILE_DIR:installers_e2e_installer_demo_e2e_test>

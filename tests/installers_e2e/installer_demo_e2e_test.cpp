@@ -26,6 +26,7 @@
 #include "platform/bt/engine.h"
 #include "platform/win/paths.h"
 #include "tests/support/download_fixtures.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/script_files.h"
 #include "tools/platform-sim/demo_catalogue.h"
@@ -119,6 +120,25 @@ TEST_F(InstallerDemo, TheRarGameIsUnpackedByCaskelAndRuns) {
 
 TEST_F(InstallerDemo, TheMsiGameIsInstalledByTarrowAndRuns) {
   InstallAndRun(1, L"SkyFortress.msi");
+}
+
+// The system's package reader fails hard on some damaged packages: only the installer's own
+// process ends, and the game is reported as not installed.
+TEST_F(InstallerDemo, APackageThatBreaksThePackageReaderLeavesTheGameNotInstalled) {
+  const platform_sim::DemoPackage& package = catalogue_.packages()[1];
+  games::GameInfo game = games::ParseGameInfo(package.entry);
+  const fs::path setup = downloads_.host / package.game.product_name / "SkyFortress.msi";
+  fs::create_directories(setup.parent_path());
+  fs::copy_file(fs::path(PARVOLO_MSI_TESTDATA) / "package_reader_crash.msi", setup);
+
+  test_support::LogCapture log;
+  ASSERT_TRUE(game.Install(downloads_.windows + L"\\", main_.hwnd));
+  ASSERT_TRUE(main_.PumpUntilMessage(games::WM_INSTALL_FINISHED, 60s));
+  EXPECT_EQ(main_.Find(games::WM_INSTALL_FINISHED)->lparam, 0);
+  EXPECT_FALSE(game.IsInstalled());
+  EXPECT_TRUE(game.InstallFolder().empty());
+  EXPECT_FALSE(fs::exists(downloads_.host / "Games" / package.game.product_name));
+  EXPECT_EQ(log.Count("Tarrow.exe ended with exit code"), 1) << log.Text();
 }
 
 // Runs an installer program beside this one with the arguments; its exit status, with its
