@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "foundation/app_folders.h"
+#include "foundation/install_marker.h"
 #include "foundation/program_paths.h"
 #include "foundation/registry_helpers.h"
 #include "foundation/relative_path_check.h"
@@ -86,6 +87,9 @@ RecordedInstall ReadRecordedInstall(int id) {
     if (end > start) recorded.files.push_back(files.substr(start, end - start));
     start = end + 1;
   }
+  foundation::InstallerRecord own = foundation::ReadInstallerRecord(id);
+  recorded.marked_folder = std::move(own.folder);
+  recorded.token = std::move(own.token);
   return recorded;
 }
 
@@ -154,11 +158,18 @@ RemovalPlan PlanRemoval(const std::wstring& installpath, const RecordedInstall& 
   const fs::path games = HostFolder(games_folder);
   const bool in_games_folder = !games.empty() && folder != games && Within(folder, games) &&
                                Within(Resolved(folder.parent_path()), Resolved(games));
-  if (!recorded.created) plan.reason = "the install did not make the folder";
-  else if (current != folder) plan.reason = "the game now points at another folder";
-  else if (!in_games_folder) plan.reason = "not inside the games folder of the downloads";
+  // The installer's marker, where it recorded one: the file in the folder and its own record
+  // agree (a package can plant a file of that name, never the record's token).
+  const bool has_token = !recorded.token.empty();
+  const bool marked = has_token && HostFolder(recorded.marked_folder) == folder &&
+                      foundation::FolderCarriesMarker(folder, recorded.token);
+  if (current != folder) plan.reason = "the game now points at another folder";
   else if (IsProtectedFolder(folder)) plan.reason = "a protected folder";
   else if (holds_other_game) plan.reason = "the folder holds another game";
+  else if (has_token && !marked)
+    plan.reason = "it does not carry the installer's marker: the marker file is missing or not the one the install recorded";
+  else if (!has_token && !recorded.created) plan.reason = "the install did not make the folder";
+  else if (!has_token && !in_games_folder) plan.reason = "not inside the games folder of the downloads";
   else {
     plan.kind = RemovalKind::kWholeFolder;
     return plan;

@@ -1,9 +1,11 @@
 // What uninstalling a package game may remove from the disk. The installer records, in the
 // per-game key, the game folder ("Path"), whether it made that folder ("Created" = "1") and
-// the files it unpacked ("Files", relative paths divided by "|"). A folder is deleted with
-// its contents only when the install made and recorded it, the game still points at it, it
-// lies inside the download folder's "Games\" folder, and it is no protected folder and holds
-// no other game; otherwise only the recorded files go.
+// the files it unpacked ("Files", relative paths divided by "|"); for a folder it made, it
+// also leaves its marker (foundation/install_marker.h), which no package can forge. A folder
+// is deleted with its contents only when the game still points at it, it is no protected
+// folder and holds no other game, and either its marker agrees with the installer's record or,
+// for an install recorded before markers (no token), the install made it and it lies inside
+// the download folder's "Games\" folder. Otherwise only the recorded files go.
 #pragma once
 
 #include <filesystem>
@@ -16,6 +18,8 @@ struct RecordedInstall {
   std::wstring folder;              // "Path": the game folder, Windows form
   bool created = false;             // "Created": the installer made the folder
   std::vector<std::wstring> files;  // "Files": relative to the folder
+  std::wstring marked_folder;       // the installer's own record: the folder it marked
+  std::string token;                // and the marker's token; empty before markers
 };
 
 enum class RemovalKind { kWholeFolder, kRecordedFiles, kNothing };
@@ -25,7 +29,8 @@ struct RemovalPlan {
   std::string reason;  // for the log when the folder stays
 };
 
-// Reads the record of game `id` from its per-game key; an empty folder when there is none.
+// Reads the record of game `id` from its per-game key and the installer's own record; an
+// empty folder when there is none.
 RecordedInstall ReadRecordedInstall(int id);
 // The folders recorded for every other game in the per-game keys.
 std::vector<std::wstring> OtherGameFolders(int id);

@@ -16,4 +16,8 @@ bool WriteGamePath(const std::string& game_folder, const std::string& game_id);
 // relative to the folder, divided by "|".
 bool WriteInstallRecord(const std::string& game_id, bool created_folder, const std::vector<std::string>& files);
 
+// Leaves the installer's marker in the game folder it made (Windows form) and records its
+// token in the installers' own key (foundation/install_marker.h); false when it cannot.
+bool MarkGameFolder(const std::string& game_folder, const std::string& game_id);
+
 }  // namespace installers

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "foundation/install_marker.h"
 #include "foundation/program_paths.h"
 #include "foundation/registry_helpers.h"
 #include "foundation/text_conversions.h"
@@ -148,6 +149,12 @@ TEST_F(Caskel, InstallsRecordsMakesTheShortcutAndTellsTheMainWindow) {
   // What the install made, for the uninstall: the folder and the two files.
   EXPECT_EQ(PathValue("20101", L"Created"), L"1");
   EXPECT_EQ(PathValue("20101", L"Files"), L"game.exe|data\\level1.dat");
+  // Its marker: a token in the folder and the same in the installers' own record.
+  const foundation::InstallerRecord own = foundation::ReadInstallerRecord(20101);
+  EXPECT_EQ(own.folder, target);
+  EXPECT_EQ(own.token.size(), 64u);
+  EXPECT_EQ(ReadFile(installed / foundation::kInstallMarkerName), own.token + "\n");
+  EXPECT_TRUE(foundation::FolderCarriesMarker(installed, own.token));
 
   const fs::path desktop = *win::ToHostPath(foundation::GetDesktopFolder());
   EXPECT_EQ(ReadFile(desktop / foundation::WideToUtf8(L"测试游戏20101.url")),
@@ -178,6 +185,9 @@ TEST_F(Caskel, AFolderThatWasThereIsNotRecordedAsMade) {
   ASSERT_TRUE(main_.PumpUntilMessage(installers::WM_INSTALLER_DONE));
   EXPECT_EQ(PathValue("20103", L"Created"), L"0");
   EXPECT_EQ(PathValue("20103", L"Files"), L"game.exe");
+  // A folder it did not make gets no marker.
+  EXPECT_FALSE(fs::exists(*win::ToHostPath(target) / foundation::kInstallMarkerName));
+  EXPECT_EQ(foundation::ReadInstallerRecord(20103).token, "");
 }
 
 struct FailureCase {
