@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "foundation/registry_helpers.h"
@@ -26,6 +27,26 @@ struct Descriptor {
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
 };
+
+// A string value of any length (the file list can be long); "" when it cannot be read.
+std::string ReadLongValue(const std::string& key_name, const char* value_name) {
+  win::HKEY key = nullptr;
+  if (win::RegOpenKeyExA(win::HKEY_CURRENT_USER, key_name.c_str(), 0, win::KEY_READ, &key) != win::ERROR_SUCCESS)
+    return {};
+  std::string text;
+  win::DWORD type = 0;
+  win::DWORD size = 0;
+  if (win::RegQueryValueExA(key, value_name, nullptr, &type, nullptr, &size) == win::ERROR_SUCCESS &&
+      type == win::REG_SZ && size > 0) {
+    text.resize(size);
+    if (win::RegQueryValueExA(key, value_name, nullptr, nullptr, reinterpret_cast<win::BYTE*>(text.data()), &size) !=
+        win::ERROR_SUCCESS)
+      text.clear();
+    text.resize(std::min(text.find('\0'), text.size()));
+  }
+  win::RegCloseKey(key);
+  return text;
+}
 
 }  // namespace
 
@@ -76,17 +97,30 @@ std::string InstallerRecordKey(const std::string& game_id) {
   return "SOFTWARE\\TesselClient\\Installer\\Games\\" + game_id;
 }
 
-bool WriteInstallerRecord(const std::string& game_id, const std::string& windows_folder, const std::string& token) {
+bool WriteInstallerRecord(const std::string& game_id, const std::string& windows_folder,
+                          const std::vector<std::string>& files, const std::string& token) {
+  std::string list;
+  for (const std::string& file : files) {
+    if (!list.empty()) list += '|';
+    list += file;
+  }
   const std::string key = InstallerRecordKey(game_id);
   return WriteRegStringIfChanged(win::HKEY_CURRENT_USER, key, "Folder", windows_folder) &&
+         WriteRegStringIfChanged(win::HKEY_CURRENT_USER, key, "Files", list) &&
          WriteRegStringIfChanged(win::HKEY_CURRENT_USER, key, "Token", token);
 }
 
 InstallerRecord ReadInstallerRecord(int id) {
   const std::string key = InstallerRecordKey(std::to_string(id));
   InstallerRecord record;
-  record.folder = AnsiToWide(ReadRegStringA(win::HKEY_CURRENT_USER, key, "Folder"));
-  record.token = ReadRegStringA(win::HKEY_CURRENT_USER, key, "Token");
+  record.folder = AnsiToWide(ReadLongValue(key, "Folder"));
+  record.token = ReadLongValue(key, "Token");
+  const std::wstring files = AnsiToWide(ReadLongValue(key, "Files"));
+  for (std::size_t start = 0; start < files.size();) {
+    const std::size_t end = std::min(files.find(L'|', start), files.size());
+    if (end > start) record.files.push_back(files.substr(start, end - start));
+    start = end + 1;
+  }
   return record;
 }
 

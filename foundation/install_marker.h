@@ -1,12 +1,14 @@
-// The installer's own mark on a game folder it made: a random token in a file inside the
-// folder, and the same token with the folder in a key of the installers' own
+// The installer's own record of what an install made, in a key of the installers' own
 // (HKEY_CURRENT_USER\SOFTWARE\TesselClient\Installer\Games\<id>), which no package may write:
-// packages write only their own game's key. A folder counts as the installer's only when the
-// file and the key agree; a package can plant a file of that name, never the key's token.
+// packages write only their own game's key. It names the game folder and the files unpacked
+// there, and, for a folder the install made, the token of the marker file it left inside: a
+// random token that a package, which can plant a file of that name, cannot know. A folder
+// counts as the installer's only when the file and the record agree.
 #pragma once
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace foundation {
 
@@ -24,14 +26,17 @@ bool WriteInstallMarker(const std::filesystem::path& folder, const std::string& 
 bool FolderCarriesMarker(const std::filesystem::path& folder, const std::string& token);
 
 struct InstallerRecord {
-  std::wstring folder;  // Windows form, as the installer was given it
-  std::string token;
+  std::wstring folder;              // Windows form, as the installer was given it; empty: none
+  std::vector<std::wstring> files;  // relative to the folder
+  std::string token;                // the marker's; empty when the install made no folder
 };
 
 std::string InstallerRecordKey(const std::string& game_id);
-// Records the folder and token for game `game_id`; false when it cannot.
-bool WriteInstallerRecord(const std::string& game_id, const std::string& windows_folder, const std::string& token);
-// The record of game `id`; empty texts when there is none.
+// Records what the install of game `game_id` made (an empty token: no marker); false when
+// it cannot.
+bool WriteInstallerRecord(const std::string& game_id, const std::string& windows_folder,
+                          const std::vector<std::string>& files, const std::string& token);
+// The record of game `id`; an empty folder when there is none.
 InstallerRecord ReadInstallerRecord(int id);
 void DeleteInstallerRecord(int id);
 

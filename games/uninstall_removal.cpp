@@ -75,8 +75,16 @@ bool Within(const fs::path& inner, const fs::path& outer) {
 }  // namespace
 
 RecordedInstall ReadRecordedInstall(int id) {
-  const std::string key = foundation::SafeSprintf("%s\\%s", kGamesKey, id);
   RecordedInstall recorded;
+  if (foundation::InstallerRecord own = foundation::ReadInstallerRecord(id); !own.folder.empty()) {
+    recorded.folder = std::move(own.folder);
+    recorded.files = std::move(own.files);
+    recorded.token = std::move(own.token);
+    recorded.created = !recorded.token.empty();
+    recorded.own_record = true;
+    return recorded;
+  }
+  const std::string key = foundation::SafeSprintf("%s\\%s", kGamesKey, id);
   recorded.folder = foundation::AnsiToWide(ReadLongValue(key, "Path"));
   recorded.created = ReadLongValue(key, "Created") == "1";
   const std::wstring files = foundation::AnsiToWide(ReadLongValue(key, "Files"));
@@ -87,9 +95,6 @@ RecordedInstall ReadRecordedInstall(int id) {
     if (end > start) recorded.files.push_back(files.substr(start, end - start));
     start = end + 1;
   }
-  foundation::InstallerRecord own = foundation::ReadInstallerRecord(id);
-  recorded.marked_folder = std::move(own.folder);
-  recorded.token = std::move(own.token);
   return recorded;
 }
 
@@ -158,18 +163,13 @@ RemovalPlan PlanRemoval(const std::wstring& installpath, const RecordedInstall& 
   const fs::path games = HostFolder(games_folder);
   const bool in_games_folder = !games.empty() && folder != games && Within(folder, games) &&
                                Within(Resolved(folder.parent_path()), Resolved(games));
-  // The installer's marker, where it recorded one: the file in the folder and its own record
-  // agree (a package can plant a file of that name, never the record's token).
-  const bool has_token = !recorded.token.empty();
-  const bool marked = has_token && HostFolder(recorded.marked_folder) == folder &&
-                      foundation::FolderCarriesMarker(folder, recorded.token);
   if (current != folder) plan.reason = "the game now points at another folder";
   else if (IsProtectedFolder(folder)) plan.reason = "a protected folder";
   else if (holds_other_game) plan.reason = "the folder holds another game";
-  else if (has_token && !marked)
+  else if (!recorded.created) plan.reason = "the install did not make the folder";
+  else if (recorded.own_record && !foundation::FolderCarriesMarker(folder, recorded.token))
     plan.reason = "it does not carry the installer's marker: the marker file is missing or not the one the install recorded";
-  else if (!has_token && !recorded.created) plan.reason = "the install did not make the folder";
-  else if (!has_token && !in_games_folder) plan.reason = "not inside the games folder of the downloads";
+  else if (!recorded.own_record && !in_games_folder) plan.reason = "not inside the games folder of the downloads";
   else {
     plan.kind = RemovalKind::kWholeFolder;
     return plan;

@@ -1,5 +1,7 @@
 #include "installers/common/game_key.h"
 
+#include <cstdlib>
+
 #include "foundation/install_marker.h"
 #include "foundation/registry_helpers.h"
 #include "foundation/text_conversions.h"
@@ -28,11 +30,19 @@ bool WriteInstallRecord(const std::string& game_id, bool created_folder, const s
   return foundation::WriteRegStringIfChanged(win::HKEY_CURRENT_USER, key, "Files", list) && created;
 }
 
-bool MarkGameFolder(const std::string& game_folder, const std::string& game_id) {
+bool WriteOwnInstallRecord(const std::string& game_folder, const std::string& game_id, bool created_folder,
+                           const std::vector<std::string>& files) {
   const auto host = win::ToHostPath(foundation::AnsiToWide(game_folder));
-  const std::string token = foundation::NewInstallToken();
-  return host && !token.empty() && foundation::WriteInstallMarker(*host, token) &&
-         foundation::WriteInstallerRecord(game_id, game_folder, token);
+  std::string token;
+  if (created_folder) {
+    token = foundation::NewInstallToken();
+    if (!host || !foundation::WriteInstallMarker(*host, token)) token.clear();
+  } else if (const foundation::InstallerRecord earlier = foundation::ReadInstallerRecord(std::atoi(game_id.c_str()));
+             host && earlier.folder == foundation::AnsiToWide(game_folder) &&
+             foundation::FolderCarriesMarker(*host, earlier.token)) {
+    token = earlier.token;  // installed again into the folder an earlier install made
+  }
+  return foundation::WriteInstallerRecord(game_id, game_folder, files, token) && (!created_folder || !token.empty());
 }
 
 }  // namespace installers

@@ -154,26 +154,31 @@ TEST_F(UninstallRemoval, TheWholeFolderGoesOnlyWhereTheMarkerAndTheInstallersRec
   const std::wstring home_folder = std::wstring(kHome) + L"\\";
   const struct Case {
     const char* what;
-    std::wstring path;          // "Path"
-    std::wstring marked;        // the folder of the installer's record; empty: no record
-    const char* marker;         // the marker file's text; null: none
-    bool marker_is_link;        // the marker is a link to a file that holds the token
+    std::wstring path;    // "Path" of the game's key, where the game points
+    std::wstring record;  // the installer's own record of the folder; empty: none (an older install)
+    bool with_token;      // the record has the marker's token (the install made the folder)
+    const char* marker;   // the marker file's text in the recorded folder ("" the token); null: none
+    bool marker_is_link;  // the marker is a link to a file that holds the token
     bool folder_gone;
   } cases[] = {
-      {"a marked folder outside the games folder", L"C:\\Tools\\Zork\\", L"C:\\Tools\\Zork\\", "", false, true},
-      {"a marked folder inside the games folder", L"C:\\Games\\Zork\\", L"C:\\Games\\Zork\\", "", false, true},
-      {"a forged marker", L"C:\\Tools\\Zork\\", L"C:\\Tools\\Zork\\", "0123456789abcdef", false, false},
-      {"a forged marker inside the games folder", L"C:\\Games\\Zork\\", L"C:\\Games\\Zork\\", "forged", false, false},
-      {"no marker file", L"C:\\Games\\Zork\\", L"C:\\Games\\Zork\\", nullptr, false, false},
-      {"the marker is a link", L"C:\\Tools\\Zork\\", L"C:\\Tools\\Zork\\", nullptr, true, false},
-      {"the record names another folder", L"C:\\Tools\\Zork\\", L"C:\\Games\\Zork\\", "", false, false},
-      {"a marked home folder", home_folder, home_folder, "", false, false},
-      {"no record, a marker file, outside the games folder", L"C:\\Tools\\Zork\\", L"", "", false, false},
+      {"a marked folder outside the games folder", L"C:\\Tools\\Zork\\", L"C:\\Tools\\Zork\\", true, "", false, true},
+      {"a marked folder inside the games folder", L"C:\\Games\\Zork\\", L"C:\\Games\\Zork\\", true, "", false, true},
+      {"a forged marker", L"C:\\Tools\\Zork\\", L"C:\\Tools\\Zork\\", true, "0123456789abcdef", false, false},
+      {"a forged marker inside the games folder", L"C:\\Games\\Zork\\", L"C:\\Games\\Zork\\", true, "forged", false, false},
+      {"no marker file", L"C:\\Games\\Zork\\", L"C:\\Games\\Zork\\", true, nullptr, false, false},
+      {"the marker is a link", L"C:\\Tools\\Zork\\", L"C:\\Tools\\Zork\\", true, nullptr, true, false},
+      {"the game points elsewhere than the record", L"C:\\Tools\\Zork\\", L"C:\\Games\\Zork\\", true, "", false, false},
+      {"a marked home folder", home_folder, home_folder, true, "", false, false},
+      {"a folder the install did not make", L"C:\\Games\\Zork\\", L"C:\\Games\\Zork\\", false, "forged", false, false},
+      {"an older install, a marker file, outside the games folder", L"C:\\Tools\\Zork\\", L"", false, "", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const fs::path folder = Host(c.path);
+    const std::wstring recorded = c.record.empty() ? c.path : c.record;
+    const fs::path folder = Host(recorded);
+    const fs::path pointed = Host(c.path);
     MakeGameFolder(folder);
+    MakeGameFolder(pointed);
     const fs::path marker = folder / foundation::kInstallMarkerName;
     if (c.marker != nullptr) WriteFile(marker, std::string(*c.marker != '\0' ? c.marker : token.c_str()) + "\n");
     if (c.marker_is_link) {
@@ -183,23 +188,29 @@ TEST_F(UninstallRemoval, TheWholeFolderGoesOnlyWhereTheMarkerAndTheInstallersRec
     SetRegistryString(win::HKEY_CURRENT_USER, kKey, L"Path", c.path);
     SetRegistryString(win::HKEY_CURRENT_USER, kKey, L"Created", L"1");
     SetRegistryString(win::HKEY_CURRENT_USER, kKey, L"Files", L"zork.exe|data\\level.pak");
-    if (!c.marked.empty())
-      ASSERT_TRUE(foundation::WriteInstallerRecord(std::to_string(kGameId), foundation::WideToAnsi(c.marked), token));
+    if (!c.record.empty())
+      ASSERT_TRUE(foundation::WriteInstallerRecord(std::to_string(kGameId), foundation::WideToAnsi(c.record),
+                                                   {"zork.exe", "data\\level.pak"}, c.with_token ? token : ""));
     test_support::LogCapture log;
     Uninstall(c.path);
 
     EXPECT_EQ(fs::exists(folder / "save.dat"), !c.folder_gone);
     EXPECT_FALSE(fs::exists(folder / "zork.exe"));
     EXPECT_FALSE(fs::exists(folder / "data"));
+    if (pointed != folder) {
+      // What the game's key names instead is not the install's: nothing there goes.
+      EXPECT_TRUE(fs::exists(pointed / "zork.exe"));
+      EXPECT_TRUE(fs::exists(pointed / "save.dat"));
+    }
     // One line says why the folder stays.
     EXPECT_EQ(log.Count("stays ("), c.folder_gone ? 0 : 1) << log.Text();
     // The record goes with the game.
-    EXPECT_EQ(foundation::ReadInstallerRecord(kGameId).token, "");
+    EXPECT_EQ(foundation::ReadInstallerRecord(kGameId).folder, L"");
     EXPECT_TRUE(fs::exists(Host(kHome)));
     fs::remove_all(Host(L"C:\\Games"));
     fs::remove_all(Host(L"C:\\Tools"));
-    fs::remove(Host(kHome) / "save.dat");
-    fs::remove(Host(kHome) / foundation::kInstallMarkerName);
+    for (const char* name : {"save.dat", "zork.exe", "data", foundation::kInstallMarkerName})
+      fs::remove_all(Host(kHome) / name);
   }
 }
 
@@ -243,7 +254,7 @@ TEST_F(UninstallRemoval, ACraftedPackageThatPlantsAMarkerLeavesAFolderOutsideThe
   const std::wstring game_path = L"GAMEPATH=\"C:\\Games\\Crafted\\\"";
   EXPECT_EQ(msi::MsiInstallGameProductW(win::ToWindowsPath(build.Host("forger.msi")).c_str(), game_path.c_str(), L"10003"),
             msi::ERROR_INSTALL_FAILURE);
-  EXPECT_EQ(foundation::ReadInstallerRecord(kGameId).token, "");
+  EXPECT_EQ(foundation::ReadInstallerRecord(kGameId).folder, L"");
   EXPECT_FALSE(fs::exists(Host(L"C:\\Games\\Crafted\\game.exe")));
 
   for (const bool earlier_genuine_install : {false, true}) {
@@ -258,7 +269,7 @@ TEST_F(UninstallRemoval, ACraftedPackageThatPlantsAMarkerLeavesAFolderOutsideThe
       fs::create_directories(crafted);
       const std::string token = foundation::NewInstallToken();
       ASSERT_TRUE(foundation::WriteInstallMarker(crafted, token));
-      ASSERT_TRUE(foundation::WriteInstallerRecord(std::to_string(kGameId), "C:\\Games\\Crafted\\", token));
+      ASSERT_TRUE(foundation::WriteInstallerRecord(std::to_string(kGameId), "C:\\Games\\Crafted\\", {"game.exe"}, token));
     }
     ASSERT_EQ(msi::MsiInstallGameProductW(win::ToWindowsPath(build.Host("crafted.msi")).c_str(), game_path.c_str(), L"10003"),
               msi::ERROR_SUCCESS);
@@ -269,7 +280,7 @@ TEST_F(UninstallRemoval, ACraftedPackageThatPlantsAMarkerLeavesAFolderOutsideThe
     test_support::LogCapture log;
     Uninstall(path);
     EXPECT_EQ(test_support::ReadFile(mine / "photo.jpg"), "the user's");
-    EXPECT_EQ(log.Count("C:\\Tools\\Mine\\ stays ("), 1) << log.Text();
+    EXPECT_EQ(log.Count("stays ("), 1) << log.Text();
     // The package's own removal takes its files, and nothing of the user's either.
     EXPECT_EQ(msi::MsiConfigureProductW(product.c_str(), msi::INSTALLLEVEL_DEFAULT, msi::INSTALLSTATE_ABSENT),
               msi::ERROR_SUCCESS);
