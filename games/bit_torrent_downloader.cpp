@@ -139,7 +139,8 @@ const wchar_t* BitTorrentDownLoader::StateText() {
     case bt::kStateDownloading: return FillStateText(L"下载中");
     case bt::kStatePaused: return FillStateText(L"暂停");
     case bt::kStateError: {
-      // The cause (disk full, file error) follows, so that the download centre shows it.
+      // The cause follows, so that the download centre shows it.
+      if (kit->WaitsForDiskSpace(handle_)) return FillStateText(L"有错误：磁盘已满，腾出空间后会自动继续下载");
       const std::string cause = kit->ErrorText(handle_);
       if (cause.empty()) return FillStateText(L"有错误");
       return FillStateText((L"有错误：" + win::DecodeCodePage(win::kCodePageUtf8, cause)).c_str());

@@ -506,6 +506,9 @@ int ClientCore::PollTask(const std::string& key, std::shared_ptr<DownloadTaskInf
     progressLog_.Forget(key);
   }
   if (result == kPollFinished) LOG(INFO) << "download " << key << " finished";
+  // A failed transfer that went on again (the session resumes one stopped by a full disk
+  // once there is space) holds a download slot again.
+  if (result == kPollRunning && task->failed && !downloader->IsPaused()) task->failed = false;
   if (result == kPollError && !task->failed) {
     LOG(ERROR) << "download " << key << " failed: " << foundation::WideToUtf8(downloader->StateText());
     // A failed transfer keeps its place in the list (paused, data kept) but no longer

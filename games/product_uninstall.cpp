@@ -9,6 +9,7 @@
 
 #include "foundation/detached_thread.h"
 #include "foundation/file_helpers.h"
+#include "foundation/install_marker.h"
 #include "foundation/program_paths.h"
 #include "foundation/registry_helpers.h"
 #include "foundation/relative_path_check.h"
@@ -88,6 +89,7 @@ void ProductInfo::UninstallRarPackage() {
   const RecordedInstall recorded = ReadRecordedInstall(id);
   const std::vector<std::wstring> others = OtherGameFolders(id);
   if (win::RegDeleteTreeA(win::HKEY_CURRENT_USER, GameRegistryKey(id).c_str()) == win::ERROR_SUCCESS) {
+    foundation::DeleteInstallerRecord(id);
     // Caskel's shortcut: the Internet shortcut and the desktop entry beside it.
     for (const wchar_t* extension : {L".url", L".desktop"}) {
       const std::wstring shortcut_name = gameName + extension;

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "foundation/app_folders.h"
+#include "foundation/install_marker.h"
 #include "foundation/program_paths.h"
 #include "foundation/registry_helpers.h"
 #include "foundation/relative_path_check.h"
@@ -74,8 +75,16 @@ bool Within(const fs::path& inner, const fs::path& outer) {
 }  // namespace
 
 RecordedInstall ReadRecordedInstall(int id) {
-  const std::string key = foundation::SafeSprintf("%s\\%s", kGamesKey, id);
   RecordedInstall recorded;
+  if (foundation::InstallerRecord own = foundation::ReadInstallerRecord(id); !own.folder.empty()) {
+    recorded.folder = std::move(own.folder);
+    recorded.files = std::move(own.files);
+    recorded.token = std::move(own.token);
+    recorded.created = !recorded.token.empty();
+    recorded.own_record = true;
+    return recorded;
+  }
+  const std::string key = foundation::SafeSprintf("%s\\%s", kGamesKey, id);
   recorded.folder = foundation::AnsiToWide(ReadLongValue(key, "Path"));
   recorded.created = ReadLongValue(key, "Created") == "1";
   const std::wstring files = foundation::AnsiToWide(ReadLongValue(key, "Files"));
@@ -154,11 +163,13 @@ RemovalPlan PlanRemoval(const std::wstring& installpath, const RecordedInstall& 
   const fs::path games = HostFolder(games_folder);
   const bool in_games_folder = !games.empty() && folder != games && Within(folder, games) &&
                                Within(Resolved(folder.parent_path()), Resolved(games));
-  if (!recorded.created) plan.reason = "the install did not make the folder";
-  else if (current != folder) plan.reason = "the game now points at another folder";
-  else if (!in_games_folder) plan.reason = "not inside the games folder of the downloads";
+  if (current != folder) plan.reason = "the game now points at another folder";
   else if (IsProtectedFolder(folder)) plan.reason = "a protected folder";
   else if (holds_other_game) plan.reason = "the folder holds another game";
+  else if (!recorded.created) plan.reason = "the install did not make the folder";
+  else if (recorded.own_record && !foundation::FolderCarriesMarker(folder, recorded.token))
+    plan.reason = "it does not carry the installer's marker: the marker file is missing or not the one the install recorded";
+  else if (!recorded.own_record && !in_games_folder) plan.reason = "not inside the games folder of the downloads";
   else {
     plan.kind = RemovalKind::kWholeFolder;
     return plan;

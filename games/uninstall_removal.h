@@ -1,9 +1,12 @@
-// What uninstalling a package game may remove from the disk. The installer records, in the
-// per-game key, the game folder ("Path"), whether it made that folder ("Created" = "1") and
-// the files it unpacked ("Files", relative paths divided by "|"). A folder is deleted with
-// its contents only when the install made and recorded it, the game still points at it, it
-// lies inside the download folder's "Games\" folder, and it is no protected folder and holds
-// no other game; otherwise only the recorded files go.
+// What uninstalling a package game may remove from the disk. The installer keeps its own
+// record of the install (foundation/install_marker.h: the folder, the files it unpacked and,
+// for a folder it made, the token of the marker it left there), where no package can write.
+// A folder is deleted with its contents only when the game still points at it, it is no
+// protected folder and holds no other game, and its marker file agrees with that record.
+// Installs recorded before that record have only the per-game key ("Path", "Created" = "1"
+// when the installer made the folder, "Files" divided by "|"): their folder goes whole only
+// when the install made it and it lies inside the download folder's "Games\" folder.
+// Otherwise only the recorded files go.
 #pragma once
 
 #include <filesystem>
@@ -13,9 +16,11 @@
 namespace games {
 
 struct RecordedInstall {
-  std::wstring folder;              // "Path": the game folder, Windows form
-  bool created = false;             // "Created": the installer made the folder
-  std::vector<std::wstring> files;  // "Files": relative to the folder
+  std::wstring folder;              // the game folder, Windows form
+  bool created = false;             // the installer made the folder
+  std::vector<std::wstring> files;  // relative to the folder
+  bool own_record = false;          // read from the installer's own record, not the game's key
+  std::string token;                // the marker's token (own record only)
 };
 
 enum class RemovalKind { kWholeFolder, kRecordedFiles, kNothing };
@@ -25,7 +30,8 @@ struct RemovalPlan {
   std::string reason;  // for the log when the folder stays
 };
 
-// Reads the record of game `id` from its per-game key; an empty folder when there is none.
+// The installer's own record of game `id`, or else what its per-game key recorded; an empty
+// folder when there is neither.
 RecordedInstall ReadRecordedInstall(int id);
 // The folders recorded for every other game in the per-game keys.
 std::vector<std::wstring> OtherGameFolders(int id);

@@ -4,6 +4,7 @@
 
 #include "foundation/app_folders.h"
 #include "foundation/file_helpers.h"
+#include "foundation/install_marker.h"
 #include "foundation/text_conversions.h"
 #include "installers/common/desktop_shortcut.h"
 #include "installers/common/finish_notice.h"
@@ -63,6 +64,11 @@ void UnRarGameWindow::OnExtracted() {
   const bool created = !folder_existed_ && win::IsExistingFolder(foundation::AnsiToWide(slots_[2]));
   if (!WriteInstallRecord(slots_[4], created, state_->unpacked_files()))
     LOG(WARNING) << "Caskel: cannot record what was unpacked under " << GameKeyName(slots_[4]);
+  // The record no package can write, and the marker of a folder it made: an uninstall takes
+  // the folder whole only where both agree.
+  if (!WriteOwnInstallRecord(slots_[2], slots_[4], created, state_->unpacked_files()))
+    LOG(WARNING) << "Caskel: cannot record or mark the install in " << slots_[2]
+                 << "; its uninstall removes no more than the unpacked files";
   if (!CreateDesktopShortcut(foundation::AnsiToWide(slots_[3]), foundation::AnsiToWide(slots_[4]),
                              foundation::AnsiToWide(slots_[6])))
     LOG(WARNING) << "Caskel: cannot put the shortcut of " << slots_[3] << " on the desktop";

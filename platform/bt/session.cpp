@@ -6,10 +6,14 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <thread>
+
+#include <cerrno>
 
 #include <glog/logging.h>
 
@@ -40,6 +44,20 @@ namespace {
 constexpr auto kResumeSaveTimeout = std::chrono::seconds(10);
 constexpr auto kRemoveTimeout = std::chrono::seconds(30);
 constexpr auto kAlertWait = std::chrono::milliseconds(100);
+
+// A write that found no space (or no quota) left on the disk.
+bool IsDiskFull(const lt::error_code& ec) {
+  return ec == boost::system::errc::no_space_on_device ||
+         ((ec.category() == boost::system::system_category() || ec.category() == boost::system::generic_category()) &&
+          ec.value() == EDQUOT);
+}
+
+// Free bytes for this user on the file system of `folder`; nullopt when it cannot be told.
+std::optional<std::uint64_t> FreeBytes(const fs::path& folder) {
+  struct statvfs info {};
+  if (::statvfs(folder.c_str(), &info) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+}
 
 // `file_failed`: a disk operation failed (libtorrent would only switch to upload mode and
 // retry much later; the layer stops the download and reports the error instead).
@@ -118,6 +136,7 @@ struct Download {
   bool removed = false;
   bool delete_done = false;
   std::string error;
+  bool disk_full = false;  // the error is a full disk: resumed once there is space
   lt::time_point resumed_at{};  // the last resume in error; errors raised before it are stale
   std::shared_ptr<WebSeedWatch> web_seeds = std::make_shared<WebSeedWatch>();
   std::atomic<bool> executables_marked{false};
@@ -162,6 +181,7 @@ struct Session::Impl {
   // Live downloads and those being removed, for the alerts.
   std::map<lt::info_hash_t, std::shared_ptr<Download>> by_hash;
   Handle next_id = 1;
+  std::chrono::steady_clock::time_point next_space_check{};  // alert thread only
 
   std::shared_ptr<Download> Find(Handle handle) {
     std::lock_guard lock(mutex);
@@ -186,6 +206,59 @@ struct Session::Impl {
         for (lt::alert* alert : alerts) OnAlert(alert);
       }
       ReAddWaitingWebSeeds();
+      if (const auto now = std::chrono::steady_clock::now(); now >= next_space_check) {
+        next_space_check = now + std::clamp<std::chrono::milliseconds>(settings.free_space_check_interval,
+                                                                        std::chrono::milliseconds(100),
+                                                                        std::chrono::minutes(10));
+        ResumeWhereSpaceReturned();
+      }
+    }
+  }
+
+  // Downloads stopped by a full disk go on once the rest of them fits on it.
+  void ResumeWhereSpaceReturned() {
+    std::vector<std::shared_ptr<Download>> waiting;
+    {
+      std::lock_guard lock(mutex);
+      for (auto& [id, download] : downloads)
+        if (download->disk_full && !download->error.empty()) waiting.push_back(download);
+    }
+    for (const auto& download : waiting) {
+      lt::torrent_status status;
+      try {
+        status = download->handle.status(lt::torrent_handle::query_save_path | lt::torrent_handle::query_name);
+      } catch (const std::exception&) {
+        continue;
+      }
+      const std::optional<std::uint64_t> free = FreeBytes(status.save_path);
+      const std::uint64_t rest =
+          static_cast<std::uint64_t>(std::max<std::int64_t>(status.total_wanted - status.total_wanted_done, 1));
+      if (!free || *free < rest) continue;
+      {
+        std::lock_guard lock(mutex);
+        if (!download->disk_full || download->error.empty()) continue;  // resumed meanwhile
+        if (!ResumeLocked(*download)) continue;
+      }
+      LOG(INFO) << "download " << status.name << " resumed: the disk of " << status.save_path << " has " << *free
+                << " bytes free again, " << rest << " needed";
+    }
+  }
+
+  // Clears the error and resumes (these calls only queue work for libtorrent); under `mutex`,
+  // so that the error's pause cannot overtake it.
+  static bool ResumeLocked(Download& download) {
+    try {
+      download.error.clear();
+      download.disk_full = false;
+      download.resumed_at = lt::clock_type::now();
+      download.handle.clear_error();
+      download.handle.unset_flags(lt::torrent_flags::upload_mode);
+      // Pieces whose writes failed are found again by a check of the files.
+      download.handle.force_recheck();
+      download.handle.resume();
+      return true;
+    } catch (const std::exception&) {
+      return false;
     }
   }
 
@@ -239,9 +312,10 @@ struct Session::Impl {
     } else if (auto* delete_failed = lt::alert_cast<lt::torrent_delete_failed_alert>(alert)) {
       MarkDeleted(delete_failed->info_hashes);
     } else if (auto* file_error = lt::alert_cast<lt::file_error_alert>(alert)) {
-      RecordError(file_error->handle, file_error->message(), file_error->timestamp());
+      RecordError(file_error->handle, file_error->message(), IsDiskFull(file_error->error), file_error->timestamp());
     } else if (auto* torrent_error = lt::alert_cast<lt::torrent_error_alert>(alert)) {
-      RecordError(torrent_error->handle, torrent_error->message(), torrent_error->timestamp());
+      RecordError(torrent_error->handle, torrent_error->message(), IsDiskFull(torrent_error->error),
+                  torrent_error->timestamp());
     } else if (auto* finished = lt::alert_cast<lt::torrent_finished_alert>(alert)) {
       // A finished download started again must not be checked piece by piece.
       try {
@@ -267,7 +341,8 @@ struct Session::Impl {
   // `raised` is when the error happened: an error of a write that failed before the last resume
   // in error (its alert still queued then) does not stop the resumed download again. The pause
   // is asked under the lock, so that it cannot overtake a resume asked meanwhile.
-  void RecordError(const lt::torrent_handle& handle, const std::string& message, lt::time_point raised) {
+  void RecordError(const lt::torrent_handle& handle, const std::string& message, bool disk_full,
+                   lt::time_point raised) {
     bool first = false;
     {
       std::lock_guard lock(mutex);
@@ -277,6 +352,7 @@ struct Session::Impl {
         if (!download->error.empty()) continue;
         first = true;
         download->error = message;  // the first cause, which later errors follow from
+        download->disk_full = disk_full;
       }
       try {
         handle.pause();  // asynchronous: libtorrent only queues it
@@ -289,7 +365,11 @@ struct Session::Impl {
         name = handle.status(lt::torrent_handle::query_name).name;
       } catch (const std::exception&) {
       }
-      LOG(ERROR) << "download " << name << " stopped: " << message;
+      if (disk_full)
+        LOG(ERROR) << "download " << name << " stopped: the disk is full (" << message
+                   << "); it goes on by itself once there is space";
+      else
+        LOG(ERROR) << "download " << name << " stopped: " << message;
     }
   }
 
@@ -509,20 +589,15 @@ bool Session::Resume(Handle handle) {
 bool Session::ResumeInError(Handle handle) {
   auto download = impl_->Find(handle);
   if (!download) return false;
-  try {
-    // Under the lock with the error's pause (these calls only queue work for libtorrent).
-    std::lock_guard lock(impl_->mutex);
-    download->error.clear();
-    download->resumed_at = lt::clock_type::now();
-    download->handle.clear_error();
-    download->handle.unset_flags(lt::torrent_flags::upload_mode);
-    // Pieces whose writes failed are found again by a check of the files.
-    download->handle.force_recheck();
-    download->handle.resume();
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
+  std::lock_guard lock(impl_->mutex);
+  return Impl::ResumeLocked(*download);
+}
+
+bool Session::WaitsForDiskSpace(Handle handle) {
+  auto download = impl_->Find(handle);
+  if (!download) return false;
+  std::lock_guard lock(impl_->mutex);
+  return download->disk_full && !download->error.empty();
 }
 
 bool Session::IsPaused(Handle handle) { return GetState(handle) == kStatePaused; }

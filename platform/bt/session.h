@@ -61,6 +61,10 @@ class Session {
   bool Resume(Handle handle);
   // Clears the error (disk full, file error) and resumes.
   bool ResumeInError(Handle handle);
+  // Whether the download was stopped by a full disk (no space or quota left) and waits for
+  // space: the session looks at the free space of its folder every
+  // Settings::free_space_check_interval and resumes it once the rest of the download fits.
+  bool WaitsForDiskSpace(Handle handle);
   bool IsPaused(Handle handle);
   int GetState(Handle handle);  // kState*
   bool GetInfo(Handle handle, DownloaderInfo& info);

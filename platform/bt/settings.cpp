@@ -10,6 +10,7 @@ Settings LoopbackSettings(const std::string& address) {
   settings.local_discovery = false;
   settings.upnp = false;
   settings.natpmp = false;
+  settings.free_space_check_interval = std::chrono::milliseconds(200);
   return settings;
 }
 

@@ -303,6 +303,14 @@ TEST_F(ClientCoreUnit, FailedDownloadIsPausedAndFreesTheSlot) {
   EXPECT_EQ(core.Centre()->Downloading().count("g_10013"), 1u);
   core.PollDownloads();
   EXPECT_EQ(failing.polls, 2);
+  // Running again (a full disk that has space again resumes by itself): it holds a slot
+  // again, once it is no longer paused.
+  failing.result = kPollRunning;
+  core.PollDownloads();
+  EXPECT_TRUE(task->failed);
+  failing.paused = false;
+  core.PollDownloads();
+  EXPECT_FALSE(task->failed);
 }
 
 TEST_F(ClientCoreUnit, DeleteWaitsForTheRunningPollOfItsDownloader) {

@@ -169,6 +169,8 @@ TEST_F(DownloadersTest, AFullDiskIsAnErrorThatResumeTriesAgain) {
   const std::wstring state = downloader->StateText();
   EXPECT_EQ(state.rfind(L"有错误：", 0), 0u) << state.size();
   EXPECT_GT(state.size(), std::wstring(L"有错误：").size());
+  // On a disk that truly fills, the cause in words a person understands.
+  if (small.mounted()) EXPECT_EQ(state, L"有错误：磁盘已满，腾出空间后会自动继续下载");
   EXPECT_FALSE(downloader->IsPaused());
   downloader->Resume();  // resumes in error: the error is cleared and comes back
   // A download checking its files drops the peers it is given, and libtorrent waits a
@@ -182,6 +184,27 @@ TEST_F(DownloadersTest, AFullDiskIsAnErrorThatResumeTriesAgain) {
     return false;
   }));
   EXPECT_EQ(downloader->Release(1), 1);
+}
+
+TEST_F(DownloadersTest, AFullDiskDownloadFinishesByItselfOnceThereIsSpace) {
+  StartSeed();
+  test_support::SmallFolder small(save_, 64 * 1024);
+  if (!small.mounted())
+    GTEST_SKIP() << "a disk that fills needs a tmpfs mount (root); a file-size limit fails with EFBIG, not a full disk";
+  games::BitTorrentDownLoader* downloader = NewTorrentDownloader();
+  ASSERT_TRUE(downloader->Start(Win(save_), games::StatusFolderOf(key_)));
+  ConnectToSeed(*downloader);
+  ASSERT_TRUE(PollUntil(*downloader, games::kPollError));
+  ASSERT_TRUE(small.Grow(4 * kSize));
+  auto other_seed = test_support::StartSeed("127.0.0.6", torrent_, root_ / "seed");
+  EXPECT_TRUE(WaitUntil([&] {
+    downloader->RefreshInfo();
+    if (downloader->Poll(false) == games::kPollFinished) return true;
+    bt::Engine()->ConnectPeer(downloader->KitHandle(), "127.0.0.6", other_seed->ListenPort());
+    return false;
+  }));
+  EXPECT_TRUE(ReadBytes(save_ / "game.bin") == data_);
+  EXPECT_EQ(downloader->Release(0), 1);
 }
 
 TEST_F(DownloadersTest, ReleaseWithAnUnknownModeCallsNoEngineFunction) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "foundation/install_marker.h"
 #include "foundation/program_paths.h"
 #include "foundation/registry_helpers.h"
 #include "foundation/text_conversions.h"
@@ -148,6 +149,14 @@ TEST_F(Caskel, InstallsRecordsMakesTheShortcutAndTellsTheMainWindow) {
   // What the install made, for the uninstall: the folder and the two files.
   EXPECT_EQ(PathValue("20101", L"Created"), L"1");
   EXPECT_EQ(PathValue("20101", L"Files"), L"game.exe|data\\level1.dat");
+  // Its own record, which no package can write, and its marker: a token in the folder and
+  // the same in the record.
+  const foundation::InstallerRecord own = foundation::ReadInstallerRecord(20101);
+  EXPECT_EQ(own.folder, target);
+  EXPECT_EQ(own.files, (std::vector<std::wstring>{L"game.exe", L"data\\level1.dat"}));
+  EXPECT_EQ(own.token.size(), 64u);
+  EXPECT_EQ(ReadFile(installed / foundation::kInstallMarkerName), own.token + "\n");
+  EXPECT_TRUE(foundation::FolderCarriesMarker(installed, own.token));
 
   const fs::path desktop = *win::ToHostPath(foundation::GetDesktopFolder());
   EXPECT_EQ(ReadFile(desktop / foundation::WideToUtf8(L"测试游戏20101.url")),
@@ -178,6 +187,31 @@ TEST_F(Caskel, AFolderThatWasThereIsNotRecordedAsMade) {
   ASSERT_TRUE(main_.PumpUntilMessage(installers::WM_INSTALLER_DONE));
   EXPECT_EQ(PathValue("20103", L"Created"), L"0");
   EXPECT_EQ(PathValue("20103", L"Files"), L"game.exe");
+  // A folder it did not make gets no marker.
+  EXPECT_FALSE(fs::exists(*win::ToHostPath(target) / foundation::kInstallMarkerName));
+  const foundation::InstallerRecord own = foundation::ReadInstallerRecord(20103);
+  EXPECT_EQ(own.folder, target);
+  EXPECT_EQ(own.files, std::vector<std::wstring>{L"game.exe"});
+  EXPECT_EQ(own.token, "");
+}
+
+TEST_F(Caskel, InstallingAgainIntoTheFolderAnEarlierInstallMadeKeepsItsMarker) {
+  TestFolder folder(L"caskel_again");
+  const fs::path archive = folder.Host("game.rar");
+  ASSERT_TRUE(store_rar::WriteArchive(archive, {{"game.exe", store_rar::EntryKind::kFile, "#!/bin/sh\n", "", 0755}}));
+  const std::wstring target = folder.windows + L"\\Games\\Again\\";
+  const fs::path installed = *win::ToHostPath(target);
+  fs::create_directories(installed);
+  const std::string token = foundation::NewInstallToken();
+  ASSERT_TRUE(foundation::WriteInstallMarker(installed, token));
+  ASSERT_TRUE(foundation::WriteInstallerRecord("20104", Ansi(target), {"old.exe"}, token));
+  Start(archive, target, "20104");
+  ASSERT_TRUE(main_.PumpUntilMessage(installers::WM_INSTALLER_DONE));
+  EXPECT_EQ(PathValue("20104", L"Created"), L"0");
+  const foundation::InstallerRecord own = foundation::ReadInstallerRecord(20104);
+  EXPECT_EQ(own.token, token);
+  EXPECT_EQ(own.files, std::vector<std::wstring>{L"game.exe"});
+  EXPECT_TRUE(foundation::FolderCarriesMarker(installed, token));
 }
 
 struct FailureCase {

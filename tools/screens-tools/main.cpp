@@ -143,8 +143,8 @@ int main(int argc, char** argv) {
   });
 
   games::GameRegistry registry;
-  const wchar_t* names[] = {L"星海远航", L"龙城传说", L"像素赛车", L"幻境奇缘", L"云端战记"};
-  for (int i = 0; i < 5; ++i) {
+  const wchar_t* names[] = {L"星海远航", L"龙城传说", L"像素赛车", L"幻境奇缘", L"云端战记", L"极地求生"};
+  for (int i = 0; i < 6; ++i) {
     games::GameInfo game;
     game.id = 20001 + i;
     game.gameName = names[i];
@@ -170,6 +170,8 @@ int main(int argc, char** argv) {
   AddTask(management, 20002, games::kTaskRunning, &paused, 2300);
   AddTask(management, 20003, games::kTaskQueued, nullptr, 860);
   AddTask(management, 20004, games::kTaskFinished, &finished, 3410);
+  SampleDownloader full(733ull << 20, 0, false, L"有错误：磁盘已满，腾出空间后会自动继续下载");
+  AddTask(management, 20006, games::kTaskRunning, &full, 2300)->failed = true;
   client_ui::DownloadCentreWindows windows;
   games::DownloadCentre centre(management, &windows);
   windows.Attach(&centre, &management);

@@ -118,6 +118,19 @@ void CDownloadContainer::UpdateProgress(games::DownloadTaskInfo& task) {
   SetItemText(SubItem(kRowProgressTexts, 1), FormatText(L"%dKB/秒", static_cast<int>(downloader->DownloadSpeed())));
   const wchar_t* state = downloader->StateText();
   SetItemText(SubItem(kRowProgressTexts, 2), state == nullptr ? L"" : state);
+  // A failed task has no speed: its state (the cause, such as a full disk) takes the speed's
+  // place too, and the whole text shows on hover.
+  ui::Control* speed = SubItem(kRowProgressTexts, 1);
+  if (ui::Control* label = SubItem(kRowProgressTexts, 2); label != nullptr && speed != nullptr) {
+    Show(speed, !task.failed);
+    ui::Rect place = label->GetFloatPos();
+    const int left = task.failed ? speed->GetFloatPos().left : speed->GetFloatPos().right;
+    if (place.left != left) {
+      place.left = left;
+      label->SetFloatPos(place);
+    }
+    label->SetToolTip(state == nullptr ? L"" : state);
+  }
   if (ui::Control* bar = Item(kRowBar)) {
     const int percent = total == 0 ? 0 : static_cast<int>(done * 100 / total);
     const int width = percent * bar->GetPos().Width() / 100;

@@ -120,7 +120,10 @@ TEST_F(BtFaultsTest, ADiskErrorStopsAtOnceWithItsCauseAndTheDownloadGoesOnOnceTh
     fs::remove_all(status_folder_);
     test_support::LogCapture log;
     test_support::SmallFolder small(save_folder_, 64 * 1024);
-    auto leecher = std::make_unique<bt::Session>(bt::LoopbackSettings("127.0.0.3"));
+    // Only the resume asked for here takes the download up again: no free-space checks.
+    bt::Settings settings = bt::LoopbackSettings("127.0.0.3");
+    settings.free_space_check_interval = std::chrono::minutes(10);
+    auto leecher = std::make_unique<bt::Session>(settings);
     bt::Handle handle = leecher->AddDownloader(torrent_, save_folder_, status_folder_);
     ASSERT_NE(handle, 0u);
     // Asked again until it fails: a download still checking its files drops the peers it is given.
@@ -161,6 +164,42 @@ TEST_F(BtFaultsTest, ADiskErrorStopsAtOnceWithItsCauseAndTheDownloadGoesOnOnceTh
     EXPECT_TRUE(leecher->ErrorText(handle).empty());
     leecher.reset();
   }
+}
+
+TEST_F(BtFaultsTest, ADownloadStoppedByAFullDiskGoesOnByItselfOnceThereIsSpace) {
+  auto seed = StartSeed();
+  test_support::LogCapture log;
+  test_support::SmallFolder small(save_folder_, 64 * 1024);
+  if (!small.mounted())
+    GTEST_SKIP() << "a disk that fills needs a tmpfs mount (root); a file-size limit fails with EFBIG, not a full disk";
+  bt::Session leecher(bt::LoopbackSettings("127.0.0.3"));
+  const bt::Handle handle = leecher.AddDownloader(torrent_, save_folder_, status_folder_);
+  ASSERT_NE(handle, 0u);
+  ASSERT_TRUE(WaitUntil([&] {
+    leecher.ConnectPeer(handle, "127.0.0.2", seed->ListenPort());
+    return leecher.GetState(handle) == bt::kStateError;
+  }, std::chrono::seconds(20)));
+  EXPECT_TRUE(leecher.WaitsForDiskSpace(handle));
+  EXPECT_TRUE(WaitUntil([&] { return log.Count("stopped: the disk is full") == 1; }, std::chrono::seconds(5)))
+      << log.Text();
+  // While the disk stays full, the checks leave it stopped.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_EQ(leecher.GetState(handle), bt::kStateError);
+  EXPECT_EQ(log.Count("resumed"), 0);
+
+  // Space comes back; nobody asks for a resume.
+  ASSERT_TRUE(small.Grow(4 * kSize));
+  EXPECT_TRUE(WaitUntil([&] { return log.Count("resumed: the disk of") == 1; }, std::chrono::seconds(20)))
+      << log.Text();
+  auto second_seed = StartSeed("127.0.0.5");
+  ASSERT_TRUE(WaitUntil([&] {
+    leecher.ConnectPeer(handle, "127.0.0.5", second_seed->ListenPort());
+    return leecher.GetState(handle) == bt::kStateSeeding;
+  }, std::chrono::seconds(30)));
+  EXPECT_TRUE(ReadBytes(save_folder_ / "game.bin") == data_);
+  EXPECT_FALSE(leecher.WaitsForDiskSpace(handle));
+  EXPECT_EQ(log.Count("stopped: the disk is full"), 1);
+  EXPECT_EQ(log.Count("resumed: the disk of"), 1);
 }
 
 TEST_F(BtFaultsTest, TheTorrentsWebSeedsReplaceThoseOfTheResumeData) {

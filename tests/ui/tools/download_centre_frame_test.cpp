@@ -204,6 +204,50 @@ TEST_F(DownloadCentreFrameTest, OneSecondTickRefreshesProgressWithoutRebuildingR
   });
 }
 
+TEST_F(DownloadCentreFrameTest, AFailedTasksCauseTakesTheSpeedsPlaceAndShowsWholeOnHover) {
+  ScriptedDownloader downloader;
+  auto task = AddTask(kGame, games::kTaskRunning, &downloader);
+  MakeCentre();
+  const std::wstring cause = L"有错误：磁盘已满，腾出空间后会自动继续下载";
+  ui::Rect speed;  // the skin's places
+  ui::Rect state;
+  Run([&](CDownloadCenterFrame& f) {
+    speed = Item(f, 0, kRowProgressTexts, 1)->GetFloatPos();
+    state = Item(f, 0, kRowProgressTexts, 2)->GetFloatPos();
+    script_.Then([&] {
+      {
+        auto lock = management_->Lock();
+        task->failed = true;
+      }
+      downloader.speed = 0;
+      downloader.state = cause;
+      win::PostMessageW(f.GetHWND(), win::WM_TIMER, kTimerRefreshRows, 0);
+    });
+    script_.Then([&] {
+      EXPECT_FALSE(Item(f, 0, kRowProgressTexts, 1)->IsVisible());
+      ui::Control* label = Item(f, 0, kRowProgressTexts, 2);
+      EXPECT_EQ(label->GetText(), cause);
+      EXPECT_EQ(label->GetToolTip(), cause);
+      EXPECT_EQ(label->GetFloatPos().left, speed.left);
+      EXPECT_EQ(label->GetFloatPos().right, state.right);
+      // Running again: the speed is back in its place.
+      {
+        auto lock = management_->Lock();
+        task->failed = false;
+      }
+      downloader.speed = 512;
+      downloader.state = L"下载中";
+      win::PostMessageW(f.GetHWND(), win::WM_TIMER, kTimerRefreshRows, 0);
+    });
+    script_.Then([&] {
+      EXPECT_TRUE(Item(f, 0, kRowProgressTexts, 1)->IsVisible());
+      EXPECT_EQ(Item(f, 0, kRowProgressTexts, 2)->GetFloatPos().left, state.left);
+      EXPECT_EQ(Item(f, 0, kRowProgressTexts, 2)->GetFloatPos().left, speed.right);
+      Close(f);
+    });
+  });
+}
+
 TEST_F(DownloadCentreFrameTest, StatusButtonPausesAndResumes) {
   ScriptedDownloader downloader;
   AddTask(kGame, games::kTaskRunning, &downloader);
