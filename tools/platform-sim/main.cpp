@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
       ("record-file", po::value<std::string>(), "also append every request to this file, one JSON object a line")
       ("watch-stdin", "stop when standard input ends")
       ("log-file", po::value<std::string>(), "write the log (standard error) to this file once this simulator holds its root, the previous one kept as <file>.1")
-      ("demo", "serve a catalogue of six demo games that download, install and run (packages in <root>/platform-sim/demo)")
+      ("demo", "serve a catalogue of seven demo games that download, install and run, one with two prerequisites (packages in <root>/platform-sim/demo)")
       ("ports-from", po::value<int>()->default_value(0), "listen on fixed ports from this one on (15 of them: the services, packages, mail, admin); 0: free ports")
       ("package-rate", po::value<std::uint64_t>()->default_value(0), "bytes a second that the package service sends at most, all downloads together (0: no limit)")
       ("demo-seed", po::value<std::string>(), "with --demo, also seed the packages over BitTorrent from this loopback address (e.g. 127.0.0.2)")
@@ -187,6 +187,7 @@ int main(int argc, char** argv) {
     std::vector<platform_sim::DemoGame> games = platform_sim::StandardDemoGames();
     for (const platform_sim::DemoGame& game : platform_sim::InstallerDemoGames()) games.push_back(game);
     for (const platform_sim::DemoGame& game : platform_sim::CloudSaveDemoGames()) games.push_back(game);
+    for (const platform_sim::DemoGame& game : platform_sim::PrerequisiteDemoGames()) games.push_back(game);
     if (!demo.Publish(simulator, games)) {
       std::cerr << "platform-sim: demo catalogue: " << demo.error() << "\n";
       return 1;
