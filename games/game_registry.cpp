@@ -144,7 +144,7 @@ int GameRegistry::RefreshEnvironments() {
       asked.emplace_back(id, game.runEnvironments);
     }
   }
-  int added = 0;
+  std::vector<PackageInfo*> added;
   for (const auto& [gameId, named] : asked) {
     std::vector<PackageInfo> fresh;
     if (webservices::ClientRequest::GetGameEnvironments(gameId, fresh) != 1) {
@@ -155,11 +155,14 @@ int GameRegistry::RefreshEnvironments() {
     for (PackageInfo& environment : fresh) {
       const int id = environment.id;
       if (std::find(named.begin(), named.end(), id) == named.end() || environments_.count(id) != 0) continue;
-      environments_[id] = std::move(environment);
-      ++added;
+      PackageInfo& record = environments_[id];
+      record = std::move(environment);
+      added.push_back(&record);
     }
   }
-  return added;
+  // Their icons are cached here, so that a lookup on the window thread finds them on disk.
+  for (PackageInfo* record : added) CacheRecordPicture<ProductInfo>(*record, &ProductInfo::icon, false);
+  return static_cast<int>(added.size());
 }
 
 void GameRegistry::StorePicture(PictureInfo& target, const PictureInfo& cached) {

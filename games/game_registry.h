@@ -60,7 +60,7 @@ class GameRegistry {
   // The records of the prerequisites that the games name and the environment map lacks:
   // the prerequisite request of each such game (at most kMaxEnvironmentRequests, one per
   // missing prerequisite at most), made outside the lock; a reply fills only the ids its
-  // game names. Returns how many records were added.
+  // game names; the added records' icons are cached. Returns how many records were added.
   int RefreshEnvironments();
   static constexpr std::size_t kMaxEnvironmentRequests = 64;
 

@@ -56,7 +56,8 @@ TEST_F(GameRegistryTest, EnvironmentsAndToolsAreNeverFound) {
 
 // The prerequisites that the games name and the map lacks are asked once per game that
 // names a missing one; a reply fills only the ids its game names, as environment records;
-// a failed request leaves them missing, to be asked again.
+// a failed request leaves them missing, to be asked again. The added records' icons are
+// cached on the way.
 TEST_F(GameRegistryTest, MissingPrerequisitesAreAskedPerGameAndFillOnlyTheNamedIds) {
   {
     auto lock = registry_.Lock();
@@ -73,7 +74,9 @@ TEST_F(GameRegistryTest, MissingPrerequisitesAreAskedPerGameAndFillOnlyTheNamedI
   };
   Json::Value reply(Json::objectValue);
   reply["resultCode"] = 1;
-  reply["result"].append(entry(30001, "运行库"));
+  Json::Value runtimeEntry = entry(30001, "运行库");
+  runtimeEntry["NU_IconUrl"] = ServePicture("/img/runtime.png", "PNG-RT");
+  reply["result"].append(runtimeEntry);
   reply["result"].append(entry(30002, "媒体"));
   reply["result"].append(entry(30009, "not named"));
   platform_sim::ScriptedReply answer;
@@ -87,6 +90,11 @@ TEST_F(GameRegistryTest, MissingPrerequisitesAreAskedPerGameAndFillOnlyTheNamedI
   const auto requests = simulator_.RequestsTo(webservices::kDataServiceUrl);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].body, R"(JsonData={"code":"10022","GameId":20001})");
+  {
+    // The icon is on disk before any lookup: a lookup on the window thread fetches nothing.
+    auto lock = registry_.Lock();
+    EXPECT_EQ(ReadWindowsFile(registry_.environments().at(30001).icon.filePath), "PNG-RT");
+  }
   PackageInfo* runtime = registry_.FindInMap(30001, registry_.environments());
   ASSERT_NE(runtime, nullptr);
   EXPECT_EQ(runtime->productType, kProductEnvironment);
