@@ -92,6 +92,11 @@ class DemoCatalogue {
   std::string error_;
 };
 
+// The catalogue version of `platform-sim --demo`, raised whenever its games change, so that
+// a client that kept the list of an earlier one fetches it again (2: 20007 and its
+// prerequisites added).
+inline constexpr int kDemoCatalogueVersion = 2;
+
 // The three games of `platform-sim --demo`.
 std::vector<DemoGame> StandardDemoGames();
 // The demo games installed by the installer programs: one RAR and one MSI package.

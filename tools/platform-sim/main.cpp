@@ -22,6 +22,7 @@
 #include "tools/platform-sim/families/account_family.h"
 #include "tools/platform-sim/root_lock.h"
 #include "tools/platform-sim/demo_catalogue.h"
+#include "tools/platform-sim/families/catalogue_family.h"
 #include "tools/platform-sim/demo_seed.h"
 #include "tools/platform-sim/simulator.h"
 #include "tools/platform-sim/site_pages.h"
@@ -192,6 +193,7 @@ int main(int argc, char** argv) {
       std::cerr << "platform-sim: demo catalogue: " << demo.error() << "\n";
       return 1;
     }
+    simulator.Family<platform_sim::CatalogueFamily>()->SetVersion(platform_sim::kDemoCatalogueVersion);
     if (values.count("demo-seed")) {
       seed = std::make_unique<platform_sim::DemoSeed>(values["demo-seed"].as<std::string>());
       if (!seed->Seed(demo)) {

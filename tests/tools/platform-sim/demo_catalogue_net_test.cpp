@@ -518,6 +518,22 @@ TEST_F(DemoCatalogueTest, TheProgramServesTheStandardGamesWithDemo) {
     EXPECT_TRUE(torrent->body == ReadBytes(demo / (game.product_name + ".torrent")));
     EXPECT_TRUE(fs::exists(demo / game.product_name / "setup.exe"));
   }
+  // The catalogue's version is the demo's own, above that of a plain simulator; its list
+  // holds the game with prerequisites, whose two the prerequisite request gives.
+  const std::string data = endpoints->Url(webservices::kDataServiceUrl);
+  httplib::Client service(data.substr(0, data.find('/', 7)));
+  const std::string path = data.substr(data.find('/', 7));
+  auto ask = [&](const std::string& body) {
+    auto reply = service.Post(path.c_str(), body, "application/x-www-form-urlencoded");
+    return reply ? reply->body : std::string();
+  };
+  EXPECT_NE(ask(R"(JsonData={"code":"10004"})").find("\"XNV_Version\":" + std::to_string(kDemoCatalogueVersion)),
+            std::string::npos);
+  EXPECT_GT(kDemoCatalogueVersion, 1);
+  EXPECT_NE(ask(R"(JsonData={"code":"10003"})").find("\"NGD_RunEnvironments\":\"30001,30002\""), std::string::npos);
+  const std::string prerequisites = ask(R"(JsonData={"code":"10022","GameId":20007})");
+  EXPECT_NE(prerequisites.find("\"NGD_GameId\":30001"), std::string::npos);
+  EXPECT_NE(prerequisites.find("\"NGD_GameId\":30002"), std::string::npos);
   EXPECT_EQ(process.Stop(), 0);
 }
 
