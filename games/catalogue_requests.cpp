@@ -1,5 +1,8 @@
-// The catalogue requests of the data service: version, whole list, one game, one patch.
+// The catalogue requests of the data service: version, whole list, one game, one patch and
+// a game's prerequisites.
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "foundation/safe_sprintf.h"
 #include "games/product_info.h"
@@ -62,6 +65,19 @@ int ClientRequest::GetPatchInfo(int patch_id, games::PackageInfo& patch) {
       [&patch](const Json::Value& result) {
         if (!result.isObject()) return ResponseResult::Rejected;
         games::FillPatchInfo(result, patch);
+        return ResponseResult::Success;
+      });
+}
+
+int ClientRequest::GetGameEnvironments(int game_id, std::vector<games::PackageInfo>& environments) {
+  return PostToDataService(
+      foundation::SafeSprintf("JsonData={\"code\":\"10022\",\"GameId\":%d}", game_id),
+      [&environments](const Json::Value& result) {
+        if (!result.isArray()) return ResponseResult::Rejected;
+        std::vector<games::PackageInfo> read;
+        for (Json::ArrayIndex i = 0; i < result.size() && read.size() < games::kMaxEnvironmentIds; ++i)
+          if (result[i].isObject()) read.push_back(games::ParseEnvironment(result[i]));
+        environments = std::move(read);
         return ResponseResult::Success;
       });
 }

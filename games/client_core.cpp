@@ -150,6 +150,7 @@ void ClientCore::Init() {
   // The catalogue requests run on a worker; Init goes on once the catalogue is in place.
   foundation::RunServingMessages<bool>([this] {
     UpdateCatalogue();
+    registry_.RefreshEnvironments();
     return true;
   }, false);
   RefreshInstalledGames();

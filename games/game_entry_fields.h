@@ -18,7 +18,7 @@ enum class GameKey : std::uint8_t {
   kLauncherExePath, kGameRunExePath, kSetupExePath, kUninstallExePath, kLocationType,
   kLocation, kImageUrl, kBackgroundUrl, kIconUrl, kShortcutIcon, kTorrentUrl,
   kConfigExePath, kInstallType, kRunParam, kUploadAuthority, kSaveDataParent,
-  kSaveDataSub, kCompatibilityMode, kRunWithAdministrator, kCount
+  kSaveDataSub, kCompatibilityMode, kRunWithAdministrator, kRunEnvironments, kCount
 };
 
 inline constexpr std::array<std::string_view, static_cast<std::size_t>(GameKey::kCount)>
@@ -36,6 +36,7 @@ inline constexpr std::array<std::string_view, static_cast<std::size_t>(GameKey::
         "NGD_RunParam",         "NGD_UploadAuthority",
         "NGD_SaveDataParentDirectory", "NGD_SaveDataSubDirectory",
         "NGD_CompatilibityMode", "NGD_RunWithAdministrator",
+        "NGD_RunEnvironments",
 };
 
 inline std::string_view NameOf(GameKey key) { return kGameKeyNames[static_cast<std::size_t>(key)]; }
@@ -79,6 +80,7 @@ void FillGameInfo(const Entry& entry, GameInfo& game, SaveDataSource& save_data)
   game.compatibilityModeReg =
       MakeCompatLayerString(entry.Int32(GameKey::kCompatibilityMode),
                             entry.Number(GameKey::kRunWithAdministrator) == 1);
+  game.runEnvironments = ReadEnvironmentIds(entry.Text(GameKey::kRunEnvironments));
 }
 
 }  // namespace games

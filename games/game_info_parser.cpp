@@ -1,6 +1,8 @@
 #include "games/game_info_parser.h"
 
 #include <array>
+#include <cstdint>
+#include <limits>
 
 #include "foundation/relative_path_check.h"
 #include "games/game_entry_fields.h"
@@ -60,6 +62,28 @@ games::GameInfo ParseGameInfo(const Json::Value& entry) {
   FillGameInfo(JsonEntry{entry}, game, save_data);
   game.ResolveSaveDataFolder(save_data.kind, save_data.sub_folder);
   return game;
+}
+
+games::PackageInfo ParseEnvironment(const Json::Value& entry) {
+  const games::GameInfo game = ParseGameInfo(entry);
+  games::PackageInfo environment;
+  static_cast<ProductInfo&>(environment) = static_cast<const ProductInfo&>(game);
+  environment.productType = kProductEnvironment;
+  return environment;
+}
+
+std::vector<int> ReadEnvironmentIds(std::string_view text) {
+  std::vector<int> ids;
+  if (text.size() > kMaxEnvironmentText) return ids;
+  while (!text.empty() && ids.size() < kMaxEnvironmentIds) {
+    const std::size_t comma = text.find(',');
+    const std::string_view piece = text.substr(0, comma);
+    const std::int64_t id = webservices::LeadingNumber(piece);
+    if (id > 0 && id <= std::numeric_limits<int>::max()) ids.push_back(static_cast<int>(id));
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  return ids;
 }
 
 void AddGameEntry(const Json::Value& entry, GameListBuilder& list) { list.Add(JsonEntry{entry}); }

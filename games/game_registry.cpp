@@ -1,5 +1,12 @@
 #include "games/game_registry.h"
 
+#include <glog/logging.h>
+
+#include <algorithm>
+#include <set>
+#include <utility>
+#include <vector>
+
 #include "webservices/client_request.h"
 
 namespace games {
@@ -120,6 +127,42 @@ int GameRegistry::RefreshGameList() {
   auto lock = Lock();
   for (auto& [id, game] : fresh) games_[id] = std::move(game);
   return result;
+}
+
+int GameRegistry::RefreshEnvironments() {
+  std::vector<std::pair<int, std::vector<int>>> asked;  // game id, the ids it names
+  {
+    auto lock = Lock();
+    std::set<int> covered;
+    for (const auto& [id, game] : games_) {
+      if (asked.size() >= kMaxEnvironmentRequests) break;
+      const bool wanted = std::any_of(game.runEnvironments.begin(), game.runEnvironments.end(), [&](int need) {
+        return environments_.count(need) == 0 && covered.count(need) == 0;
+      });
+      if (!wanted) continue;
+      covered.insert(game.runEnvironments.begin(), game.runEnvironments.end());
+      asked.emplace_back(id, game.runEnvironments);
+    }
+  }
+  std::vector<PackageInfo*> added;
+  for (const auto& [gameId, named] : asked) {
+    std::vector<PackageInfo> fresh;
+    if (webservices::ClientRequest::GetGameEnvironments(gameId, fresh) != 1) {
+      LOG(WARNING) << "the prerequisites of game " << gameId << " could not be fetched";
+      continue;
+    }
+    auto lock = Lock();
+    for (PackageInfo& environment : fresh) {
+      const int id = environment.id;
+      if (std::find(named.begin(), named.end(), id) == named.end() || environments_.count(id) != 0) continue;
+      PackageInfo& record = environments_[id];
+      record = std::move(environment);
+      added.push_back(&record);
+    }
+  }
+  // Their icons are cached here, so that a lookup on the window thread finds them on disk.
+  for (PackageInfo* record : added) CacheRecordPicture<ProductInfo>(*record, &ProductInfo::icon, false);
+  return static_cast<int>(added.size());
 }
 
 void GameRegistry::StorePicture(PictureInfo& target, const PictureInfo& cached) {

@@ -7,6 +7,7 @@
 // refresh asks into a fresh record first and takes the lock only to apply it.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -55,6 +56,13 @@ class GameRegistry {
   // The patch request into a fresh record; on success it takes over an existing record's
   // cached icon path and is copied into the patch map's record. False on failure.
   bool RefreshPackage(int id);
+
+  // The records of the prerequisites that the games name and the environment map lacks:
+  // the prerequisite request of each such game (at most kMaxEnvironmentRequests, one per
+  // missing prerequisite at most), made outside the lock; a reply fills only the ids its
+  // game names; the added records' icons are cached. Returns how many records were added.
+  int RefreshEnvironments();
+  static constexpr std::size_t kMaxEnvironmentRequests = 64;
 
   // The whole catalogue list: on success every listed game is copied into the games map
   // (existing records overwritten in place, games missing from the list kept). Returns the

@@ -47,10 +47,8 @@ void OpenCloudSaveWindow(win::HWND owner, const games::GameInfo& game, const std
   ShowCloudArchive(game, userId, baseFolder, owner);
 }
 
-// The window asks the platform for the environment package itself: nothing to download here.
 std::vector<int> OpenPrerequisitesWindow(win::HWND owner, int gameId) {
-  ShowInstallEnvironment(gameId, owner);
-  return {};
+  return ShowInstallEnvironment(gameId, owner);
 }
 
 void ShowDownloadTip(win::HWND owner) { OpenDownloadTip(owner); }

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace games {
 struct GameInfo;
@@ -102,6 +103,10 @@ class ClientRequest {
   static int GetGameInfo(int game_id, games::GameInfo& game);
   // One patch, filled in place from the "result" object (0 when it is not an object).
   static int GetPatchInfo(int patch_id, games::PackageInfo& patch);
+  // A game's prerequisites (code 10022, by "GameId"): each object of the "result" array,
+  // read as a catalogue entry, becomes an environment record (at most
+  // games::kMaxEnvironmentIds). 0 when "result" is not an array.
+  static int GetGameEnvironments(int game_id, std::vector<games::PackageInfo>& environments);
 
  private:
   static int Dispatch(const char* url, const char* body, std::string_view code_member,

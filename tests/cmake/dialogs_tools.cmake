@@ -10,3 +10,5 @@ foreach(source IN LISTS dialogs_tools_tests)
 endforeach()
 # The download centre on screen downloads and installs a demo game.
 parvolo_uses_demo_programs(ui_tools_tool_windows_gui_test)
+# The prerequisites window of the demo game that has some, installed through the download centre.
+parvolo_uses_demo_programs(ui_tools_prerequisites_window_gui_test)

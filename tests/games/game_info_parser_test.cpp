@@ -83,6 +83,11 @@ const Field kRunParam = [](const GameInfo& g) { return Utf8(g.runParam); };
 const Field kUploadAuthority = [](const GameInfo& g) { return std::to_string(g.uploadAuthority); };
 const Field kCompat = [](const GameInfo& g) { return g.compatibilityModeReg; };
 const Field kSetupFile = [](const GameInfo& g) { return Utf8(g.setupFile); };
+const Field kEnvironments = [](const GameInfo& g) {
+  std::string ids;
+  for (const int id : g.runEnvironments) ids += std::to_string(id) + ";";
+  return ids;
+};
 
 TEST(ParseGameInfo, KeyTable) {
   const KeyCase cases[] = {
@@ -133,6 +138,14 @@ TEST(ParseGameInfo, KeyTable) {
       {"NGD_RunWithAdministrator", "\"1\"", kCompat, "~ RUNASADMIN"},
       {"NGD_RunWithAdministrator", "true", kCompat, ""},
       {"NGD_RunWithAdministrator", "2", kCompat, ""},
+      // Prerequisites: decimal ids joined by ","; pieces that are no positive id passed over.
+      {"NGD_RunEnvironments", "\"30001,30002\"", kEnvironments, "30001;30002;"},
+      {"NGD_RunEnvironments", "\" 7 ,x,-3,0,,12abc\"", kEnvironments, "7;12;"},
+      {"NGD_RunEnvironments", "\"99999999999\"", kEnvironments, ""},
+      {"NGD_RunEnvironments", "\"\"", kEnvironments, ""},
+      {"NGD_RunEnvironments", "30001", kEnvironments, ""},
+      {"NGD_RunEnvironments", "[30001]", kEnvironments, ""},
+      {"NGD_RunEnvironment", "\"30001\"", kEnvironments, ""},
   };
   for (const KeyCase& c : cases) {
     const std::string text = std::string("{\"") + c.key + "\":" + c.value + "}";
@@ -280,6 +293,32 @@ TEST(ParseGameInfo, InstalledGameGetsItsFolderStatusAndSaveFolderBelowIt) {
     EXPECT_EQ(game.status, games::kStatusInstalled);
     EXPECT_EQ(game.savedataFolder, "C:\\Games\\Foo\\Saves");
   }
+}
+
+TEST(ReadEnvironmentIds, TakesAtMostTheBoundOfIdsFromATextWithinItsLength) {
+  std::string many;
+  for (int i = 1; i <= 40; ++i) many += std::to_string(i) + ",";
+  const std::vector<int> ids = ReadEnvironmentIds(many);
+  ASSERT_EQ(ids.size(), kMaxEnvironmentIds);
+  EXPECT_EQ(ids.front(), 1);
+  EXPECT_EQ(ids.back(), static_cast<int>(kMaxEnvironmentIds));
+  std::string padded = "5" + std::string(kMaxEnvironmentText - 1, ' ');
+  EXPECT_EQ(ReadEnvironmentIds(padded), std::vector<int>{5});
+  EXPECT_TRUE(ReadEnvironmentIds(padded + " ").empty());
+}
+
+TEST(ParseEnvironment, AnEntryGivesAnEnvironmentRecordWithTheGamesFields) {
+  Json::Value entry = platform_sim::CatalogueFamily::SampleGame(30001);
+  entry["NGD_ShortName"] = "运行库";
+  const PackageInfo environment = ParseEnvironment(entry);
+  EXPECT_EQ(environment.productType, kProductEnvironment);
+  EXPECT_EQ(environment.id, 30001);
+  EXPECT_EQ(environment.gameName, L"运行库");
+  EXPECT_EQ(environment.gameSize, 1024);
+  EXPECT_EQ(environment.setupFile, L"Game30001\\setup.rar");
+  EXPECT_EQ(environment.searchString, L"HKEY_LOCAL_MACHINE,SOFTWARE\\Game30001,Path");
+  EXPECT_EQ(environment.installType, 1);
+  EXPECT_TRUE(environment.needsSave);
 }
 
 TEST(MakeCompatLayerString, ModesAndAdministrator) {

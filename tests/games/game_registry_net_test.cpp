@@ -2,6 +2,7 @@
 #include "games/game_registry.h"
 
 #include <gtest/gtest.h>
+#include <json/writer.h>
 
 #include <chrono>
 #include <filesystem>
@@ -51,6 +52,73 @@ TEST_F(GameRegistryTest, EnvironmentsAndToolsAreNeverFound) {
     EXPECT_EQ(registry_.Find(id, kProductTools), nullptr);
   }
   EXPECT_EQ(DataRequestCount(), 0u);
+}
+
+// The prerequisites that the games name and the map lacks are asked once per game that
+// names a missing one; a reply fills only the ids its game names, as environment records;
+// a failed request leaves them missing, to be asked again. The added records' icons are
+// cached on the way.
+TEST_F(GameRegistryTest, MissingPrerequisitesAreAskedPerGameAndFillOnlyTheNamedIds) {
+  {
+    auto lock = registry_.Lock();
+    registry_.games()[20001].runEnvironments = {30001, 30002};
+    registry_.games()[20002].runEnvironments = {30002};  // covered by the first game's request
+    registry_.games()[20003].runEnvironments = {30003};
+    registry_.games()[20004];  // none
+    registry_.environments()[30003].gameName = L"kept";
+  }
+  auto entry = [](int id, const char* name) {
+    Json::Value value = CatalogueFamily::SampleGame(id);
+    value["NGD_ShortName"] = name;
+    return value;
+  };
+  Json::Value reply(Json::objectValue);
+  reply["resultCode"] = 1;
+  Json::Value runtimeEntry = entry(30001, "运行库");
+  runtimeEntry["NU_IconUrl"] = ServePicture("/img/runtime.png", "PNG-RT");
+  reply["result"].append(runtimeEntry);
+  reply["result"].append(entry(30002, "媒体"));
+  reply["result"].append(entry(30009, "not named"));
+  platform_sim::ScriptedReply answer;
+  Json::StreamWriterBuilder writer;
+  writer["emitUTF8"] = true;
+  answer.body = Json::writeString(writer, reply);
+  answer.body_contains = "\"GameId\":20001";
+  ASSERT_TRUE(simulator_.Script(webservices::kDataServiceUrl, answer));
+
+  EXPECT_EQ(registry_.RefreshEnvironments(), 2);
+  const auto requests = simulator_.RequestsTo(webservices::kDataServiceUrl);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].body, R"(JsonData={"code":"10022","GameId":20001})");
+  {
+    // The icon is on disk before any lookup: a lookup on the window thread fetches nothing.
+    auto lock = registry_.Lock();
+    EXPECT_EQ(ReadWindowsFile(registry_.environments().at(30001).icon.filePath), "PNG-RT");
+  }
+  PackageInfo* runtime = registry_.FindInMap(30001, registry_.environments());
+  ASSERT_NE(runtime, nullptr);
+  EXPECT_EQ(runtime->productType, kProductEnvironment);
+  EXPECT_EQ(runtime->gameName, L"运行库");
+  EXPECT_EQ(registry_.Find(30002, kProductEnvironment)->gameName, L"媒体");
+  EXPECT_EQ(registry_.Find(30009, kProductEnvironment), nullptr);
+  EXPECT_EQ(registry_.Find(30003, kProductEnvironment)->gameName, L"kept");
+
+  // Nothing missing: nothing asked. A failed request leaves the prerequisite missing.
+  EXPECT_EQ(registry_.RefreshEnvironments(), 0);
+  EXPECT_EQ(DataRequestCount(), 1u);
+  {
+    auto lock = registry_.Lock();
+    registry_.games()[20005].runEnvironments = {30005};
+  }
+  platform_sim::ScriptedReply dropped;
+  dropped.delivery = platform_sim::Delivery::DropConnection;
+  ASSERT_TRUE(simulator_.Script(webservices::kDataServiceUrl, dropped));
+  EXPECT_EQ(registry_.RefreshEnvironments(), 0);
+  EXPECT_EQ(registry_.Find(30005, kProductEnvironment), nullptr);
+  const auto later = simulator_.RequestsTo(webservices::kDataServiceUrl);
+  ASSERT_GT(later.size(), 1u);
+  for (std::size_t i = 1; i < later.size(); ++i)
+    EXPECT_EQ(later[i].body, R"(JsonData={"code":"10022","GameId":20005})");
 }
 
 TEST_F(GameRegistryTest, MissingPatchIsAskedForOnceAndStaysMissingOnFailure) {

@@ -19,7 +19,7 @@ Rgb Hex(unsigned rgb) { return {((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF
 
 void Set(cairo_t* cr, Rgb c, double a = 1.0) { cairo_set_source_rgba(cr, c.r, c.g, c.b, a); }
 
-enum class Motif { kPlanet, kCity, kRacer, kCrystals, kFortress, kIsland };
+enum class Motif { kPlanet, kCity, kRacer, kCrystals, kFortress, kIsland, kForge };
 
 struct Art {
   const char* product;
@@ -35,6 +35,7 @@ constexpr Art kArts[] = {
     {"CrystalMine", "水晶矿坑", 0x1B2B2E, 0x4A3B2A, 0x6FF0FF, Motif::kCrystals},
     {"SkyFortress", "天空要塞", 0x3F8FD8, 0xBFE3FF, 0x3A4660, Motif::kFortress},
     {"CloudIsland", "云端岛屿", 0x7EC8F0, 0xE8F6FF, 0x3FA34D, Motif::kIsland},
+    {"RuneForge", "符文工坊", 0x2B1B3D, 0x8C3B1F, 0xFF9F1C, Motif::kForge},
 };
 
 void Background(cairo_t* cr, const Art& art, double w, double h) {
@@ -155,6 +156,35 @@ void DrawMotif(cairo_t* cr, const Art& art, double x, double y, double s) {
       cairo_fill(cr);
       Set(cr, accent);
       cairo_arc(cr, 50, 62, 35, M_PI, 2 * M_PI);
+      cairo_fill(cr);
+      break;
+    case Motif::kForge:
+      // An anvil under a glowing rune.
+      Set(cr, accent, 0.35);
+      cairo_arc(cr, 50, 30, 22, 0, 2 * M_PI);
+      cairo_fill(cr);
+      Set(cr, accent);
+      cairo_set_line_width(cr, 5);
+      cairo_move_to(cr, 50, 14);
+      cairo_line_to(cr, 50, 46);
+      cairo_move_to(cr, 50, 22);
+      cairo_line_to(cr, 62, 32);
+      cairo_move_to(cr, 50, 32);
+      cairo_line_to(cr, 38, 42);
+      cairo_stroke(cr);
+      Set(cr, Hex(0x2E2E36));
+      cairo_move_to(cr, 14, 60);
+      cairo_line_to(cr, 86, 60);
+      cairo_line_to(cr, 74, 72);
+      cairo_line_to(cr, 62, 72);
+      cairo_line_to(cr, 66, 88);
+      cairo_line_to(cr, 34, 88);
+      cairo_line_to(cr, 38, 72);
+      cairo_line_to(cr, 26, 72);
+      cairo_close_path(cr);
+      cairo_fill(cr);
+      Set(cr, Hex(0x1B1B22));
+      cairo_rectangle(cr, 26, 88, 48, 8);
       cairo_fill(cr);
       break;
   }

@@ -176,7 +176,26 @@ Json::Value MakeEntry(const DemoGame& game, const std::string& package_url) {
     entry["NGD_SaveDataSubDirectory"] = kSavesFolder;
   }
   if (game.settings_program) entry["NGD_ConfigExePath"] = SettingsProgramOf(name);
+  if (!game.environments.empty()) {
+    std::string ids;
+    for (const int id : game.environments) ids += (ids.empty() ? "" : ",") + std::to_string(id);
+    entry["NGD_RunEnvironments"] = ids;
+  }
+  if (game.environment) {
+    entry["NGD_LuncherExePath"] = "";
+    entry["NGD_GameRunExePath"] = "";
+    entry["NGD_RunParam"] = "";
+  }
   return entry;
+}
+
+// The size of a package folder in MiB, rounded up; at least 1.
+int PackageMiB(const fs::path& folder) {
+  std::uintmax_t bytes = 0;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+    if (it->is_regular_file(error)) bytes += it->file_size(error);
+  return static_cast<int>(std::max<std::uintmax_t>(1, (bytes + (1u << 20) - 1) >> 20));
 }
 
 }  // namespace
@@ -186,6 +205,10 @@ DemoCatalogue::DemoCatalogue(fs::path folder, DemoPrograms programs)
 
 std::wstring DemoCatalogue::InstallFolderOf(const std::string& product_name) {
   return L"C:\\Games\\" + foundation::Utf8ToWide(product_name) + L"\\";
+}
+
+std::wstring DemoCatalogue::RuntimeFolderOf(const std::string& product_name) {
+  return L"C:\\Runtimes\\" + foundation::Utf8ToWide(product_name) + L"\\";
 }
 
 std::string DemoCatalogue::LocationOf(const std::string& product_name) {
@@ -210,6 +233,9 @@ bool DemoCatalogue::Add(const DemoGame& game, const std::string& package_url) {
   if (package_url.empty() || package_url.back() != '/') return Fail("package URL must end in /");
   if ((game.cloud_saves || game.settings_program) && game.install_type != 0)
     return Fail("cloud saves and a settings program need the own setup program");
+  if (game.environment && (game.install_type != 0 || game.cloud_saves || game.settings_program ||
+                           !game.environments.empty()))
+    return Fail("an environment product has its own setup program and nothing more");
   std::error_code error;
   if (!fs::is_regular_file(programs_.setup, error) || !fs::is_regular_file(programs_.game, error))
     return Fail("the demo setup or game program is missing");
@@ -218,13 +244,14 @@ bool DemoCatalogue::Add(const DemoGame& game, const std::string& package_url) {
   package.game = game;
   package.folder = folder_ / name;
   package.torrent_file = folder_ / (name + ".torrent");
-  package.install_folder = InstallFolderOf(name);
+  package.install_folder = game.environment ? RuntimeFolderOf(name) : InstallFolderOf(name);
   // A package kept from an earlier run stays as it is, so that its downloads resume.
   package.info_hash = KeptPackageHash(folder_, name, package_url, package.torrent_file);
   if (!package.info_hash.empty()) {
     // The pictures are not in the torrent: they follow this build's.
     if (!WritePictures(folder_ / "images", programs_.art, game)) return Fail("cannot write the pictures of " + name);
     package.entry = MakeEntry(game, package_url);
+    if (game.environment) package.entry["GameSize"] = PackageMiB(package.folder);
     if (game.install_type != 0) {
       package.entry["NGD_InstallType"] = game.install_type;
       package.entry["NGD_SetupExePath"] = InstallerPackageFile(name, game.install_type);
@@ -262,7 +289,8 @@ bool DemoCatalogue::Add(const DemoGame& game, const std::string& package_url) {
   ini.target = package.install_folder;
   ini.location_type = demo_setup::kLocationRegistryValue;
   ini.location = foundation::Utf8ToWide(LocationOf(name));
-  ini.files = {foundation::Utf8ToWide(game_file), foundation::Utf8ToWide(payload_file)};
+  ini.files = {foundation::Utf8ToWide(payload_file)};
+  if (!game.environment) ini.files.insert(ini.files.begin(), foundation::Utf8ToWide(game_file));
   if (game.cloud_saves) {
     std::error_code made;
     fs::create_directories(package.folder / kSavesFolder, made);
@@ -276,7 +304,7 @@ bool DemoCatalogue::Add(const DemoGame& game, const std::string& package_url) {
     ini.files.push_back(foundation::Utf8ToWide(SettingsProgramOf(name)));
   }
   if (!CopyProgram(programs_.setup, package.folder / "setup.exe") ||
-      !CopyProgram(programs_.game, package.folder / game_file) ||
+      (!game.environment && !CopyProgram(programs_.game, package.folder / game_file)) ||
       !demo_setup::WriteSetupIni(package.folder / "setup.ini", ini) ||
       !WriteFile(package.folder / payload_file, Payload(game.payload_bytes, game.id)) ||
       !WritePictures(folder_ / "images", programs_.art, game))
@@ -285,6 +313,7 @@ bool DemoCatalogue::Add(const DemoGame& game, const std::string& package_url) {
   package.info_hash = MakeTorrent(folder_, name, package_url, package.torrent_file);
   if (package.info_hash.empty()) return Fail("cannot make the torrent of " + name);
   package.entry = MakeEntry(game, package_url);
+  if (game.environment) package.entry["GameSize"] = PackageMiB(package.folder);
   packages_.push_back(std::move(package));
   return true;
 }
@@ -297,7 +326,10 @@ bool DemoCatalogue::Publish(Simulator& simulator, const std::vector<DemoGame>& g
   for (const DemoGame& game : games)
     if (!Add(game, url)) return false;
   simulator.ServePackages(folder_);
-  for (std::size_t i = first; i < packages_.size(); ++i) catalogue->AddGame(packages_[i].entry);
+  for (std::size_t i = first; i < packages_.size(); ++i) {
+    if (packages_[i].game.environment) catalogue->AddEnvironment(packages_[i].entry);
+    else catalogue->AddGame(packages_[i].entry);
+  }
   return true;
 }
 
@@ -314,6 +346,16 @@ std::vector<DemoGame> CloudSaveDemoGames() {
   island.cloud_saves = true;
   island.settings_program = true;
   return {island};
+}
+
+std::vector<DemoGame> PrerequisiteDemoGames() {
+  DemoGame runtime{30001, "ParvoloRuntime", "帕沃洛运行库", 1536 * 1024};
+  runtime.environment = true;
+  DemoGame media{30002, "DemoMediaKit", "演示媒体组件", 512 * 1024};
+  media.environment = true;
+  DemoGame forge{20007, "RuneForge", "符文工坊", 128 * 1024, 90};
+  forge.environments = {runtime.id, media.id};
+  return {runtime, media, forge};
 }
 
 std::vector<DemoGame> InstallerDemoGames() {

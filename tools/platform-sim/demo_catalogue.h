@@ -2,7 +2,9 @@
 // <ProductName>/ holding setup.exe (the demo setup program), setup.ini, <ProductName>.exe
 // (the demo game) and a payload file; a multi-file torrent of it whose web seed is the
 // package service, so that it downloads from the package service alone; three pictures; and
-// a catalogue entry (own setup program, found by a registry value that setup writes).
+// a catalogue entry (own setup program, found by a registry value that setup writes). An
+// environment product (a game's prerequisite) is laid out the same way, without the game
+// program, and installs to C:\Runtimes\<ProductName>\.
 #pragma once
 
 #include <json/value.h>
@@ -29,6 +31,11 @@ struct DemoGame {
   // Own setup program only: the package holds the game's settings program,
   // <ProductName>Settings.exe (the demo game under that name, see tools/demo-game).
   bool settings_program = false;
+  // The game's prerequisites: ids of environment products published beside it.
+  std::vector<int> environments;
+  // An environment product, not a game: its package holds setup.exe, setup.ini and the
+  // payload; its entry's "GameSize" is the package's size in MiB, rounded up.
+  bool environment = false;
 };
 
 // Where the two programs are taken from (copied into each package under Windows names).
@@ -61,7 +68,8 @@ class DemoCatalogue {
   bool Add(const DemoGame& game, const std::string& package_url);
 
   // Adds every game at the simulator's package service, serves the folder there and puts
-  // the entries into its catalogue. False on the first failure.
+  // the entries into its catalogue (environment products among its environments). False on
+  // the first failure.
   bool Publish(Simulator& simulator, const std::vector<DemoGame>& games);
 
   const std::filesystem::path& folder() const { return folder_; }
@@ -70,6 +78,8 @@ class DemoCatalogue {
 
   // The install folder setup.ini names: C:\Games\<ProductName>\.
   static std::wstring InstallFolderOf(const std::string& product_name);
+  // An environment product's: C:\Runtimes\<ProductName>\.
+  static std::wstring RuntimeFolderOf(const std::string& product_name);
   // The registry value it is recorded in, as the entry's "NGD_Location" names it.
   static std::string LocationOf(const std::string& product_name);
 
@@ -82,11 +92,18 @@ class DemoCatalogue {
   std::string error_;
 };
 
+// The catalogue version of `platform-sim --demo`, raised whenever its games change, so that
+// a client that kept the list of an earlier one fetches it again (2: 20007 and its
+// prerequisites added).
+inline constexpr int kDemoCatalogueVersion = 2;
+
 // The three games of `platform-sim --demo`.
 std::vector<DemoGame> StandardDemoGames();
 // The demo games installed by the installer programs: one RAR and one MSI package.
 std::vector<DemoGame> InstallerDemoGames();
 // The demo game that allows cloud saves and has a settings program.
 std::vector<DemoGame> CloudSaveDemoGames();
+// The demo game with prerequisites, after its two environment products.
+std::vector<DemoGame> PrerequisiteDemoGames();
 
 }  // namespace platform_sim

@@ -22,6 +22,7 @@
 #include "tools/platform-sim/families/account_family.h"
 #include "tools/platform-sim/root_lock.h"
 #include "tools/platform-sim/demo_catalogue.h"
+#include "tools/platform-sim/families/catalogue_family.h"
 #include "tools/platform-sim/demo_seed.h"
 #include "tools/platform-sim/simulator.h"
 #include "tools/platform-sim/site_pages.h"
@@ -80,7 +81,7 @@ int main(int argc, char** argv) {
       ("record-file", po::value<std::string>(), "also append every request to this file, one JSON object a line")
       ("watch-stdin", "stop when standard input ends")
       ("log-file", po::value<std::string>(), "write the log (standard error) to this file once this simulator holds its root, the previous one kept as <file>.1")
-      ("demo", "serve a catalogue of six demo games that download, install and run (packages in <root>/platform-sim/demo)")
+      ("demo", "serve a catalogue of seven demo games that download, install and run, one with two prerequisites (packages in <root>/platform-sim/demo)")
       ("ports-from", po::value<int>()->default_value(0), "listen on fixed ports from this one on (15 of them: the services, packages, mail, admin); 0: free ports")
       ("package-rate", po::value<std::uint64_t>()->default_value(0), "bytes a second that the package service sends at most, all downloads together (0: no limit)")
       ("demo-seed", po::value<std::string>(), "with --demo, also seed the packages over BitTorrent from this loopback address (e.g. 127.0.0.2)")
@@ -187,10 +188,12 @@ int main(int argc, char** argv) {
     std::vector<platform_sim::DemoGame> games = platform_sim::StandardDemoGames();
     for (const platform_sim::DemoGame& game : platform_sim::InstallerDemoGames()) games.push_back(game);
     for (const platform_sim::DemoGame& game : platform_sim::CloudSaveDemoGames()) games.push_back(game);
+    for (const platform_sim::DemoGame& game : platform_sim::PrerequisiteDemoGames()) games.push_back(game);
     if (!demo.Publish(simulator, games)) {
       std::cerr << "platform-sim: demo catalogue: " << demo.error() << "\n";
       return 1;
     }
+    simulator.Family<platform_sim::CatalogueFamily>()->SetVersion(platform_sim::kDemoCatalogueVersion);
     if (values.count("demo-seed")) {
       seed = std::make_unique<platform_sim::DemoSeed>(values["demo-seed"].as<std::string>());
       if (!seed->Seed(demo)) {

@@ -1,6 +1,7 @@
 #include "tools/platform-sim/site_pages.h"
 
 #include <regex>
+#include <sstream>
 
 #include "foundation/query_helpers.h"
 #include "tools/platform-sim/families/catalogue_family.h"
@@ -8,6 +9,7 @@
 #include "tools/platform-sim/site/account_pages.h"
 #include "tools/platform-sim/site/game_pages.h"
 #include "tools/platform-sim/site/page_frame.h"
+#include "webservices/reply_reader.h"
 
 namespace platform_sim {
 namespace {
@@ -44,7 +46,8 @@ std::map<std::string, std::string> SiteSettings(const std::string& base) {
           {"WebLoginPageUrl", base + "/LayerLogin/BoxLoginInfo.aspx"}};
 }
 
-std::vector<SiteGame> SiteGamesOf(const std::vector<Json::Value>& entries) {
+std::vector<SiteGame> SiteGamesOf(const std::vector<Json::Value>& entries,
+                                  const std::vector<Json::Value>& environments) {
   std::vector<SiteGame> games;
   for (const Json::Value& entry : entries) {
     if (!entry.isObject() || !entry["NGD_GameId"].isIntegral()) continue;
@@ -57,6 +60,16 @@ std::vector<SiteGame> SiteGamesOf(const std::vector<Json::Value>& entries) {
     game.icon_url = entry.get("NU_IconUrl", "").asString();
     game.cloud_saves = entry.get("NGD_UploadAuthority", 0).asInt() != 0;
     game.install_type = entry.get("NGD_InstallType", 0).asInt();
+    std::stringstream named(webservices::ReadText(entry, "NGD_RunEnvironments"));
+    for (std::string piece; std::getline(named, piece, ',');) {
+      const std::int64_t id = webservices::LeadingNumber(piece);
+      for (const Json::Value& environment : environments) {
+        if (webservices::ReadNumber(environment, "NGD_GameId") != id) continue;
+        game.prerequisites.push_back({static_cast<int>(id), webservices::ReadText(environment, "NGD_ShortName"),
+                                      webservices::ReadInt32(environment, "GameSize")});
+        break;
+      }
+    }
     games.push_back(std::move(game));
   }
   return games;
@@ -120,7 +133,7 @@ SiteContext SitePagesFamily::Context() {
     context.base = base_;
     catalogue = catalogue_;
   }
-  if (catalogue != nullptr) context.games = SiteGamesOf(catalogue->Games());
+  if (catalogue != nullptr) context.games = SiteGamesOf(catalogue->Games(), catalogue->Environments());
   return context;
 }
 

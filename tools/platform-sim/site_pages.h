@@ -25,6 +25,13 @@ inline constexpr const char* kSitesService = "sites";
 // sites listener at `base` ("http://127.0.0.1:<port>").
 std::map<std::string, std::string> SiteSettings(const std::string& base);
 
+// A game's prerequisite (an environment product) as the pages show it.
+struct SitePrerequisite {
+  int id = 0;
+  std::string name;  // UTF-8
+  int size_mb = 0;   // the entry's "GameSize"
+};
+
 // A catalogue game as the pages show it.
 struct SiteGame {
   int id = 0;
@@ -34,11 +41,14 @@ struct SiteGame {
   std::string icon_url;
   bool cloud_saves = false;
   int install_type = 0;  // 0 own setup program, 1 RAR package, 2 MSI package
+  std::vector<SitePrerequisite> prerequisites;  // those of its "NGD_RunEnvironments" found
 };
 
-// The games of catalogue entries (the service's own keys), in their order; entries without
-// an id are left out.
-std::vector<SiteGame> SiteGamesOf(const std::vector<Json::Value>& entries);
+// The games of catalogue entries (the service's own keys), in their order, each with the
+// prerequisites among `environments` (entries of environment products) that it names;
+// entries without an id are left out.
+std::vector<SiteGame> SiteGamesOf(const std::vector<Json::Value>& entries,
+                                  const std::vector<Json::Value>& environments = {});
 
 // What a page is made from: the sites listener's base address and the catalogue's games.
 struct SiteContext {

@@ -36,6 +36,7 @@ void Environment::InitWindow() {
   if (InstallEnvironmentVerticalLayout != nullptr) InstallEnvironmentVerticalLayout->SetVisible(true);
 
   struct Entry {
+    int id;
     std::wstring name;
     int size;
   };
@@ -48,7 +49,7 @@ void Environment::InitWindow() {
     title = L"《" + game->gameName + L"》  需要以下环境才能够顺利运行";
     for (int id : game->runEnvironments) {
       games::PackageInfo* environment = registry_.FindInMap(id, registry_.environments());
-      if (environment != nullptr) entries.push_back({environment->gameName, environment->gameSize});
+      if (environment != nullptr) entries.push_back({id, environment->gameName, environment->gameSize});
     }
   }
   if (gamename != nullptr) gamename->SetText(title);
@@ -61,7 +62,18 @@ void Environment::InitWindow() {
     if (ui::Control* name = ItemOf(row.get(), 0)) name->SetText(entry.name);
     if (ui::Control* size = ItemOf(row.get(), 1)) size->SetText(std::to_wstring(entry.size));
     listInstallEnvironmentLayoutUI->AddAt(std::move(row), position++);
+    listed_.push_back(entry.id);
   }
+}
+
+void Environment::HandBackChosen() {
+  for (const int id : listed_) {
+    games::PackageInfo* environment = registry_.FindInMap(id, registry_.environments());
+    if (environment == nullptr) continue;
+    auto lock = registry_.Lock();
+    if (!environment->IsInstalled() && chosen_ != nullptr) chosen_->push_back(id);
+  }
+  Close(1);
 }
 
 void Environment::SendInstallRequest() {
@@ -86,12 +98,16 @@ void Environment::Notify(ui::Notification& notification) {
     Close(1);
   } else if (notification.sender == installbtn) {
     SendInstallRequest();
+    HandBackChosen();
   }
 }
 
-void ShowInstallEnvironment(int gameId, win::HWND owner) {
+std::vector<int> ShowInstallEnvironment(int gameId, win::HWND owner) {
+  std::vector<int> chosen;
   auto* window = new Environment(gameId, 0);
+  window->HandBackChosenTo(&chosen);
   if (!RunModalPopup(*window, owner)) LOG(ERROR) << "The prerequisites window could not be made";
+  return chosen;
 }
 
 }  // namespace client_ui

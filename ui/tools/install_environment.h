@@ -1,7 +1,10 @@
 // The prerequisites window of a game: the runtime environments the game needs, with their
-// sizes, and a button that asks the platform for the environment package. It deletes
-// itself when its window is gone.
+// sizes, and a button that asks the platform for the environment package and hands back the
+// listed ones not installed yet, for the download centre. It deletes itself when its window
+// is gone.
 #pragma once
+
+#include <vector>
 
 #include "games/game_registry.h"
 #include "platform/ui/container.h"
@@ -16,6 +19,9 @@ class Environment : public ui::WindowImplBase {
  public:
   // `unused` is kept for the callers' signature.
   Environment(int gameId, int unused, games::GameRegistry& registry = games::GameRegistry::Instance());
+
+  // Where the install button puts the ids to download; it must outlive the modal run.
+  void HandBackChosenTo(std::vector<int>* chosen) { chosen_ = chosen; }
 
   void Notify(ui::Notification& notification) override;
   // Posts the install request on a worker of its own; the reply is not read.
@@ -36,11 +42,17 @@ class Environment : public ui::WindowImplBase {
   ui::Control* gamename = nullptr;
   ui::Control* InstallEnvironmentVerticalLayout = nullptr;
   ui::Container* listInstallEnvironmentLayoutUI = nullptr;
+  // The listed prerequisites not installed, handed back; then the window closes.
+  void HandBackChosen();
+
   int gameId_;
   games::GameRegistry& registry_;
+  std::vector<int> listed_;
+  std::vector<int>* chosen_ = nullptr;
 };
 
-// Opens the window for a game modally over `owner`; it deletes itself when closed.
-void ShowInstallEnvironment(int gameId, win::HWND owner);
+// Opens the window for a game modally over `owner`; it deletes itself when closed. The ids
+// of the prerequisites that the user chose to install.
+std::vector<int> ShowInstallEnvironment(int gameId, win::HWND owner);
 
 }  // namespace client_ui

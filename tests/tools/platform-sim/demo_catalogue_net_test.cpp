@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <condition_variable>
@@ -40,6 +41,10 @@
 #include "tools/platform-sim/families/catalogue_family.h"
 #include "tools/platform-sim/simulator.h"
 #include "games/game_info_parser.h"
+#include "games/game_registry.h"
+#include "foundation/text_conversions.h"
+#include "webservices/client_request.h"
+#include "webservices/service_settings.h"
 
 namespace platform_sim {
 namespace {
@@ -275,6 +280,8 @@ TEST_F(DemoCatalogueTest, EachDemoGameGetsItsOwnDrawnPictures) {
   programs.art = PARVOLO_DEMO_ART;
   std::vector<DemoGame> games = StandardDemoGames();
   for (const DemoGame& game : InstallerDemoGames()) games.push_back(game);
+  for (const DemoGame& game : PrerequisiteDemoGames())
+    if (!game.environment) games.push_back(game);
   // Every demo game is drawn, each picture of its own.
   std::set<std::string> seen;
   for (const DemoGame& game : games) {
@@ -369,6 +376,76 @@ TEST_F(DemoCatalogueTest, TheCloudSaveGameInstallsItsSavesAndSettingsAndItsSaves
   simulator.Stop();
 }
 
+// The demo game with prerequisites: its catalogue record names its two environment
+// products, which the list leaves out and the prerequisite request serves as environment
+// records with their package sizes; each package installs with its own setup, after which
+// its record reads as installed.
+TEST_F(DemoCatalogueTest, ThePrerequisiteGameNamesItsEnvironmentsWhosePackagesInstall) {
+  ASSERT_TRUE(webservices::InitializeCurl());
+  Simulator simulator;
+  SimulatorOptions options;
+  options.settings_file = webservices::DefaultServiceEndpointsPath();
+  ASSERT_TRUE(simulator.Start(options));
+  DemoCatalogue catalogue(folder_, Programs());
+  ASSERT_TRUE(catalogue.Publish(simulator, PrerequisiteDemoGames())) << catalogue.error();
+  ASSERT_EQ(catalogue.packages().size(), 3u);
+  EXPECT_EQ(simulator.Family<CatalogueFamily>()->Games().size(), 1u);
+
+  games::GameRegistry registry;
+  ASSERT_EQ(registry.RefreshGameList(), 1);
+  {
+    auto lock = registry.Lock();
+    ASSERT_EQ(registry.games().size(), 1u);
+    const games::GameInfo& game = registry.games().at(20007);
+    EXPECT_EQ(game.gameName, L"符文工坊");
+    EXPECT_EQ(game.runEnvironments, (std::vector<int>{30001, 30002}));
+  }
+  EXPECT_EQ(registry.RefreshEnvironments(), 2);
+  EXPECT_EQ(registry.RefreshEnvironments(), 0);  // none missing: nothing asked
+  const auto asked = simulator.RequestsTo(webservices::kDataServiceUrl);
+  EXPECT_EQ(std::count_if(asked.begin(), asked.end(),
+                          [](const RecordedRequest& r) { return r.body.find("10022") != std::string::npos; }),
+            1);
+
+  const struct {
+    int id;
+    const wchar_t* name;
+    const char* product;
+  } cases[] = {{30001, L"帕沃洛运行库", "ParvoloRuntime"}, {30002, L"演示媒体组件", "DemoMediaKit"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.product);
+    const auto package = std::find_if(catalogue.packages().begin(), catalogue.packages().end(),
+                                      [&](const DemoPackage& p) { return p.game.id == c.id; });
+    ASSERT_NE(package, catalogue.packages().end());
+    const lt::torrent_info torrent(package->torrent_file.string());
+    const int mib = static_cast<int>((torrent.total_size() + (1 << 20) - 1) >> 20);
+    games::PackageInfo* environment = registry.FindInMap(c.id, registry.environments());
+    ASSERT_NE(environment, nullptr);
+    EXPECT_EQ(environment->productType, games::kProductEnvironment);
+    EXPECT_EQ(environment->gameName, c.name);
+    EXPECT_EQ(environment->gameSize, mib);
+    EXPECT_EQ(environment->torrentUrl, simulator.PackageUrl() + c.product + ".torrent");
+    EXPECT_EQ(environment->setupFile, foundation::Utf8ToWide(c.product) + L"\\setup.exe");
+    EXPECT_FALSE(fs::exists(package->folder / (std::string(c.product) + ".exe")));
+    EXPECT_FALSE(environment->IsInstalled());
+
+    const auto ini = demo_setup::ReadSetupIni(win::ToWindowsPath(package->folder / "setup.ini"));
+    ASSERT_TRUE(ini.has_value());
+    EXPECT_EQ(ini->files, (std::vector<std::wstring>{foundation::Utf8ToWide(c.product) + L".dat"}));
+    std::string error;
+    const auto plan = demo_setup::PlanInstall(package->folder, *ini, error);
+    ASSERT_TRUE(plan.has_value()) << error;
+    ASSERT_TRUE(demo_setup::CarryOut(*plan, error)) << error;
+    EXPECT_TRUE(environment->IsInstalled());
+    EXPECT_EQ(environment->installpath, L"C:\\Runtimes\\" + foundation::Utf8ToWide(c.product) + L"\\");
+  }
+  // A game without prerequisites (the install button's fixed id) gets none.
+  std::vector<games::PackageInfo> none(1);
+  EXPECT_EQ(webservices::ClientRequest::GetGameEnvironments(10212, none), 1);
+  EXPECT_TRUE(none.empty());
+  simulator.Stop();
+}
+
 TEST_F(DemoCatalogueTest, TheSeedServesThePackagesToAPeer) {
   DemoCatalogue catalogue(folder_, Programs());
   ASSERT_TRUE(catalogue.Add(Racer(), kUrl));
@@ -441,6 +518,22 @@ TEST_F(DemoCatalogueTest, TheProgramServesTheStandardGamesWithDemo) {
     EXPECT_TRUE(torrent->body == ReadBytes(demo / (game.product_name + ".torrent")));
     EXPECT_TRUE(fs::exists(demo / game.product_name / "setup.exe"));
   }
+  // The catalogue's version is the demo's own, above that of a plain simulator; its list
+  // holds the game with prerequisites, whose two the prerequisite request gives.
+  const std::string data = endpoints->Url(webservices::kDataServiceUrl);
+  httplib::Client service(data.substr(0, data.find('/', 7)));
+  const std::string path = data.substr(data.find('/', 7));
+  auto ask = [&](const std::string& body) {
+    auto reply = service.Post(path.c_str(), body, "application/x-www-form-urlencoded");
+    return reply ? reply->body : std::string();
+  };
+  EXPECT_NE(ask(R"(JsonData={"code":"10004"})").find("\"XNV_Version\":" + std::to_string(kDemoCatalogueVersion)),
+            std::string::npos);
+  EXPECT_GT(kDemoCatalogueVersion, 1);
+  EXPECT_NE(ask(R"(JsonData={"code":"10003"})").find("\"NGD_RunEnvironments\":\"30001,30002\""), std::string::npos);
+  const std::string prerequisites = ask(R"(JsonData={"code":"10022","GameId":20007})");
+  EXPECT_NE(prerequisites.find("\"NGD_GameId\":30001"), std::string::npos);
+  EXPECT_NE(prerequisites.find("\"NGD_GameId\":30002"), std::string::npos);
   EXPECT_EQ(process.Stop(), 0);
 }
 

@@ -111,6 +111,38 @@ TEST(SitePagesTest, EachGameHasItsLauncherDetailAndOwnPageAndAnUnknownGameNone) 
     EXPECT_FALSE(SitePage(target, context)) << target;
 }
 
+// A game's launcher page lists the prerequisites its entry names (those the catalogue has),
+// each with its size and whether the client has it installed; a game without any lists none.
+TEST(SitePagesTest, TheLauncherPageListsTheGamesPrerequisitesWithTheirInstalledState) {
+  Json::Value game = CatalogueFamily::SampleGame(20007);
+  game["NGD_ShortName"] = "符文工坊";
+  game["NGD_RunEnvironments"] = "30001, 30009,30002";  // 30009 is not in the catalogue
+  Json::Value runtime = CatalogueFamily::SampleGame(30001);
+  runtime["NGD_ShortName"] = "运行<库>";
+  runtime["GameSize"] = 3;
+  Json::Value media = CatalogueFamily::SampleGame(30002);
+  media["NGD_ShortName"] = "媒体组件";
+  media["GameSize"] = 1;
+  SiteContext context;
+  context.base = kBase;
+  context.games = SiteGamesOf({game, CatalogueFamily::SampleGame(20001)}, {media, runtime});
+  ASSERT_EQ(context.games.size(), 2u);
+  ASSERT_EQ(context.games[0].prerequisites.size(), 2u);
+  EXPECT_EQ(context.games[0].prerequisites[0].id, 30001);
+  EXPECT_EQ(context.games[0].prerequisites[1].name, "媒体组件");
+  EXPECT_TRUE(context.games[1].prerequisites.empty());
+
+  const auto launcher = SitePage("/launcherhtml/launcher_20007.html", context);
+  EXPECT_TRUE(Has(launcher, "需要运行环境"));
+  EXPECT_TRUE(Has(launcher, "<li data-environment=\"30001\">运行&lt;库&gt;（3 MB）：<span class=\"environment-state\">未安装</span></li>"));
+  EXPECT_TRUE(Has(launcher, "<li data-environment=\"30002\">媒体组件（1 MB）"));
+  EXPECT_LT(launcher->find("30001\">"), launcher->find("30002\">"));
+  EXPECT_TRUE(Has(launcher, "tessel_js.this_machine().is_environment_installed(id)"));
+  const auto other = SitePage("/launcherhtml/launcher_20001.html", context);
+  EXPECT_FALSE(Has(other, "data-environment="));
+  EXPECT_FALSE(Has(other, "需要运行环境"));
+}
+
 TEST(SitePagesTest, TheWebLoginPageEndsTheSignInOnlyWithAUserAndADigest) {
   const SiteContext context = Context();
   const auto signed_in = SitePage("/LayerLogin/BoxLoginInfo.aspx?msg=u%401&pwd=0123abcd", context);

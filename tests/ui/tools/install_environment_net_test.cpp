@@ -1,5 +1,5 @@
-// The prerequisites window: the environments of a game from the registry, and the install
-// request it sends to the simulator's data service.
+// The prerequisites window: the environments of a game from the registry, the install
+// request it sends to the simulator's data service, and the prerequisites it hands back.
 #include "ui/tools/install_environment.h"
 
 #include <gtest/gtest.h>
@@ -37,12 +37,17 @@ class InstallEnvironmentTest : public testing::Test {
   }
   void TearDown() override { test_support::StopSimulatedServices(simulator_); }
 
-  void Run(int gameId, std::function<void(ui::WindowImplBase&)> steps) {
+  // The ids the window handed back.
+  std::vector<int> Run(int gameId, std::function<void(ui::WindowImplBase&)> steps) {
     script_.On(L"InstallEnvironment", [&](ui::WindowImplBase& w) {
       steps(w);
       script_.Start();
     });
-    EXPECT_TRUE(RunModalPopup(*new Environment(gameId, 0, registry_), nullptr));
+    std::vector<int> chosen;
+    auto* window = new Environment(gameId, 0, registry_);
+    window->HandBackChosenTo(&chosen);
+    EXPECT_TRUE(RunModalPopup(*window, nullptr));
+    return chosen;
   }
 
   test_support::ScopedRoot root_;
@@ -51,8 +56,8 @@ class InstallEnvironmentTest : public testing::Test {
   ModalScript script_;
 };
 
-TEST_F(InstallEnvironmentTest, ListsTheGamesEnvironmentsAndAsksForThePackage) {
-  Run(20002, [&](ui::WindowImplBase& w) {
+TEST_F(InstallEnvironmentTest, ListsTheGamesEnvironmentsAndOnInstallAsksAndHandsThemBack) {
+  const std::vector<int> chosen = Run(20002, [&](ui::WindowImplBase& w) {
     ui::PaintManager& pm = w.GetPaintManager();
     EXPECT_EQ(pm.FindControl(L"gamename")->GetText(), L"《龙城传说》  需要以下环境才能够顺利运行");
     auto* list = pm.FindControlAs<ui::Container>(L"listInstallEnvironmentLayoutUI");
@@ -61,13 +66,21 @@ TEST_F(InstallEnvironmentTest, ListsTheGamesEnvironmentsAndAsksForThePackage) {
     EXPECT_EQ(ItemOf(list->GetItemAt(0), 1)->GetText(), L"96");
     EXPECT_EQ(ItemOf(list->GetItemAt(1), 0)->GetText(), L"VC++ 2010");
     EXPECT_TRUE(pm.FindControl(L"InstallEnvironmentVerticalLayout")->IsVisible());
-    script_.Then([&] { ModalScript::Click(w, L"installbtn"); });
-    script_.Then([&] { ModalScript::Click(w, L"closeButton"); });
+    script_.Then([&] { ModalScript::Click(w, L"installbtn"); });  // the window closes
   });
+  EXPECT_EQ(chosen, (std::vector<int>{301, 302}));
   ASSERT_TRUE(simulator_.WaitForRequests(1, 10s));
   const auto requests = simulator_.RequestsTo(webservices::kDataServiceUrl);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests.front().body, "JsonData={\"code\":\"10022\",\"GameId\":10212}");
+}
+
+TEST_F(InstallEnvironmentTest, ClosingHandsBackNothing) {
+  const std::vector<int> chosen = Run(20002, [&](ui::WindowImplBase& w) {
+    script_.Then([&] { ModalScript::Click(w, L"closeButton"); });
+  });
+  EXPECT_TRUE(chosen.empty());
+  EXPECT_TRUE(simulator_.RequestsTo(webservices::kDataServiceUrl).empty());
 }
 
 TEST_F(InstallEnvironmentTest, AGameTheRegistryLacksShowsNoList) {

@@ -2,6 +2,8 @@
 
 #include <json/writer.h>
 
+#include <sstream>
+
 #include "tools/platform-sim/families/form_body.h"
 #include "webservices/reply_reader.h"
 #include "webservices/service_settings.h"
@@ -51,6 +53,10 @@ void CatalogueFamily::Register(RouteTable& routes) {
                               [this](const RecordedRequest& request) {
                                 return JsonText(UpdateReply(JsonField(request.body, "JsonData")));
                               });
+  routes.AddClaimedForSetting(data, "POST", ClaimsJsonDataCode("10022"),
+                              [this](const RecordedRequest& request) {
+                                return JsonText(EnvironmentsReply(JsonField(request.body, "JsonData")));
+                              });
 }
 
 void CatalogueFamily::SetVersion(int version) {
@@ -78,6 +84,19 @@ std::vector<Json::Value> CatalogueFamily::Games() {
 void CatalogueFamily::SetPatch(int id, Json::Value entry) {
   std::lock_guard lock(mutex_);
   patches_[id] = std::move(entry);
+}
+
+void CatalogueFamily::AddEnvironment(Json::Value entry) {
+  const int id = webservices::ReadInt32(entry, "NGD_GameId");
+  std::lock_guard lock(mutex_);
+  environments_[id] = std::move(entry);
+}
+
+std::vector<Json::Value> CatalogueFamily::Environments() {
+  std::lock_guard lock(mutex_);
+  std::vector<Json::Value> entries;
+  for (const auto& [id, entry] : environments_) entries.push_back(entry);
+  return entries;
 }
 
 void CatalogueFamily::SetGameUpdate(int gameId, Json::Value result) {
@@ -133,6 +152,22 @@ std::string CatalogueFamily::UpdateReply(const Json::Value& request) {
   std::lock_guard lock(mutex_);
   const auto found = updates_.find(id);
   return Success(found == updates_.end() ? Json::Value(Json::objectValue) : found->second);
+}
+
+std::string CatalogueFamily::EnvironmentsReply(const Json::Value& request) {
+  const int id = webservices::ReadInt32(request, "GameId");
+  std::lock_guard lock(mutex_);
+  Json::Value result(Json::arrayValue);
+  for (const Json::Value& entry : games_) {
+    if (webservices::ReadInt32(entry, "NGD_GameId") != id) continue;
+    std::stringstream named(webservices::ReadText(entry, "NGD_RunEnvironments"));
+    for (std::string piece; std::getline(named, piece, ',');) {
+      const auto found = environments_.find(static_cast<int>(webservices::LeadingNumber(piece)));
+      if (found != environments_.end()) result.append(found->second);
+    }
+    break;
+  }
+  return Success(result);
 }
 
 Json::Value CatalogueFamily::SampleGame(int id) {

@@ -1,7 +1,8 @@
 // The game catalogue of the data service: the catalogue version (10004), the whole game
 // list (10003), one game (10002, by "GameId"), one patch (10011, by "PatchId") and a game's
-// update (10007, by "GameId"). Entries are kept as the JSON objects the service sends, with
-// its own keys.
+// update (10007, by "GameId") and a game's prerequisites (10022, by "GameId": the entries of
+// the environment products that its "NGD_RunEnvironments" names, ids joined by ","). Entries
+// are kept as the JSON objects the service sends, with its own keys.
 #pragma once
 
 #include <json/value.h>
@@ -24,6 +25,9 @@ class CatalogueFamily : public ServiceFamily {
   void SetGames(std::vector<Json::Value> entries);
   void AddGame(Json::Value entry);
   void SetPatch(int id, Json::Value entry);
+  // An environment product (a prerequisite), an entry with the keys of a game's.
+  void AddEnvironment(Json::Value entry);
+  std::vector<Json::Value> Environments();
   // The update offered for a game; without one the reply offers none (no "XP_Version").
   void SetGameUpdate(int gameId, Json::Value result);
   // The entries of the list, in its order.
@@ -39,12 +43,14 @@ class CatalogueFamily : public ServiceFamily {
   std::string GameReply(const Json::Value& request);
   std::string PatchReply(const Json::Value& request);
   std::string UpdateReply(const Json::Value& request);
+  std::string EnvironmentsReply(const Json::Value& request);
 
   std::mutex mutex_;
   int version_ = 1;
   std::vector<Json::Value> games_;
   std::map<int, Json::Value> patches_;
   std::map<int, Json::Value> updates_;
+  std::map<int, Json::Value> environments_;
   std::string list_reply_;  // the serialised list, made once per change
 };
 

@@ -32,6 +32,16 @@ std::string ChangeTab(const std::string& tab, const std::string& address, const 
 
 std::string Installed() { return "<p>已安装的游戏：<span id=\"installed\"></span></p>"; }
 
+// The game's prerequisites, each with its size and whether the client has it installed.
+std::string Prerequisites(const SiteGame& game) {
+  if (game.prerequisites.empty()) return "";
+  std::string list;
+  for (const SitePrerequisite& item : game.prerequisites)
+    list += "<li data-environment=\"" + std::to_string(item.id) + "\">" + Escape(item.name) + "（" +
+            std::to_string(item.size_mb) + " MB）：<span class=\"environment-state\">未安装</span></li>";
+  return "<h3>运行环境</h3><ul id=\"environments\">" + list + "</ul>";
+}
+
 }  // namespace
 
 std::string HomePage(const SiteContext& context) {
@@ -102,7 +112,7 @@ std::optional<std::string> LauncherPage(const SiteContext& context, int id) {
                               "\">开始游戏</a> <a class=\"button\" href=\"client://rungame?id=" + ids + "&amp;url=" +
                               Escape(GamePageAddress(context.base, id)) + "\">游戏主页</a> " +
                               ChangeTab("bbs", TopicsAddress(context.base) + "?game_id=" + ids, "话题") + "</p></div>" +
-                              R"(<script>
+                              Prerequisites(*game) + R"(<script>
 window.addEventListener('DOMContentLoaded', function() {
   var picture = ask(function() { return tessel_js.game().backgroud_image()" + ids + R"(); }, '');
   if (picture) document.body.style.backgroundImage = 'url("' + picture.replace(/"/g, '%22') + '")';

@@ -59,9 +59,19 @@ function gameStates() {
     if (el) el.textContent = stateText(state);
   }
 }
+// Each element with data-environment shows whether that prerequisite is installed.
+function environmentStates() {
+  var items = document.querySelectorAll('[data-environment]');
+  for (var i = 0; i < items.length; ++i) {
+    var id = parseInt(items[i].getAttribute('data-environment'), 10);
+    var installed = ask(function() { return tessel_js.this_machine().is_environment_installed(id); }, false);
+    var el = items[i].querySelector('.environment-state');
+    if (el) el.textContent = installed ? '已安装' : '未安装';
+  }
+}
 window.addEventListener('DOMContentLoaded', function() {
-  signInState(); installedGames(); gameStates();
-  setInterval(function() { installedGames(); gameStates(); }, 3000);
+  signInState(); installedGames(); gameStates(); environmentStates();
+  setInterval(function() { installedGames(); gameStates(); environmentStates(); }, 3000);
 });
 </script>
 </head><body>
@@ -84,6 +94,7 @@ std::string KindWords(const SiteGame& game) {
                       : game.install_type == 2 ? "MSI 安装包"
                                                : "自带安装程序";
   if (game.cloud_saves) words += " · 支持云存档";
+  if (!game.prerequisites.empty()) words += " · 需要运行环境";
   return words;
 }
 

@@ -26,7 +26,7 @@ std::string GameCard(const SiteGame& game, const std::string& base);
 // The cards of all games, or a line saying there are none.
 std::string GameCards(const std::vector<SiteGame>& games, const std::string& base);
 
-// What a game's installer kind and cloud saves are, in words.
+// What a game's installer kind, cloud saves and prerequisites are, in words.
 std::string KindWords(const SiteGame& game);
 
 }  // namespace platform_sim::site
