@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/win/queue_status.h"
 #include "platform/win/remote_window.h"
 #include "platform/win/window_registry.h"
 
@@ -39,6 +40,16 @@ bool PostThreadMessageW(DWORD thread_id, UINT message, WPARAM wparam, LPARAM lpa
   auto queue = Registry::Instance().QueueOfThread(thread_id);
   if (!queue) return false;
   return detail::PostToQueue(queue, MSG{nullptr, message, wparam, lparam, NowTick()});
+}
+
+DWORD GetQueueStatus(UINT flags) {
+  auto queue = Registry::Instance().CurrentQueue();
+  std::lock_guard lock(queue->mutex);
+  DWORD kinds = 0;
+  if (!queue->posted.empty() || queue->quit) kinds |= QS_POSTMESSAGE;
+  if (!queue->sent.empty()) kinds |= QS_SENDMESSAGE;
+  kinds &= flags;
+  return (kinds << 16) | kinds;
 }
 
 void PostQuitMessage(int exit_code) {

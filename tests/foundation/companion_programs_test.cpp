@@ -26,7 +26,7 @@ class CompanionProgramsTest : public testing::Test {
   std::filesystem::path Output(const std::string& name) { return folder_.Host(name + ".out"); }
   // The program's output once it has run (they are not waited for).
   std::string WaitForOutput(const std::string& name) {
-    for (auto deadline = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < deadline;) {
+    for (auto deadline = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < deadline;) {
       if (std::filesystem::exists(Output(name))) return test_support::ReadFile(Output(name));
       std::this_thread::sleep_for(10ms);
     }

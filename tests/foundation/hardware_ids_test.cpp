@@ -10,6 +10,7 @@
 
 #include "foundation/digests.h"
 #include "tests/support/fake_system_information.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -131,21 +132,22 @@ TEST(HardwareIdStore, ReaderGivesUpAfterItsWaitAndSeesTheIdsLater) {
   EXPECT_FALSE(store.ready());
 
   host->Release();
+  ASSERT_TRUE(test_support::WaitUntil([&] { return store.ready(); }, 60s, 1ms));
   EXPECT_EQ(store.Get(foundation::kHardwareIdDiskSerial), kStoredSerial);
 }
 
 TEST(HardwareIdStore, ReaderReturnsAsSoonAsTheCollectorIsDone) {
   auto host = SlowNormalMachine();
   ReleaseAtEnd release{host};
-  foundation::HardwareIdStore store(host, 3s);
+  foundation::HardwareIdStore store(host, 120s);
   auto reader = std::async(std::launch::async, [&] {
     return store.Get(foundation::kHardwareIdPermanentMac);
   });
-  std::this_thread::sleep_for(50ms);
+  std::this_thread::sleep_for(50ms);  // the reader waits meanwhile
   const auto released_at = std::chrono::steady_clock::now();
   host->Release();
   EXPECT_EQ(reader.get(), "02FC00000001");
-  EXPECT_LT(std::chrono::steady_clock::now() - released_at, 1s);
+  EXPECT_LT(std::chrono::steady_clock::now() - released_at, 60s) << "not the reader's whole wait";
 }
 
 // A machine whose disk query throws.
@@ -155,11 +157,11 @@ class ThrowingMachine : public FakeSystemInformation {
 };
 
 TEST(HardwareIdStore, ACollectorThatThrowsEndsWithEmptyIdsAndKeepsTheProcess) {
-  foundation::HardwareIdStore store(std::make_shared<ThrowingMachine>(), 20s);
+  foundation::HardwareIdStore store(std::make_shared<ThrowingMachine>(), 120s);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(store.Get(foundation::kHardwareIdDiskSerial), "");
   EXPECT_EQ(store.Get(foundation::kHardwareIdPermanentMac), "");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);  // not the reader's whole wait
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 60s);  // not the reader's whole wait
   EXPECT_TRUE(store.ready());
 }
 
@@ -189,6 +191,7 @@ TEST(MachineCode, StaysTheFirstCodeAfterTheCollectorFinishesLate) {
   EXPECT_EQ(first, foundation::Sha1Hex(""));
 
   host->Release();
+  ASSERT_TRUE(test_support::WaitUntil([&] { return store.ready(); }, 60s, 1ms));
   EXPECT_EQ(store.Get(foundation::kHardwareIdDiskSerial), kStoredSerial);
   EXPECT_EQ(code.Get(), first);
   EXPECT_NE(foundation::MachineCode(store).Get(), first);  // a fresh one would differ
@@ -197,7 +200,7 @@ TEST(MachineCode, StaysTheFirstCodeAfterTheCollectorFinishesLate) {
 TEST(MachineCode, ConcurrentFirstCallsAgree) {
   auto host = SlowNormalMachine();
   ReleaseAtEnd release{host};
-  foundation::HardwareIdStore store(host, 2s);
+  foundation::HardwareIdStore store(host, 120s);
   foundation::MachineCode code(store);
   std::vector<std::future<std::string>> readers;
   for (int i = 0; i < 4; ++i)

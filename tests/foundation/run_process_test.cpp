@@ -39,7 +39,7 @@ TEST_F(RunProcessTest, CallsBackAfterTheProcessHasEnded) {
     ASSERT_TRUE(foundation::RunProcessAsync(folder_.Windows(L"setup.sh"), L"\"done now\"", folder_.windows,
                                             elevate, [&] { seen.set_value(test_support::ReadFile(marker)); }));
     auto result = seen.get_future();
-    ASSERT_EQ(result.wait_for(5s), std::future_status::ready);
+    ASSERT_EQ(result.wait_for(60s), std::future_status::ready);
     EXPECT_EQ(result.get(), "done now");
   }
 }
@@ -49,7 +49,7 @@ TEST_F(RunProcessTest, ProgramThatEndsAtOnceStillCallsBack) {
   ASSERT_TRUE(foundation::RunProcessAsync(L"true.exe", L"", L"", false,
                                           [&] { seen.set_value(std::this_thread::get_id()); }));
   auto result = seen.get_future();
-  ASSERT_EQ(result.wait_for(5s), std::future_status::ready);
+  ASSERT_EQ(result.wait_for(60s), std::future_status::ready);
   EXPECT_NE(result.get(), std::this_thread::get_id());
 }
 
@@ -57,7 +57,7 @@ TEST_F(RunProcessTest, TargetOpenedByTheShellCallsBackAtOnce) {
   test_support::ScopedRecordingShell shell;
   std::promise<void> seen;
   ASSERT_TRUE(foundation::RunProcessAsync(L"https://example.test/", L"", L"", false, [&] { seen.set_value(); }));
-  EXPECT_EQ(seen.get_future().wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(seen.get_future().wait_for(60s), std::future_status::ready);
   EXPECT_EQ(shell->Opened(), std::vector<std::wstring>{L"https://example.test/"});
 }
 

@@ -34,7 +34,7 @@ TEST(RunServingMessages, WindowsAreServedWhileTheWorkRunsAndItsResultComesBack) 
   win::PostMessageW(window.hwnd, kProbe, 2, 0);
   const std::string result = RunServingMessages<std::string>(
       [&] {
-        const auto end = std::chrono::steady_clock::now() + 10s;
+        const auto end = std::chrono::steady_clock::now() + 60s;
         while (window.Count(kProbe) < 2 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(5ms);
         return std::string(window.Count(kProbe) == 2 ? "served" : "not served");
       },
@@ -72,7 +72,7 @@ TEST(RunServingMessages, AThreadTimersCallbackRunsMeanwhile) {
   const bool called = RunServingMessages<bool>(
       [] {
         const int before = calls;
-        const auto end = std::chrono::steady_clock::now() + 10s;
+        const auto end = std::chrono::steady_clock::now() + 60s;
         while (calls == before && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(5ms);
         return calls > before;
       },

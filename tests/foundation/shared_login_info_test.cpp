@@ -132,10 +132,13 @@ TEST_F(SharedLogin, SegmentAIsWrittenWhileASiblingKeepsIt) {
   EXPECT_EQ(sibling.Wait(), 0);
 }
 
+// How many whole records the reader reads before the parent may stop writing.
+constexpr int kWholeToSee = 50;
+
 // Reads segment B over and over while the parent writes; fails on a mixed record.
 [[maybe_unused]] const bool kReader = test_support::RegisterChildRole("login-reader", [](const std::string&) {
   int whole = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   bool announced = false;
   for (;;) {
     auto record = SharedLoginInfo::Read(kLoginSegmentB);
@@ -150,7 +153,9 @@ TEST_F(SharedLogin, SegmentAIsWrittenWhileASiblingKeepsIt) {
                      record->user_id.c_str(), record->password.c_str());
         return 4;
       }
-      if (!record->login_name.empty()) ++whole;
+      if (!record->login_name.empty() && ++whole == kWholeToSee) {
+        std::ofstream(win::NamedObjectsFolder() / "reader-saw");  // the parent may end
+      }
     }
     if (std::chrono::steady_clock::now() > deadline) return 3;
   }
@@ -161,12 +166,14 @@ TEST_F(SharedLogin, ReaderInAnotherProcessNeverSeesAMixedRecord) {
   ASSERT_TRUE(info.Init());
   test_support::ChildProcess reader("login-reader");
   ASSERT_TRUE(WaitForFile(win::NamedObjectsFolder() / "reader-ready"));
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
-  for (int n = 0; std::chrono::steady_clock::now() < until || n < 500; ++n) {
+  // Writes until the reader has read a good many records among the writes.
+  const auto reader_saw = win::NamedObjectsFolder() / "reader-saw";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  for (int n = 0; n < 500 || !std::filesystem::exists(reader_saw); ++n) {
     const SharedLoginRecord record = RecordOf(n);
     info.Write(record.login_name, record.user_id, record.password);
+    if (n % 64 == 0 && std::chrono::steady_clock::now() > deadline) break;
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   info.Write("done", "", "");
   EXPECT_EQ(reader.Wait(), 0);
 }

@@ -155,7 +155,7 @@ TEST_F(HandOverTest, WithoutARunningWindowNothingIsSentAndTheWaitEnds) {
   EXPECT_FALSE(HandOverToRunningInstance(L"tesselclient://rungame/?id=1", std::chrono::milliseconds(300)));
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_GE(waited, std::chrono::milliseconds(300));
-  EXPECT_LT(waited, std::chrono::seconds(5));
+  EXPECT_LT(waited, std::chrono::seconds(20)) << "the given wait, not the default 30 s";
 }
 
 // A command sent while the running instance is still starting waits for its window.
@@ -164,7 +164,7 @@ TEST_F(HandOverTest, AWindowThatComesDuringTheWaitGetsTheCommandLine) {
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     StartMainWindow();
   });
-  const bool handed = HandOverToRunningInstance(L"tesselclient://rungame/?id=7", std::chrono::seconds(20));
+  const bool handed = HandOverToRunningInstance(L"tesselclient://rungame/?id=7", std::chrono::seconds(60));
   starting.join();
   window_->Stop();
   EXPECT_TRUE(handed);

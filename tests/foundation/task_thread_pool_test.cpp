@@ -9,6 +9,8 @@
 #include <thread>
 #include <set>
 
+#include "tests/support/wait_until.h"
+
 namespace {
 using namespace std::chrono_literals;
 
@@ -46,7 +48,7 @@ class Recorder {
   }
   bool AwaitCount(size_t count) {
     std::unique_lock lock(lock_);
-    return changed_.wait_for(lock, 5s, [&] { return ids_.size() >= count; });
+    return changed_.wait_for(lock, 60s, [&] { return ids_.size() >= count; });
   }
   std::vector<std::thread::id> Ids() {
     std::lock_guard lock(lock_);
@@ -60,11 +62,7 @@ class Recorder {
 };
 
 bool AwaitIdle(foundation::TaskThreadPool& pool) {
-  for (int i = 0; i < 500; ++i) {
-    if (pool.QueueLengths() == std::vector<size_t>{0, 0, 0}) return true;
-    std::this_thread::sleep_for(1ms);
-  }
-  return false;
+  return test_support::WaitUntil([&] { return pool.QueueLengths() == std::vector<size_t>{0, 0, 0}; }, 60s, 1ms);
 }
 
 TEST(TaskThreadPool, TasksThatFinishInTurnAllRunOnTheFirstThread) {
@@ -112,14 +110,17 @@ TEST(TaskThreadPool, StopAllWaitsForTheRunningTaskAndDropsTheQueuedOnes) {
     });
   }
   for (int i = 0; i < 6; ++i) pool.Dispatch([&] { ++queued_ran; });
-  while (long_started < 3) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(test_support::WaitUntil([&] { return long_started == 3; }, 60s, 1ms));
+  // The running tasks end once the stop has begun: the pool refuses a task.
+  std::atomic<int> probes_ran{0};
   auto opener = std::async(std::launch::async, [&] {
-    std::this_thread::sleep_for(50ms);
+    test_support::WaitUntil([&] { return !pool.Dispatch([&] { ++probes_ran; }); }, 60s, 1ms);
     gate.Open();
   });
   pool.StopAll();
   EXPECT_EQ(long_done, 3);
   EXPECT_EQ(queued_ran, 0);
+  EXPECT_EQ(probes_ran, 0);
   EXPECT_FALSE(pool.Dispatch([&] { ++queued_ran; }));
   std::this_thread::sleep_for(20ms);
   EXPECT_EQ(queued_ran, 0);
@@ -140,7 +141,7 @@ TEST(WorkThread, RunsItsTasksInOrderAndNeverMissesAWakeUp) {
       }
       done.set_value();
     }), 1u);
-    ASSERT_EQ(finished.wait_for(5s), std::future_status::ready) << "task " << i;
+    ASSERT_EQ(finished.wait_for(60s), std::future_status::ready) << "task " << i;
   }
   EXPECT_EQ(order.size(), 2000u);
   EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
@@ -216,7 +217,7 @@ TEST(ProcessWidePool, PostsRacingTheDestructionAreDroppedSafely) {
     });
   }
   // The destruction comes once the pool runs the posts (a loaded machine may take a while).
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (ran == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
   foundation::GetTaskThreadPool()->StopAll();
   foundation::DestroyTaskThreadPool();

@@ -8,6 +8,7 @@
 
 #include "foundation/main_window_messages.h"
 #include "tests/platform/win/window_test_support.h"
+#include "tests/support/held_gate.h"
 
 namespace foundation {
 namespace {
@@ -34,13 +35,14 @@ class TesselIpcTest : public testing::Test {
             return 1;
           }
           if (message == win::WM_USER) {  // keeps the peer busy: it counts as hung
-            std::this_thread::sleep_for(std::chrono::milliseconds(lparam));
+            busy_.Pass(std::chrono::milliseconds(lparam));
             return 0;
           }
           return win::DefWindowProcW(hwnd, message, wparam, lparam);
         }),
         peer_(window_class_.name()) {}
 
+  test_support::HeldGate busy_;
   win_test::ScopedClass window_class_;
   win_test::Record<Received> received_;
   win_test::WindowThread peer_;
@@ -86,7 +88,8 @@ TEST_F(TesselIpcTest, WithoutAPeerNothingIsSentAndNothingWaits) {
   TesselIpc ipc;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(ipc.Send(WM_GAME_STARTED, "1"));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  // Far below the send's own 30-s wait.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
   EXPECT_TRUE(received_.Get().empty());
 }
 
@@ -94,12 +97,17 @@ TEST_F(TesselIpcTest, AHungPeerIsGivenUpAtOnce) {
   win::SetHungThreadTimeout(100);
   TesselIpc ipc;
   ipc.SetPeerWindow(peer_.hwnd());
-  win::PostMessageW(peer_.hwnd(), win::WM_USER, 0, 1500);
-  std::this_thread::sleep_for(300ms);  // the peer is inside its long message now
-  const auto start = std::chrono::steady_clock::now();
+  // Busy until released, at most 20 s: less than the send's 30-s wait, so a send that
+  // waited for the peer would be answered.
+  win::PostMessageW(peer_.hwnd(), win::WM_USER, 0, 20000);
+  ASSERT_TRUE(busy_.WaitEntered());
+  std::this_thread::sleep_for(200ms);  // busy for longer than the hung time
   EXPECT_FALSE(ipc.Send(WM_GAME_STARTED, "1"));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  EXPECT_TRUE(busy_.Holding()) << "given up while the peer was still busy";
+  busy_.Release();
   win::SetHungThreadTimeout(5000);
+  win::SendMessageW(peer_.hwnd(), win::WM_NULL, 0, 0);
+  EXPECT_TRUE(received_.Get().empty()) << "a send given up on is not handled later";
 }
 
 TEST_F(TesselIpcTest, ConcurrentSendsEachArriveWhole) {

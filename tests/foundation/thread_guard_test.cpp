@@ -66,10 +66,10 @@ TEST(ThreadGuard, AThrowingWorkerIsLoggedAndItsThreadGoesOn) {
     SCOPED_TRACE(c.what);
     std::atomic<int> after{0};
     c.start([what = std::string(c.what)] { throw std::runtime_error("thrown by " + what); });
-    EXPECT_TRUE(test_support::WaitUntil([&] { return log.Has(c.line); }, 10s));
+    EXPECT_TRUE(test_support::WaitUntil([&] { return log.Has(c.line); }, 60s));
     // The thread (or another of its kind) takes further work.
     c.start([&] { ++after; });
-    EXPECT_TRUE(test_support::WaitUntil([&] { return after == 1; }, 10s));
+    EXPECT_TRUE(test_support::WaitUntil([&] { return after == 1; }, 60s));
   }
 }
 
@@ -83,7 +83,7 @@ TEST(ThreadGuard, AnExceptionOfAnyTypeIsCaught) {
 // Detached threads are counted until their work, and what it held, is gone: the exit waits
 // for them (bounded), so they never outlive the libraries they use.
 TEST(DetachedThreads, AreWaitedForUntilTheirWorkAndItsCapturesAreGone) {
-  ASSERT_TRUE(WaitForDetachedThreads(10s));
+  ASSERT_TRUE(WaitForDetachedThreads(60s));
   std::mutex gate;
   std::unique_lock hold(gate);
   std::atomic<bool> released{false};
@@ -95,7 +95,7 @@ TEST(DetachedThreads, AreWaitedForUntilTheirWorkAndItsCapturesAreGone) {
   EXPECT_EQ(RunningDetachedThreads(), 1);
   EXPECT_FALSE(WaitForDetachedThreads(100ms));  // the limit holds while one still runs
   hold.unlock();
-  EXPECT_TRUE(WaitForDetachedThreads(10s));
+  EXPECT_TRUE(WaitForDetachedThreads(60s));
   EXPECT_TRUE(released);  // the work's captures went before the count did
   EXPECT_EQ(RunningDetachedThreads(), 0);
 }

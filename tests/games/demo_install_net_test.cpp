@@ -74,7 +74,7 @@ TEST_F(DemoInstall, DownloadsFromTheWebSeedInstallsAndRuns) {
         downloader->RefreshInfo();
         return downloader->Poll(true) == games::kPollFinished;
       },
-      15s));
+      60s));
   const fs::path package = catalogue_.packages()[0].folder;
   // The programs of the package keep their executable attribute.
   EXPECT_EQ(access((downloads_.host / "SkyHarbor" / "setup.exe").c_str(), X_OK), 0);
@@ -89,7 +89,7 @@ TEST_F(DemoInstall, DownloadsFromTheWebSeedInstallsAndRuns) {
   EXPECT_TRUE(ranged);
 
   ASSERT_TRUE(game.Install(downloads_.windows + L"\\", main_.hwnd));
-  ASSERT_TRUE(main_.PumpUntilMessage(games::WM_INSTALL_FINISHED, 10s));
+  ASSERT_TRUE(main_.PumpUntilMessage(games::WM_INSTALL_FINISHED, 60s));
   EXPECT_EQ(main_.Find(games::WM_INSTALL_FINISHED)->lparam, 1);
   EXPECT_EQ(game.status, games::kStatusInstalled);
   EXPECT_EQ(game.InstallFolder(), L"C:\\Games\\SkyHarbor\\");
@@ -98,13 +98,13 @@ TEST_F(DemoInstall, DownloadsFromTheWebSeedInstallsAndRuns) {
   EXPECT_TRUE(ReadBytes(installed / "SkyHarbor.dat") == ReadBytes(package / "SkyHarbor.dat"));
 
   game.Launch(main_.hwnd, true);
-  ASSERT_TRUE(main_.PumpUntilMessage(games::WM_GAME_STARTED, 5s));
+  ASSERT_TRUE(main_.PumpUntilMessage(games::WM_GAME_STARTED, 60s));
   {
     // The game's exit callback writes the record on the process-waiting thread.
     auto lock = games::LockRecords();
     EXPECT_EQ(game.status, games::kStatusRunning);
   }
-  ASSERT_TRUE(main_.PumpUntilMessage(games::WM_GAME_EXITED, 10s));  // its run time is 1 s
+  ASSERT_TRUE(main_.PumpUntilMessage(games::WM_GAME_EXITED, 60s));  // its run time is 1 s
   EXPECT_EQ(game.status, games::kStatusInstalled);
   EXPECT_NE(ReadBytes(installed / "game.log").find("quit: time"), std::string::npos);
 }

@@ -12,6 +12,7 @@
 #include "games/game_management.h"
 #include "games/game_registry.h"
 #include "tests/games/client_core_support.h"
+#include "tests/support/held_gate.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/wait_until.h"
 
@@ -21,19 +22,16 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// A downloader whose release (the deletion of its files) takes the time the test gives it.
+// A downloader whose release (the deletion of its files) goes on until the test lets it end.
 class SlowReleaseDownloader : public ScriptedDownloader {
  public:
-  explicit SlowReleaseDownloader(std::chrono::milliseconds releaseTime) : releaseTime_(releaseTime) {}
   int Release(int mode) override {
     releaseBegun = true;
-    std::this_thread::sleep_for(releaseTime_);
+    releasing.Pass();
     return ScriptedDownloader::Release(mode);
   }
   std::atomic<bool> releaseBegun{false};
-
- private:
-  std::chrono::milliseconds releaseTime_;
+  test_support::HeldGate releasing;
 };
 
 class DownloadCentreExit : public testing::Test {
@@ -74,20 +72,21 @@ class DownloadCentreExit : public testing::Test {
 
 TEST_F(DownloadCentreExit, ADeleteNotYetAtItsFilesIsLeftWithItsFolderLogged) {
   test_support::LogCapture log;
-  SlowReleaseDownloader downloader(0ms);
+  SlowReleaseDownloader downloader;
+  downloader.releasing.Release();
   const auto task = AddRunningTask(10061, downloader);
   std::chrono::milliseconds took{0};
   std::thread destroying;
   {
-    // The delete thread waits for the management longer than the centre waits for it.
+    // The delete thread waits for the management until the centre's exit wait is over.
     auto lock = management_->Lock();
     centre_->DeleteTaskAsync(task);
     destroying = DestroyCentre(took);
-    std::this_thread::sleep_for(DownloadCentre::kExitWait + 300ms);
+    EXPECT_TRUE(test_support::WaitUntil([&] { return log.Count("still running at exit") > 0; }));
   }
   destroying.join();
   EXPECT_GE(took, DownloadCentre::kExitWait);
-  EXPECT_LT(took, DownloadCentre::kExitWait + 2000ms);
+  EXPECT_LT(took, DownloadCentre::kExitWait + DownloadCentre::kReleaseWait);
   EXPECT_FALSE(downloader.releaseBegun);
   EXPECT_EQ(management_->FindTask("g_10061"), nullptr);  // the delete itself went through
   EXPECT_EQ(log.Count("files of g_10061 not deleted at exit; they are left in C:\\Downloads\\Game10061\\"), 1)
@@ -96,12 +95,16 @@ TEST_F(DownloadCentreExit, ADeleteNotYetAtItsFilesIsLeftWithItsFolderLogged) {
 
 TEST_F(DownloadCentreExit, ADeleteStillRunningAfterTheExitWaitIsLoggedAndEnds) {
   test_support::LogCapture log;
-  SlowReleaseDownloader downloader(DownloadCentre::kExitWait + 1500ms);
+  SlowReleaseDownloader downloader;
   const auto task = AddRunningTask(10062, downloader);
   centre_->DeleteTaskAsync(task);
-  ASSERT_TRUE(test_support::WaitUntil([&] { return downloader.releaseBegun.load(); }));
+  ASSERT_TRUE(downloader.releasing.WaitEntered());
   std::chrono::milliseconds took{0};
-  DestroyCentre(took).join();
+  std::thread destroying = DestroyCentre(took);
+  // The release ends only once the centre's exit wait is over.
+  EXPECT_TRUE(test_support::WaitUntil([&] { return log.Count("still running at exit") > 0; }));
+  downloader.releasing.Release();
+  destroying.join();
   EXPECT_GE(took, DownloadCentre::kExitWait);
   EXPECT_LT(took, DownloadCentre::kExitWait + DownloadCentre::kReleaseWait);
   EXPECT_TRUE(downloader.released);

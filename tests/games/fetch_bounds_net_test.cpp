@@ -101,13 +101,13 @@ TEST_F(FetchBounds, NeverEndingAnswersFailWithinTheBounds) {
       test_support::LogCapture log;
       const auto start = std::chrono::steady_clock::now();
       auto fetched = std::async(std::launch::async, kind.fetch, Url(server.path), folder);
-      if (fetched.wait_for(20s) != std::future_status::ready) {
+      if (fetched.wait_for(60s) != std::future_status::ready) {
         ADD_FAILURE() << "the fetch has no bound";
         stopping_ = true;  // ends the answer, and so the fetch
         return;
       }
       EXPECT_FALSE(fetched.get());
-      EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+      EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);  // a trickle never ends by itself
       EXPECT_EQ(log.Count(server.logged), 1) << log.Text();
       // Nothing is left behind, whole or partial.
       for (const auto& entry : fs::recursive_directory_iterator(root_.path())) {

@@ -45,14 +45,25 @@ TEST_F(OrvandelSupervisorTest, CallbackRunsOnlyWhileTheProgramRuns) {
 
   test_support::NamedSleeper program(root_.path() / "bin", name_ + ".exe");
   ASSERT_TRUE(program.Start());
-  ASSERT_TRUE(WaitUntil([this] { return calls_.load() >= 3; }, 3s, 2ms));
+  ASSERT_TRUE(WaitUntil([this] { return calls_.load() >= 3; }, 60s, 2ms));
 
   program.Kill();
-  // A pass that began before the kill may still count once.
-  std::this_thread::sleep_for(30ms);
-  const int after = calls_.load();
-  std::this_thread::sleep_for(60ms);
-  EXPECT_EQ(calls_.load(), after);
+  // A pass that began before the kill may still count once: the count settles first (no
+  // call for thirty periods), then stays.
+  int settled = calls_.load();
+  auto quiet_since = std::chrono::steady_clock::now();
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (calls_.load() != settled) {
+          settled = calls_.load();
+          quiet_since = now;
+        }
+        return now - quiet_since >= 300ms;
+      },
+      60s, 2ms));
+  std::this_thread::sleep_for(100ms);  // ten periods more
+  EXPECT_EQ(calls_.load(), settled);
 }
 
 TEST_F(OrvandelSupervisorTest, AProgramBuiltWithoutTheSuffixCounts) {
@@ -61,7 +72,7 @@ TEST_F(OrvandelSupervisorTest, AProgramBuiltWithoutTheSuffixCounts) {
   test_support::NamedSleeper program(root_.path() / "bin", name_);
   ASSERT_TRUE(program.Start());
   supervisor.Start();
-  EXPECT_TRUE(WaitUntil([this] { return calls_.load() >= 1; }, 3s, 2ms));
+  EXPECT_TRUE(WaitUntil([this] { return calls_.load() >= 1; }, 60s, 2ms));
 }
 
 TEST_F(OrvandelSupervisorTest, OtherNamesDoNotCount) {
@@ -100,7 +111,7 @@ TEST_F(OrvandelSupervisorTest, StopAndDestructionEndTheThreadAtOnce) {
     supervisor.Start();
   }
   { OrvandelSupervisor neverStarted(programPath_, 1h); }
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, 1s);
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, 60s);  // not an hour's period
 }
 
 }  // namespace

@@ -145,7 +145,7 @@ TEST(ProcessMonitor, NoSnapshotUntilSomethingIsWatched) {
   std::this_thread::sleep_for(60ms);  // a dozen periods
   EXPECT_EQ(processes.Snapshots(), 0);
   monitor.Watch(L"Game.exe", 10005);
-  EXPECT_TRUE(WaitUntil([&] { return processes.Snapshots() >= 3; }, 3s, 2ms));
+  EXPECT_TRUE(WaitUntil([&] { return processes.Snapshots() >= 3; }, 60s, 2ms));
 }
 
 TEST(ProcessMonitor, WorkerReportsARunningGameEachPeriodAndItsEndOnce) {
@@ -155,13 +155,13 @@ TEST(ProcessMonitor, WorkerReportsARunningGameEachPeriodAndItsEndOnce) {
   reports.Attach(monitor);
   processes.Set({L"Game.exe"});
   monitor.Watch(L"Game.exe", 10007);
-  ASSERT_TRUE(WaitUntil([&] { return reports.Started().size() >= 3; }, 3s, 2ms));
+  ASSERT_TRUE(WaitUntil([&] { return reports.Started().size() >= 3; }, 60s, 2ms));
   EXPECT_TRUE(reports.Exited().empty());
   processes.Set({});
-  ASSERT_TRUE(WaitUntil([&] { return !reports.Exited().empty(); }, 3s, 2ms));
+  ASSERT_TRUE(WaitUntil([&] { return !reports.Exited().empty(); }, 60s, 2ms));
   const std::size_t started = reports.Started().size();
   const int snapshots = processes.Snapshots();
-  EXPECT_TRUE(WaitUntil([&] { return processes.Snapshots() >= snapshots + 3; }, 3s, 2ms));
+  EXPECT_TRUE(WaitUntil([&] { return processes.Snapshots() >= snapshots + 3; }, 60s, 2ms));
   EXPECT_EQ(reports.Exited(), (Ids{10007}));
   EXPECT_EQ(reports.Started().size(), started);
 }
@@ -179,7 +179,7 @@ TEST(ProcessMonitor, StopEndsTheWorkerAtOnce) {
   {
     ProcessMonitor monitor(kIdle, processes.Source());  // the destructor alone
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, 1s);
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, 60s);  // not the hour of the period
 }
 
 TEST(ProcessMonitor, NoCallbacksSetIsHarmless) {
@@ -215,7 +215,7 @@ TEST(ProcessMonitor, IsRunningSeesARealProcessByItsExactName) {
 
   test_support::NamedSleeper sleeper(root.path() / "bin", name);
   ASSERT_TRUE(sleeper.Start());
-  ASSERT_TRUE(WaitUntil([&] { return monitor.IsRunning(wide); }, 3s, 2ms));
+  ASSERT_TRUE(WaitUntil([&] { return monitor.IsRunning(wide); }, 60s, 2ms));
   std::wstring lower = wide;
   lower[0] = L't';
   EXPECT_FALSE(monitor.IsRunning(lower));

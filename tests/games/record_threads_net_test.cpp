@@ -22,6 +22,7 @@
 #include "platform/win/registry.h"
 #include "tests/games/client_core_support.h"
 #include "tests/support/catalogue_simulator.h"
+#include "tests/support/held_gate.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/registry_values.h"
 #include "tests/support/scoped_root.h"
@@ -138,17 +139,18 @@ TEST_F(RecordThreadsTest, ObserversComeAndGoWhileEventsArrive) {
   EXPECT_TRUE(management_->Tasks().empty());
 }
 
-// A transfer whose release takes a while, as a kit deleting a large download does.
+// A transfer whose release takes a while, as a kit deleting a large download does: it
+// goes on until the test lets it end.
 class SlowReleaseDownloader : public ScriptedDownloader {
  public:
   int Release(int mode) override {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    releasing.Pass();
     return ScriptedDownloader::Release(mode);
   }
+  test_support::HeldGate releasing;
 };
 
 TEST_F(RecordThreadsTest, ADeleteReleasesItsTransferWithoutHoldingTheLocks) {
-  using namespace std::chrono_literals;
   DownloadCentre centre(*management_);
   SlowReleaseDownloader downloader;
   auto task = std::make_shared<DownloadTaskInfo>();
@@ -160,13 +162,15 @@ TEST_F(RecordThreadsTest, ADeleteReleasesItsTransferWithoutHoldingTheLocks) {
   ASSERT_EQ(centre.GetTaskState("g_10001"), kTaskStateDownloading);
 
   centre.DeleteTaskAsync(task);
-  ASSERT_TRUE(test_support::WaitUntil([&] { return management_->FindTask("g_10001") == nullptr; }));
-  // The release is still going on; what the one-second tick and the windows ask answers at once.
-  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(downloader.releasing.WaitEntered());
+  // The release is still going on; what the one-second tick and the windows ask answers
+  // meanwhile (under the locks it would wait for the release).
+  EXPECT_EQ(management_->FindTask("g_10001"), nullptr);
   EXPECT_TRUE(management_->Tasks().empty());
   EXPECT_TRUE(centre.Downloading().empty());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+  EXPECT_TRUE(downloader.releasing.Holding()) << "answered only after the release";
   EXPECT_FALSE(downloader.released);
+  downloader.releasing.Release();
   ASSERT_TRUE(test_support::WaitUntil([&] { return downloader.released.load(); }));
   EXPECT_EQ(downloader.releaseMode, 2);
 }

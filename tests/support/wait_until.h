@@ -10,7 +10,7 @@ namespace test_support {
 
 // Polls `done` every `poll` until it holds or `timeout` passes; returns its last value.
 inline bool WaitUntil(const std::function<bool()>& done,
-                      std::chrono::milliseconds timeout = std::chrono::seconds(20),
+                      std::chrono::milliseconds timeout = std::chrono::seconds(60),
                       std::chrono::milliseconds poll = std::chrono::milliseconds(20)) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < deadline) {
@@ -20,9 +20,9 @@ inline bool WaitUntil(const std::function<bool()>& done,
   return done();
 }
 
-// Waits (10 s at most) for another process to create the file.
+// Waits (60 s at most) for another process to create the file.
 inline bool WaitForFile(const std::filesystem::path& path) {
-  return WaitUntil([&] { return std::filesystem::exists(path); }, std::chrono::seconds(10),
+  return WaitUntil([&] { return std::filesystem::exists(path); }, std::chrono::seconds(60),
                    std::chrono::milliseconds(2));
 }
 

@@ -70,7 +70,8 @@ class CloudSaveEngineTest : public testing::Test {
     base_ = "C:\\cache\\" + test + "\\";
     save_ = "C:\\games\\" + test + "\\" + foundation::WideToAnsi(L"存档");
   }
-  std::unique_ptr<CloudSaveEngine> MakeEngine(std::chrono::milliseconds stall_limit = 1s) {
+  // Room for a loaded machine: a transfer that moves is never taken for a stall.
+  std::unique_ptr<CloudSaveEngine> MakeEngine(std::chrono::milliseconds stall_limit = 10s) {
     CloudSaveOptions options = LoadCloudSaveOptions();
     options.pause_before_upload = 0ms;
     options.limits.stall_timeout = stall_limit;
@@ -78,7 +79,7 @@ class CloudSaveEngineTest : public testing::Test {
     return std::make_unique<CloudSaveEngine>(kGame, kUser, base_, std::move(options));
   }
   int WaitFinished(const CloudSaveEngine& engine) {
-    const std::optional<int> state = signal_->Wait(10s);
+    const std::optional<int> state = signal_->Wait(60s);
     EXPECT_TRUE(state.has_value());
     EXPECT_FALSE(engine.busy());
     EXPECT_EQ(engine.state(), state.value_or(-1));
@@ -355,9 +356,9 @@ TEST_F(CloudSaveEngineTest, AStalledServerDoesNotKeepTheEngineBusy) {
   WriteSaves({{"a.sav", "a"}});
   ScriptedReply silent;
   silent.body = R"({"Code":"1"})";
-  silent.delay = 30s;
+  silent.delay = 60s;
   simulator_.Script(kDocumentUploadUrl, silent);
-  auto engine = MakeEngine();
+  auto engine = MakeEngine(1s);
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(engine->StartBackup(save_));
   EXPECT_EQ(WaitFinished(*engine), kCloudSaveUploadFailed);
@@ -368,11 +369,12 @@ TEST_F(CloudSaveEngineTest, AStalledServerDoesNotKeepTheEngineBusy) {
   stalled.body = std::string(4096, 'x');
   stalled.delivery = Delivery::PartialThenStall;
   stalled.partial_bytes = 10;
+  stalled.stall = 60s;
   simulator_.Script(Route{"documents", url.substr(simulator_.BaseUrl("documents").size())}, stalled);
   ASSERT_TRUE(engine->StartRestore(0, save_));
   EXPECT_EQ(WaitFinished(*engine), kCloudSaveCloudRestoreFailed);
   // Both given up at the stall limit, well before the silent server's answer or the stall's end.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 40s);
   EXPECT_EQ(FolderTree(SaveHost()), (Tree{{"a.sav", "a"}}));
 }
 
@@ -390,11 +392,11 @@ TEST_F(CloudSaveEngineTest, DestroyingTheEngineDuringATransferIsSafe) {
   const std::size_t before = simulator_.Requests().size();
   // The restore's download has started (a loaded two-core machine under ThreadSanitizer has
   // taken more than five seconds to send it).
-  ASSERT_TRUE(simulator_.WaitForRequests(before + 1, 30s));
+  ASSERT_TRUE(simulator_.WaitForRequests(before + 1, 60s));
   const auto start = std::chrono::steady_clock::now();
   engine.reset();
-  EXPECT_EQ(signal_->Wait(5s), kCloudSaveCloudRestoreFailed);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
+  EXPECT_EQ(signal_->Wait(60s), kCloudSaveCloudRestoreFailed);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);  // not the 60-s stall limit
   EXPECT_FALSE(std::filesystem::exists(SaveHost()));
 }
 

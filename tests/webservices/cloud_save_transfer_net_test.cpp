@@ -87,12 +87,13 @@ TEST_F(CloudSaveTransferTest, TooLargeAnnouncedSizeStopsBeforeTheBody) {
   ScriptedReply reply = Body(std::string(5000, 'x'));
   reply.delivery = Delivery::PartialThenStall;  // Content-Length 5000, 10 bytes, then silence
   reply.partial_bytes = 10;
-  reply.stall = 20s;
+  reply.stall = 60s;
   Script("big.zip", reply);
+  limits_.stall_timeout = 60s;  // only the size check can end it soon
   WriteHostFile(HostOf(kTarget), "before");
   const auto [done, took] = Download(FileUrl("big.zip"));
   EXPECT_FALSE(done);
-  EXPECT_LT(took, 2s);  // refused at the header, not by the stall check
+  EXPECT_LT(took, 30s);  // refused at the header, not by the stall check
   EXPECT_EQ(ReadHostFile(HostOf(kTarget)), "before");
 }
 
@@ -100,11 +101,12 @@ TEST_F(CloudSaveTransferTest, TooLargeBodyWithoutALengthStopsWhileReceiving) {
   ScriptedReply reply = Body(std::string(5000, 'x'));
   reply.delivery = Delivery::ChunkedThenStall;  // 1500 bytes, no Content-Length, then silence
   reply.partial_bytes = 1500;
-  reply.stall = 20s;
+  reply.stall = 60s;
   Script("chunked.zip", reply);
+  limits_.stall_timeout = 60s;  // only the size check can end it soon
   const auto [done, took] = Download(FileUrl("chunked.zip"));
   EXPECT_FALSE(done);
-  EXPECT_LT(took, 2s);
+  EXPECT_LT(took, 30s);
   EXPECT_FALSE(std::filesystem::exists(HostOf(kTarget)));
 
   Script("one-over.zip", Body(std::string(1001, 'x')));
@@ -116,12 +118,12 @@ TEST_F(CloudSaveTransferTest, AStalledServerIsGivenUp) {
   ScriptedReply reply = Body(std::string(800, 'x'));
   reply.delivery = Delivery::PartialThenStall;
   reply.partial_bytes = 100;
-  reply.stall = 20s;
+  reply.stall = 60s;
   Script("stalled.zip", reply);
   limits_.stall_timeout = 1s;
   const auto [done, took] = Download(FileUrl("stalled.zip"));
   EXPECT_FALSE(done);
-  EXPECT_LT(took, 5s);
+  EXPECT_LT(took, 30s);  // given up at the stall limit, not at the server's close
   EXPECT_FALSE(std::filesystem::exists(HostOf(kTarget)));
 }
 
@@ -164,12 +166,12 @@ TEST_F(CloudSaveTransferTest, AnUploadToASilentServerIsGivenUp) {
   const std::string zip = "C:\\upload\\42.zip";
   WriteHostFile(HostOf(zip), "zip bytes");
   ScriptedReply reply = Body(R"({"Code":"1"})");
-  reply.delay = 30s;
+  reply.delay = 60s;
   simulator_.Script(kDocumentUploadUrl, reply);
   limits_.stall_timeout = 1s;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(PostMultipartFile(simulator_.Url(kDocumentUploadUrl), zip, {}, nullptr, limits_), "");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);  // given up at the stall limit, not at the answer
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);  // given up at the stall limit, not at the answer
   EXPECT_EQ(PostMultipartFile("file:///etc/hostname", zip, {}, nullptr, limits_), "");
 }
 

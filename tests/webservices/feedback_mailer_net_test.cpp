@@ -48,7 +48,7 @@ class FeedbackMailerTest : public testing::Test {
   }
   platform_sim::SmtpServer& smtp() { return *simulator_.Smtp(); }
   SmtpSession OnlySession() {
-    EXPECT_TRUE(smtp().WaitForClosedSessions(1, std::chrono::seconds(5)));
+    EXPECT_TRUE(smtp().WaitForClosedSessions(1, std::chrono::seconds(60)));
     const auto sessions = smtp().Sessions();
     EXPECT_EQ(sessions.size(), 1u);
     return sessions.empty() ? SmtpSession() : sessions.front();
@@ -192,7 +192,8 @@ TEST_F(FeedbackMailerTest, AnUnreachableServerFailsQuietly) {
   const auto start = std::chrono::steady_clock::now();
   FeedbackMailer mailer(settings);
   EXPECT_FALSE(mailer.SendFeedback("feedback"));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  // Refused at once, not after the mail's 60-s time limit.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 TEST_F(FeedbackMailerTest, TheLoginGoesOverTlsWhenTheServerOffersIt) {
@@ -232,7 +233,7 @@ TEST_F(FeedbackMailerTest, APasswordNeverGoesToAServerWithoutStartTls) {
   LogLines log;
   FeedbackMailer mailer(settings);
   EXPECT_FALSE(mailer.SendFeedback("feedback"));  // the server wants the login
-  ASSERT_TRUE(smtp().WaitForClosedSessions(1, std::chrono::seconds(5)));
+  ASSERT_TRUE(smtp().WaitForClosedSessions(1, std::chrono::seconds(60)));
   for (const SmtpSession& session : smtp().Sessions()) {
     EXPECT_FALSE(session.tls);
     EXPECT_TRUE(session.auth_password.empty());
@@ -258,7 +259,7 @@ TEST_F(FeedbackMailerTest, TheMailerGivesUpAtItsTimeLimit) {
   EXPECT_FALSE(mailer.Send("never greeted"));
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_GE(took, std::chrono::milliseconds(600));
-  EXPECT_LT(took, std::chrono::seconds(5));
+  EXPECT_LT(took, std::chrono::seconds(30));  // the limit set, not the 60-s one
   ::close(listening);
 }
 

@@ -47,11 +47,18 @@ class HttpClientTest : public testing::Test {
     url_ = simulator_.Url(kAccountServiceUrl);
   }
 
-  // Short limits, so that stalls end quickly.
+  // Short limits, so that stalls end quickly; only for attempts that fail whatever the time.
   static TransferSettings Quick() {
     TransferSettings settings;
     settings.connect_timeout = 500ms;
     settings.total_timeout = 400ms;
+    return settings;
+  }
+  // A time-out that a stalled attempt still runs into, with room for a loaded machine to
+  // take a reply that comes at once.
+  static TransferSettings Roomy() {
+    TransferSettings settings = Quick();
+    settings.total_timeout = 5000ms;
     return settings;
   }
 
@@ -153,7 +160,10 @@ TEST_F(HttpClientTest, AStallPastTheTimeOutOnEveryAttemptGivesAnEmptyReply) {
   HttpClient client(Quick());
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(client.Post(url_.c_str(), "x"), "");
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+  // Well below one stall of the server (30 s): the time-out ended the attempts.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
+  // An attempt given up early may reach the server's record a moment after.
+  EXPECT_TRUE(test_support::WaitUntil([&] { return Attempts() >= 3; }, 60s)) << Attempts();
   EXPECT_EQ(Attempts(), 3u);
 }
 
@@ -164,7 +174,7 @@ TEST_F(HttpClientTest, AfterAPartialReplyThatTimedOutOnlyTheNextAttemptsTextCoun
   stall.partial_bytes = 5;
   Script(stall);
   Script(ReplyOf("second"));
-  HttpClient client(Quick());
+  HttpClient client(Roomy());
   EXPECT_EQ(client.Post(url_.c_str(), "x"), "second");
   EXPECT_EQ(Attempts(), 2u);
 }
@@ -174,9 +184,7 @@ TEST_F(HttpClientTest, AReplySlowerThanTheTimeOutIsTriedAgain) {
   slow.held = true;  // never within the attempt's time
   Script(slow);
   Script(ReplyOf("in time"));
-  TransferSettings roomy = Quick();  // room for a loaded machine to take the second reply
-  roomy.total_timeout = 3000ms;
-  HttpClient client(roomy);
+  HttpClient client(Roomy());
   EXPECT_EQ(client.Post(url_.c_str(), "x"), "in time");
   EXPECT_EQ(Attempts(), 2u);
 }
@@ -217,6 +225,7 @@ TEST_F(HttpClientTest, TheProcessWideSettingsApplyToNewClients) {
                                                  ClientRequest::DefaultFailure),
             -1);
   SetTransferSettings(before);
+  EXPECT_TRUE(test_support::WaitUntil([&] { return Attempts() >= 2; }, 60s)) << Attempts();
   EXPECT_EQ(Attempts(), 2u);
 }
 
@@ -245,7 +254,7 @@ TEST_F(HttpClientTest, RequestsOnManyThreadsRunInParallelWithoutCrossTalk) {
         slow_replies[i] = client.Post(url_.c_str(), "x");
       });
     }
-    EXPECT_TRUE(test_support::WaitUntil([&] { return Attempts() == kThreads; }, 30s)) << Attempts();
+    EXPECT_TRUE(test_support::WaitUntil([&] { return Attempts() == kThreads; }, 60s)) << Attempts();
     simulator_.ReleaseHeldReplies();
     for (std::thread& thread : threads) thread.join();
   }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "tests/support/simulator_endpoints.h"
+#include "tests/support/wait_until.h"
 #include "tools/platform-sim/families/ip_location_family.h"
 #include "tools/platform-sim/simulator.h"
 #include "webservices/curl_global.h"
@@ -122,7 +123,7 @@ TEST_F(IpLocationTest, RecordIsEmptyUntilTheLookupHasFinished) {
   EXPECT_EQ(before->ip, "");
   EXPECT_FALSE(lookup->WaitUntilFinished(0ms));
   simulator_.ReleaseHeldReplies();
-  ASSERT_TRUE(lookup->WaitUntilFinished(20s));
+  ASSERT_TRUE(lookup->WaitUntilFinished(60s));
   const std::shared_ptr<const IPInfomation> after = lookup->Current();
   EXPECT_EQ(after->ip, "198.51.100.20");
   EXPECT_EQ(after->isp, "联通");
@@ -144,8 +145,8 @@ TEST_F(IpLocationTest, TheWorkerKeepsItsRecordAliveAfterEveryOtherOwnerIsGone) {
   }  // the only other owner is gone while the worker waits for its reply
   EXPECT_FALSE(watch.expired());
   simulator_.ReleaseHeldReplies();
-  ASSERT_EQ(finished.get_future().wait_for(20s), std::future_status::ready);
-  for (int wait = 0; wait < 2000 && !watch.expired(); ++wait) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(finished.get_future().wait_for(60s), std::future_status::ready);
+  test_support::WaitUntil([&] { return watch.expired(); }, 60s, 10ms);
   EXPECT_TRUE(watch.expired());  // freed by the worker as it ends
 }
 
@@ -158,10 +159,10 @@ TEST_F(IpLocationTest, AnExceptionOnTheWorkerEndsTheLookupNotTheProcess) {
       throw std::runtime_error("the caller's work broke");
     });
     watch = lookup;
-    ASSERT_TRUE(lookup->WaitUntilFinished(5s));
+    ASSERT_TRUE(lookup->WaitUntilFinished(60s));
   }
-  ASSERT_EQ(reached.get_future().wait_for(5s), std::future_status::ready);
-  for (int wait = 0; wait < 400 && !watch.expired(); ++wait) std::this_thread::sleep_for(5ms);
+  ASSERT_EQ(reached.get_future().wait_for(60s), std::future_status::ready);
+  test_support::WaitUntil([&] { return watch.expired(); }, 60s, 5ms);
   EXPECT_TRUE(watch.expired());  // the worker ended normally
 }
 
@@ -169,10 +170,12 @@ TEST_F(IpLocationTest, ProcessWideRecordIsFilledOnce) {
   const std::shared_ptr<const IPInfomation> first = GetIPInfomation();
   ASSERT_NE(first, nullptr);
   std::shared_ptr<const IPInfomation> now = GetIPInfomation();
-  for (int wait = 0; wait < 500 && now->ip.empty(); ++wait) {
-    std::this_thread::sleep_for(10ms);
-    now = GetIPInfomation();
-  }
+  test_support::WaitUntil(
+      [&] {
+        now = GetIPInfomation();
+        return !now->ip.empty();
+      },
+      60s, 10ms);
   EXPECT_EQ(now->ip, "198.51.100.20");
   EXPECT_EQ(now->isp, "联通");
   EXPECT_EQ(GetIPInfomation(), now);  // no second lookup

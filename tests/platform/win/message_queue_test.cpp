@@ -8,8 +8,11 @@
 #include <future>
 #include <thread>
 
+#include "platform/win/queue_status.h"
 #include "platform/win/window_manager.h"
 #include "tests/platform/win/window_test_support.h"
+#include "tests/support/held_gate.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -200,12 +203,11 @@ TEST_F(MessageQueue, TwoThreadsSendingToEachOtherDoNotDeadlock) {
 }
 
 TEST_F(MessageQueue, SendTimeoutReturnsZeroWhenTheReceiverIsBusyAndDropsTheMessage) {
-  std::atomic<bool> busy{false};
+  test_support::HeldGate busy;
   std::atomic<int> late{0};
   ScopedClass cls(L"Busy", [&](HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_APP) {
-      busy = true;
-      std::this_thread::sleep_for(300ms);
+      busy.Pass();
       return LRESULT{0};
     }
     if (message == WM_USER) ++late;
@@ -213,13 +215,14 @@ TEST_F(MessageQueue, SendTimeoutReturnsZeroWhenTheReceiverIsBusyAndDropsTheMessa
   });
   WindowThread owner(L"Busy");
   PostMessageW(owner.hwnd(), WM_APP, 0, 0);
-  while (!busy) std::this_thread::yield();
+  ASSERT_TRUE(busy.WaitEntered());
   LRESULT result = 5;
   const auto start = Clock::now();
+  // Were the time-out not kept, the send would wait for the receiver, held until after it.
   EXPECT_EQ(SendMessageTimeoutW(owner.hwnd(), WM_USER, 0, 0, SMTO_NORMAL, 100, &result), 0);
-  const auto waited = Clock::now() - start;
-  EXPECT_GE(waited, 100ms);
-  EXPECT_LT(waited, 280ms);
+  EXPECT_GE(Clock::now() - start, 100ms);
+  EXPECT_TRUE(busy.Holding()) << "the send gave up before the receiver was free";
+  busy.Release();
   EXPECT_EQ(result, 0);
   SendMessageW(owner.hwnd(), WM_NULL, 0, 0);
   EXPECT_EQ(late, 0) << "a message given up on is not handled later";
@@ -227,27 +230,50 @@ TEST_F(MessageQueue, SendTimeoutReturnsZeroWhenTheReceiverIsBusyAndDropsTheMessa
 
 TEST_F(MessageQueue, AbortIfHungGivesUpAtOnceOnAHungReceiver) {
   SetHungThreadTimeout(50);
-  std::atomic<bool> busy{false};
+  test_support::HeldGate busy;
   ScopedClass cls(L"Hung", [&](HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_APP) {
-      busy = true;
-      std::this_thread::sleep_for(400ms);
-    }
+    if (message == WM_APP) busy.Pass();
     return DefWindowProcW(hwnd, message, wparam, lparam);
   });
   WindowThread owner(L"Hung");
-  // Waiting in GetMessage is not hung, however long.
-  std::this_thread::sleep_for(100ms);
   LRESULT result = 0;
-  EXPECT_EQ(SendMessageTimeoutW(owner.hwnd(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &result),
+  // Waiting in GetMessage is not hung, however long.
+  ASSERT_EQ(SendMessageW(owner.hwnd(), WM_NULL, 0, 0), 0);
+  std::this_thread::sleep_for(100ms);  // idle for longer than the hung time
+  EXPECT_EQ(SendMessageTimeoutW(owner.hwnd(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 60000, &result),
             1);
   PostMessageW(owner.hwnd(), WM_APP, 0, 0);
-  while (!busy) std::this_thread::yield();
-  std::this_thread::sleep_for(100ms);
-  const auto start = Clock::now();
-  EXPECT_EQ(SendMessageTimeoutW(owner.hwnd(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result),
+  ASSERT_TRUE(busy.WaitEntered());
+  std::this_thread::sleep_for(100ms);  // busy for longer than the hung time
+  // Without the abort the send would wait for the held receiver and then be answered.
+  EXPECT_EQ(SendMessageTimeoutW(owner.hwnd(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 120000, &result),
             0);
-  EXPECT_LT(Clock::now() - start, 200ms);
+  EXPECT_TRUE(busy.Holding()) << "the send gave up while the receiver was still hung";
+  busy.Release();
+}
+
+TEST_F(MessageQueue, QueueStatusShowsWhatWaitsWithoutServingIt) {
+  constexpr UINT kBoth = QS_POSTMESSAGE | QS_SENDMESSAGE;
+  std::atomic<int> served{0};
+  ScopedClass cls(L"Status", [&](HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_USER) ++served;
+    return DefWindowProcW(hwnd, message, wparam, lparam);
+  });
+  HWND hwnd = CreateWindowExW(0, L"Status", L"", 0);
+  EXPECT_EQ(GetQueueStatus(kBoth), 0u);
+  PostMessageW(hwnd, WM_USER + 1, 0, 0);
+  EXPECT_EQ(GetQueueStatus(kBoth), (QS_POSTMESSAGE << 16) | QS_POSTMESSAGE);
+  EXPECT_EQ(GetQueueStatus(QS_SENDMESSAGE), 0u);
+  std::thread sender([hwnd] { SendMessageW(hwnd, WM_USER, 0, 0); });
+  EXPECT_TRUE(test_support::WaitUntil([&] { return GetQueueStatus(QS_SENDMESSAGE) != 0; }, 60s, 1ms));
+  EXPECT_EQ(GetQueueStatus(kBoth) >> 16, kBoth);
+  EXPECT_EQ(served, 0);
+  MSG msg;
+  EXPECT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  sender.join();
+  EXPECT_EQ(served, 1);
+  EXPECT_EQ(GetQueueStatus(kBoth), 0u);
+  DestroyWindow(hwnd);
 }
 
 TEST_F(MessageQueue, BlockingSenderServesNothingWhileItWaits) {

@@ -9,6 +9,7 @@
 #include "platform/win/message_queue.h"
 #include "platform/win/window_manager.h"
 #include "tests/platform/win/window_test_support.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -147,13 +148,10 @@ TEST_F(Timers, AdvancingTheClockWakesAThreadWaitingInGetMessage) {
   });
   WindowThread owner(L"TickingWindow");
   EXPECT_EQ(SetTimer(owner.hwnd(), 1, 50), 1u);  // set from another thread
-  std::this_thread::sleep_for(50ms);
+  std::this_thread::sleep_for(50ms);  // the timer's period in real time
   EXPECT_EQ(ticks, 0) << "real time does not move this clock";
   clock_->Advance(50ms);
-  const auto deadline = std::chrono::steady_clock::now() + 2s;
-  while (ticks == 0 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(1ms);
-  }
+  EXPECT_TRUE(test_support::WaitUntil([&] { return ticks > 0; }, 60s, 1ms));
   EXPECT_EQ(ticks, 1);
 }
 
@@ -168,7 +166,7 @@ TEST(RealTimeTimers, FireOnTheSteadyClock) {
   EXPECT_EQ(msg.message, WM_TIMER);
   EXPECT_EQ(msg.hwnd, hwnd);
   EXPECT_GE(waited, 19ms);
-  EXPECT_LT(waited, 1s);
+  EXPECT_LT(waited, 10s) << "due in milliseconds, not seconds";
   DestroyWindow(hwnd);
 }
 

@@ -12,6 +12,7 @@
 
 #include "tests/support/recording_shell.h"
 #include "tests/support/script_files.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -63,7 +64,7 @@ TEST_F(ProcessTest, ScriptGetsTheSplitParametersAndWorkingFolder) {
   EXPECT_EQ(info.error, win::ERROR_SUCCESS);
   ASSERT_TRUE(info.process.Valid());
   EXPECT_GT(info.process.Pid(), 0);
-  ASSERT_TRUE(info.process.Wait(5000ms));
+  ASSERT_TRUE(info.process.Wait(60s));
   EXPECT_EQ(info.process.ExitCode(), 7);
   EXPECT_EQ(ReadFile(folder_.Host("out.txt")),
             folder_.Host("work").string() + "\n-a\ntwo words\n游戏\nq\"uote\n\n");
@@ -83,7 +84,7 @@ TEST_F(ProcessTest, BareNamesComeFromPathAndExeFallsBackToTheBareProgram) {
   // Z:\bin\true.exe does not exist, Z:\bin\true does.
   auto by_path = Start(win::ToWindowsPath(*win::FindOnPath("true")) + L".EXE");
   ASSERT_TRUE(started_);
-  EXPECT_TRUE(by_path.process.Wait(5000ms));
+  EXPECT_TRUE(by_path.process.Wait(60s));
 }
 
 TEST_F(ProcessTest, ExeNameIsPreferredWhenBothExist) {
@@ -91,7 +92,7 @@ TEST_F(ProcessTest, ExeNameIsPreferredWhenBothExist) {
   WriteArgsScript("Setup.exe", "exe.txt");
   auto both = Start(folder_.Windows(L"setup.exe"));  // letter case differs as well
   ASSERT_TRUE(started_);
-  ASSERT_TRUE(both.process.Wait(5000ms));
+  ASSERT_TRUE(both.process.Wait(60s));
   EXPECT_TRUE(fs::exists(folder_.Host("exe.txt")));
   EXPECT_FALSE(fs::exists(folder_.Host("plain.txt")));
 
@@ -99,7 +100,7 @@ TEST_F(ProcessTest, ExeNameIsPreferredWhenBothExist) {
   fs::remove(folder_.Host("Setup.exe"));
   auto bare = Start(L"Setup.exe", L"", folder_.windows);
   ASSERT_TRUE(started_);
-  ASSERT_TRUE(bare.process.Wait(5000ms));
+  ASSERT_TRUE(bare.process.Wait(60s));
   EXPECT_TRUE(fs::exists(folder_.Host("plain.txt")));
 }
 
@@ -152,7 +153,7 @@ TEST_F(ProcessTest, WindowsProgramsRunThroughWineOnlyWhenItIsThere) {
   test_support::ScopedPath path(folder_.Host("bin").string() + ":/usr/bin:/bin");
   auto info = Start(folder_.Windows(L"Game.exe"), L"-x \"a b\"");
   ASSERT_TRUE(started_);
-  ASSERT_TRUE(info.process.Wait(5000ms));
+  ASSERT_TRUE(info.process.Wait(60s));
   EXPECT_EQ(info.process.ExitCode(), 3);
   EXPECT_EQ(ReadFile(folder_.Host("wine.txt")),
             fs::current_path().string() + "\n" + folder_.Host("Game.exe").string() + "\n-x\na b\n");
@@ -177,7 +178,7 @@ TEST_F(ProcessTest, RunasRunsAsTheSameUser) {
   WriteScript(folder_.Host("id.sh"), "id -u > '" + folder_.Host("uid.txt").string() + "'\n");
   auto info = Start(folder_.Windows(L"id.sh"), L"", L"", L"runas");
   ASSERT_TRUE(started_);
-  ASSERT_TRUE(info.process.Wait(5000ms));
+  ASSERT_TRUE(info.process.Wait(60s));
   EXPECT_EQ(ReadFile(folder_.Host("uid.txt")), std::to_string(getuid()) + "\n");
 }
 
@@ -187,7 +188,7 @@ TEST_F(ProcessTest, WaitTimesOutThenTerminateEndsTheProcess) {
   EXPECT_FALSE(info.process.Wait(50ms));
   EXPECT_EQ(info.process.ExitCode(), std::nullopt);
   EXPECT_TRUE(info.process.Terminate());
-  ASSERT_TRUE(info.process.Wait(5000ms));
+  ASSERT_TRUE(info.process.Wait(60s));
   EXPECT_EQ(info.process.ExitCode(), 128 + SIGKILL);
   EXPECT_FALSE(info.process.Terminate());
 }
@@ -211,12 +212,7 @@ TEST_F(ProcessTest, DroppedHandleLeavesNoZombie) {
   ASSERT_TRUE(process);
   const fs::path proc = "/proc/" + std::to_string(process->Pid());
   process.reset();
-  bool gone = false;
-  for (int i = 0; i < 300 && !gone; ++i) {
-    gone = !fs::exists(proc);
-    if (!gone) std::this_thread::sleep_for(10ms);
-  }
-  EXPECT_TRUE(gone);
+  EXPECT_TRUE(test_support::WaitUntil([&] { return !fs::exists(proc); }, 60s, 10ms));
 }
 
 TEST_F(ProcessTest, SpawnReportsExecFailures) {
@@ -251,7 +247,7 @@ TEST_F(ProcessTest, ChildGetsOnlyTheStandardStreams) {
   // read until it settles on the standard streams (inherited descriptors would stay).
   const fs::path fd_folder = "/proc/" + std::to_string(info.process.Pid()) + "/fd";
   std::set<std::string> descriptors;
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
   do {
     if (!descriptors.empty()) std::this_thread::sleep_for(5ms);
     descriptors.clear();

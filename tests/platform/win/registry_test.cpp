@@ -481,7 +481,7 @@ int WriteMany(const std::string& prefix, int count) {
 TEST_F(Registry, TwoProcessesWritingAtOnceLoseNothing) {
   test_support::ChildProcess child("registry-writer", "child");
   // Start once the child is writing, so that both write at the same time.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   for (;;) {
     UniqueHKey race;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Race", 0, KEY_READ, race.put()) == ERROR_SUCCESS &&

@@ -6,6 +6,7 @@
 
 #include "tests/support/recording_shell.h"
 #include "tests/support/script_files.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -31,12 +32,14 @@ TEST(ShellTargetToHost, MapsWindowsPathsOnly) {
 
 // Waits until the fake opener has written its record.
 std::string AwaitRecord(const fs::path& path) {
-  for (int i = 0; i < 500; ++i) {
-    std::string text = test_support::ReadFile(path);
-    if (!text.empty() && text.back() == '\n') return text;
-    std::this_thread::sleep_for(10ms);
-  }
-  return "";
+  std::string text;
+  test_support::WaitUntil(
+      [&] {
+        text = test_support::ReadFile(path);
+        return !text.empty() && text.back() == '\n';
+      },
+      60s, 10ms);
+  return !text.empty() && text.back() == '\n' ? text : "";
 }
 
 TEST(XdgShell, RunsXdgOpenWithTheTargetAsOneArgument) {

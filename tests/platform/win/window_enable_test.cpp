@@ -13,6 +13,7 @@
 #include "platform/win/message_timers.h"
 #include "platform/win/window_manager.h"
 #include "tests/platform/win/window_test_support.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -97,8 +98,10 @@ TEST(QueueWaitHook, WaitsRunTheOtherLoopAndMessagesFromOtherThreadsWakeIt) {
   std::thread([] {
     FakeLoop loop;
     win::SetQueueWaitHook(loop.Hook());
-    std::thread poster([id = win::GetCurrentThreadId()] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::thread poster([&loop, id = win::GetCurrentThreadId()] {
+      // Posts once the thread waits in the other loop.
+      test_support::WaitUntil([&] { return loop.waits > 0; }, std::chrono::seconds(60),
+                              std::chrono::milliseconds(1));
       win::PostThreadMessageW(id, win::WM_USER + 1, 7, 0);
     });
     win::MSG msg;
@@ -121,7 +124,8 @@ TEST(QueueWaitHook, TimersBoundTheWaitAndStillFire) {
     win::MSG msg;
     EXPECT_EQ(win::GetMessageW(&msg, nullptr, 0, 0), 1);
     EXPECT_EQ(msg.message, win::WM_TIMER);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // Well before the other loop's own one-minute wait would end.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     win::KillTimer(nullptr, timer);
     // Every wait of the other loop was bounded by the timer's due time.
     std::vector<int> timeouts;

@@ -10,7 +10,9 @@
 
 #include "platform/win/message_queue.h"
 #include "platform/win/message_timers.h"
+#include "platform/win/queue_status.h"
 #include "tests/platform/win/window_test_support.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -192,10 +194,15 @@ void CheckWaitingSenderIsReleased(bool destroy_first) {
     return DefWindowProcW(hwnd, message, wparam, lparam);
   });
   std::promise<HWND> created;
+  std::promise<void> queued;
   std::promise<void> leave;
   std::thread owner([&] {
     HWND hwnd = CreateWindowExW(0, L"Leaving", L"", 0);
     created.set_value(hwnd);
+    EXPECT_TRUE(test_support::WaitUntil(
+        [] { return (GetQueueStatus(QS_SENDMESSAGE) >> 16) & QS_SENDMESSAGE; },
+        std::chrono::seconds(60), std::chrono::milliseconds(1)));
+    queued.set_value();
     leave.get_future().wait();
     if (destroy_first) {
       EXPECT_TRUE(DestroyWindow(hwnd));
@@ -204,7 +211,7 @@ void CheckWaitingSenderIsReleased(bool destroy_first) {
   HWND hwnd = created.get_future().get();
   std::atomic<LRESULT> result{-1};
   std::thread sender([&] { result = SendMessageW(hwnd, WM_USER, 0, 0); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the send is queued
+  queued.get_future().wait();
   EXPECT_EQ(result, -1);
   leave.set_value();
   owner.join();
