@@ -1,5 +1,6 @@
 #include "games/product_info.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "foundation/app_folders.h"
@@ -100,20 +101,32 @@ void ProductInfo::SetInstallFolder(std::wstring folder) {
 void ProductInfo::RefreshInstallState() { SetInstallFolder(InstallFolder()); }
 
 void RefreshInstallStates(const std::vector<ProductInfo*>& products) {
+  // A few hundred products a pass: the requests and what the registry makes of them cost
+  // about a kilobyte each, and a whole catalogue's worth at once would leave tens of
+  // megabytes of freed heap behind the records.
+  constexpr std::size_t kPerPass = 512;
   std::vector<foundation::RegStringRequest> requests;
   std::vector<ProductInfo*> asking;
-  requests.reserve(products.size());
-  asking.reserve(products.size());
-  for (ProductInfo* product : products) {
-    if (auto source = InstallFolderSource(*product)) {
-      requests.push_back(std::move(*source));
-      asking.push_back(product);
-    } else {
-      product->SetInstallFolder(L"");
+  for (std::size_t first = 0; first < products.size(); first += kPerPass) {
+    const std::size_t end = std::min(products.size(), first + kPerPass);
+    requests.clear();
+    asking.clear();
+    requests.reserve(end - first);
+    asking.reserve(end - first);
+    for (std::size_t i = first; i < end; ++i) {
+      ProductInfo* product = products[i];
+      if (auto source = InstallFolderSource(*product)) {
+        requests.push_back(std::move(*source));
+        asking.push_back(product);
+      } else {
+        product->SetInstallFolder(L"");
+      }
     }
+    if (requests.empty()) continue;
+    std::vector<std::wstring> folders = foundation::ReadRegStringsW(std::move(requests));
+    for (std::size_t i = 0; i < asking.size(); ++i)
+      asking[i]->SetInstallFolder(std::move(folders[i]));
   }
-  std::vector<std::wstring> folders = foundation::ReadRegStringsW(std::move(requests));
-  for (std::size_t i = 0; i < asking.size(); ++i) asking[i]->SetInstallFolder(std::move(folders[i]));
 }
 
 void ProductInfo::UpdateInstallState() {
