@@ -5,6 +5,7 @@
 #include "foundation/relative_path_check.h"
 #include "games/game_entry_fields.h"
 #include "games/game_list_reply.h"
+#include "games/utf8_text.h"
 #include "foundation/string_helpers.h"
 #include "foundation/text_conversions.h"
 #include "webservices/reply_reader.h"
@@ -37,7 +38,7 @@ struct JsonEntry {
 };
 
 std::wstring MakeSetupFile(const std::string& product_name_utf8, const std::wstring& setup) {
-  const std::wstring product_name = foundation::Utf8ToWide(product_name_utf8);
+  const std::wstring product_name = Utf8ToWideText(product_name_utf8);
   if (!foundation::IsSafeFolderName(product_name)) return L"";
   if (!setup.empty() && !foundation::IsSafeRelativePath(setup)) return L"";
   std::wstring file;

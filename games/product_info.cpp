@@ -1,6 +1,7 @@
 #include "games/product_info.h"
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
 
 #include "foundation/app_folders.h"
@@ -63,9 +64,11 @@ namespace {
 // Where the registry holds the product's install folder; nothing when it says nowhere.
 std::optional<foundation::RegStringRequest> InstallFolderSource(const ProductInfo& product) {
   if (product.installType != kInstallOwnSetup) {
-    return foundation::RegStringRequest{
-        L"HKEY_CURRENT_USER", L"SOFTWARE\\TesselClient\\Games\\" + std::to_wstring(product.id),
-        L"Path"};
+    char digits[16];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, product.id);
+    std::wstring key = L"SOFTWARE\\TesselClient\\Games\\";
+    key.append(digits, end);
+    return foundation::RegStringRequest{L"HKEY_CURRENT_USER", std::move(key), L"Path"};
   }
   if (product.locationSearchType == 0) {
     std::vector<std::wstring> parts = SplitAtCommas(product.searchString);
