@@ -1,6 +1,7 @@
 #include "games/game_info_parser.h"
 
 #include <array>
+#include <string_view>
 
 #include "foundation/relative_path_check.h"
 #include "games/game_entry_fields.h"
@@ -48,10 +49,17 @@ std::wstring MakeSetupFile(const std::string& product_name_utf8, const std::wstr
 }
 
 std::string MakeCompatLayerString(int mode, bool runAsAdministrator) {
-  std::string text = runAsAdministrator ? "RUNASADMIN" : "";
-  if (mode >= 1 && mode <= static_cast<int>(kCompatLayers.size()))
-    text += std::string(" ") + kCompatLayers[static_cast<std::size_t>(mode - 1)];
-  if (!text.empty()) text = "~ " + text;
+  // "~ " and the flags, each layer after a space: "~ RUNASADMIN WINXP", "~  WINXP".
+  constexpr std::string_view kAdministrator = "RUNASADMIN";
+  const bool layered = mode >= 1 && mode <= static_cast<int>(kCompatLayers.size());
+  if (!runAsAdministrator && !layered) return {};
+  const std::string_view layer = layered ? kCompatLayers[static_cast<std::size_t>(mode - 1)] : "";
+  std::string text;
+  text.reserve(2 + (runAsAdministrator ? kAdministrator.size() : 0) +
+               (layered ? 1 + layer.size() : 0));
+  text.append("~ ");
+  if (runAsAdministrator) text.append(kAdministrator);
+  if (layered) text.append(1, ' ').append(layer);
   return text;
 }
 
