@@ -3,10 +3,12 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <string_view>
 
 #include "foundation/relative_path_check.h"
 #include "games/game_entry_fields.h"
 #include "games/game_list_reply.h"
+#include "games/utf8_text.h"
 #include "foundation/string_helpers.h"
 #include "foundation/text_conversions.h"
 #include "webservices/reply_reader.h"
@@ -39,7 +41,7 @@ struct JsonEntry {
 };
 
 std::wstring MakeSetupFile(const std::string& product_name_utf8, const std::wstring& setup) {
-  const std::wstring product_name = foundation::Utf8ToWide(product_name_utf8);
+  const std::wstring product_name = Utf8ToWideText(product_name_utf8);
   if (!foundation::IsSafeFolderName(product_name)) return L"";
   if (!setup.empty() && !foundation::IsSafeRelativePath(setup)) return L"";
   std::wstring file;
@@ -49,10 +51,17 @@ std::wstring MakeSetupFile(const std::string& product_name_utf8, const std::wstr
 }
 
 std::string MakeCompatLayerString(int mode, bool runAsAdministrator) {
-  std::string text = runAsAdministrator ? "RUNASADMIN" : "";
-  if (mode >= 1 && mode <= static_cast<int>(kCompatLayers.size()))
-    text += std::string(" ") + kCompatLayers[static_cast<std::size_t>(mode - 1)];
-  if (!text.empty()) text = "~ " + text;
+  // "~ " and the flags, each layer after a space: "~ RUNASADMIN WINXP", "~  WINXP".
+  constexpr std::string_view kAdministrator = "RUNASADMIN";
+  const bool layered = mode >= 1 && mode <= static_cast<int>(kCompatLayers.size());
+  if (!runAsAdministrator && !layered) return {};
+  const std::string_view layer = layered ? kCompatLayers[static_cast<std::size_t>(mode - 1)] : "";
+  std::string text;
+  text.reserve(2 + (runAsAdministrator ? kAdministrator.size() : 0) +
+               (layered ? 1 + layer.size() : 0));
+  text.append("~ ");
+  if (runAsAdministrator) text.append(kAdministrator);
+  if (layered) text.append(1, ' ').append(layer);
   return text;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "foundation/json_reader.h"
@@ -23,7 +24,7 @@ constexpr std::int32_t kSuccessCode = 1;
 constexpr int kRejected = 0;
 constexpr int kAccepted = 1;
 
-// A member's value as the streaming reader keeps it (texts point into the reader's buffer).
+// A member's value as the streaming reader keeps it (texts point into the handler's buffers).
 struct Scalar {
   enum class Kind : std::uint8_t { kAbsent, kNull, kBool, kInt, kUint, kReal, kString, kCompound };
   Scalar() = default;
@@ -122,48 +123,43 @@ struct StreamEntry {
   }
 };
 
-// Reads the number text as the document's reader would: integers that fit 64 bits signed or
-// unsigned, anything else a real. False when the document's reader would reject the number.
-bool ReadNumber(const char* text, std::size_t length, Scalar& value) {
-  bool integer = length > 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    const char c = text[i];
-    if (c == '.' || c == 'e' || c == 'E') integer = false;
-  }
-  if (integer) {
-    const bool negative = text[0] == '-';
-    std::uint64_t magnitude = 0;
-    bool fits = true;
-    for (std::size_t i = negative ? 1 : 0; i < length && fits; ++i) {
-      const auto digit = static_cast<std::uint64_t>(text[i] - '0');
-      if (magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) fits = false;
-      else magnitude = magnitude * 10 + digit;
-    }
-    constexpr auto kInt64Max = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-    if (fits && negative && magnitude <= kInt64Max + 1) {
-      value.kind = Scalar::Kind::kInt;
-      value.int_value = magnitude == kInt64Max + 1 ? std::numeric_limits<std::int64_t>::min()
-                                                   : -static_cast<std::int64_t>(magnitude);
-      return true;
-    }
-    if (fits && !negative) {
-      if (magnitude <= kInt64Max) {
-        value.kind = Scalar::Kind::kInt;
-        value.int_value = static_cast<std::int64_t>(magnitude);
-      } else {
-        value.kind = Scalar::Kind::kUint;
-        value.uint_value = magnitude;
-      }
-      return true;
-    }
-  }
-  // A real: the document's reader rejects one beyond the range of a double.
-  const std::string copy(text, length);
-  const double real = std::strtod(copy.c_str(), nullptr);
-  if (std::isinf(real)) return false;
-  value.kind = Scalar::Kind::kReal;
-  return true;
-}
+// The reply's text as the reader takes it: read where it lies (it must end in a NUL, where
+// the reading stops), each string decoded into the start of a scratch buffer that the next
+// string overwrites (the handler copies what it keeps). The buffer holds as many bytes as the
+// text: no string decodes longer than that.
+class ScratchStream {
+ public:
+  using Ch = char;
+
+  ScratchStream(const char* text, char* scratch) : start_(text), at_(text), scratch_(scratch) {}
+
+  Ch Peek() const { return *at_; }
+  Ch Take() { return *at_++; }
+  std::size_t Tell() const { return static_cast<std::size_t>(at_ - start_); }
+  Ch* PutBegin() { return put_ = scratch_; }
+  void Put(Ch c) { *put_++ = c; }
+  std::size_t PutEnd(Ch* begin) { return static_cast<std::size_t>(put_ - begin); }
+  void Flush() {}
+
+ private:
+  const char* start_;
+  const char* at_;
+  char* scratch_;
+  char* put_ = nullptr;
+};
+
+}  // namespace
+}  // namespace games
+
+namespace rapidjson {
+template <>
+struct StreamTraits<games::ScratchStream> {
+  enum { copyOptimization = 1 };
+};
+}  // namespace rapidjson
+
+namespace games {
+namespace {
 
 // The streaming reader's handler: keeps "resultCode", builds a record from each object of
 // "result" as soon as it ends, and skips everything else. Returning false stops the parse;
@@ -184,15 +180,35 @@ class ListHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ListH
     value.flag = flag;
     return OnScalar(value);
   }
-  bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
-    Scalar value;
-    if (!ReadNumber(text, length, value)) return Unsure();
+  // Integers that fit 64 bits signed or unsigned, anything else a real, as the document's
+  // reader takes them (which rejects a real beyond the range of a double).
+  bool Int(int number) { return Integer(number); }
+  bool Int64(std::int64_t number) { return Integer(number); }
+  bool Uint(unsigned number) { return Integer(number); }
+  bool Uint64(std::uint64_t number) {
+    if (number <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+      return Integer(static_cast<std::int64_t>(number));
+    Scalar value{Scalar::Kind::kUint};
+    value.uint_value = number;
     return OnScalar(value);
   }
+  bool Double(double number) {
+    // Near the end of the range the reader's rounding may differ from the document's.
+    if (!(std::fabs(number) < 1e308)) return Unsure();
+    return OnScalar(Scalar{Scalar::Kind::kReal});
+  }
   bool String(const char* text, rapidjson::SizeType length, bool) {
-    // Read in place: the text stays in the buffer until the whole reply is read.
+    // The reader's copy lasts for this call only: a text that is kept (the code, an entry's
+    // member) is copied into a buffer of its own, reused from entry to entry.
+    if (skipping_) return true;
+    std::string* kept = nullptr;
+    if (depth_ == 1 && root_key_ == RootKey::kCode) kept = &code_text_;
+    else if (depth_ == 3 && field_ != GameKey::kCount) kept = &texts_[static_cast<std::size_t>(field_)];
     Scalar value{Scalar::Kind::kString};
-    value.text = std::string_view(text, length);
+    if (kept != nullptr) {
+      kept->assign(text, length);
+      value.text = *kept;
+    }
     return OnScalar(value);
   }
   bool StartObject() { return OnStart(/*object=*/true); }
@@ -219,6 +235,12 @@ class ListHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ListH
   bool Unsure() {
     unsure = true;
     return false;
+  }
+
+  bool Integer(std::int64_t number) {
+    Scalar value{Scalar::Kind::kInt};
+    value.int_value = number;
+    return OnScalar(value);
   }
 
   bool OnScalar(const Scalar& value) {
@@ -305,6 +327,8 @@ class ListHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ListH
   RootKey root_key_ = RootKey::kOther;
   GameKey field_ = GameKey::kCount;
   std::array<Scalar, static_cast<std::size_t>(GameKey::kCount)> fields_{};
+  std::array<std::string, static_cast<std::size_t>(GameKey::kCount)> texts_;  // fields_' texts
+  std::string code_text_;
 };
 
 // The code as ParseResponseCode reads it.
@@ -327,20 +351,23 @@ int Accept(GameListBuilder& list, std::map<int, GameInfo>& games) {
 }
 
 // -1: the stream cannot say; otherwise the result.
-int ReadByStream(std::string_view reply, std::map<int, GameInfo>& games) {
-  // The reader decodes the strings in place, in a copy (the document may need the reply).
-  std::string buffer;
-  if (reply.find("\\u") != std::string_view::npos) {
-    if (!foundation::RewriteJsonEscapes(reply, buffer)) return -1;
-  } else {
-    buffer.assign(reply);
+int ReadByStream(const std::string& reply, std::map<int, GameInfo>& games) {
+  // The reply is read where it lies (the document may need it as it came); only \\u
+  // escapes, which the program decodes by its own rule, take a rewritten copy.
+  std::string rewritten;
+  const std::string* text = &reply;
+  if (reply.find("\\u") != std::string::npos) {
+    if (!foundation::RewriteJsonEscapes(reply, rewritten)) return -1;
+    text = &rewritten;
   }
   ListHandler handler;
-  rapidjson::InsituStringStream stream(buffer.data());
+  // Only its first pages are ever written: the longest string of the text.
+  const auto scratch = std::make_unique_for_overwrite<char[]>(text->size() + 1);
+  ScratchStream stream(text->c_str(), scratch.get());
   rapidjson::Reader reader;
+  // In place: strings go to the stream's scratch buffer, never into the reply.
   constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseIterativeFlag |
-                              rapidjson::kParseStopWhenDoneFlag |
-                              rapidjson::kParseNumbersAsStringsFlag;
+                              rapidjson::kParseStopWhenDoneFlag;
   if (!reader.Parse<kFlags>(stream, handler) || handler.unsure) return -1;
   // An object whose "resultCode" is 1 and whose "result" is an array.
   if (CodeOf(handler.code) != kSuccessCode || !handler.result_is_array) return kRejected;
@@ -372,7 +399,7 @@ std::map<int, GameInfo> GameListBuilder::Finish() {
   return std::move(games_);
 }
 
-int ReadGameListReply(std::string_view reply, std::map<int, GameInfo>& games, ListReader reader) {
+int ReadGameListReply(const std::string& reply, std::map<int, GameInfo>& games, ListReader reader) {
   if (reader != ListReader::kDocument) {
     const int result = ReadByStream(reply, games);
     if (result >= 0 || reader == ListReader::kStreamOnly) return result;

@@ -28,7 +28,7 @@ enum class ListReader {
 // "result" an array that holds at least one game entry (entries that are no objects are
 // skipped; of two with one id the first is kept), then `games` is replaced; 0 otherwise,
 // `games` untouched. Both readers give the same records for every reply.
-int ReadGameListReply(std::string_view reply, std::map<int, GameInfo>& games,
+int ReadGameListReply(const std::string& reply, std::map<int, GameInfo>& games,
                       ListReader reader = ListReader::kStream);
 
 // The records of a list as they are read: the first record of each id is kept, built in

@@ -1,5 +1,7 @@
 #include "games/product_info.h"
 
+#include <algorithm>
+#include <charconv>
 #include <optional>
 
 #include "foundation/app_folders.h"
@@ -62,9 +64,11 @@ namespace {
 // Where the registry holds the product's install folder; nothing when it says nowhere.
 std::optional<foundation::RegStringRequest> InstallFolderSource(const ProductInfo& product) {
   if (product.installType != kInstallOwnSetup) {
-    return foundation::RegStringRequest{
-        L"HKEY_CURRENT_USER", L"SOFTWARE\\TesselClient\\Games\\" + std::to_wstring(product.id),
-        L"Path"};
+    char digits[16];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, product.id);
+    std::wstring key = L"SOFTWARE\\TesselClient\\Games\\";
+    key.append(digits, end);
+    return foundation::RegStringRequest{L"HKEY_CURRENT_USER", std::move(key), L"Path"};
   }
   if (product.locationSearchType == 0) {
     std::vector<std::wstring> parts = SplitAtCommas(product.searchString);
@@ -100,20 +104,32 @@ void ProductInfo::SetInstallFolder(std::wstring folder) {
 void ProductInfo::RefreshInstallState() { SetInstallFolder(InstallFolder()); }
 
 void RefreshInstallStates(const std::vector<ProductInfo*>& products) {
+  // A few hundred products a pass: the requests and what the registry makes of them cost
+  // about a kilobyte each, and a whole catalogue's worth at once would leave tens of
+  // megabytes of freed heap behind the records.
+  constexpr std::size_t kPerPass = 512;
   std::vector<foundation::RegStringRequest> requests;
   std::vector<ProductInfo*> asking;
-  requests.reserve(products.size());
-  asking.reserve(products.size());
-  for (ProductInfo* product : products) {
-    if (auto source = InstallFolderSource(*product)) {
-      requests.push_back(std::move(*source));
-      asking.push_back(product);
-    } else {
-      product->SetInstallFolder(L"");
+  for (std::size_t first = 0; first < products.size(); first += kPerPass) {
+    const std::size_t end = std::min(products.size(), first + kPerPass);
+    requests.clear();
+    asking.clear();
+    requests.reserve(end - first);
+    asking.reserve(end - first);
+    for (std::size_t i = first; i < end; ++i) {
+      ProductInfo* product = products[i];
+      if (auto source = InstallFolderSource(*product)) {
+        requests.push_back(std::move(*source));
+        asking.push_back(product);
+      } else {
+        product->SetInstallFolder(L"");
+      }
     }
+    if (requests.empty()) continue;
+    std::vector<std::wstring> folders = foundation::ReadRegStringsW(std::move(requests));
+    for (std::size_t i = 0; i < asking.size(); ++i)
+      asking[i]->SetInstallFolder(std::move(folders[i]));
   }
-  std::vector<std::wstring> folders = foundation::ReadRegStringsW(std::move(requests));
-  for (std::size_t i = 0; i < asking.size(); ++i) asking[i]->SetInstallFolder(std::move(folders[i]));
 }
 
 void ProductInfo::UpdateInstallState() {

@@ -138,7 +138,8 @@ struct GameInfo : ProductInfo {
   bool RunConfigTool();
 };
 
-// RefreshInstallState of every product, their install folders read in one registry pass.
+// RefreshInstallState of every product, their install folders read a few hundred to a
+// registry pass.
 void RefreshInstallStates(const std::vector<ProductInfo*>& products);
 
 struct PackageInfo : ProductInfo {

@@ -4,6 +4,7 @@
 #include "foundation/relative_path_check.h"
 #include "foundation/text_conversions.h"
 #include "games/product_info.h"
+#include "games/utf8_text.h"
 #include "platform/win/paths.h"
 
 namespace games {
@@ -34,6 +35,14 @@ const SaveDataBases& SaveDataBaseFolders() {
   return bases;
 }
 
+// WideToAnsi: ASCII text is the same in the ANSI code pages (a catalogue's folders mostly are).
+std::string AnsiOf(const std::wstring& wide) {
+  for (const wchar_t c : wide) {
+    if (c <= 0 || c >= 0x80) return foundation::WideToAnsi(wide);
+  }
+  return std::string(wide.begin(), wide.end());
+}
+
 }  // namespace
 
 void GameInfo::ResolveSaveDataFolder(int kind, const std::string& sub_folder) {
@@ -42,19 +51,19 @@ void GameInfo::ResolveSaveDataFolder(int kind, const std::string& sub_folder) {
 }
 
 void GameInfo::ApplySaveDataFolder(int kind, const std::string& sub_folder) {
-  std::wstring base;
+  const std::wstring* base = nullptr;
   switch (kind) {
-    case 1: base = SaveDataBaseFolders().documents; break;
-    case 2: base = SaveDataBaseFolders().profile; break;
+    case 1: base = &SaveDataBaseFolders().documents; break;
+    case 2: base = &SaveDataBaseFolders().profile; break;
     case 3:
-    case 4: base = SaveDataBaseFolders().roaming; break;
-    case 5: base = installpath; break;
+    case 4: base = &SaveDataBaseFolders().roaming; break;
+    case 5: base = &installpath; break;
     default: return;
   }
-  const std::wstring sub = foundation::Utf8ToWide(sub_folder);
+  const std::wstring sub = Utf8ToWideText(sub_folder);
   if (!sub.empty() && !foundation::IsSafeRelativePath(sub)) return;
-  const std::string base_ansi = foundation::WideToAnsi(base);
-  const std::string sub_ansi = foundation::WideToAnsi(sub);
+  const std::string base_ansi = AnsiOf(*base);
+  const std::string sub_ansi = AnsiOf(sub);
   std::string folder;
   folder.reserve(base_ansi.size() + sub_ansi.size());
   folder.append(base_ansi).append(sub_ansi);

@@ -135,6 +135,8 @@ TEST(GameListReply, BothReadersGiveEqualRecords) {
        true, 1},
       {Reply(R"({"NGD_GameId":1,"NGD_ShortName":1.5})"), false, 1},  // a real as text
       {Reply(R"({"NGD_GameId":1,"Score":1e400})"), false, 0},         // beyond a double
+      {Reply(R"({"NGD_GameId":1,"Score":1.7976931348623157e308})"), false, 1},  // the largest
+      {Reply(R"({"NGD_GameId":1,"NGD_RunParam":")" + std::string(70000, 'p') + R"(\n"})"), true, 1},
       {Reply(R"({"NGD_GameId":01})"), false, 1},                      // a lenient number
       // The \u rules of the text pre-pass.
       {Reply(R"({"NGD_GameId":1,"NGD_ShortName":"\u4ed9\u5251","EnglishName":"\u4ed9"})"), true,
@@ -186,8 +188,8 @@ TEST(GameListReply, TheSimulatorsCatalogueReadsTheSameBothWays) {
   }
 }
 
-// The install states of the whole list come from one registry pass, each game's from its own
-// registry entry.
+// The install states of the whole list come from registry passes over many games at once,
+// each game's from its own registry entry.
 TEST(GameListReply, InstallStatesAndSaveFoldersOfTheWholeList) {
   test_support::ScopedRoot root;
   test_support::SetRegistryString(win::HKEY_CURRENT_USER, L"SOFTWARE\\TesselClient\\Games\\10007",
@@ -234,6 +236,42 @@ TEST(GameListReply, InstallStatesAndSaveFoldersOfTheWholeList) {
     EXPECT_EQ(alone.installpath, game.installpath) << id;
     EXPECT_EQ(alone.status, game.status) << id;
   }
+}
+
+// A list of several passes' worth: games without a registry entry to read between those with
+// one, installed games in every pass.
+TEST(GameListReply, InstallStatesOfAListOfManyPasses) {
+  test_support::ScopedRoot root;
+  std::string entries;
+  for (int i = 0; i < 1300; ++i) {
+    const int id = 20000 + i;
+    if (!entries.empty()) entries += ',';
+    if (i % 3 == 2) {  // nothing to read: "NGD_Location" is not a registry triple
+      entries += "{\"NGD_GameId\":" + std::to_string(id) + ",\"NGD_InstallType\":0}";
+      continue;
+    }
+    entries += "{\"NGD_GameId\":" + std::to_string(id) + ",\"NGD_InstallType\":2}";
+    if (i % 97 == 0) {
+      const std::wstring folder = L"C:\\Games\\G" + std::to_wstring(id);
+      test_support::SetRegistryString(win::HKEY_CURRENT_USER,
+                                      L"SOFTWARE\\TesselClient\\Games\\" + std::to_wstring(id),
+                                      L"Path", folder);
+      std::filesystem::create_directories(*win::ToHostPath(folder));
+    }
+  }
+  std::map<int, GameInfo> games;
+  ASSERT_EQ(ReadGameListReply(Reply(entries), games, ListReader::kStreamOnly), 1);
+  ASSERT_EQ(games.size(), 1300u);
+  int installed = 0;
+  for (const auto& [id, game] : games) {
+    const int i = id - 20000;
+    const bool expected = i % 3 != 2 && i % 97 == 0;
+    EXPECT_EQ(game.status == kStatusInstalled, expected) << id;
+    EXPECT_EQ(game.installpath,
+              expected ? L"C:\\Games\\G" + std::to_wstring(id) + L"\\" : L"") << id;
+    installed += game.status == kStatusInstalled;
+  }
+  EXPECT_EQ(installed, 10);
 }
 
 }  // namespace
