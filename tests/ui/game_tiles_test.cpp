@@ -227,6 +227,19 @@ TEST_F(GameTilesTest, ClickingATileSelectsItAndShowsItsLauncherPage) {
   EXPECT_EQ(pages_->gameInfoLoads.back(), "http://launch.test/launcherhtml/launcher_10004.html");
 }
 
+// The first game of a user who had none, put on the recent list while another tab shows.
+TEST_F(GameTilesTest, TheFirstRecentGameShowsItsTileOnMyGames) {
+  CBoxMainWindow& window = Open();
+  AddGame(10001);
+  OpenWithGames({10001});
+  Click(L"myGame");
+  EXPECT_EQ(TileIds(), (std::vector<int>{10001}));
+  EXPECT_TRUE(Shown(L"GameListDemo"));
+  EXPECT_EQ(window.SelectedTile(), 0);
+  ASSERT_FALSE(pages_->gameInfoLoads.empty());
+  EXPECT_EQ(pages_->gameInfoLoads.back(), "http://launch.test/launcherhtml/launcher_10001.html");
+}
+
 TEST_F(GameTilesTest, TheListOptionsSwitchBetweenRecentLocalAndBoughtGames) {
   Open();
   AddGame(10001);
