@@ -17,10 +17,9 @@ endfunction()
 
 # parvolo_test_code(<target>)
 #   Test code is built without optimisation, which halves its compile time; the code under
-#   test keeps the build's flags. Every test object is compiled for threads (as most already
-#   were through their libraries), so that all can share one precompiled header.
+#   test keeps the build's flags.
 function(parvolo_test_code target)
-  target_compile_options(${target} PRIVATE -O0 -pthread)
+  target_compile_options(${target} PRIVATE -O0)
 endfunction()
 
 # parvolo_tests(<folder> LIBS <libs...>)
@@ -53,9 +52,6 @@ function(parvolo_tests folder)
     # A test program is one file: batching would only rename its object.
     set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
     parvolo_test_code(${target})
-    if(TARGET parvolo_test_pch)
-      target_precompile_headers(${target} REUSE_FROM parvolo_test_pch)
-    endif()
     target_link_libraries(${target} PRIVATE parvolo_test_support ${ARG_LIBS})
     if(label STREQUAL "gui")
       target_link_libraries(${target} PRIVATE parvolo_test_gui_support)
