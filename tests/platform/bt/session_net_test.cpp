@@ -317,7 +317,10 @@ TEST_F(BtSessionTest, APartialDownloadContinuesAfterARestart) {
 TEST_F(BtSessionTest, AFullDiskEndsInTheErrorState) {
   auto seed = StartSeed("127.0.0.2", data_);
   test_support::SmallFolder small(save_folder_, 64 * 1024);
-  bt::Session leecher(bt::LoopbackSettings("127.0.0.3"));
+  // The resume asked by hand, without the session's own look for free space beside it.
+  bt::Settings settings = bt::LoopbackSettings("127.0.0.3");
+  settings.free_space_check_interval = std::chrono::minutes(10);
+  bt::Session leecher(settings);
   const bt::Handle handle = leecher.AddDownloader(torrent_, save_folder_, status_folder_);
   ASSERT_NE(handle, 0u);
   ASSERT_TRUE(ConnectUntilState(leecher, handle, "127.0.0.2", seed->ListenPort(), bt::kStateError));
