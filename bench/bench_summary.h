@@ -8,9 +8,27 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench_summary {
+
+// One interleaved round: ours and the anchor run once each, the one that goes first taking
+// turns from round to round; their results as {ours, anchor}.
+template <typename Ours, typename Anchor>
+std::pair<double, double> InterleavedRound(bool& ours_first, Ours&& ours, Anchor&& anchor) {
+  double ours_result = 0;
+  double anchor_result = 0;
+  if (ours_first) {
+    ours_result = ours();
+    anchor_result = anchor();
+  } else {
+    anchor_result = anchor();
+    ours_result = ours();
+  }
+  ours_first = !ours_first;
+  return {ours_result, anchor_result};
+}
 
 inline double Median(std::vector<double> values) {
   if (values.empty()) return 0;

@@ -174,17 +174,8 @@ void BM_SaveAll(benchmark::State& state) {
       totals.plain_cpu += bench_summary::ProcessCpuSeconds() - cpu;
       return took;
     };
-    double took = 0;
-    double plain_took = 0;
-    if (ours_first) {
-      took = run_ours();
-      plain_took = run_plain();
-    } else {
-      plain_took = run_plain();
-      took = run_ours();
-    }
+    const auto [took, plain_took] = bench_summary::InterleavedRound(ours_first, run_ours, run_plain);
     AddRound(totals, took, plain_took);
-    ours_first = !ours_first;
     state.SetIterationTime(took);
   }
   Report(state, totals, g_save);
@@ -220,17 +211,8 @@ void BM_LoadGames(benchmark::State& state) {
       totals.plain_cpu += bench_summary::ProcessCpuSeconds() - cpu;
       return took;
     };
-    double took = 0;
-    double plain_took = 0;
-    if (ours_first) {
-      took = run_ours();
-      plain_took = run_plain();
-    } else {
-      plain_took = run_plain();
-      took = run_ours();
-    }
+    const auto [took, plain_took] = bench_summary::InterleavedRound(ours_first, run_ours, run_plain);
     AddRound(totals, took, plain_took);
-    ours_first = !ours_first;
     state.SetIterationTime(took);
     loaded.reset();
     plain_free_rows(rows, count);

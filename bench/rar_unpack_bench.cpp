@@ -137,16 +137,7 @@ void BM_Rar5Stored_1GiB_CaskelThenBsdtar(benchmark::State& state) {
       return TimeOne(WorkFolder() / "out-bsdtar",
                      [&](const fs::path& out) { return RunBsdtar(archive, out); }, anchor_bytes);
     };
-    double ours_seconds = 0;
-    double anchor_seconds = 0;
-    if (ours_first) {
-      ours_seconds = ours();
-      anchor_seconds = anchor();
-    } else {
-      anchor_seconds = anchor();
-      ours_seconds = ours();
-    }
-    ours_first = !ours_first;
+    const auto [ours_seconds, anchor_seconds] = bench_summary::InterleavedRound(ours_first, ours, anchor);
     if (ours_seconds < 0 || anchor_seconds < 0 || ours_bytes != anchor_bytes) {
       state.SkipWithError(("unpacking failed or differed: " + error).c_str());
       return;

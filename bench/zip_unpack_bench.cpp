@@ -105,16 +105,7 @@ void BM_Zip_65535Entries_UnzipToFolderThenUnzip(benchmark::State& state) {
         return Run({"unzip", "-qo", archive.string(), "-d", out.string()}, WorkFolder());
       });
     };
-    double ours_seconds = 0;
-    double anchor_seconds = 0;
-    if (ours_first) {
-      ours_seconds = ours();
-      anchor_seconds = anchor();
-    } else {
-      anchor_seconds = anchor();
-      ours_seconds = ours();
-    }
-    ours_first = !ours_first;
+    const auto [ours_seconds, anchor_seconds] = bench_summary::InterleavedRound(ours_first, ours, anchor);
     if (ours_seconds < 0 || anchor_seconds < 0) {
       state.SkipWithError("not every entry was unpacked");
       return;
