@@ -2,11 +2,9 @@
 # The hand-over and on-screen tests run the main window, which writes its marker file beside
 # the test program: they take turns with the main window's tests.
 parvolo_tests(ui/account LIBS parvolo_ui parvolo_platform_sim RESOURCE_LOCK program_folder_marker)
-file(GLOB dialogs_account_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/ui/account/*_test.cpp)
-foreach(source IN LISTS dialogs_account_tests)
-  get_filename_component(name ${source} NAME_WE)
-  target_compile_definitions(ui_account_${name} PRIVATE PARVOLO_SKIN_DIR="${PARVOLO_SKIN_DIR}")
-  add_dependencies(ui_account_${name} parvolo_skins)
+foreach(program IN LISTS PARVOLO_TEST_PROGRAMS_ui_account)
+  target_compile_definitions(${program} PRIVATE PARVOLO_SKIN_DIR="${PARVOLO_SKIN_DIR}")
+  add_dependencies(${program} parvolo_skins)
 endforeach()
 # The hand-over test runs the real main window over a client core.
 if(TARGET ui_account_login_hand_over_net_test)

@@ -16,8 +16,9 @@ TEST(ProgramPaths, ProgramPathFolderAndNameAgree) {
   ASSERT_FALSE(folder.empty());
   EXPECT_EQ(folder.back(), L'\\');
   EXPECT_EQ(folder + foundation::GetProgramFileName(true), path);
-  EXPECT_EQ(foundation::GetProgramFileName(), L"foundation_program_paths_test");
-  EXPECT_EQ(foundation::GetProgramBaseNameA(), "foundation_program_paths_test");
+  const std::string exe = fs::read_symlink("/proc/self/exe").filename().string();
+  EXPECT_EQ(foundation::GetProgramFileName(), std::wstring(exe.begin(), exe.end()));
+  EXPECT_EQ(foundation::GetProgramBaseNameA(), exe);
   EXPECT_EQ(foundation::GetProgramPathA(), win::EncodeCodePage(win::kCodePageAnsi, path));
   EXPECT_EQ(foundation::GetProgramFolderA(), win::EncodeCodePage(win::kCodePageAnsi, folder));
   EXPECT_EQ(*win::ToHostPath(path), fs::read_symlink("/proc/self/exe"));

@@ -20,27 +20,27 @@
 namespace games {
 namespace {
 
-std::string Utf8(const std::wstring& text) { return foundation::WideToUtf8(text); }
+std::string ReplyUtf8(const std::wstring& text) { return foundation::WideToUtf8(text); }
 
 // Every field of every record, one line each.
 std::string Describe(const std::map<int, GameInfo>& games) {
   std::ostringstream out;
   const auto picture = [&](const PictureInfo& p) {
-    out << Utf8(p.fileName) << '|' << Utf8(p.filePath) << '|' << p.url << '|';
+    out << ReplyUtf8(p.fileName) << '|' << ReplyUtf8(p.filePath) << '|' << p.url << '|';
   };
   for (const auto& [id, g] : games) {
-    out << id << ':' << g.id << '|' << g.productType << '|' << Utf8(g.gameName) << '|'
+    out << id << ':' << g.id << '|' << g.productType << '|' << ReplyUtf8(g.gameName) << '|'
         << g.productName << '|' << g.torrentUrl << '|';
     picture(g.icon);
     picture(g.shortcutIcon);
     picture(g.background);
     picture(g.cover);
-    out << Utf8(g.gameLauncherEXE) << '|' << Utf8(g.gameRealRunExe) << '|' << Utf8(g.setupFile)
-        << '|' << Utf8(g.unSetupExePath) << '|' << Utf8(g.installpath) << '|'
-        << Utf8(g.runParam) << '|' << g.locationSearchType << '|' << Utf8(g.searchString) << '|'
+    out << ReplyUtf8(g.gameLauncherEXE) << '|' << ReplyUtf8(g.gameRealRunExe) << '|' << ReplyUtf8(g.setupFile)
+        << '|' << ReplyUtf8(g.unSetupExePath) << '|' << ReplyUtf8(g.installpath) << '|'
+        << ReplyUtf8(g.runParam) << '|' << g.locationSearchType << '|' << ReplyUtf8(g.searchString) << '|'
         << g.gameSize << '|' << g.gameSpace << '|' << g.needsSave << '|' << g.status << '|'
-        << g.installType << '|' << Utf8(g.gameType) << '|' << g.launchType << '|'
-        << g.launchPageUrl << '|' << g.maskColorID << '|' << Utf8(g.configExePath) << '|'
+        << g.installType << '|' << ReplyUtf8(g.gameType) << '|' << g.launchType << '|'
+        << g.launchPageUrl << '|' << g.maskColorID << '|' << ReplyUtf8(g.configExePath) << '|'
         << g.savedataFolder << '|' << g.uploadAuthority << '|' << g.compatibilityModeReg
         << '|' << g.runEnvironments.size() << '\n';
   }

@@ -37,7 +37,7 @@ using test_support::ReadBytes;
 using test_support::WaitUntil;
 using test_support::WriteBytes;
 
-constexpr std::size_t kSize = 256 * 1024;
+constexpr std::size_t kSaveSize = 256 * 1024;
 
 std::wstring Win(const fs::path& host) { return win::ToWindowsPath(host); }
 
@@ -75,7 +75,7 @@ class GameManagementQueueTest : public test_support::CatalogueSimulatorTest {
 
   void AddPackage(int id, const std::string& folder, const std::string& file, int seed) {
     const fs::path data = root_ / "seed" / folder / file;
-    WriteBytes(data, test_support::RandomBytes(kSize, seed));
+    WriteBytes(data, test_support::RandomBytes(kSaveSize, seed));
     const fs::path torrent = root_ / (folder + ".torrent");
     test_support::MakeTorrent(data, torrent);
     server_.Serve("/" + folder + "/game.torrent", ReadBytes(torrent));
@@ -146,8 +146,8 @@ TEST_F(GameManagementQueueTest, SecondPackageWaitsAndStartsWhenTheFirstFinishes)
   EXPECT_EQ(log_->events, (std::vector<std::pair<int, int>>{{0, kEventTaskRestarted}}));
   EXPECT_EQ(second->taskStatus, kTaskRunning);
   DownloadToTheEnd(second);
-  EXPECT_EQ(ReadBytes(*win::ToHostPath(save_ + L"\\two.bin")), test_support::RandomBytes(kSize, 2));
-  EXPECT_EQ(ReadBytes(*win::ToHostPath(save_ + L"\\one.bin")), test_support::RandomBytes(kSize, 1));
+  EXPECT_EQ(ReadBytes(*win::ToHostPath(save_ + L"\\two.bin")), test_support::RandomBytes(kSaveSize, 2));
+  EXPECT_EQ(ReadBytes(*win::ToHostPath(save_ + L"\\one.bin")), test_support::RandomBytes(kSaveSize, 1));
 
 }
 

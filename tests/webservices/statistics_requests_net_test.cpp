@@ -23,8 +23,8 @@ namespace {
 
 using test_support::DesCbcDecryptHex;
 
-constexpr const char* kUser = "player%40mail.example";
-constexpr const char* kPassword = "5F4DCC3B5AA765D61D8327DEB882CF99";
+constexpr const char* kStatsUser = "player%40mail.example";
+constexpr const char* kStatsPassword = "5F4DCC3B5AA765D61D8327DEB882CF99";
 
 class StatisticsTest : public SimulatedServicesTest {
  protected:
@@ -100,7 +100,7 @@ TEST_F(StatisticsTest, CompleteTaskWithNothingNewSendsNoLog) {
 
 TEST_F(StatisticsTest, RunDurationWithoutSwitchesReportsZeroForEveryTab) {
   TabUsageStats usage([] { return std::int64_t{1000}; });
-  EXPECT_EQ(usage.Report(kUser, kPassword), 1);
+  EXPECT_EQ(usage.Report(kStatsUser, kStatsPassword), 1);
   EXPECT_EQ(OnlyBody(kStatisticsServiceUrl),
             "action=client_run_duration&JsonData={\"password\":\"5F4DCC3B5AA765D61D8327DEB882CF99\","
             "\"quit\":\"" + usage.quitTime() + "\",\"startup\":\"" + usage.startTime() +
@@ -126,7 +126,7 @@ TEST_F(StatisticsTest, RunDurationCarriesCountedVisits) {
   now += 130;
   usage.SwitchTab(1);
   now += 999;  // the tab shown at the report is not counted
-  usage.Report(kUser, kPassword);
+  usage.Report(kStatsUser, kStatsPassword);
   const Json::Value tabs = family_->Reports().at(0).data["tab_hits"];
   ASSERT_EQ(tabs.size(), 4u);
   EXPECT_EQ(tabs[1]["hits"].asInt(), 1);
@@ -137,8 +137,8 @@ TEST_F(StatisticsTest, RunDurationCarriesCountedVisits) {
 }
 
 TEST_F(StatisticsTest, InstalledGamesAscendingOrNull) {
-  EXPECT_EQ(ReportInstalledGames(kUser, kPassword, {}), 1);
-  EXPECT_EQ(ReportInstalledGames(kUser, kPassword, {10005, 10001, 10003}), 1);
+  EXPECT_EQ(ReportInstalledGames(kStatsUser, kStatsPassword, {}), 1);
+  EXPECT_EQ(ReportInstalledGames(kStatsUser, kStatsPassword, {10005, 10001, 10003}), 1);
   EXPECT_EQ(Bodies(kStatisticsServiceUrl),
             (std::vector<std::string>{
                 "action=installed&JsonData={\"ids\":null,\"password\":\"5F4DCC3B5AA765D61D8327DEB882CF99\",\"userid\":\"player%40mail.example\"}\n",
@@ -153,7 +153,7 @@ TEST_F(StatisticsTest, HardwareConfigInWholeGibibytes) {
   info.directXVersion = "DirectX 11.0";
   info.osName = "Windows 7 Ultimate 64bit SP1";
   info.memoryBytes = (std::uint64_t{8} << 30) + (100 << 20);
-  EXPECT_EQ(ReportHardwareConfig(kUser, kPassword, info), 1);
+  EXPECT_EQ(ReportHardwareConfig(kStatsUser, kStatsPassword, info), 1);
   EXPECT_EQ(OnlyBody(kStatisticsServiceUrl),
             "action=hardware_config&JsonData={\"cpu\":\"Intel Core i5-4590 CPU @ 3.30GHz\","
             "\"directx\":\"DirectX 11.0\",\"gpu1\":\"NVIDIA GeForce GTX 960\",\"gpu1_memory\":2,"
@@ -163,13 +163,13 @@ TEST_F(StatisticsTest, HardwareConfigInWholeGibibytes) {
 }
 
 TEST_F(StatisticsTest, InstallSuccessBodyAndResult) {
-  EXPECT_EQ(ReportInstallSuccess(kUser, 10001), 1);
+  EXPECT_EQ(ReportInstallSuccess(kStatsUser, 10001), 1);
   EXPECT_EQ(OnlyBody(kStatisticsServiceUrl),
             R"(action=installsuccess&JsonData={"userid":"player%40mail.example","gameId":10001})");
   Script(kStatisticsServiceUrl, R"({"resultCode":0,"result":"no"})");
-  EXPECT_EQ(ReportInstallSuccess(kUser, 10001), 0);
+  EXPECT_EQ(ReportInstallSuccess(kStatsUser, 10001), 0);
   Drop(kStatisticsServiceUrl);
-  EXPECT_EQ(ReportInstallSuccess(kUser, 10001), -1);
+  EXPECT_EQ(ReportInstallSuccess(kStatsUser, 10001), -1);
 }
 
 TEST_F(StatisticsTest, StatisticsTextIsEscapedAsJson) {
@@ -197,7 +197,7 @@ TEST_F(PlayTimeTest, MinutesGoOutEncipheredWithTheDesSetting) {
   for (const auto& c : cases) {
     ASSERT_TRUE(foundation::ConfigureDesCipher(c.settings));
     sim_.ClearRequests();
-    ReportPlayTime(kUser, 10001, c.minutes);
+    ReportPlayTime(kStatsUser, 10001, c.minutes);
     const std::string body = OnlyBody(kEditServiceUrl);
     const std::string head =
         R"(JsonData={"code":"21002","userid":"player%40mail.example","GameId":10001,"GameTime":")";
@@ -210,7 +210,7 @@ TEST_F(PlayTimeTest, MinutesGoOutEncipheredWithTheDesSetting) {
   }
   ASSERT_EQ(family_->PlayTimes().size(), 3u);
   EXPECT_EQ(family_->PlayTimes()[1].game_id, 10001);
-  EXPECT_EQ(family_->PlayTimes()[1].user_id, kUser);
+  EXPECT_EQ(family_->PlayTimes()[1].user_id, kStatsUser);
 }
 
 // --- Single-login check -----------------------------------------------------------------
@@ -228,7 +228,7 @@ TEST_P(LoginCheckShapeTest, HandsTheResultToTheCallback) {
   else
     Script(kLoginCheckUrl, GetParam().reply);
   int seen = -99;
-  EXPECT_TRUE(CheckLoginState(kUser, [&seen](int code) { seen = code; }));
+  EXPECT_TRUE(CheckLoginState(kStatsUser, [&seen](int code) { seen = code; }));
   EXPECT_EQ(seen, GetParam().code);
 }
 
@@ -247,16 +247,16 @@ TEST_F(StatisticsTest, LoginCheckSeesASignInOnAnotherMachine) {
   const std::string machine = foundation::GetMachineCode();
   int seen = -99;
   const auto record = [&seen](int code) { seen = code; };
-  CheckLoginState(kUser, record);
+  CheckLoginState(kStatsUser, record);
   EXPECT_EQ(seen, 0);  // never signed in
   EXPECT_EQ(OnlyBody(kLoginCheckUrl),
             "param={\"requestCode\":\"2001\",\"uid\":\"player%40mail.example\",\"mcode\":\"" +
                 machine + "\"}");
-  family_->SignIn(kUser, machine);
-  CheckLoginState(kUser, record);
+  family_->SignIn(kStatsUser, machine);
+  CheckLoginState(kStatsUser, record);
   EXPECT_EQ(seen, 0);
-  family_->SignIn(kUser, "0123456789ABCDEF0123456789ABCDEF01234567");
-  CheckLoginState(kUser, record);
+  family_->SignIn(kStatsUser, "0123456789ABCDEF0123456789ABCDEF01234567");
+  CheckLoginState(kStatsUser, record);
   EXPECT_EQ(seen, 1);
 }
 

@@ -27,12 +27,12 @@ using test_support::WaitForState;
 using test_support::WaitUntil;
 using test_support::WriteBytes;
 
-constexpr std::size_t kSize = 256 * 1024;
-constexpr int kPiece = 16 * 1024;
+constexpr std::size_t kSessionSize = 256 * 1024;
+constexpr int kSessionPiece = 16 * 1024;
 
 class BtSessionTest : public test_support::TorrentSessionTest {
  protected:
-  BtSessionTest() : TorrentSessionTest(kSize, 7, kPiece) {}
+  BtSessionTest() : TorrentSessionTest(kSessionSize, 7, kSessionPiece) {}
 
   // A seed on its own loopback address, holding `bytes` as its copy of the file.
   std::unique_ptr<bt::Session> StartSeed(const std::string& address, const std::string& bytes) {
@@ -60,7 +60,7 @@ TEST_F(BtSessionTest, DownloadsEverythingFromAPeer) {
   bt::Session leecher(bt::LoopbackSettings("127.0.0.3"));
   const bt::Handle handle = leecher.AddDownloader(torrent_, save_folder_, status_folder_);
   ASSERT_NE(handle, 0u);
-  EXPECT_EQ(leecher.TotalFileSize(handle), kSize);
+  EXPECT_EQ(leecher.TotalFileSize(handle), kSessionSize);
   ASSERT_TRUE(leecher.ConnectPeer(handle, "127.0.0.2", seed->ListenPort()));
 
   ASSERT_TRUE(WaitForState(leecher, handle, bt::kStateSeeding));
@@ -69,11 +69,11 @@ TEST_F(BtSessionTest, DownloadsEverythingFromAPeer) {
   ASSERT_TRUE(leecher.GetInfo(handle, info));
   EXPECT_EQ(info.state, bt::kStateSeeding);
   EXPECT_FLOAT_EQ(info.percent, 100.0f);
-  EXPECT_EQ(info.progress_bytes, kSize);
+  EXPECT_EQ(info.progress_bytes, kSessionSize);
   EXPECT_EQ(info.done_pieces, info.total_pieces);
-  EXPECT_EQ(info.total_pieces, static_cast<int>(kSize / kPiece));
+  EXPECT_EQ(info.total_pieces, static_cast<int>(kSessionSize / kSessionPiece));
   // The byte counters are whole as soon as the download is complete.
-  EXPECT_GE(info.downloaded_bytes, kSize);
+  EXPECT_GE(info.downloaded_bytes, kSessionSize);
 
   EXPECT_EQ(info.peer_bytes, info.downloaded_bytes);  // no HTTP source
   EXPECT_FALSE(leecher.IsPaused(handle));
@@ -104,7 +104,7 @@ TEST_F(BtSessionTest, PeersFindEachOtherThroughATracker) {
   const fs::path announced = root_ / "announced.torrent";
   test_support::OpenTracker tracker({info_hash});
   if (!tracker.running()) GTEST_SKIP() << "opentracker cannot run here";
-  test_support::MakeTorrent(seed_folder_ / "game.bin", announced, kPiece, tracker.AnnounceUrl());
+  test_support::MakeTorrent(seed_folder_ / "game.bin", announced, kSessionPiece, tracker.AnnounceUrl());
   ASSERT_EQ(hash(announced), info_hash);
   torrent_ = announced;
 
@@ -129,7 +129,7 @@ TEST_F(BtSessionTest, WebSeedsMustBeHttp) {
 
 TEST_F(BtSessionTest, APieceThatFailsItsHashIsFetchedAgainFromAGoodSource) {
   std::string corrupted = data_;
-  corrupted[3 * kPiece + 100] ^= 0x5A;
+  corrupted[3 * kSessionPiece + 100] ^= 0x5A;
   test_support::HttpFileServer bad_server;
   bad_server.Serve("/game.bin", corrupted);
   bt::Session leecher(bt::LoopbackSettings("127.0.0.3"));
@@ -257,8 +257,8 @@ TEST_F(BtSessionTest, ARestartResumesFromTheStatusFolderWithoutCheckingEveryPiec
   ASSERT_EQ(stat(DownloadedFile().c_str(), &before), 0);
   {
     std::fstream file(DownloadedFile(), std::ios::in | std::ios::out | std::ios::binary);
-    file.seekp(5 * kPiece + 7);
-    file.put(static_cast<char>(~data_[5 * kPiece + 7]));
+    file.seekp(5 * kSessionPiece + 7);
+    file.put(static_cast<char>(~data_[5 * kSessionPiece + 7]));
   }
   timespec times[2] = {before.st_atim, before.st_mtim};
   ASSERT_EQ(utimensat(AT_FDCWD, DownloadedFile().c_str(), times, 0), 0);
@@ -283,7 +283,7 @@ TEST_F(BtSessionTest, ARestartResumesFromTheStatusFolderWithoutCheckingEveryPiec
 TEST_F(BtSessionTest, APartialDownloadContinuesAfterARestart) {
   // The seed has only the first half of the pieces.
   std::string half = data_;
-  std::fill(half.begin() + kSize / 2, half.end(), '\0');
+  std::fill(half.begin() + kSessionSize / 2, half.end(), '\0');
   {
     auto seed = StartSeed("127.0.0.2", half);
     bt::Session first(bt::LoopbackSettings("127.0.0.3"));
@@ -311,7 +311,7 @@ TEST_F(BtSessionTest, APartialDownloadContinuesAfterARestart) {
   ASSERT_TRUE(WaitForState(second, handle, bt::kStateSeeding));
   EXPECT_TRUE(ReadBytes(DownloadedFile()) == data_);
   ASSERT_TRUE(second.GetInfo(handle, info));
-  EXPECT_LE(info.downloaded_bytes, kSize / 2 + 4 * kPiece);  // only the missing half came again
+  EXPECT_LE(info.downloaded_bytes, kSessionSize / 2 + 4 * kSessionPiece);  // only the missing half came again
 }
 
 TEST_F(BtSessionTest, AFullDiskEndsInTheErrorState) {
@@ -339,7 +339,7 @@ TEST_F(BtSessionTest, FilesMarkedExecutableCanBeRunOnceComplete) {
   fs::create_directories(package);
   test_support::WriteFile(package / "setup.exe", test_support::RandomBytes(40 * 1024, 1), 0755);
   test_support::WriteFile(package / "data.bin", test_support::RandomBytes(30 * 1024, 2), 0644);
-  test_support::MakeTorrent(package, root_ / "pkg.torrent", kPiece);
+  test_support::MakeTorrent(package, root_ / "pkg.torrent", kSessionPiece);
 
   bt::Session seed(bt::LoopbackSettings("127.0.0.2"));
   const bt::Handle seeding = seed.AddDownloader(root_ / "pkg.torrent", package.parent_path(), {});
@@ -369,8 +369,8 @@ TEST_F(BtSessionTest, TheTorrentFileIsRead) {
   auto info = bt::OpenTorrentFile(torrent_);
   ASSERT_TRUE(info.has_value());
   EXPECT_EQ(info->name, "game.bin");
-  EXPECT_EQ(info->total_size, kSize);
-  EXPECT_EQ(info->piece_count, static_cast<int>(kSize / kPiece));
+  EXPECT_EQ(info->total_size, kSessionSize);
+  EXPECT_EQ(info->piece_count, static_cast<int>(kSessionSize / kSessionPiece));
   EXPECT_EQ(info->info_hash.size(), 40u);
   EXPECT_FALSE(bt::OpenTorrentFile(root_ / "missing.torrent").has_value());
 }

@@ -21,14 +21,14 @@ using test_support::HttpFileServer;
 using test_support::ReadBytes;
 using test_support::WaitForState;
 
-constexpr std::size_t kSize = 200 * 1024;
+constexpr std::size_t kResumeSize = 200 * 1024;
 constexpr std::size_t kHalf = 64 * 1024;
 
 class HttpResumeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = test_support::TestOwnFolder();
-    old_ = test_support::RandomBytes(kSize, 1);
+    old_ = test_support::RandomBytes(kResumeSize, 1);
   }
 
   httpdl::Request RequestFor(const std::string& path) const {
@@ -64,11 +64,11 @@ struct ChangeCase {
 
 TEST_F(HttpResumeTest, AResumeNeverMixesTwoVersionsOfTheFile) {
   const ChangeCase cases[] = {
-      {"unchanged", kSize, false, false},
-      {"changed, same size, If-Range honoured", kSize, true, false},
-      {"changed, other size, If-Range honoured", kSize + 5000, true, false},
-      {"changed, other size, If-Range ignored", kSize - 5000, true, true},
-      {"changed, same size, If-Range ignored", kSize, true, true},
+      {"unchanged", kResumeSize, false, false},
+      {"changed, same size, If-Range honoured", kResumeSize, true, false},
+      {"changed, other size, If-Range honoured", kResumeSize + 5000, true, false},
+      {"changed, other size, If-Range ignored", kResumeSize - 5000, true, true},
+      {"changed, same size, If-Range ignored", kResumeSize, true, true},
   };
   for (const ChangeCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -99,7 +99,7 @@ TEST_F(HttpResumeTest, ARecordWithoutValidatorStillLoadsAndContinues) {
   {
     std::ofstream record(ResumeFile(), std::ios::trunc);
     record << "httpdl-resume 1\nurl=" << server_.Url("/setup.exe") << "\nfile=" << Target().string()
-           << "\nextension=part\nsize=" << kSize << "\n";
+           << "\nextension=part\nsize=" << kResumeSize << "\n";
   }
   HttpFileServer::File same{old_};
   same.etag = "\"v1\"";

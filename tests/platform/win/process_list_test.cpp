@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "platform/win/process.h"
 #include "tests/support/script_files.h"
@@ -41,7 +42,8 @@ class SleepingCopy {
 TEST(ProcessList, ListsThisProcessUnderItsFileName) {
   auto self = FindPid(getpid());
   ASSERT_TRUE(self);
-  EXPECT_EQ(self->exe_file, L"platform_win_process_list_test");
+  const std::string exe = std::filesystem::read_symlink("/proc/self/exe").filename().string();
+  EXPECT_EQ(self->exe_file, std::wstring(exe.begin(), exe.end()));
   EXPECT_EQ(self->parent_pid, getppid());
   EXPECT_EQ(self->uid, getuid());
 }

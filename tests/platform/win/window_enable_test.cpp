@@ -26,7 +26,7 @@ struct Change {
   bool operator==(const Change&) const = default;
 };
 std::vector<Change> changes;
-void Record(win::HWND hwnd, win::WindowChange change, int value) { changes.push_back({hwnd, change, value}); }
+void RecordChange(win::HWND hwnd, win::WindowChange change, int value) { changes.push_back({hwnd, change, value}); }
 
 TEST(WindowEnable, ChangesSendWmEnableOnceAndAnswerTheOldState) {
   std::vector<win::WPARAM> enables;
@@ -52,7 +52,7 @@ TEST(WindowEnable, ObserverSeesShowCommandsEnableAndForeground) {
   ScopedClass cls(L"ObserverTestClass", &win::DefWindowProcW);
   const win::HWND hwnd = win::CreateWindowExW(0, cls.name(), L"", 0);
   changes.clear();
-  win::SetWindowChangeObserver(&Record);
+  win::SetWindowChangeObserver(&RecordChange);
   win::ShowWindow(hwnd, win::SW_SHOWNORMAL);
   win::ShowWindow(hwnd, win::SW_MINIMIZE);  // visible already: still observed
   win::EnableWindow(hwnd, false);

@@ -21,14 +21,14 @@ using win_test::Record;
 using win_test::ScopedClass;
 using win_test::WindowThread;
 
-LRESULT Ignore(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT IgnoreMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   return DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
 TEST(WindowClass, NamesAreUniqueRegardlessOfCase) {
-  ScopedClass cls(L"CaseClass", Ignore);
+  ScopedClass cls(L"CaseClass", IgnoreMessage);
   WNDCLASSW again;
-  again.lpfnWndProc = Ignore;
+  again.lpfnWndProc = IgnoreMessage;
   again.lpszClassName = L"CASECLASS";
   EXPECT_EQ(RegisterClassW(again), 0);
   again.lpszClassName = L"";
@@ -40,7 +40,7 @@ TEST(WindowClass, NamesAreUniqueRegardlessOfCase) {
 
 TEST(WindowClass, CannotBeUnregisteredWhileItHasWindows) {
   WNDCLASSW wc;
-  wc.lpfnWndProc = Ignore;
+  wc.lpfnWndProc = IgnoreMessage;
   wc.lpszClassName = L"Busy";
   ASSERT_NE(RegisterClassW(wc), 0);
   HWND hwnd = CreateWindowExW(0, L"busy", L"", 0);
@@ -109,7 +109,7 @@ TEST(Window, DestroySendsDestroyThenChildrenThenNcDestroyAndInvalidatesTheHandle
 }
 
 TEST(Window, OnlyTheOwnerThreadDestroysIt) {
-  ScopedClass cls(L"Owned", Ignore);
+  ScopedClass cls(L"Owned", IgnoreMessage);
   WindowThread owner(L"Owned");
   EXPECT_FALSE(DestroyWindow(owner.hwnd()));
   EXPECT_TRUE(IsWindow(owner.hwnd()));
@@ -119,8 +119,8 @@ TEST(Window, OnlyTheOwnerThreadDestroysIt) {
 }
 
 TEST(Window, FindWindowMatchesTopLevelWindowsByClassAndTitleIgnoringCase) {
-  ScopedClass frame(L"MainFrame", Ignore);
-  ScopedClass other(L"Other", Ignore);
+  ScopedClass frame(L"MainFrame", IgnoreMessage);
+  ScopedClass other(L"Other", IgnoreMessage);
   HWND first = CreateWindowExW(0, L"MainFrame", L"One", 0);
   HWND second = CreateWindowExW(0, L"MainFrame", L"Two", 0);
   HWND child = CreateWindowExW(0, L"Other", L"Child", 0, first);
@@ -142,7 +142,7 @@ TEST(Window, FindWindowMatchesTopLevelWindowsByClassAndTitleIgnoringCase) {
 }
 
 TEST(Window, UserDataAndOwnerThread) {
-  ScopedClass cls(L"Data", Ignore);
+  ScopedClass cls(L"Data", IgnoreMessage);
   HWND hwnd = CreateWindowExW(0, L"Data", L"", 0);
   EXPECT_EQ(SetWindowLongPtrW(hwnd, GWLP_USERDATA, 42), 0);
   EXPECT_EQ(SetWindowLongPtrW(hwnd, GWLP_USERDATA, 43), 42);

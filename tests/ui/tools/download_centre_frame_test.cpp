@@ -269,19 +269,19 @@ TEST_F(DownloadCentreFrameTest, StatusButtonPausesAndResumes) {
   });
 }
 
-struct DeleteCase {
+struct CentreDeleteCase {
   const char* name;
   const char* answer;
   bool deleted;
 };
 
-void PrintTo(const DeleteCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CentreDeleteCase& c, std::ostream* os) { *os << c.name; }
 
 class DeleteDownloading : public DownloadCentreFrameTest,
-                          public testing::WithParamInterface<DeleteCase> {};
+                          public testing::WithParamInterface<CentreDeleteCase> {};
 
 TEST_P(DeleteDownloading, AsksFirstAndDeletesOnOk) {
-  const DeleteCase& c = GetParam();
+  const CentreDeleteCase& c = GetParam();
   ScriptedDownloader first;
   ScriptedDownloader second;
   AddTask(kGame, games::kTaskRunning, &first);
@@ -311,10 +311,10 @@ TEST_P(DeleteDownloading, AsksFirstAndDeletesOnOk) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, DeleteDownloading,
-                         testing::Values(DeleteCase{"Ok", "okButton", true},
-                                         DeleteCase{"Cancel", "cancleButton", false},
-                                         DeleteCase{"Closed", "", false}),
-                         [](const testing::TestParamInfo<DeleteCase>& info) {
+                         testing::Values(CentreDeleteCase{"Ok", "okButton", true},
+                                         CentreDeleteCase{"Cancel", "cancleButton", false},
+                                         CentreDeleteCase{"Closed", "", false}),
+                         [](const testing::TestParamInfo<CentreDeleteCase>& info) {
                            return std::string(info.param.name);
                          });
 
