@@ -535,6 +535,8 @@ void CBoxMainWindow::ShowTabPage(int tab, const std::string& url) {
       return;
     }
     if (previous != kTabMyGames || listKind == 0) ShowRecentList();
+    // No tile selected, or one past the list's end: the first game.
+    if (selectedTile < 0 || selectedTile >= static_cast<int>(CurrentList().size())) SelectTileAt(0);
     if (SelectedGame() == nullptr) {
       SetVisible(gameLayout, true);
       ShowNoGamesPage();
