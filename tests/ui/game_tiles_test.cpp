@@ -131,6 +131,9 @@ class GameTilesTest : public MainWindowTest {
     EXPECT_EQ(TileIds(), (std::vector<int>{10001}));
     EXPECT_TRUE(Shown(L"GameListDemo"));
     EXPECT_EQ(window_->SelectedTile(), 0);
+    // The tile is drawn selected too.
+    EXPECT_EQ(Tiles().SelectedIndex(), 0);
+    EXPECT_TRUE(static_cast<ui::Option*>(window_->Find(L"listbutton0"))->IsSelected());
     ASSERT_FALSE(pages_->gameInfoLoads.empty());
     EXPECT_EQ(pages_->gameInfoLoads.back(), "http://launch.test/launcherhtml/launcher_10001.html");
   }
