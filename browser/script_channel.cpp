@@ -58,6 +58,9 @@ void Serve(UniqueFd connection) {
   sp::Question question;
   std::string answer;
   const char* unread = ReadQuestion(connection.get(), text);
+  // Closed without a word: another program's start looking whether this channel still
+  // listens (RemoveStaleChannelFolders). It waits for no answer.
+  if (unread == nullptr && text.empty()) return;
   if (unread != nullptr || !sp::DecodeQuestion(text, question)) {
     LOG(WARNING) << "tessel_js: a question refused: " << (unread != nullptr ? unread : "not decodable") << " ("
                  << text.size() << " bytes)";

@@ -535,6 +535,10 @@ void CBoxMainWindow::ShowTabPage(int tab, const std::string& url) {
       return;
     }
     if (previous != kTabMyGames || listKind == 0) ShowRecentList();
+    // No tile selected, or one past the list's end: the first game. The tiles of a changed
+    // list show no selection until here.
+    if (selectedTile < 0 || selectedTile >= static_cast<int>(CurrentList().size())) selectedTile = 0;
+    SelectTileAt(selectedTile);
     if (SelectedGame() == nullptr) {
       SetVisible(gameLayout, true);
       ShowNoGamesPage();

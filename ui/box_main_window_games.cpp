@@ -244,7 +244,9 @@ void CBoxMainWindow::UpdateHistoryArrows() {
 
 void CBoxMainWindow::ShowHistoryEntry(const NavigationEntry& entry) {
   history->SuppressNext();
-  SelectTileAt(clientCore->Launcher() ? clientCore->Launcher()->IndexOf(entry.gameId) : INT_MAX);
+  // A page of another tab names no game: the tile selected stays.
+  if (entry.gameId != -1)
+    SelectTileAt(clientCore->Launcher() ? clientCore->Launcher()->IndexOf(entry.gameId) : INT_MAX);
   OpenInMainBrowser(entry.tab, entry.url);
 }
 

@@ -114,6 +114,29 @@ class GameTilesTest : public MainWindowTest {
     for (int i = 0; i < Tiles().GetCount(); ++i) ids.push_back(CGameLayout::TileGameId(Tiles().GetItemAt(i)));
     return ids;
   }
+  // The page view reports the load start, as it does for every page.
+  void PageStarts(std::string address) {
+    win::SendMessageW(window_->GetHWND(), foundation::WM_BROWSER_LOADING, reinterpret_cast<win::WPARAM>(&address), 1);
+  }
+  void ShowLibraryPage() {
+    Click(L"gameLibrary");
+    PageStarts("http://lib.test//Html/HomePage/HomePageHtml/homepage.html");
+  }
+  // From the game library page, with no game yet: the first game put on the recent list.
+  void ExpectTheFirstRecentGameOnMyGames() {
+    ASSERT_EQ(window_->CurrentTab(), 1);
+    AddGame(10001);
+    OpenWithGames({10001});
+    Click(L"myGame");
+    EXPECT_EQ(TileIds(), (std::vector<int>{10001}));
+    EXPECT_TRUE(Shown(L"GameListDemo"));
+    EXPECT_EQ(window_->SelectedTile(), 0);
+    // The tile is drawn selected too.
+    EXPECT_EQ(Tiles().SelectedIndex(), 0);
+    EXPECT_TRUE(static_cast<ui::Option*>(window_->Find(L"listbutton0"))->IsSelected());
+    ASSERT_FALSE(pages_->gameInfoLoads.empty());
+    EXPECT_EQ(pages_->gameInfoLoads.back(), "http://launch.test/launcherhtml/launcher_10001.html");
+  }
   void DoubleClick(ui::Control* control) {
     window_->GetPaintManager().UpdateLayout();
     const ui::Rect& r = control->GetPos();
@@ -238,6 +261,25 @@ TEST_F(GameTilesTest, TheFirstRecentGameShowsItsTileOnMyGames) {
   EXPECT_EQ(window.SelectedTile(), 0);
   ASSERT_FALSE(pages_->gameInfoLoads.empty());
   EXPECT_EQ(pages_->gameInfoLoads.back(), "http://launch.test/launcherhtml/launcher_10001.html");
+}
+
+// A page of another tab shown again (at the end of the web sign-in, by the back arrow) keeps
+// the tile selection: the first game put on the list afterwards shows on 我的游戏.
+TEST_F(GameTilesTest, TheWebSignInLeavesTheFirstRecentGameItsTile) {
+  Open();
+  ShowLibraryPage();
+  PageStarts("http://login.test/LayerLogin/BoxLoginInfo.aspx?msg=7&pwd=d");
+  win::SendMessageW(window_->GetHWND(), foundation::WM_WEB_LOGIN_FINISHED, 0, 1);
+  ExpectTheFirstRecentGameOnMyGames();
+}
+
+TEST_F(GameTilesTest, TheBackArrowLeavesTheFirstRecentGameItsTile) {
+  Open();
+  ShowLibraryPage();
+  Click(L"news");
+  PageStarts("http://lib.test/News/NewsListDJ");
+  Click(L"leftArrow");
+  ExpectTheFirstRecentGameOnMyGames();
 }
 
 TEST_F(GameTilesTest, TheListOptionsSwitchBetweenRecentLocalAndBoughtGames) {

@@ -1,7 +1,7 @@
 // The running Parvolo program's main window on a display, against the platform simulator with
 // its demo catalogue: the home page, the tabs clicked with the mouse, a second instance's URL
-// command, maximised and restored by a window manager, the exit item of the option menu and
-// SIGTERM while a dialog is open.
+// command, maximised and restored by a window manager, the exit item of the option menu,
+// SIGTERM while a dialog is open, and the first game installed after a sign-in.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -9,7 +9,9 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "platform/win/paths.h"
@@ -345,6 +347,86 @@ TEST_F(MainWindowOnScreen, TheOptionMenusExitItemEndsTheProgram) {
   EXPECT_EQ(first_->Wait(60s), 0) << first_->Errors();
   EXPECT_FALSE(fs::exists(marker));
   EXPECT_NE(first_->Errors().find("] exit"), std::string::npos);
+}
+
+// The person signs in through the login window on the game library's page, then installs
+// the first game: 我的游戏 shows its tile, selected, and its launcher page (not the no-games
+// page) without a restart.
+TEST(SignedInOnScreen, TheFirstGameInstalledAfterTheSignInShowsItsTileOnMyGames) {
+  ASSERT_TRUE(test_support::StartGuiSession());
+  platform_sim::Simulator sim;
+  StartSimulator(sim);
+  if (testing::Test::HasFatalFailure()) return;
+  auto served = [&sim](const std::string& path) {
+    for (const auto& request : sim.Requests()) {
+      const std::string_view at = request.Path();
+      if (request.service == "sites" && at.size() >= path.size() && at.substr(at.size() - path.size()) == path)
+        return true;
+    }
+    return false;
+  };
+  const fs::path program = test_support::CopyProgram(PARVOLO_PROGRAM, PARVOLO_WEB_EXTENSION_FILE);
+  test_support::StartedProgram parvolo(program, {}, {}, win::ParvoloRoot() / "signed-in");
+  const auto window = test_support::FindWindowByClass(kMainClass, 120s);
+  ASSERT_TRUE(window) << parvolo.Errors();
+  // The start page is recorded before the sign-in: the sign-in ends on it again.
+  ASSERT_TRUE(WaitUntil([&] { return parvolo.Errors().find("page loaded: ") != std::string::npos; }, 90s))
+      << parvolo.Errors();
+
+  // 登录 in the header; the account, Return, the password, Return. A click that comes before
+  // the window takes input (a loaded machine) is lost: the person clicks again.
+  std::optional<test_support::XWindowId> login;
+  for (int attempt = 0; attempt < 3 && !login; ++attempt) {
+    ASSERT_TRUE(test_support::ClickAt(*window, 790, 22));
+    login = test_support::FindWindowByClass(L"LoginFrameWnd", 10s);
+  }
+  ASSERT_TRUE(login) << parvolo.Errors();
+  std::this_thread::sleep_for(500ms);  // mapped; let it take input
+  ASSERT_TRUE(test_support::ClickAt(*login, 200, 109));
+  ASSERT_TRUE(test_support::TypeText(*login, "13800138000"));
+  ASSERT_TRUE(test_support::PressKeys(*login, "Return"));
+  ASSERT_TRUE(test_support::TypeText(*login, "parvolo123"));
+  ASSERT_TRUE(test_support::PressKeys(*login, "Return"));
+  ASSERT_TRUE(WaitUntil([&] { return parvolo.Errors().find("web sign-in finished") != std::string::npos; }, 60s))
+      << parvolo.Errors();
+
+  // The first game by an install command, answered 下载 (left of 取消).
+  test_support::StartedProgram installer(program, {"tesselclient://install/?type=game&id=20001"}, {},
+                                         win::ParvoloRoot() / "installer");
+  const auto box = test_support::FindWindowByClass(L"CommonMsgBox", 60s);
+  ASSERT_TRUE(box) << parvolo.Errors();
+  bool gone = false;
+  for (int attempt = 0; attempt < 3 && !gone; ++attempt) {
+    ASSERT_TRUE(test_support::ClickAt(*box, 210, 175));
+    gone = test_support::WaitWindowGone(L"CommonMsgBox", 5s);
+  }
+  ASSERT_TRUE(gone);
+  ASSERT_TRUE(WaitUntil([&] { return parvolo.Errors().find("installed: game 20001") != std::string::npos; }, 120s))
+      << parvolo.Errors();
+  if (const auto centre = test_support::FindWindowByClass(L"DownloadCenterFrame", 5s)) {
+    bool closed = false;
+    for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
+      ASSERT_TRUE(test_support::ClickAt(*centre, 495, 20));
+      closed = test_support::WaitWindowGone(L"DownloadCenterFrame", 5s);
+    }
+    ASSERT_TRUE(closed);
+  }
+
+  sim.ClearRequests();
+  ASSERT_TRUE(test_support::ClickAt(*window, kTabCentres[0].x, kTabCentres[0].y));
+  EXPECT_TRUE(WaitUntil([&] { return served("launcher_20001.html"); }, 30s)) << parvolo.Errors();
+  EXPECT_FALSE(served("/MyGame/NoGame"));
+  ASSERT_TRUE(test_support::MoveMouseTo(*window, 300, 20));  // off the tiles: no hover frame
+  const fs::path png = fs::path(testing::TempDir()) / "parvolo-main-signed-in-first-game.png";
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        if (!test_support::ScreenshotWindow(*window, png)) return false;
+        return test_support::CountPixelsUnlike(png, kFirstTile.x - 40, kFirstTile.y - 40, 80, 80, kListColour) > 400 &&
+               TileSelected(png, kFirstTile);
+      },
+      15s, 300ms))
+      << png;
+  sim.Stop();
 }
 
 // The X server goes while a message box runs modally over the main window: the box's run
