@@ -2,6 +2,10 @@
 
 #include <rapidjson/reader.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -123,29 +127,25 @@ struct StreamEntry {
   }
 };
 
-// The reply's text as the reader takes it: read where it lies (it must end in a NUL, where
-// the reading stops), each string decoded into the start of a scratch buffer that the next
-// string overwrites (the handler copies what it keeps). The buffer holds as many bytes as the
-// text: no string decodes longer than that.
-class ScratchStream {
- public:
+
+// The reply's text as the reader takes it: a copy, padded after its end NUL (where the
+// reading stops) with kStreamPadding bytes, whose strings are decoded in place (the handler
+// copies what it keeps).
+constexpr std::size_t kStreamPadding = 16;
+struct InPlaceStream {
   using Ch = char;
-
-  ScratchStream(const char* text, char* scratch) : start_(text), at_(text), scratch_(scratch) {}
-
-  Ch Peek() const { return *at_; }
-  Ch Take() { return *at_++; }
-  std::size_t Tell() const { return static_cast<std::size_t>(at_ - start_); }
-  Ch* PutBegin() { return put_ = scratch_; }
-  void Put(Ch c) { *put_++ = c; }
-  std::size_t PutEnd(Ch* begin) { return static_cast<std::size_t>(put_ - begin); }
+  explicit InPlaceStream(char* text) : start(text), src(text), dst(text) {}
+  Ch Peek() const { return *src; }
+  Ch Take() { return *src++; }
+  std::size_t Tell() const { return static_cast<std::size_t>(src - start); }
+  Ch* PutBegin() { return dst = src; }
+  void Put(Ch c) { *dst++ = c; }
+  std::size_t PutEnd(Ch* begin) { return static_cast<std::size_t>(dst - begin); }
   void Flush() {}
 
- private:
-  const char* start_;
-  const char* at_;
-  char* scratch_;
-  char* put_ = nullptr;
+  char* start;
+  char* src;  // the next byte to read
+  char* dst;  // where the string being read is written (never after src)
 };
 
 }  // namespace
@@ -153,9 +153,42 @@ class ScratchStream {
 
 namespace rapidjson {
 template <>
-struct StreamTraits<games::ScratchStream> {
+struct StreamTraits<games::InPlaceStream> {
   enum { copyOptimization = 1 };
 };
+
+#if defined(__SSE2__)
+// The reader's scan of a string's plain run (up to a quote, a backslash or a control byte),
+// 16 bytes at a time: the padding keeps every load inside the copy.
+template <>
+template <>
+inline void GenericReader<UTF8<>, UTF8<>, CrtAllocator>::ScanCopyUnescapedString<
+    games::InPlaceStream, games::InPlaceStream>(games::InPlaceStream& is, games::InPlaceStream&) {
+  char* from = is.src;
+  char* to = is.dst;
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i below_space = _mm_set1_epi8(0x1F);
+  for (;;) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i special = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+        _mm_cmpeq_epi8(_mm_max_epu8(bytes, below_space), below_space));  // below 0x20
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+    if (mask != 0) {
+      const auto length = static_cast<std::size_t>(__builtin_ctz(mask));
+      if (to != from) std::memmove(to, from, length);
+      is.src = from + length;
+      is.dst = to + length;
+      return;
+    }
+    // The 16 bytes read are all behind `from` now: writing them lower overwrites nothing unread.
+    if (to != from) _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
+    from += 16;
+    to += 16;
+  }
+}
+#endif
 }  // namespace rapidjson
 
 namespace games {
@@ -361,11 +394,12 @@ int ReadByStream(const std::string& reply, std::map<int, GameInfo>& games) {
     text = &rewritten;
   }
   ListHandler handler;
-  // Only its first pages are ever written: the longest string of the text.
-  const auto scratch = std::make_unique_for_overwrite<char[]>(text->size() + 1);
-  ScratchStream stream(text->c_str(), scratch.get());
+  // The reply stays as it came (the document may need it): the stream reads a copy.
+  const auto copy = std::make_unique_for_overwrite<char[]>(text->size() + 1 + kStreamPadding);
+  std::memcpy(copy.get(), text->c_str(), text->size() + 1);
+  std::memset(copy.get() + text->size() + 1, 0, kStreamPadding);
+  InPlaceStream stream(copy.get());
   rapidjson::Reader reader;
-  // In place: strings go to the stream's scratch buffer, never into the reply.
   constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseIterativeFlag |
                               rapidjson::kParseStopWhenDoneFlag;
   if (!reader.Parse<kFlags>(stream, handler) || handler.unsure) return -1;

@@ -65,7 +65,20 @@ void ReadNarrow(sqlite3_stmt* row, int column, std::string& field) {
   sqlite3_value* value = Column(row, column);
   const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
   if (text == nullptr) return field.clear();
-  field.assign(text, static_cast<std::size_t>(sqlite3_value_bytes(value)));
+  const auto size = static_cast<std::size_t>(sqlite3_value_bytes(value));
+  // A field too small is made anew at the text's size (assign would grow it by doubling).
+  if (field.capacity() < size) field = std::string(text, size);
+  else field.assign(text, size);
+}
+
+// A piece of the environment list as atol reads it; plain digits up to the next comma or the
+// end are read here, anything else by atol itself.
+int EnvironmentId(const char* piece) {
+  long value = 0;
+  const char* at = piece;
+  for (; *at >= '0' && *at <= '9' && at - piece < 9; ++at) value = value * 10 + (*at - '0');
+  if (at == piece || (*at != ',' && *at != '\0')) return static_cast<int>(std::atol(piece));
+  return static_cast<int>(value);
 }
 
 void ReadPicture(sqlite3_stmt* row, int urlColumn, PictureInfo& picture) {
@@ -196,7 +209,7 @@ void LocalGameDatabaseImpl::ReadGameRowInto(sqlite3_stmt* row, GameInfo& game) {
   }
   // Each comma-separated piece by the rules of atol.
   for (const char* piece = environments; piece != nullptr && *environments != '\0';) {
-    game.runEnvironments.push_back(static_cast<int>(std::atol(piece)));
+    game.runEnvironments.push_back(EnvironmentId(piece));
     piece = std::strchr(piece, ',');
     if (piece != nullptr) ++piece;
   }

@@ -18,7 +18,7 @@ bool IsScalarValue(char32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDF
 // `out` holding `size` units to be overwritten: a string that must grow is made anew, with
 // no spare capacity (growing in place may double it); a larger one is reused.
 template <class Char>
-inline Char* SizedFor(std::basic_string<Char>& out, std::size_t size) {
+__attribute__((always_inline)) inline Char* SizedFor(std::basic_string<Char>& out, std::size_t size) {
   if (out.capacity() < size) out = std::basic_string<Char>(size, Char());
   else out.resize(size);
   return out.data();
@@ -78,8 +78,39 @@ inline void WidenAscii(const char* from, std::size_t size, wchar_t* to) {
   };
   for (; i + 16 <= size; i += 16) sixteen(i);
   if (i < size && size >= 16) return sixteen(size - 16);  // the rest, overlapping
+  const auto eight = [&](std::size_t at) {
+    const __m128i low = _mm_unpacklo_epi8(
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + at)), zero);
+    auto* out = reinterpret_cast<__m128i*>(to + at);
+    _mm_storeu_si128(out, _mm_unpacklo_epi16(low, zero));
+    _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(low, zero));
+  };
+  if (size >= 8) {
+    eight(0);
+    return eight(size - 8);  // overlapping
+  }
 #endif
   for (; i < size; ++i) to[i] = static_cast<wchar_t>(static_cast<unsigned char>(from[i]));
+}
+
+// True when every byte of `text` is plain ASCII, read in overlapping blocks.
+bool AllPlainAscii(std::string_view text) {
+  const std::size_t size = text.size();
+  if (size >= 16) return PlainAsciiPrefix(text) == size;
+  if (size >= 8) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kTops = 0x8080808080808080u;
+    std::uint64_t words[2];
+    std::memcpy(&words[0], text.data(), 8);
+    std::memcpy(&words[1], text.data() + size - 8, 8);
+    // A top bit set, or a NUL byte (its test only errs where a top bit is set anyway).
+    const auto bad = [&](std::uint64_t w) { return ((w | ((w - kOnes) & ~w)) & kTops) != 0; };
+    return !bad(words[0]) && !bad(words[1]);
+  }
+  for (const char c : text) {
+    if (!IsPlainUnit(c)) return false;
+  }
+  return true;
 }
 
 // The number of leading plain ASCII units of wide text.
@@ -159,20 +190,28 @@ void WideToUtf8Into(std::wstring_view wide, std::string& out) {
   }
 }
 
-void Utf8ToWideInto(std::string_view utf8, std::wstring& out) {
-  const std::size_t ascii = PlainAsciiPrefix(utf8);
-  // One character per lead byte (a text that is not valid UTF-8 takes the fallback).
-  std::size_t characters = ascii;
-  for (std::size_t i = ascii; i < utf8.size(); ++i)
-    characters += (static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80;
-  wchar_t* at = SizedFor(out, characters);
-  WidenAscii(utf8.data(), ascii, at);
-  at += ascii;
-  const auto fallback = [&] { out = foundation::Utf8ToWide(std::string(utf8)); };
-  for (std::size_t i = ascii; i < utf8.size();) {
+namespace {
+
+constexpr std::size_t kFailed = static_cast<std::size_t>(-1);
+
+// Valid UTF-8 decoded into `to` (room for one unit per byte); the number of units, or
+// kFailed for text with NUL, invalid sequences or code points (the foundation's rules apply).
+std::size_t DecodeUtf8(std::string_view utf8, wchar_t* to) {
+  const wchar_t* const first = to;
+  const std::size_t size = utf8.size();
+  std::size_t i = 0;
+  while (i < size) {
+#if defined(__SSE2__)
+    if (i + 16 <= size && NotPlainBytes(utf8.data() + i) == 0) {
+      WidenAscii(utf8.data() + i, 16, to);
+      to += 16;
+      i += 16;
+      continue;
+    }
+#endif
     const auto lead = static_cast<unsigned char>(utf8[i]);
     if (lead - 1u < 0x7Fu) {  // ASCII without NUL
-      *at++ = static_cast<wchar_t>(lead);
+      *to++ = static_cast<wchar_t>(lead);
       ++i;
       continue;
     }
@@ -186,19 +225,51 @@ void Utf8ToWideInto(std::string_view utf8, std::wstring& out) {
     } else if ((lead & 0xF8) == 0xF0) {
       length = 4, c = lead & 0x07, minimum = 0x10000;
     } else {
-      return fallback();  // NUL, a trail byte or an invalid lead
+      return kFailed;  // NUL, a trail byte or an invalid lead
     }
-    if (i + length > utf8.size()) return fallback();
+    if (i + length > size) return kFailed;
     for (int k = 1; k < length; ++k) {
       const auto next = static_cast<unsigned char>(utf8[i + k]);
-      if ((next & 0xC0) != 0x80) return fallback();
+      if ((next & 0xC0) != 0x80) return kFailed;
       c = (c << 6) | (next & 0x3F);
     }
-    if (c < minimum || !IsScalarValue(c)) return fallback();
-    *at++ = static_cast<wchar_t>(c);
-    i += length;
+    if (c < minimum || !IsScalarValue(c)) return kFailed;
+    *to++ = static_cast<wchar_t>(c);
+    i += static_cast<std::size_t>(length);
   }
-  out.resize(static_cast<std::size_t>(at - out.data()));
+  return static_cast<std::size_t>(to - first);
+}
+
+}  // namespace
+
+void Utf8ToWideInto(std::string_view utf8, std::wstring& out) {
+  if (AllPlainAscii(utf8)) {  // one character per byte
+    WidenAscii(utf8.data(), utf8.size(), SizedFor(out, utf8.size()));
+    return;
+  }
+  const auto fallback = [&] { out = foundation::Utf8ToWide(std::string(utf8)); };
+  // Short text (most of a record's) is decoded in one pass into a local buffer, then copied
+  // into a string of exactly its size.
+  constexpr std::size_t kShort = 128;
+  if (utf8.size() <= kShort) {
+    wchar_t units[kShort];
+    const std::size_t count = DecodeUtf8(utf8, units);
+    if (count == kFailed) return fallback();
+    if (out.capacity() < count) out = std::wstring(units, count);  // assign may double it
+    else out.assign(units, count);
+    return;
+  }
+  const std::size_t ascii = PlainAsciiPrefix(utf8);
+  // One character per lead byte (text that is not valid UTF-8 takes the fallback, and its
+  // decoding stops before it writes more units than that).
+  std::size_t characters = ascii;
+  for (std::size_t i = ascii; i < utf8.size(); ++i)
+    characters += (static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80;
+  wchar_t* at = SizedFor(out, characters);
+  WidenAscii(utf8.data(), ascii, at);
+  const std::size_t rest = DecodeUtf8(utf8.substr(ascii), at + ascii);
+  if (rest == kFailed) return fallback();
+  out.resize(ascii + rest);
 }
 
 std::wstring Utf8ToWideText(std::string_view utf8) {

@@ -165,6 +165,29 @@ TEST(GameListReply, BothReadersGiveEqualRecords) {
 }
 
 // The simulator's catalogue as it sends it, and with every non-ASCII character escaped.
+// The stream scans strings 16 bytes at a time and decodes them where they lie: escapes on
+// every side of a step, strings that fill the steps exactly, and text cut inside a string.
+TEST(GameListReply, StringsAroundTheScansSixteenByteSteps) {
+  test_support::ScopedRoot root;
+  for (std::size_t length = 0; length <= 40; ++length) {
+    const std::string plain(length, 'a');
+    for (std::size_t at = 0; at <= length; at += length > 8 ? 7 : 1) {
+      const std::string escaped = plain.substr(0, at) + R"(\\\"\n)" + plain.substr(at);
+      ExpectSameOnBothReaders({Reply(R"({"NGD_GameId":1,"NGD_ShortName":")" + escaped +
+                                     R"(","NGD_RunParam":")" + plain + R"(\t","EnglishName":")" +
+                                     escaped + escaped + R"("})"),
+                               true, 1});
+    }
+    const std::string whole = Reply(R"({"NGD_GameId":1,"NGD_ShortName":")" + plain + R"("})");
+    ExpectSameOnBothReaders({whole, true, 1});
+    // Cut inside the string, after an escape or in a step's middle.
+    const std::string cut = R"({"resultCode":1,"result":[{"NGD_GameId":1,"NGD_ShortName":")";
+    ExpectSameOnBothReaders({cut + plain, false, 0});
+    ExpectSameOnBothReaders({cut + plain + R"(\n)", false, 0});
+    ExpectSameOnBothReaders({cut + plain + "\\", false, 0});
+  }
+}
+
 TEST(GameListReply, TheSimulatorsCatalogueReadsTheSameBothWays) {
   test_support::ScopedRoot root;
   Json::Value result(Json::arrayValue);

@@ -47,6 +47,9 @@ TEST(GameRowReader, EnvironmentListPiecesReadAsAtolReadsThem) {
       {"", {}},           {"3,17,250", {3, 17, 250}}, {"1,,2", {1, 0, 2}},
       {"5,", {5, 0}},     {",3", {0, 3}},             {"12abc,7", {12, 7}},
       {" 4, -2", {4, -2}}, {"x", {0}},
+      // Plain digits are read directly up to nine of them; more take atol's own rules.
+      {"007,+5", {7, 5}},  {"999999999,1234567890", {999999999, 1234567890}},
+      {"12 ,3", {12, 3}},  {"99999999999", {static_cast<int>(99999999999L)}},
   };
   for (const auto& c : cases)
     EXPECT_EQ(ReadRow(c.text, "", "").runEnvironments, c.expected) << c.text;

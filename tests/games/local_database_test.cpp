@@ -145,6 +145,44 @@ TEST_F(LocalGameDatabaseTest, RecordRoundTripsThroughTheFile) {
   EXPECT_EQ(loaded.status, kStatusInstalled);
 }
 
+TEST_F(LocalGameDatabaseTest, TextsOfEveryLengthAndScriptRoundTrip) {
+  std::wstring long_chinese;
+  for (int i = 0; i < 150; ++i) long_chinese += L"游戏";
+  const std::wstring texts[] = {L"",
+                                L"a",
+                                L"abcdefgh",
+                                L"abcdefghijklmno",
+                                L"abcdefghijklmnop",
+                                std::wstring(200, L'x'),
+                                L"存档",
+                                L"caf\u00E9 \U0001F3AE",
+                                long_chinese,
+                                std::wstring(130, L'a') + L"\u00E9"};
+  auto database = LocalGameDatabase::Make(kFolder);
+  int id = kFirstGameId;
+  for (const std::wstring& text : texts) {
+    GameInfo game = SampleGame(id++);
+    game.gameName = text;
+    game.installpath = text;
+    game.icon.filePath = L"C:\\cache\\" + text;
+    game.torrentUrl = WideToUtf8Text(text);
+    game.productName = WideToUtf8Text(text);
+    ASSERT_TRUE(database->SaveGame(game));
+  }
+  std::map<int, GameInfo> games;
+  ASSERT_TRUE(LocalGameDatabase::Make(kFolder)->LoadGames(games));
+  id = kFirstGameId;
+  for (const std::wstring& text : texts) {
+    const GameInfo& loaded = games.at(id++);
+    EXPECT_EQ(loaded.gameName, text);
+    EXPECT_EQ(loaded.installpath, text);
+    EXPECT_EQ(loaded.icon.filePath, L"C:\\cache\\" + text);
+    EXPECT_EQ(loaded.icon.fileName, text);
+    EXPECT_EQ(loaded.torrentUrl, WideToUtf8Text(text));
+    EXPECT_EQ(loaded.productName, WideToUtf8Text(text));
+  }
+}
+
 TEST_F(LocalGameDatabaseTest, TransientStatusesReadAsNotInstalled) {
   auto database = LocalGameDatabase::Make(kFolder);
   const std::pair<int, int> cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 0}, {4, 0}, {5, 0}};

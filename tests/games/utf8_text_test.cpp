@@ -66,7 +66,22 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"OutsideTheBasicPlane", "a\xF0\x9F\x8E\xAE b"},
                     Case{"StrayTrailByte", "ab\x80" "cd", false},
                     Case{"CutSequence", "ab\xE6\xB8", false}, Case{"Overlong", "\xC0\xAF", false},
-                    Case{"Surrogate", "\xED\xA0\x80", false}),
+                    Case{"Surrogate", "\xED\xA0\x80", false},
+                    // Around the eight-byte checks of short ASCII and the local buffer
+                    // of short text.
+                    Case{"EightAscii", "abcdefgh"}, Case{"FifteenAscii", "abcdefghijklmno"},
+                    Case{"FourAscii", "abcd"},
+                    Case{"NulInShortAscii", std::string("abcd\0efg", 8), false},
+                    Case{"TopBitInTheLastEight", "abcdefghij\xC3\xA9"},
+                    Case{"ChineseFillingTheLocalBuffer", std::string(126, 'a') + "\xC3\xA9"},
+                    Case{"ChineseJustPastTheLocalBuffer", std::string(127, 'a') + "\xC3\xA9"},
+                    Case{"LongChinese", [] {
+                      std::string text;
+                      for (int i = 0; i < 100; ++i) text += "\xE6\xB8\xB8" "a";
+                      return text;
+                    }()},
+                    Case{"LongAscii", std::string(300, 'z')},
+                    Case{"CutSequenceInLongText", std::string(200, 'a') + "\xE6\xB8", false}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 }  // namespace
