@@ -8,6 +8,7 @@ set(PARVOLO_FUZZERS
   resume:parvolo_platform_bt
   reply:parvolo_webservices
   catalogue:parvolo_games
+  game_list:parvolo_games
   msi_tables:parvolo_platform_msi
   msi_plan:parvolo_platform_msi
   hook_address:parvolo_browser)

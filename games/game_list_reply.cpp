@@ -148,6 +148,11 @@ struct InPlaceStream {
   char* dst;  // where the string being read is written (never after src)
 };
 
+// The stream reader's stack allocator: a type of its own, so that the stack's first
+// reservation below is this reader's alone.
+struct ListStackAllocator : rapidjson::CrtAllocator {};
+using StreamReader = rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, ListStackAllocator>;
+
 }  // namespace
 }  // namespace games
 
@@ -157,12 +162,28 @@ struct StreamTraits<games::InPlaceStream> {
   enum { copyOptimization = 1 };
 };
 
+// RapidJSON's stack compares its top plus the new size with its end before it has any
+// memory: an offset added to a null pointer, undefined. This reader's stack allocates first.
+namespace internal {
+template <>
+template <>
+inline void Stack<games::ListStackAllocator>::Reserve<char>(size_t count) {
+  if (stackTop_ == nullptr || static_cast<size_t>(stackEnd_ - stackTop_) < sizeof(char) * count) Expand<char>(count);
+}
+template <>
+template <>
+inline void Stack<games::ListStackAllocator>::Reserve<SizeType>(size_t count) {
+  if (stackTop_ == nullptr || static_cast<size_t>(stackEnd_ - stackTop_) < sizeof(SizeType) * count)
+    Expand<SizeType>(count);
+}
+}  // namespace internal
+
 #if defined(__SSE2__)
 // The reader's scan of a string's plain run (up to a quote, a backslash or a control byte),
 // 16 bytes at a time: the padding keeps every load inside the copy.
 template <>
 template <>
-inline void GenericReader<UTF8<>, UTF8<>, CrtAllocator>::ScanCopyUnescapedString<
+inline void GenericReader<UTF8<>, UTF8<>, games::ListStackAllocator>::ScanCopyUnescapedString<
     games::InPlaceStream, games::InPlaceStream>(games::InPlaceStream& is, games::InPlaceStream&) {
   char* from = is.src;
   char* to = is.dst;
@@ -385,8 +406,7 @@ int Accept(GameListBuilder& list, std::map<int, GameInfo>& games) {
 
 // -1: the stream cannot say; otherwise the result.
 int ReadByStream(const std::string& reply, std::map<int, GameInfo>& games) {
-  // The reply is read where it lies (the document may need it as it came); only \\u
-  // escapes, which the program decodes by its own rule, take a rewritten copy.
+  // \\u escapes, which the program decodes by its own rule, take a rewritten text first.
   std::string rewritten;
   const std::string* text = &reply;
   if (reply.find("\\u") != std::string::npos) {
@@ -399,7 +419,7 @@ int ReadByStream(const std::string& reply, std::map<int, GameInfo>& games) {
   std::memcpy(copy.get(), text->c_str(), text->size() + 1);
   std::memset(copy.get() + text->size() + 1, 0, kStreamPadding);
   InPlaceStream stream(copy.get());
-  rapidjson::Reader reader;
+  StreamReader reader;
   constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseIterativeFlag |
                               rapidjson::kParseStopWhenDoneFlag;
   if (!reader.Parse<kFlags>(stream, handler) || handler.unsure) return -1;
