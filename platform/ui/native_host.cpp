@@ -4,6 +4,7 @@
 #include <glog/logging.h>
 #include <gtk/gtk.h>
 #include <gdk/gdkx.h>
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -46,8 +47,18 @@ gboolean TimeoutFired(gpointer flag) {
   return G_SOURCE_REMOVE;
 }
 
-// One round of GLib's loop, woken by the queue's eventfd or the time-out.
+// One round of GLib's loop, woken by the queue's eventfd or the time-out. Once the display
+// is lost GDK's sources stay undispatched: they would ask the dead display (a pointer query
+// then frees the reply it never got), so only the eventfd or the time-out wakes the thread.
 void WaitInGtk(int timeout_ms) {
+  if (DisplayLost() && State().wake_fd >= 0) {
+    pollfd wake{State().wake_fd, POLLIN, 0};
+    if (::poll(&wake, 1, timeout_ms) > 0) {
+      eventfd_t value = 0;
+      eventfd_read(State().wake_fd, &value);
+    }
+    return;
+  }
   bool fired = false;
   guint timeout = 0;
   if (timeout_ms >= 0) timeout = g_timeout_add(static_cast<guint>(timeout_ms), TimeoutFired, &fired);
