@@ -125,6 +125,11 @@ struct GameInfo : ProductInfo {
   void ResolveSaveDataFolder(int kind, const std::string& sub_folder);
   // The same without refreshing the install state first.
   void ApplySaveDataFolder(int kind, const std::string& sub_folder);
+  // The save-data folder to read and write (ANSI): savedataFolder, or, when that is relative
+  // (a folder below installpath resolved while the game was not installed yet), that folder
+  // below installpath; empty when it is relative and the game has no install folder or the
+  // folder would lead out of it.
+  std::string SaveDataFolderPath() const;
 
   // Starts gameLauncherEXE in the install folder (see the source for the questions asked).
   // A copy of it that this user runs from the install folder refuses the start: logged and,

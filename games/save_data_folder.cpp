@@ -71,4 +71,15 @@ void GameInfo::ApplySaveDataFolder(int kind, const std::string& sub_folder) {
   savedataFolder = std::move(folder);
 }
 
+std::string GameInfo::SaveDataFolderPath() const {
+  const std::string& folder = savedataFolder;
+  const bool absolute = (folder.size() >= 2 && folder[1] == ':') ||
+                        (!folder.empty() && (folder[0] == '\\' || folder[0] == '/'));
+  if (folder.empty() || absolute) return folder;
+  if (installpath.empty()) return std::string();
+  // The stored folder is checked again: it may come from the local game database.
+  const std::wstring joined = foundation::JoinUnderFolder(installpath, foundation::AnsiToWide(folder));
+  return joined.empty() ? std::string() : AnsiOf(joined);
+}
+
 }  // namespace games

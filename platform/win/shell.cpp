@@ -1,7 +1,13 @@
 #include "platform/win/shell.h"
 
+#include <glog/logging.h>
+
 #include <cwctype>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 #include "platform/win/code_page.h"
 #include "platform/win/paths.h"
@@ -39,9 +45,30 @@ std::string ShellTargetToHost(const std::wstring& target) {
 bool XdgShell::Open(const std::wstring& target) {
   if (target.empty()) return false;
   const auto opener = FindOnPath("xdg-open");
-  if (!opener) return false;
-  // The handle's destructor leaves the opener to finish on its own.
-  return SpawnProcess(*opener, {"xdg-open", ShellTargetToHost(target)}).has_value();
+  if (!opener) {
+    LOG(WARNING) << "shell: cannot open " << ShellTargetToHost(target) << ": xdg-open is not installed";
+    return false;
+  }
+  std::string host = ShellTargetToHost(target);
+  auto process = SpawnProcess(*opener, {"xdg-open", host});
+  if (!process) {
+    LOG(WARNING) << "shell: cannot open " << host << ": xdg-open did not start";
+    return false;
+  }
+  // The opener finishes on its own; its failure (no program for the target, a missing
+  // file) is only known when it ends, so a watcher waits for it and logs it.
+  try {
+    std::thread([process = std::make_shared<ProcessHandle>(std::move(*process)), host = std::move(host)] {
+      if (!process->Wait()) return;
+      const std::optional<int> code = process->ExitCode();
+      if (code && *code != 0)
+        LOG(WARNING) << "shell: xdg-open could not open " << host << ": exit code " << *code
+                     << (*code == 3 ? " (no program here opens it)" : *code == 2 ? " (it does not exist)" : "");
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread: the handle's destructor leaves the opener to finish unwatched.
+  }
+  return true;
 }
 
 std::shared_ptr<Shell> GetShell() {

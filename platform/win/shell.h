@@ -16,7 +16,8 @@ class Shell {
   virtual bool Open(const std::wstring& target) = 0;
 };
 
-// Runs "xdg-open <target>" (a Windows path mapped to its host path) without waiting for it.
+// Runs "xdg-open <target>" (a Windows path mapped to its host path) without waiting for it;
+// a watcher thread logs the opener's failure when it ends.
 class XdgShell : public Shell {
  public:
   bool Open(const std::wstring& target) override;

@@ -295,6 +295,30 @@ TEST(ParseGameInfo, InstalledGameGetsItsFolderStatusAndSaveFolderBelowIt) {
   }
 }
 
+// The folder that is read and written: a relative one (resolved before the install) lies
+// below the install folder the game has now.
+TEST(SaveDataFolderPath, ARelativeFolderLiesBelowTheInstallFolder) {
+  struct Case {
+    const char* folder;
+    const wchar_t* installpath;
+    std::string expected;
+  } cases[] = {
+      {"saves", L"C:\\Games\\Foo\\", "C:\\Games\\Foo\\saves"},
+      {"saves\\slot", L"C:\\Games\\Foo\\", "C:\\Games\\Foo\\saves\\slot"},
+      {"saves", L"", ""},  // not installed
+      {"C:\\Games\\Foo\\Saves", L"D:\\Other\\", "C:\\Games\\Foo\\Saves"},
+      {"\\\\server\\saves", L"C:\\Games\\Foo\\", "\\\\server\\saves"},
+      {"", L"C:\\Games\\Foo\\", ""},
+      {"..\\..\\Windows", L"C:\\Games\\Foo\\", ""},  // out of the install folder
+  };
+  for (const Case& c : cases) {
+    GameInfo game;
+    game.savedataFolder = c.folder;
+    game.installpath = c.installpath;
+    EXPECT_EQ(game.SaveDataFolderPath(), c.expected) << c.folder;
+  }
+}
+
 TEST(ReadEnvironmentIds, TakesAtMostTheBoundOfIdsFromATextWithinItsLength) {
   std::string many;
   for (int i = 1; i <= 40; ++i) many += std::to_string(i) + ",";

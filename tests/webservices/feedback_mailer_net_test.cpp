@@ -125,6 +125,26 @@ TEST_F(FeedbackMailerTest, LargeBodyWithADotLineArrivesIntact) {
   EXPECT_EQ(session.data.substr(header_end + 4), WireBody(body));
 }
 
+// The simulator's log has a line for each mail as for each request: envelope, size, answer.
+TEST_F(FeedbackMailerTest, TheSimulatorLogsEachMailItTakes) {
+  std::mutex mutex;
+  std::vector<std::string> lines;
+  simulator_.SetRequestLog([&](const std::string& line) {
+    std::lock_guard lock(mutex);
+    lines.push_back(line);
+  });
+  FeedbackMailer mailer(LoadFeedbackMailSettings());
+  EXPECT_TRUE(mailer.SendFeedback("a feedback"));
+  const SmtpSession session = OnlySession();
+  std::lock_guard lock(mutex);
+  const auto mail = std::find_if(lines.begin(), lines.end(),
+                                 [](const std::string& line) { return line.rfind("mail from <", 0) == 0; });
+  ASSERT_NE(mail, lines.end()) << testing::PrintToString(lines);
+  EXPECT_EQ(*mail, "mail from <" + session.mail_from + "> to 1 recipient(s), " + std::to_string(session.data.size()) +
+                       " bytes -> 250");
+  EXPECT_EQ(mail->find("feedback-secret"), std::string::npos);
+}
+
 TEST_F(FeedbackMailerTest, AWrappedPieceStartingWithADotStaysWithinTheLineLimit) {
   // The second piece of the long line starts with "." and is doubled on the wire.
   const std::string body = std::string(998, 'a') + "." + std::string(2000, 'b');

@@ -166,6 +166,14 @@ bool Simulator::Impl::Start(const SimulatorOptions& options) {
   // The mail account's password goes over TLS only: without TLS the server takes mail
   // without a login and the settings name no account.
   smtp_->SetLoginRequired(tls_ != nullptr);
+  smtp_->SetMailLog([this](const std::string& line) {
+    std::function<void(const std::string&)> log;
+    {
+      std::lock_guard lock(log_mutex_);
+      log = log_;
+    }
+    if (log) log(line);
+  });
   const int smtp_port = port_for();
   if (!smtp_->Start(smtp_port)) return refused(smtp_port, "mail");
   protected_mail_password_ = webservices::ProtectMailPassword(smtp_->password());

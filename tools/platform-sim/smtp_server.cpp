@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -165,6 +166,7 @@ class SmtpServer::Impl {
   bool login_required_ = true;
   std::string mechanisms_ = "PLAIN LOGIN";
   std::vector<SmtpScript> scripts_;
+  std::function<void(const std::string&)> mail_log_;
   std::vector<SmtpSession> sessions_;
   std::set<int> open_fds_;
   std::vector<std::thread> connection_threads_;
@@ -423,7 +425,16 @@ void SmtpServer::Impl::Serve(int fd, std::size_t index) {
                       &end_scripted))
             return;
           const bool accepted = fits && !end_scripted;
-          Update(index, [&](SmtpSession& session) { session.accepted = accepted; });
+          std::string line;
+          std::function<void(const std::string&)> log;
+          Update(index, [&](SmtpSession& session) {
+            session.accepted = accepted;
+            line = "mail from <" + session.mail_from + "> to " + std::to_string(session.recipients.size()) +
+                   " recipient(s), " + std::to_string(data.size()) + " bytes -> " +
+                   (accepted ? "250" : fits ? "scripted answer" : "500 line too long");
+            log = mail_log_;
+          });
+          if (log) log(line);
           have_sender = have_recipient = false;
         } else if (StartsWithWord(line, "RSET")) {
           have_sender = have_recipient = false;
@@ -460,6 +471,11 @@ bool SmtpServer::Start(int port) {
 void SmtpServer::Stop() { impl_->Stop(); }
 
 int SmtpServer::port() const { return impl_->port_; }
+
+void SmtpServer::SetMailLog(std::function<void(const std::string& line)> log) {
+  std::lock_guard lock(impl_->mutex_);
+  impl_->mail_log_ = std::move(log);
+}
 
 void SmtpServer::SetLoginRequired(bool required) {
   std::lock_guard lock(impl_->mutex_);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -67,6 +68,10 @@ class SmtpServer {
   void SetLoginRequired(bool required);
   // The mechanisms offered after EHLO, e.g. "PLAIN LOGIN" (the default) or "LOGIN".
   void SetMechanisms(const std::string& mechanisms);
+
+  // Called with one line for each message that ends (its envelope, size and answer); never
+  // with the message or a login. Set before Start.
+  void SetMailLog(std::function<void(const std::string& line)> log);
 
   void Script(const SmtpScript& script);
   void ClearScripts();

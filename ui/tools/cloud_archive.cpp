@@ -50,7 +50,7 @@ CloudArchive::CloudArchive(const games::GameInfo& game, const std::string& userI
 
 CloudArchive::~CloudArchive() = default;
 
-std::string CloudArchive::SaveFolder() const { return game_.savedataFolder; }
+std::string CloudArchive::SaveFolder() const { return game_.SaveDataFolderPath(); }
 
 void CloudArchive::InitWindow() {
   ui::PaintManager& pm = GetPaintManager();
@@ -215,7 +215,8 @@ void CloudArchive::ShowOutcome(ui::UINT message, bool success) {
   outcome_ = OutcomeText(message, success);
   if (!success) {
     LOG(WARNING) << "Cloud save of game " << game_.id << " ended without success: "
-                 << foundation::WideToUtf8(outcome_) << " (message " << message << ")";
+                 << foundation::WideToUtf8(outcome_) << " (message " << message << ", save folder \""
+                 << foundation::WideToUtf8(foundation::AnsiToWide(SaveFolder())) << "\")";
   }
   SetText(GetPaintManager().FindControl(L"outcomeLabel"), outcome_);
 }

@@ -170,6 +170,27 @@ TEST_F(PageViewGuiTest, TheSimulatorsHomePageLoadsNamesItsWindowAndAsksTheProgra
   simulator.Stop();
 }
 
+// The box tells a page no name of its user (this_user stays empty): the simulator's account
+// pages say the user is signed in rather than asking for a sign-in.
+TEST_F(PageViewGuiTest, TheSimulatorsAccountPagesOfASignedInUserWithoutANameSaySignedIn) {
+  platform_sim::Simulator simulator;
+  ASSERT_TRUE(simulator.Start());
+  const auto settings = simulator.Settings();
+  ASSERT_TRUE(TrustOrigins({settings.at("GameCatalogueSiteUrl")}));
+  main_window_.this_user = "";
+  for (const bool signed_in : {true, false}) {
+    main_window_.is_login = signed_in;
+    for (const char* page : {"account/MyBox/index.aspx", "points/MyBox/integal.aspx"}) {
+      PlacedMainFrameBrowser view;
+      Open(view, settings.at("GameCatalogueSiteUrl") + page);
+      EXPECT_EQ(Evaluate(view, "document.getElementById('user').textContent"),
+                signed_in ? "\"已登录\"" : "\"（请先登录）\"")
+          << page << (signed_in ? " signed in" : " signed out");
+    }
+  }
+  simulator.Stop();
+}
+
 // ARGB of a point of the window's picture, in client coordinates.
 std::uint32_t Pixel(const std::filesystem::path& png, int x, int y) { return test_support::PngPixel(png, x, y); }
 

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "tests/support/log_capture.h"
 #include "tests/support/recording_shell.h"
 #include "tests/support/script_files.h"
 #include "tests/support/wait_until.h"
@@ -55,6 +56,19 @@ TEST(XdgShell, RunsXdgOpenWithTheTargetAsOneArgument) {
   ASSERT_TRUE(shell.Open(L"https://example.test/?a=1&b=$(id)"));
   EXPECT_EQ(AwaitRecord(record), "1|https://example.test/?a=1&b=$(id)\n");
   EXPECT_FALSE(shell.Open(L""));
+}
+
+// The opener fails only after it started (no program for the target): a log line says so.
+TEST(XdgShell, AnOpenerThatFailsLeavesALogLineWithTheTargetAndItsExitCode) {
+  test_support::LogCapture log;
+  test_support::TestFolder folder(L"shell_failing");
+  test_support::WriteScript(folder.Host("xdg-open"), "echo 'no method available' >&2\nexit 3\n");
+  test_support::ScopedPath path(folder.host.string() + ":/usr/bin:/bin");
+  ASSERT_TRUE(win::XdgShell().Open(L"C:\\VTGameFile\\StarVoyage"));
+  const std::string host = win::ToHostPath(L"C:\\VTGameFile\\StarVoyage")->string();
+  ASSERT_TRUE(test_support::WaitUntil([&] { return log.Count("xdg-open could not open") > 0; }, 60s, 10ms));
+  EXPECT_EQ(log.Count("shell: xdg-open could not open " + host + ": exit code 3 (no program here opens it)"), 1)
+      << log.Text();
 }
 
 TEST(XdgShell, FailsWithoutXdgOpen) {

@@ -171,6 +171,22 @@ INSTANTIATE_TEST_SUITE_P(
                     RestoreCase{"NotOurs", false, L"恢复失败，游戏存档保持不变", {{"slot1.sav", "level 3"}}}),
     [](const testing::TestParamInfo<RestoreCase>& info) { return std::string(info.param.name); });
 
+// A game installed after its catalogue entry was read keeps its save folder relative to the
+// install folder it did not have then: the window reads the saves below the install folder.
+TEST_F(CloudArchiveTest, UploadsTheSavesBelowTheInstallFolderOfAGameInstalledLater) {
+  game_.savedataFolder = "saves";
+  game_.installpath = L"C:\\Games\\CloudIsland\\";
+  test_support::WriteHostFile(HostOf("C:\\Games\\CloudIsland\\saves\\slot1.sav"), "first save");
+  Run([&](ui::WindowImplBase& w) {
+    script_.Then([&] { ModalScript::Click(w, L"btnUpMin"); });
+    script_.When([&] { return !Outcome(w).empty(); }, [&] {
+      EXPECT_EQ(Outcome(w), L"存档已上传到云端");
+      ModalScript::Click(w, L"closeButton");
+    });
+  });
+  EXPECT_EQ(family_->Backups(kUser, std::to_string(kGame)).size(), 1u);
+}
+
 TEST_F(CloudArchiveTest, NothingToBackUpReturnsToTheIdleView) {
   Run([&](ui::WindowImplBase& w) {
     script_.Then([&] { ModalScript::Click(w, L"btnUpMin"); });

@@ -14,15 +14,17 @@ std::string LibraryLink(const SiteContext& context) {
          "\">回到游戏库</a>";
 }
 
-// The user's public data as the client tells it (tessel_js.this_machine().this_user()).
+// The user's public data as the client tells it (tessel_js.this_machine().this_user()); a
+// client that tells no name (the box gives an empty text) still says whether a user is signed in.
 constexpr char kUserScript[] = R"(<script>
 window.addEventListener('DOMContentLoaded', function() {
   var text = ask(function() { return tessel_js.this_machine().this_user(); }, '');
   var user = {};
   try { user = JSON.parse(text) || {}; } catch (e) {}
   var name = user.nickname || user.name || user.loginName || user.mail || user.phone || '';
+  var signedIn = ask(function() { return tessel_js.this_machine().is_login(); }, false);
   var el = document.getElementById('user');
-  if (el) el.textContent = name ? name : '（请先登录）';
+  if (el) el.textContent = name ? name : (signedIn ? '已登录' : '（请先登录）');
 });
 </script>)";
 
