@@ -94,6 +94,14 @@ std::uint32_t BigEndian(const std::string& bytes, std::size_t at) {
 
 class DemoCatalogueTest : public testing::Test {
  protected:
+  // The simulator on the service addresses the client's requests read.
+  static void StartForClient(Simulator& simulator) {
+    ASSERT_TRUE(webservices::InitializeCurl());
+    SimulatorOptions options;
+    options.settings_file = webservices::DefaultServiceEndpointsPath();
+    ASSERT_TRUE(simulator.Start(options));
+  }
+
   fs::path folder_ = test_support::TestOwnFolder();
 };
 
@@ -314,11 +322,8 @@ TEST_F(DemoCatalogueTest, EachDemoGameGetsItsOwnDrawnPictures) {
 // names the settings program and the installed saves folder, the settings program runs, and
 // a backup of the saves goes to the simulator's cloud-save service and comes back.
 TEST_F(DemoCatalogueTest, TheCloudSaveGameInstallsItsSavesAndSettingsAndItsSavesRoundTrip) {
-  ASSERT_TRUE(webservices::InitializeCurl());
   Simulator simulator;
-  SimulatorOptions options;
-  options.settings_file = webservices::DefaultServiceEndpointsPath();
-  ASSERT_TRUE(simulator.Start(options));
+  ASSERT_NO_FATAL_FAILURE(StartForClient(simulator));
   DemoCatalogue catalogue(folder_, Programs());
   ASSERT_TRUE(catalogue.Publish(simulator, CloudSaveDemoGames())) << catalogue.error();
   const DemoPackage& package = catalogue.packages()[0];
@@ -381,11 +386,8 @@ TEST_F(DemoCatalogueTest, TheCloudSaveGameInstallsItsSavesAndSettingsAndItsSaves
 // records with their package sizes; each package installs with its own setup, after which
 // its record reads as installed.
 TEST_F(DemoCatalogueTest, ThePrerequisiteGameNamesItsEnvironmentsWhosePackagesInstall) {
-  ASSERT_TRUE(webservices::InitializeCurl());
   Simulator simulator;
-  SimulatorOptions options;
-  options.settings_file = webservices::DefaultServiceEndpointsPath();
-  ASSERT_TRUE(simulator.Start(options));
+  ASSERT_NO_FATAL_FAILURE(StartForClient(simulator));
   DemoCatalogue catalogue(folder_, Programs());
   ASSERT_TRUE(catalogue.Publish(simulator, PrerequisiteDemoGames())) << catalogue.error();
   ASSERT_EQ(catalogue.packages().size(), 3u);

@@ -38,6 +38,7 @@
 #include "tests/support/simulator_endpoints.h"
 #include "tests/support/string_libraries.h"
 #include "tests/support/wait_until.h"
+#include "tests/ui/tools/tool_window_session.h"
 #include "tests/ui/main_window_support.h"
 #include "tools/platform-sim/demo_catalogue.h"
 #include "tools/platform-sim/simulator.h"
@@ -139,12 +140,7 @@ class WindowReader {
 class PrerequisitesWindowOnScreen : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(test_support::StartGuiSession());
-    test_support::PlaceStringLibrary(PARVOLO_TRELISK, "Trelisk.so");
-    test_support::PlaceStringLibrary(PARVOLO_MORVANE, "Morvane.so");
-    ui::PaintManager::SetResourcePath(ui::FromUtf8(PARVOLO_SKIN_DIR "/skin"));
-    ASSERT_TRUE(test_support::StartSimulatedServices(simulator_));
-    test_support::UseShortTimeouts(5000ms);
+    ASSERT_NO_FATAL_FAILURE(test_support::StartToolWindowSession(simulator_));
     ASSERT_TRUE(demo_.Publish(simulator_, platform_sim::PrerequisiteDemoGames())) << demo_.error();
     foundation::DownloadSetting download = foundation::SettingStore::Instance().Download();
     download.downloadPath = downloads_.windows + L"\\";

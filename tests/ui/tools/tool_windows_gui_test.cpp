@@ -37,6 +37,7 @@
 #include "tests/support/simulator_endpoints.h"
 #include "tests/support/string_libraries.h"
 #include "tests/support/wait_until.h"
+#include "tests/ui/tools/tool_window_session.h"
 #include "tools/platform-sim/demo_catalogue.h"
 #include "tools/platform-sim/families/catalogue_family.h"
 #include "tools/platform-sim/simulator.h"
@@ -134,12 +135,7 @@ void OnTick(win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
 class ToolWindowsOnScreen : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(test_support::StartGuiSession());
-    test_support::PlaceStringLibrary(PARVOLO_TRELISK, "Trelisk.so");
-    test_support::PlaceStringLibrary(PARVOLO_MORVANE, "Morvane.so");
-    ui::PaintManager::SetResourcePath(ui::FromUtf8(PARVOLO_SKIN_DIR "/skin"));
-    ASSERT_TRUE(test_support::StartSimulatedServices(simulator_));
-    test_support::UseShortTimeouts(5000ms);
+    ASSERT_NO_FATAL_FAILURE(test_support::StartToolWindowSession(simulator_));
     ASSERT_TRUE(demo_.Publish(simulator_, {{kFirstGame, "StarVoyage", "星海远航", kPayloadBytes, 30},
                                            {kSecondGame, "PixelRacer", "像素赛车", kPayloadBytes, 30}}))
         << demo_.error();
