@@ -11,7 +11,10 @@
 #include <vector>
 
 #include <libtorrent/mmap_disk_io.hpp>
+#include <libtorrent/peer_request.hpp>
 #include <libtorrent/posix_disk_io.hpp>
+
+#include "platform/bt/writes_in_flight.h"
 
 namespace bt {
 namespace fs = std::filesystem;
@@ -27,9 +30,10 @@ int OpenProbe(const fs::path& folder) {
   return fd;
 }
 
-// Forwards each storage to the back end chosen when it was added. libtorrent calls a disk
-// layer from its network thread only; the table is still guarded, as get_status may come
-// from elsewhere.
+// Forwards each storage to the back end chosen when it was added, and gives libtorrent the
+// hash of a piece only once the piece's writes have completed. libtorrent calls a disk layer
+// from its network thread only; the table is still guarded, as get_status may come from
+// elsewhere.
 class BackEndChoice final : public lt::disk_interface {
  public:
   BackEndChoice(lt::io_context& context, lt::settings_interface const& settings,
@@ -78,7 +82,13 @@ class BackEndChoice final : public lt::disk_interface {
                    std::function<void(lt::storage_error const&)> handler,
                    lt::disk_job_flags_t flags) override {
     auto [back_end, inner] = Find(storage);
-    return back_end->async_write(inner, request, buffer, std::move(observer), std::move(handler),
+    const WritesInFlight::Piece piece = Key(storage, request.piece);
+    writes_->Started(piece);
+    auto completed = [writes = writes_, piece, handler = std::move(handler)](lt::storage_error const& error) {
+      handler(error);
+      writes->Completed(piece);
+    };
+    return back_end->async_write(inner, request, buffer, std::move(observer), std::move(completed),
                                  flags);
   }
   void async_hash(lt::storage_index_t storage, lt::piece_index_t piece,
@@ -86,14 +96,22 @@ class BackEndChoice final : public lt::disk_interface {
                   std::function<void(lt::piece_index_t, lt::sha1_hash const&,
                                      lt::storage_error const&)> handler) override {
     auto [back_end, inner] = Find(storage);
-    back_end->async_hash(inner, piece, v2, flags, std::move(handler));
+    auto held = [writes = writes_, key = Key(storage, piece), handler = std::move(handler)](
+                    lt::piece_index_t index, lt::sha1_hash const& hash, lt::storage_error const& error) {
+      writes->AfterWrites(key, [handler, index, hash, error] { handler(index, hash, error); });
+    };
+    back_end->async_hash(inner, piece, v2, flags, std::move(held));
   }
   void async_hash2(lt::storage_index_t storage, lt::piece_index_t piece, int offset,
                    lt::disk_job_flags_t flags,
                    std::function<void(lt::piece_index_t, lt::sha256_hash const&,
                                       lt::storage_error const&)> handler) override {
     auto [back_end, inner] = Find(storage);
-    back_end->async_hash2(inner, piece, offset, flags, std::move(handler));
+    auto held = [writes = writes_, key = Key(storage, piece), handler = std::move(handler)](
+                    lt::piece_index_t index, lt::sha256_hash const& hash, lt::storage_error const& error) {
+      writes->AfterWrites(key, [handler, index, hash, error] { handler(index, hash, error); });
+    };
+    back_end->async_hash2(inner, piece, offset, flags, std::move(held));
   }
   void async_move_storage(lt::storage_index_t storage, std::string path, lt::move_flags_t flags,
                           std::function<void(lt::status_t, std::string const&,
@@ -165,6 +183,10 @@ class BackEndChoice final : public lt::disk_interface {
     lt::storage_holder inner;
   };
 
+  static WritesInFlight::Piece Key(lt::storage_index_t storage, lt::piece_index_t piece) {
+    return {static_cast<std::int32_t>(storage), static_cast<std::int32_t>(piece)};
+  }
+
   static std::size_t Slot(lt::storage_index_t index) {
     return static_cast<std::size_t>(static_cast<std::int32_t>(index));
   }
@@ -180,6 +202,8 @@ class BackEndChoice final : public lt::disk_interface {
   mutable std::mutex mutex_;
   std::vector<Storage> storages_;
   std::vector<std::size_t> free_;
+  // Shared with the completion handlers, which may outlive a job's call.
+  std::shared_ptr<WritesInFlight> writes_ = std::make_shared<WritesInFlight>();
 };
 
 }  // namespace

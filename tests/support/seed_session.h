@@ -51,6 +51,7 @@ class TorrentSessionTest : public ::testing::Test {
 
   void SetUp() override {
     root_ = TestOwnFolder();
+    std::filesystem::remove_all(root_);  // left by an earlier round of --gtest_repeat
     save_folder_ = root_ / "save";
     status_folder_ = root_ / "status";
     const GameTorrent game = MakeGameTorrent(root_, size_, data_seed_, piece_size_);
