@@ -29,6 +29,17 @@ bool IsSecondInstance(const win::NamedMutex& mutex) {
          mutex.last_error() == win::ERROR_ACCESS_DENIED;
 }
 
+std::chrono::milliseconds MainWindowWait(const char* setting) {
+  if (setting == nullptr || *setting == '\0') return kMainWindowWait;
+  long long value = 0;
+  for (const char* c = setting; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return kMainWindowWait;
+    value = value * 10 + (*c - '0');
+    if (value >= kMainWindowWait.count()) return kMainWindowWait;
+  }
+  return value > 0 ? std::chrono::milliseconds(value) : kMainWindowWait;
+}
+
 bool ForwardCommandLine(win::HWND window, const std::wstring& command_line) {
   std::u16string units = WideToUtf16(command_line);
   units.push_back(u'\0');

@@ -17,6 +17,12 @@ inline constexpr win::UINT kForwardTimeoutMs = 30000;
 // How long a second instance waits for the running instance's main window (it may still be
 // starting).
 inline constexpr std::chrono::milliseconds kMainWindowWait{kForwardTimeoutMs};
+// The environment variable that shortens that wait (milliseconds; tests set it).
+inline constexpr char kMainWindowWaitVariable[] = "PARVOLO_MAIN_WINDOW_WAIT_MS";
+
+// The wait for the running main window: kMainWindowWait, or the shorter one the environment
+// variable gives (a whole number of milliseconds from 1; anything else is ignored).
+std::chrono::milliseconds MainWindowWait(const char* setting);
 
 // Copies the mutex name into a buffer of kMutexNameCapacity characters and returns it; with
 // no buffer, sets the last error to ERROR_INVALID_PARAMETER and returns null.

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -153,7 +154,8 @@ int wWinMain(win::HINSTANCE instance, win::HINSTANCE, const wchar_t* command_lin
   win::NamedMutex mutex(foundation::GetSingleInstanceMutexName(mutex_name));
   if (foundation::IsSecondInstance(mutex)) {
     const std::wstring line = command_line != nullptr ? command_line : L"";
-    const bool handed = foundation::HandOverToRunningInstance(line);
+    const bool handed = foundation::HandOverToRunningInstance(
+        line, foundation::MainWindowWait(std::getenv(foundation::kMainWindowWaitVariable)));
     if (line.empty()) {
       std::fprintf(stderr, handed ? "Parvolo: the client already runs for this user; its window is shown\n"
                                   : "Parvolo: the client already runs for this user (its window was not found)\n");

@@ -37,6 +37,22 @@ TEST(SingleInstanceMutexTest, OnlyTheSecondHandleIsASecondInstance) {
   EXPECT_FALSE(IsSecondInstance(again));
 }
 
+TEST(MainWindowWaitTest, TheSettingOnlyShortensTheWait) {
+  using std::chrono::milliseconds;
+  const struct {
+    const char* setting;
+    milliseconds wait;
+  } cases[] = {
+      {nullptr, kMainWindowWait}, {"", kMainWindowWait},      {"2000", milliseconds(2000)},
+      {"1", milliseconds(1)},     {"0", kMainWindowWait},     {"29999", milliseconds(29999)},
+      {"30000", kMainWindowWait}, {"90000", kMainWindowWait}, {"99999999999999999999999", kMainWindowWait},
+      {"-5", kMainWindowWait},    {"2s", kMainWindowWait},    {" 2000", kMainWindowWait},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MainWindowWait(c.setting), c.wait) << (c.setting == nullptr ? "(none)" : c.setting);
+  }
+}
+
 TEST(CopyDataToWStringTest, ReadsUtf16UnitsUpToTheFirstNul) {
   const std::u16string units = u"tesselclient://rungame/?id=1&n=\U0001F600\u4E2D";
   std::u16string with_nul = units + u'\0' + u"tail";

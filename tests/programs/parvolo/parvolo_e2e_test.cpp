@@ -225,12 +225,16 @@ TEST_F(SecondInstanceDuringStartTest, WaitsForTheWindowAndHandsTheCommandOver) {
 
 TEST(SecondInstanceWithoutWindowTest, ExitsNonZeroWhenNoWindowCameWithinTheWait) {
   win::NamedMutex mutex(foundation::kSingleInstanceMutexName);
+  // The wait shortened by its setting (the program's own is 30 s).
+  constexpr auto kWait = 2s;
+  setenv(foundation::kMainWindowWaitVariable, "2000", 1);
   const auto start = Clock::now();
   ProgramRun second({"tesselclient://rungame/?id=1"});
+  unsetenv(foundation::kMainWindowWaitVariable);
   const auto code = second.WaitForExit(std::chrono::milliseconds(foundation::kForwardTimeoutMs) + 20s);
   ASSERT_TRUE(code.has_value());
   EXPECT_NE(*code, 0);
-  EXPECT_GE(Clock::now() - start, foundation::kMainWindowWait);
+  EXPECT_GE(Clock::now() - start, kWait);
   EXPECT_NE(second.Output().find("could not be handed"), std::string::npos) << second.Output();
   // A second instance does not touch the running one's log.
   EXPECT_FALSE(std::filesystem::exists(LogFolder()));
