@@ -33,8 +33,11 @@ endfunction()
 #   <prefix>_<name>, which runs that program's cases of the file's test suites in a process of
 #   their own; <prefix>_all_<label>_test_unassigned runs any case no file claims (a suite made
 #   by a macro the file scan does not see), so no case is left out.
-#   A test named in PARVOLO_TESTS_OWN_PROGRAM (one that has settings of its own) is a program
-#   <prefix>_<name> of its own, as is every file when PARVOLO_MERGED_TESTS is off.
+#   A test named in PARVOLO_TESTS_OWN_PROGRAM (one whose settings would change the other files'
+#   program) is a program <prefix>_<name> of its own, as is every file when
+#   PARVOLO_MERGED_TESTS is off.
+#   Sets <prefix>_<name>_program to the program that holds each file, for the settings its
+#   code needs (definitions, libraries, dependencies; they then apply to the whole program).
 #   RESOURCE_LOCK <name> keeps the folder's tests from running at the same time as each other.
 #   Test programs named in PARVOLO_MARKER_FILE_TESTS (outside tests/ui) open the main window,
 #   which writes its marker file beside the program: they take turns with the ui tests.
@@ -60,8 +63,10 @@ function(parvolo_tests folder)
       _parvolo_test_environment(${label} environment)
       parvolo_add_gtest(${test} ${label} "${environment}" ${lock})
       list(APPEND programs ${test})
+      set(${test}_program ${test} PARENT_SCOPE)
     else()
       list(APPEND merged_${label} ${source})
+      set(${test}_program ${prefix}_all_${label}_test PARENT_SCOPE)
     endif()
   endforeach()
   foreach(label unit net e2e gui)

@@ -1,8 +1,8 @@
 # The embedded browser: page views, hooks, the script extension and the web engine layer.
 parvolo_tests(browser LIBS parvolo_browser)
 # The hooks' questions are answered in the tests.
-target_compile_definitions(browser_page_views_test PRIVATE PARVOLO_SKIN_DIR="${PARVOLO_SKIN_DIR}")
-add_dependencies(browser_page_views_test parvolo_skins)
+target_compile_definitions(${browser_page_views_test_program} PRIVATE PARVOLO_SKIN_DIR="${PARVOLO_SKIN_DIR}")
+add_dependencies(${browser_page_views_test_program} parvolo_skins)
 
 # Page views against the real engine in skinned windows on a display of the test's own
 # (tests/support/gui_session.h).

@@ -7,17 +7,17 @@ foreach(program IN LISTS PARVOLO_TEST_PROGRAMS_ui_account)
   add_dependencies(${program} parvolo_skins)
 endforeach()
 # The hand-over test runs the real main window over a client core.
-if(TARGET ui_account_login_hand_over_net_test)
-  target_link_libraries(ui_account_login_hand_over_net_test PRIVATE parvolo_test_download_support)
+if(ui_account_login_hand_over_net_test_program)
+  target_link_libraries(${ui_account_login_hand_over_net_test_program} PRIVATE parvolo_test_download_support)
 endif()
 # The on-screen tests run the real main window and keep their screenshots in the build folder.
-if(TARGET ui_account_account_windows_gui_test)
-  target_link_libraries(ui_account_account_windows_gui_test PRIVATE parvolo_test_download_support)
-  target_compile_definitions(ui_account_account_windows_gui_test PRIVATE
+if(ui_account_account_windows_gui_test_program)
+  target_link_libraries(${ui_account_account_windows_gui_test_program} PRIVATE parvolo_test_download_support)
+  target_compile_definitions(${ui_account_account_windows_gui_test_program} PRIVATE
     PARVOLO_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/gui-screenshots")
 endif()
 # The login window's texts come from the string libraries, placed by the tests.
-foreach(test ui_account_login_frame_net_test ui_account_account_windows_gui_test)
+foreach(test ${ui_account_login_frame_net_test_program} ${ui_account_account_windows_gui_test_program})
   if(TARGET ${test} AND TARGET Lingotta_u)
     add_dependencies(${test} Trelisk Morvane parvolo_test_morvane)
     target_compile_definitions(${test} PRIVATE PARVOLO_TRELISK="$<TARGET_FILE:Trelisk>"

@@ -7,6 +7,6 @@ foreach(program IN LISTS PARVOLO_TEST_PROGRAMS_ui_tools)
   add_dependencies(${program} parvolo_skins Trelisk Morvane)
 endforeach()
 # The download centre on screen downloads and installs a demo game.
-parvolo_uses_demo_programs(ui_tools_tool_windows_gui_test)
+parvolo_uses_demo_programs(${ui_tools_tool_windows_gui_test_program})
 # The prerequisites window of the demo game that has some, installed through the download centre.
-parvolo_uses_demo_programs(ui_tools_prerequisites_window_gui_test)
+parvolo_uses_demo_programs(${ui_tools_prerequisites_window_gui_test_program})

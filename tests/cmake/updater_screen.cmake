@@ -1,3 +1,3 @@
 # The update dialog on a real display.
-add_dependencies(updater_update_dialog_gui_test parvolo_skins)
-target_compile_definitions(updater_update_dialog_gui_test PRIVATE PARVOLO_SKIN_DIR="${PARVOLO_SKIN_DIR}")
+add_dependencies(${updater_update_dialog_gui_test_program} parvolo_skins)
+target_compile_definitions(${updater_update_dialog_gui_test_program} PRIVATE PARVOLO_SKIN_DIR="${PARVOLO_SKIN_DIR}")

@@ -20,8 +20,9 @@ namespace fs = std::filesystem;
 // The setting file of this test program: the local application data folder, the program's
 // base name, userdata\setting.ini.
 fs::path SettingFile() {
-  return *win::ToHostPath(win::SHGetFolderPath(win::CSIDL_LOCAL_APPDATA) +
-                          L"\\language_lingotta_test\\userdata\\setting.ini");
+  return *win::ToHostPath(win::SHGetFolderPath(win::CSIDL_LOCAL_APPDATA) + L"\\" +
+                          fs::read_symlink("/proc/self/exe").filename().wstring() +
+                          L"\\userdata\\setting.ini");
 }
 
 void WriteSetting(const std::string& text) {

@@ -17,8 +17,9 @@ namespace fs = std::filesystem;
 
 // The language library's settings file of this test program (named after the program).
 fs::path LanguageSettingFile() {
-  return *win::ToHostPath(win::SHGetFolderPath(win::CSIDL_LOCAL_APPDATA) +
-                          L"\\ui_box_main_window_language_test\\userdata\\setting.ini");
+  return *win::ToHostPath(win::SHGetFolderPath(win::CSIDL_LOCAL_APPDATA) + L"\\" +
+                          fs::read_symlink("/proc/self/exe").filename().wstring() +
+                          L"\\userdata\\setting.ini");
 }
 
 // The system folder, where the language library also looks for its string libraries.

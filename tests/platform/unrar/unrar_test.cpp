@@ -74,7 +74,7 @@ Outcome RunArchive(const std::string& archive_path, int operation, const std::st
 }
 
 // Every file below `folder` with its size ("a/b" -> size, links as "-> target").
-std::map<std::string, std::string> Listing(const fs::path& folder) {
+std::map<std::string, std::string> UnpackedListing(const fs::path& folder) {
   std::map<std::string, std::string> files;
   std::error_code error;
   for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
@@ -105,7 +105,7 @@ TEST_P(GoodArchives, UnpackWholeWithTheScannedTotal) {
   ASSERT_EQ(outcome.result, 0) << outcome.error;
   EXPECT_EQ(outcome.scanned_bytes, c.total);
   EXPECT_EQ(outcome.reported_bytes, c.total);
-  const auto listing = Listing(target.host);
+  const auto listing = UnpackedListing(target.host);
   for (const auto& [name, what] : c.expected) {
     ASSERT_TRUE(listing.count(name)) << name;
     EXPECT_EQ(listing.at(name), what) << name;
@@ -152,7 +152,7 @@ TEST_P(BadArchives, FailWithTheirResultAndLeaveNothing) {
   if (c.result != 0) {
     EXPECT_FALSE(outcome.error.empty());
   }
-  EXPECT_TRUE(Listing(target.host).empty());
+  EXPECT_TRUE(UnpackedListing(target.host).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -191,7 +191,7 @@ TEST(RarVolumes, AMissingVolumeFailsTheEntryThatNeedsIt) {
                               Ansi(target.windows) + "\\");
   ASSERT_EQ(outcome.open_result, 0);
   EXPECT_NE(outcome.result, 0);
-  EXPECT_TRUE(Listing(target.host).empty()) << "the partly written file is removed";
+  EXPECT_TRUE(UnpackedListing(target.host).empty()) << "the partly written file is removed";
 }
 
 // The eight volumes of the RAR 5 set as "game.partN.rar", those numbered in `parts` only.
@@ -292,10 +292,10 @@ TEST_P(HostileEntries, AreRefusedAndNothingIsWrittenOutside) {
   EXPECT_EQ(outcome.result, unrar::ERAR_ECREATE);
   EXPECT_NE(outcome.error.find("refused"), std::string::npos) << outcome.error;
   // Only the archive and the (emptied) target stay in the outer folder.
-  const auto listing = Listing(outer.host);
+  const auto listing = UnpackedListing(outer.host);
   EXPECT_EQ(listing.size(), 2u) << testing::PrintToString(listing);
   EXPECT_TRUE(listing.count("hostile.rar"));
-  EXPECT_TRUE(Listing(target).empty());
+  EXPECT_TRUE(UnpackedListing(target).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -350,7 +350,7 @@ TEST(RarWrites, AFullDiskFailsTheEntryAndRemovesWhatWasWritten) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), unrar::ERAR_EWRITE);
-  EXPECT_TRUE(Listing(outer.host / "game").empty());
+  EXPECT_TRUE(UnpackedListing(outer.host / "game").empty());
 }
 
 TEST(RarWrites, AnUnwritableFolderFailsToCreate) {
@@ -387,7 +387,7 @@ TEST(RarHeaders, NamesComeInTheAnsiCodePageWithBackslashes) {
   ASSERT_FALSE(outcome.headers.empty());
   const std::wstring first = win::DecodeCodePage(win::GetACP(), outcome.headers[0]);
   EXPECT_NE(first.find(L"表だよ\\"), std::wstring::npos);
-  EXPECT_TRUE(Listing(target.host).empty()) << "skipping writes nothing";
+  EXPECT_TRUE(UnpackedListing(target.host).empty()) << "skipping writes nothing";
 }
 
 }  // namespace

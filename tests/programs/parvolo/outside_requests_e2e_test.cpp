@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 
 constexpr int kGameId = 20001;
 
-std::string LogText() {
+std::string ClientLogText() {
   std::string text;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(*win::ToHostPath(foundation::GetLogFolder()), ec))
@@ -38,7 +38,7 @@ std::string LogText() {
   return text;
 }
 
-bool LogHas(const std::string& line) { return LogText().find(line) != std::string::npos; }
+bool ClientLogHas(const std::string& line) { return ClientLogText().find(line) != std::string::npos; }
 
 class OutsideRequestsTest : public testing::Test {
  protected:
@@ -53,7 +53,7 @@ class OutsideRequestsTest : public testing::Test {
                                                              fs::path(), win::ParvoloRoot() / "first");
     ASSERT_TRUE(WaitUntil([&] { return (window_ = win::FindWindowW(foundation::kMainWindowClassName, nullptr)); },
                           90s));
-    ASSERT_TRUE(WaitUntil([] { return LogHas("main window ready"); }, 60s)) << LogText();
+    ASSERT_TRUE(WaitUntil([] { return ClientLogHas("main window ready"); }, 60s)) << ClientLogText();
   }
   void TearDown() override {
     if (first_ && window_ != nullptr) {
@@ -100,7 +100,7 @@ TEST_F(OutsideRequestsTest, GameMessagesFromAnotherProgramAreRefusedAndLogged) {
     EXPECT_EQ(win::SendMessageTimeoutW(window_, message, kGameId, 0, win::SMTO_NORMAL, 5000, &result), 0)
         << message;
     EXPECT_TRUE(WaitUntil([&] {
-      return LogHas("main window: message " + std::to_string(message) + " from another program refused");
+      return ClientLogHas("main window: message " + std::to_string(message) + " from another program refused");
     })) << message;
   }
   // What the design sends across still arrives: the show of a second instance and the
@@ -110,8 +110,8 @@ TEST_F(OutsideRequestsTest, GameMessagesFromAnotherProgramAreRefusedAndLogged) {
   EXPECT_TRUE(win::PostMessageW(window_, foundation::WM_INSTALLER_DONE, kGameId, 0));
   EXPECT_TRUE(win::IsWindow(window_));
   std::this_thread::sleep_for(2s);  // a message that got through would have acted by now
-  EXPECT_FALSE(LogHas("run or install: worker started")) << LogText();
-  EXPECT_FALSE(LogHas("add to the download centre")) << LogText();
+  EXPECT_FALSE(ClientLogHas("run or install: worker started")) << ClientLogText();
+  EXPECT_FALSE(ClientLogHas("add to the download centre")) << ClientLogText();
   EXPECT_FALSE(TorrentFetched());
 }
 
@@ -127,13 +127,13 @@ TEST_F(OutsideRequestsTest, WithoutADisplayAUrlCommandThatWouldDownloadIsAnswere
   int run = 0;
   for (const auto& c : cases) {
     SecondInstance(c.command, "second-" + std::to_string(run++));
-    EXPECT_TRUE(WaitUntil([&] { return LogHas("command line from a second instance: " + c.command); }, 30s))
-        << LogText();
-    EXPECT_TRUE(WaitUntil([&] { return LogHas(c.question); }, 30s)) << LogText();
+    EXPECT_TRUE(WaitUntil([&] { return ClientLogHas("command line from a second instance: " + c.command); }, 30s))
+        << ClientLogText();
+    EXPECT_TRUE(WaitUntil([&] { return ClientLogHas(c.question); }, 30s)) << ClientLogText();
   }
   std::this_thread::sleep_for(2s);  // a download would have fetched its torrent by now
-  EXPECT_FALSE(LogHas("run or install: worker started")) << LogText();
-  EXPECT_FALSE(LogHas("add to the download centre")) << LogText();
+  EXPECT_FALSE(ClientLogHas("run or install: worker started")) << ClientLogText();
+  EXPECT_FALSE(ClientLogHas("add to the download centre")) << ClientLogText();
   EXPECT_FALSE(TorrentFetched());
   EXPECT_TRUE(win::IsWindow(window_));
 }

@@ -29,8 +29,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr char kPhone[] = "13800138000";
-constexpr char kPassword[] = "secret123";
+constexpr char kHandOverPhone[] = "13800138000";
+constexpr char kHandOverPassword[] = "secret123";
 
 // Stands in for the login window: calls `onSuccess` when the worker's success arrives.
 class LoginWindowStandIn {
@@ -60,8 +60,8 @@ class LoginHandOverTest : public testing::Test {
     ASSERT_TRUE(test_support::StartSimulatedServices(sim_));
     test_support::UseShortTimeouts();
     platform_sim::SimAccount account;
-    account.cellphone = kPhone;
-    account.password_digest = webservices::Md5Hex(kPassword);
+    account.cellphone = kHandOverPhone;
+    account.password_digest = webservices::Md5Hex(kHandOverPassword);
     account.nickname = "Walker";
     userId_ = platform_sim::AddSignInUser(sim_, account, {});
 
@@ -139,7 +139,7 @@ TEST_P(LoginHandOverCases, TheCoreTakesTheRecordOnlyWhenTheMainThreadServesIt) {
   test_support::PumpPending();
   EXPECT_EQ(core_->User().status, 1);
   EXPECT_EQ(core_->User().userId, userId_);
-  EXPECT_EQ(core_->User().loginName, kPhone);
+  EXPECT_EQ(core_->User().loginName, kHandOverPhone);
   EXPECT_EQ(pages_->webLoginUser, c.pagesSignedIn ? userId_ : std::string());
   // The login window hears of the success after the core took the record.
   EXPECT_EQ(statusAtSuccess, 1);
