@@ -269,7 +269,7 @@ TEST(ParseGameInfo, SaveDataFolderByKind) {
   const std::string roaming = foundation::WideToAnsi(win::SHGetFolderPath(win::CSIDL_APPDATA));
   struct Case {
     int kind;
-    const char* sub;
+    std::string sub;
     std::string expected;
   } cases[] = {
       {0, "Saves", ""},
@@ -283,6 +283,8 @@ TEST(ParseGameInfo, SaveDataFolderByKind) {
       {1, "..\\..\\..\\Windows", ""},
       {1, "C:\\Windows", ""},
       {3, "\\Windows", ""},
+      {1, "存档\\第一", documents + "\\" + foundation::WideToAnsi(L"存档\\第一")},
+      {3, "Saves\\" + std::string(200, 's'), roaming + "\\Saves\\" + std::string(200, 's')},
   };
   for (const Case& c : cases) {
     Json::Value entry(Json::objectValue);
