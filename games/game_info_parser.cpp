@@ -41,12 +41,14 @@ struct JsonEntry {
 };
 
 std::wstring MakeSetupFile(const std::string& product_name_utf8, const std::wstring& setup) {
-  const std::wstring product_name = Utf8ToWideText(product_name_utf8);
-  if (!foundation::IsSafeFolderName(product_name)) return L"";
   if (!setup.empty() && !foundation::IsSafeRelativePath(setup)) return L"";
+  // The name is decoded into the file's own buffer, made once with room for the rest (a
+  // name has no more characters than bytes: ASCII names fill it exactly).
   std::wstring file;
-  file.reserve(product_name.size() + 1 + setup.size());
-  file.append(product_name).append(1, L'\\').append(setup);
+  file.reserve(product_name_utf8.size() + 1 + setup.size());
+  Utf8ToWideInto(product_name_utf8, file);
+  if (!foundation::IsSafeFolderName(file)) return L"";
+  file.append(1, L'\\').append(setup);
   return file;
 }
 

@@ -72,6 +72,21 @@ bool IsWideKey(GameKey key) {
   }
 }
 
+// The `length` bytes at `a` and `b` are equal: eight at a time (the last eight overlapping),
+// inline, for the short keys of an entry.
+inline bool SameBytes(const char* a, const char* b, std::size_t length) {
+  if (length < 8) return std::memcmp(a, b, length) == 0;
+  const auto word = [](const char* at) {
+    std::uint64_t value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+  };
+  for (std::size_t at = 0; at + 8 < length; at += 8) {
+    if (word(a + at) != word(b + at)) return false;
+  }
+  return word(a + length - 8) == word(b + length - 8);
+}
+
 // The entry keys by length, for a look-up without hashing.
 class KeyTable {
  public:
@@ -86,7 +101,7 @@ class KeyTable {
     if (length >= by_length_.size()) return GameKey::kCount;
     for (int i = 0; i < count_[length]; ++i) {
       const GameKey key = by_length_[length][static_cast<std::size_t>(i)];
-      if (std::memcmp(NameOf(key).data(), name, length) == 0) return key;
+      if (SameBytes(NameOf(key).data(), name, length)) return key;
     }
     return GameKey::kCount;
   }
@@ -252,17 +267,11 @@ class ListHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ListH
     return OnScalar(Scalar{Scalar::Kind::kReal});
   }
   bool String(const char* text, rapidjson::SizeType length, bool) {
-    // The reader's copy lasts for this call only: a text that is kept (the code, an entry's
-    // member) is copied into a buffer of its own, reused from entry to entry.
+    // The text is decoded where it lies in the reader's copy of the reply (later strings are
+    // decoded after it), which outlives the parse: the value points at it.
     if (skipping_) return true;
-    std::string* kept = nullptr;
-    if (depth_ == 1 && root_key_ == RootKey::kCode) kept = &code_text_;
-    else if (depth_ == 3 && field_ != GameKey::kCount) kept = &texts_[static_cast<std::size_t>(field_)];
     Scalar value{Scalar::Kind::kString};
-    if (kept != nullptr) {
-      kept->assign(text, length);
-      value.text = *kept;
-    }
+    value.text = std::string_view(text, length);
     return OnScalar(value);
   }
   bool StartObject() { return OnStart(/*object=*/true); }
@@ -381,8 +390,6 @@ class ListHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ListH
   RootKey root_key_ = RootKey::kOther;
   GameKey field_ = GameKey::kCount;
   std::array<Scalar, static_cast<std::size_t>(GameKey::kCount)> fields_{};
-  std::array<std::string, static_cast<std::size_t>(GameKey::kCount)> texts_;  // fields_' texts
-  std::string code_text_;
 };
 
 // The code as ParseResponseCode reads it.

@@ -67,12 +67,28 @@ void ILocalDatabase::Close() {
 
 std::wstring ILocalDatabase::FullPath() const { return folder_ + L"\\" + fileName_; }
 
+bool ILocalDatabase::IsOpen() const {
+  auto lock = Lock();
+  return handle_ != nullptr;
+}
+
+std::wstring ILocalDatabase::SetAsidePath() const {
+  auto lock = Lock();
+  return setAsidePath_;
+}
+
+void ILocalDatabase::SetBusyTimeout(int milliseconds) {
+  auto lock = Lock();
+  busyTimeoutMs_ = milliseconds;
+}
+
 sqlite3* ILocalDatabase::OpenFile(bool create) {
   if (create && !foundation::CreateDirectories(folder_)) return nullptr;
   const auto host = HostPathOf(FullPath());
   if (!host) return nullptr;
   sqlite3* handle = nullptr;
-  const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+  // No SQLite mutex: Lock() serialises every use of the connection.
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
   if (sqlite3_open_v2(host->c_str(), &handle, flags, nullptr) != SQLITE_OK) {
     sqlite3_close_v2(handle);
     return nullptr;
@@ -84,6 +100,7 @@ sqlite3* ILocalDatabase::OpenFile(bool create) {
 }
 
 sqlite3* ILocalDatabase::Open() {
+  auto lock = Lock();
   if (handle_ != nullptr) return handle_;
   if (foundation::FileExists(FullPath())) {
     handle_ = OpenFile(false);

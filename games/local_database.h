@@ -1,9 +1,15 @@
 // The base of the client's two SQLite files in the user data folder: the handle is opened
 // (or the file created) on first use and kept open until the object is destroyed.
+//
+// The connection is opened without SQLite's own mutex (which it would take on every call,
+// each column read included): every public operation of this class and its subclasses holds
+// Lock() for its whole run instead, so that one thread at a time uses the handle and the
+// prepared statements.
 #pragma once
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -66,13 +72,17 @@ class ILocalDatabase {
   // SQLite's quick check, or holds a table of another shape) is moved aside under a new name
   // beside it, kept, and a new file is created in its place; both are logged. Null when no
   // usable file can be had, or another connection holds the file (the next call tries again).
+  // The handle may be used only while Lock() is held.
   sqlite3* Open();
-  bool IsOpen() const { return handle_ != nullptr; }
+  bool IsOpen() const;
   // The Windows path the failed file was moved to by Open; empty when none was.
-  const std::wstring& SetAsidePath() const { return setAsidePath_; }
+  std::wstring SetAsidePath() const;
 
   // How long a statement waits for another connection's lock before it fails.
-  void SetBusyTimeout(int milliseconds) { busyTimeoutMs_ = milliseconds; }
+  void SetBusyTimeout(int milliseconds);
+
+  // The connection's lock (recursive: an operation may call another).
+  std::unique_lock<std::recursive_mutex> Lock() const { return std::unique_lock(mutex_); }
 
   // The wide text of a column: empty for an empty column, else its UTF-8 converted.
   static std::wstring ColumnWide(sqlite3_stmt* statement, int column);
@@ -105,6 +115,7 @@ class ILocalDatabase {
   // Moves the file (and its journal) aside; false when it stays where it is.
   bool SetAside(const std::string& problem);
 
+  mutable std::recursive_mutex mutex_;
   std::wstring folder_;
   std::wstring fileName_;
   sqlite3* handle_ = nullptr;

@@ -48,8 +48,7 @@ const std::string kInsertGame =
     "?,?,?,?);";
 
 // A column's value: one call into the library per column, the value's text, length and
-// number then read without taking the connection's lock again (a connection is used by one
-// thread at a time: LocalGameDatabaseImpl is not shared between threads unlocked).
+// number then read from it (the caller holds Lock(): SQLite takes no mutex of its own).
 sqlite3_value* Column(sqlite3_stmt* row, int column) { return sqlite3_column_value(row, column); }
 int ColumnInt(sqlite3_stmt* row, int column) { return sqlite3_value_int(Column(row, column)); }
 
@@ -225,6 +224,7 @@ void LocalGameDatabaseImpl::ReadGameRowInto(sqlite3_stmt* row, GameInfo& game) {
 }
 
 bool LocalGameDatabaseImpl::LoadGames(std::map<int, GameInfo>& games) {
+  auto lock = Lock();
   games.clear();
   if (Open() == nullptr) return false;
   SqliteStatement* select = Prepare("SELECT * FROM Games");
@@ -345,11 +345,13 @@ bool LocalGameDatabaseImpl::InsertGame(const GameInfo& game, SqliteStatement& in
 }
 
 bool LocalGameDatabaseImpl::SaveGame(const GameInfo& game) {
+  auto lock = Lock();
   if (Open() == nullptr) return false;
   return InsertGame(game);
 }
 
 int LocalGameDatabaseImpl::SaveAll(const std::map<int, GameInfo>& games) {
+  auto lock = Lock();
   if (Open() == nullptr || !Execute("begin;")) return -1;
   // One statement for every row; each row binds every parameter anew.
   SqliteStatement* insert = Prepare(kInsertGame);
@@ -383,6 +385,7 @@ int LocalGameDatabaseImpl::SaveAll(const std::map<int, GameInfo>& games) {
 }
 
 int LocalGameDatabaseImpl::ReadVersion() {
+  auto lock = Lock();
   if (Open() == nullptr) return version_;
   SqliteStatement* select = Prepare("select * from Version");
   if (select == nullptr) return version_;
@@ -399,6 +402,7 @@ int LocalGameDatabaseImpl::ReadVersion() {
 }
 
 bool LocalGameDatabaseImpl::WriteVersion(int version) {
+  auto lock = Lock();
   if (Open() == nullptr || !Execute("begin;")) return false;
   SqliteStatement* insert = nullptr;
   if (Execute("DELETE FROM Version WHERE 1=1;") &&

@@ -37,7 +37,10 @@ class LocalGameDatabaseImpl : public ILocalDatabase, public GameRecordWriter {
   // The stored catalogue version (0 written when there is none).
   int ReadVersion();
   bool WriteVersion(int version);
-  int KeptVersion() const { return version_; }
+  int KeptVersion() const {
+    auto lock = Lock();
+    return version_;
+  }
 
   // The registry whose games SaveAll() writes; attaches this object as its writer.
   void AttachTo(GameRegistry& registry);

@@ -26,16 +26,16 @@ std::wstring WithSeparator(std::wstring path) {
   return path;
 }
 
-// Splits at every ",", keeping empty parts.
-std::vector<std::wstring> SplitAtCommas(const std::wstring& text) {
-  std::vector<std::wstring> parts;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t comma = text.find(L',', start);
-    parts.push_back(text.substr(start, comma - start));
-    if (comma == std::wstring::npos) return parts;
-    start = comma + 1;
-  }
+// "root,sub key,value name" (exactly two commas, empty parts kept) as a request.
+std::optional<foundation::RegStringRequest> RequestOfTriple(const std::wstring& text) {
+  const std::size_t first = text.find(L',');
+  if (first == std::wstring::npos) return std::nullopt;
+  const std::size_t second = text.find(L',', first + 1);
+  if (second == std::wstring::npos || text.find(L',', second + 1) != std::wstring::npos)
+    return std::nullopt;
+  return foundation::RegStringRequest{text.substr(0, first),
+                                      text.substr(first + 1, second - first - 1),
+                                      text.substr(second + 1)};
 }
 
 }  // namespace
@@ -70,12 +70,7 @@ std::optional<foundation::RegStringRequest> InstallFolderSource(const ProductInf
     key.append(digits, end);
     return foundation::RegStringRequest{L"HKEY_CURRENT_USER", std::move(key), L"Path"};
   }
-  if (product.locationSearchType == 0) {
-    std::vector<std::wstring> parts = SplitAtCommas(product.searchString);
-    if (parts.size() != 3) return std::nullopt;
-    return foundation::RegStringRequest{std::move(parts[0]), std::move(parts[1]),
-                                        std::move(parts[2])};
-  }
+  if (product.locationSearchType == 0) return RequestOfTriple(product.searchString);
   if (product.locationSearchType == 1) {
     return foundation::RegStringRequest{
         L"HKEY_LOCAL_MACHINE",

@@ -35,12 +35,24 @@ const SaveDataBases& SaveDataBaseFolders() {
   return bases;
 }
 
-// WideToAnsi: ASCII text is the same in the ANSI code pages (a catalogue's folders mostly are).
-std::string AnsiOf(const std::wstring& wide) {
+// Appends WideToAnsi(wide): ASCII text is the same in the ANSI code pages (a catalogue's
+// folders mostly are) and is narrowed in place.
+void AppendAnsi(std::string& out, const std::wstring& wide) {
   for (const wchar_t c : wide) {
-    if (c <= 0 || c >= 0x80) return foundation::WideToAnsi(wide);
+    if (c <= 0 || c >= 0x80) {
+      out += foundation::WideToAnsi(wide);
+      return;
+    }
   }
-  return std::string(wide.begin(), wide.end());
+  const std::size_t at = out.size();
+  out.resize(at + wide.size());
+  for (std::size_t i = 0; i < wide.size(); ++i) out[at + i] = static_cast<char>(wide[i]);
+}
+
+std::string AnsiOf(const std::wstring& wide) {
+  std::string ansi;
+  AppendAnsi(ansi, wide);
+  return ansi;
 }
 
 }  // namespace
@@ -62,11 +74,11 @@ void GameInfo::ApplySaveDataFolder(int kind, const std::string& sub_folder) {
   }
   const std::wstring sub = Utf8ToWideText(sub_folder);
   if (!sub.empty() && !foundation::IsSafeRelativePath(sub)) return;
-  const std::string base_ansi = AnsiOf(*base);
-  const std::string sub_ansi = AnsiOf(sub);
+  // Both parts straight into the folder, made once (exactly, for ASCII folders).
   std::string folder;
-  folder.reserve(base_ansi.size() + sub_ansi.size());
-  folder.append(base_ansi).append(sub_ansi);
+  folder.reserve(base->size() + sub.size());
+  AppendAnsi(folder, *base);
+  AppendAnsi(folder, sub);
   if (!folder.empty() && folder.back() == '\\') folder.pop_back();
   savedataFolder = std::move(folder);
 }

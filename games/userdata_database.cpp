@@ -74,6 +74,7 @@ std::vector<ExpectedTable> UserdataDatabaseImpl::ExpectedTables() const {
 
 bool UserdataDatabaseImpl::LoadTasks(
     std::map<std::string, std::shared_ptr<DownloadTaskInfo>>& tasks) {
+  auto lock = Lock();
   if (Open() == nullptr) return false;
   SqliteStatement* select = Prepare("SELECT * FROM DownloadList; ");
   if (select == nullptr || select->ColumnCount() < 11) return false;
@@ -101,6 +102,7 @@ bool UserdataDatabaseImpl::LoadTasks(
 
 bool UserdataDatabaseImpl::SaveTasks(
     const std::map<std::string, std::shared_ptr<DownloadTaskInfo>>& tasks) {
+  auto lock = Lock();
   if (Open() == nullptr || !Execute("begin;")) return false;
   bool written = Execute("DELETE FROM DownloadList; ");
   for (auto it = tasks.begin(); written && it != tasks.end(); ++it) {
@@ -130,6 +132,7 @@ bool UserdataDatabaseImpl::SaveTasks(
 }
 
 bool UserdataDatabaseImpl::LoadRecent(std::vector<int>& ids) {
+  auto lock = Lock();
   if (Open() == nullptr) return false;
   SqliteStatement* select = Prepare("SELECT * FROM Recent; ");
   if (select == nullptr) return false;
@@ -140,6 +143,7 @@ bool UserdataDatabaseImpl::LoadRecent(std::vector<int>& ids) {
 }
 
 bool UserdataDatabaseImpl::SaveRecent(const std::vector<int>& ids) {
+  auto lock = Lock();
   if (Open() == nullptr || !Execute("begin;")) return false;
   bool written = Execute("DELETE FROM Recent; ");
   for (auto it = ids.begin(); written && it != ids.end(); ++it) {

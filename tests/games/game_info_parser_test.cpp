@@ -225,9 +225,21 @@ struct SetupCase {
   std::wstring expected;
 };
 
+// Names longer than the short-text decoding buffer, ASCII and not.
+const std::string kLongAsciiName(300, 'n');
+std::string LongChineseName() {
+  std::string name;
+  for (int i = 0; i < 100; ++i) name += "仙";
+  return name;
+}
+const std::string kLongChineseName = LongChineseName();
+
 TEST(ParseGameInfo, SetupFileIsEnglishNameThenSetupNameWhenBothAreSafe) {
   const SetupCase cases[] = {
       {"Foo", "setup.exe", L"Foo\\setup.exe"},
+      {kLongAsciiName.c_str(), "setup.exe", std::wstring(300, L'n') + L"\\setup.exe"},
+      {kLongChineseName.c_str(), "disk1\\setup.exe", std::wstring(100, L'仙') + L"\\disk1\\setup.exe"},
+      {kLongChineseName.c_str(), nullptr, std::wstring(100, L'仙') + L"\\"},
       {"Foo", "disk1\\setup.exe", L"Foo\\disk1\\setup.exe"},
       {"仙剑", "setup.exe", L"仙剑\\setup.exe"},
       {"Foo", nullptr, L"Foo\\"},
@@ -257,7 +269,7 @@ TEST(ParseGameInfo, SaveDataFolderByKind) {
   const std::string roaming = foundation::WideToAnsi(win::SHGetFolderPath(win::CSIDL_APPDATA));
   struct Case {
     int kind;
-    const char* sub;
+    std::string sub;
     std::string expected;
   } cases[] = {
       {0, "Saves", ""},
@@ -271,6 +283,8 @@ TEST(ParseGameInfo, SaveDataFolderByKind) {
       {1, "..\\..\\..\\Windows", ""},
       {1, "C:\\Windows", ""},
       {3, "\\Windows", ""},
+      {1, "存档\\第一", documents + "\\" + foundation::WideToAnsi(L"存档\\第一")},
+      {3, "Saves\\" + std::string(200, 's'), roaming + "\\Saves\\" + std::string(200, 's')},
   };
   for (const Case& c : cases) {
     Json::Value entry(Json::objectValue);

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/text_conversions.h"
@@ -333,6 +335,29 @@ TEST_F(LocalGameDatabaseTest, CorruptFileIsMovedAsideAndMadeAgain) {
   EXPECT_EQ(test_support::ReadFile(*HostPathOf(database->SetAsidePath())), garbage);
 }
 
+// SQLite takes no mutex on these connections: the object's own lock keeps two threads apart
+// (the catalogue worker reads and writes the version while the main thread saves records).
+TEST_F(LocalGameDatabaseTest, TwoThreadsShareOneConnection) {
+  auto database = LocalGameDatabase::Make(kFolder);
+  constexpr int kRounds = 40;
+  std::atomic<int> failures{0};
+  std::thread versions([&] {
+    for (int version = 1; version <= kRounds; ++version) {
+      if (!database->WriteVersion(version) || database->ReadVersion() != version) ++failures;
+    }
+  });
+  for (int i = 0; i < kRounds; ++i) {
+    std::map<int, GameInfo> loaded;
+    if (!database->SaveGame(SampleGame(10001 + i)) || !database->LoadGames(loaded) ||
+        loaded.size() != static_cast<std::size_t>(i + 1) || loaded.rbegin()->second.id != 10001 + i)
+      ++failures;
+  }
+  versions.join();
+  EXPECT_EQ(failures, 0);
+  database.reset();
+  EXPECT_EQ(LocalGameDatabase::Make(kFolder)->ReadVersion(), kRounds);
+}
+
 class UserdataDatabaseTest : public testing::Test {
  protected:
   test_support::ScopedRoot root_;
@@ -451,6 +476,29 @@ TEST_F(UserdataDatabaseTest, LockedFileFailsWithoutHarm) {
   EXPECT_TRUE(database->LoadRecent(ids));
   EXPECT_EQ(ids, std::vector<int>{10001});
   EXPECT_TRUE(database->SaveRecent({10002}));
+}
+
+TEST_F(UserdataDatabaseTest, TwoThreadsShareOneConnection) {
+  auto database = UserdataDatabase::Make(kFolder);
+  constexpr int kRounds = 40;
+  std::atomic<int> failures{0};
+  std::thread recent([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      const std::vector<int> stored{10001 + i, 10000};
+      std::vector<int> ids;
+      if (!database->SaveRecent(stored) || !database->LoadRecent(ids) || ids != stored) ++failures;
+    }
+  });
+  for (int i = 0; i < kRounds; ++i) {
+    const std::string key = "g_" + std::to_string(10001 + i);
+    std::map<std::string, std::shared_ptr<DownloadTaskInfo>> tasks{
+        {key, SampleTask(key, 10001 + i, kTaskQueued)}};
+    if (!database->SaveTasks(tasks)) ++failures;
+    tasks.clear();
+    if (!database->LoadTasks(tasks) || tasks.size() != 1 || tasks.count(key) != 1) ++failures;
+  }
+  recent.join();
+  EXPECT_EQ(failures, 0);
 }
 
 TEST_F(UserdataDatabaseTest, FileWithoutTablesIsRepaired) {
