@@ -44,6 +44,13 @@ namespace {
 constexpr auto kResumeSaveTimeout = std::chrono::seconds(10);
 constexpr auto kRemoveTimeout = std::chrono::seconds(30);
 constexpr auto kAlertWait = std::chrono::milliseconds(100);
+// libtorrent hands out limited bandwidth once a tick (every 500 ms by default). A connection
+// asks for all the bytes it has requested and not yet received, and a web seed requests up
+// to 16 MiB in one range; under a download limit that amount is granted in one piece, once
+// it is all there or after 20 ticks, and the connection reads nothing meanwhile: 10 s at the
+// default tick (a limited web seed download stood still that long, then came in a burst),
+// 2 s at this one.
+constexpr int kTickMilliseconds = 100;
 
 // A write that found no space (or no quota) left on the disk.
 bool IsDiskFull(const lt::error_code& ec) {
@@ -421,6 +428,7 @@ Session::Session(const Settings& settings) : impl_(std::make_unique<Impl>()) {
   // Outgoing connections over TCP: libtorrent tries uTP first otherwise, several times
   // slower here. Peers that connect over uTP are still accepted.
   pack.set_bool(lt::settings_pack::enable_outgoing_utp, false);
+  pack.set_int(lt::settings_pack::tick_interval, kTickMilliseconds);
   std::string agent = settings.user_agent;
   if (!settings.pool_name.empty()) agent += " " + settings.pool_name;
   pack.set_str(lt::settings_pack::user_agent, agent);

@@ -15,8 +15,10 @@
 #include <mutex>
 #include <optional>
 #include <fstream>
+#include <thread>
 #include <tuple>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include <libtorrent/torrent_info.hpp>
@@ -467,10 +469,18 @@ TEST_F(DemoCatalogueTest, TheSeedServesThePackagesToAPeer) {
 }
 
 // The package service on 127.0.0.1 is a local-network web seed: the session's download limit
-// holds for it as for any peer.
-TEST_F(DemoCatalogueTest, ADownloadFromThePackageServiceKeepsTheSessionsSpeedLimit) {
-  constexpr int kLimit = 200 * 1024;
-  constexpr std::size_t kPayload = 1200 * 1024;
+// holds for it as for any peer, and the download moves all along. (A web seed asks for a
+// whole file's range at once; under the limit libtorrent granted that in one piece after up
+// to 10 s, in which the connection read nothing, and the service dropped a reader that slow
+// after 5 s: progress stood still for 10 s and more, then jumped by megabytes.)
+TEST_F(DemoCatalogueTest, ADownloadFromThePackageServiceKeepsTheSessionsSpeedLimitSteadily) {
+  using Clock = std::chrono::steady_clock;
+  constexpr int kLimit = 400 * 1024;
+  // Ten seconds' worth and more: a stall of the whole grant time shows.
+  constexpr std::size_t kPayload = 4 * 1024 * 1024;
+  // The longest time without progress: the kit grants a limited connection its bytes within
+  // 2 s; generous for a loaded machine, well below the stalls of 10 s.
+  constexpr auto kLongestStill = std::chrono::seconds(6);
   Simulator simulator;
   ASSERT_TRUE(simulator.Start());
   DemoCatalogue catalogue(folder_, Programs());
@@ -485,17 +495,38 @@ TEST_F(DemoCatalogueTest, ADownloadFromThePackageServiceKeepsTheSessionsSpeedLim
   // Measured from the first bytes to the end, so the connection's start is left out.
   ASSERT_TRUE(test_support::WaitUntil([&] { return leecher.GetInfo(handle, info) && info.downloaded_bytes > 0; },
                                       std::chrono::seconds(20)));
-  const auto start = std::chrono::steady_clock::now();
+  const Clock::time_point start = Clock::now();
   const std::uint64_t at_start = info.downloaded_bytes;
-  ASSERT_TRUE(test_support::WaitUntil([&] { return leecher.GetState(handle) == bt::kStateSeeding; },
-                                      std::chrono::seconds(60)));
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  ASSERT_TRUE(leecher.GetInfo(handle, info));
+  // Every change of the downloaded bytes, as seconds since the start and bytes.
+  std::ostringstream changes;
+  Clock::time_point last_change = start;
+  std::uint64_t last_bytes = at_start;
+  Clock::duration longest_still{};
+  bool seeding = false;
+  const Clock::time_point deadline = start + std::chrono::seconds(120);
+  while (!seeding && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    seeding = leecher.GetState(handle) == bt::kStateSeeding;
+    ASSERT_TRUE(leecher.GetInfo(handle, info));
+    const Clock::time_point now = Clock::now();
+    if (info.downloaded_bytes != last_bytes) {
+      changes << " " << std::chrono::duration<double>(now - start).count() << "s:+"
+              << info.downloaded_bytes - last_bytes;
+      last_bytes = info.downloaded_bytes;
+      last_change = now;
+    }
+    longest_still = std::max(longest_still, now - last_change);
+  }
+  ASSERT_LE(longest_still, kLongestStill) << "no progress for " << std::chrono::duration<double>(longest_still).count()
+                                          << " s; the changes:" << changes.str();
+  ASSERT_TRUE(seeding) << "the changes:" << changes.str();
+  const double seconds = std::chrono::duration<double>(last_change - start).count();
   const double rate = static_cast<double>(info.downloaded_bytes - at_start) / seconds;
-  // Held to the limit; below it on a loaded machine (the kit's quota comes in ticks), never
-  // stalled.
-  EXPECT_LE(rate, kLimit * 1.2) << seconds << " s";
-  EXPECT_GE(rate, kLimit * 0.25) << seconds << " s";
+  // Held to the limit; below it on a loaded machine (the kit's quota comes in ticks, and a
+  // connection that ends with quota left loses it: the service answers one file a
+  // connection), never stalled.
+  EXPECT_LE(rate, kLimit * 1.2) << seconds << " s; the changes:" << changes.str();
+  EXPECT_GE(rate, kLimit * 0.25) << seconds << " s; the changes:" << changes.str();
   EXPECT_TRUE(ReadBytes(folder_ / "got" / "SlowRacer" / "SlowRacer.dat") ==
               ReadBytes(catalogue.packages()[0].folder / "SlowRacer.dat"));
 }
