@@ -107,7 +107,8 @@ TEST_F(DemoGame, ArgumentsThatAreNoPositiveNumberGiveTheDefault) {
     kill(game->pid(), SIGTERM);
     // How fast is SigtermEndsItAtOnce's question: a loaded two-core machine running the
     // sanitized game has taken more than ten seconds.
-    EXPECT_EQ(game->Wait(30s), 0);
+    // The log tells an exit that hung after "quit: signal 15" from a signal not taken.
+    EXPECT_EQ(game->Wait(30s), 0) << Log();
   }
 }
 
