@@ -96,22 +96,14 @@ class BackEndChoice final : public lt::disk_interface {
                   std::function<void(lt::piece_index_t, lt::sha1_hash const&,
                                      lt::storage_error const&)> handler) override {
     auto [back_end, inner] = Find(storage);
-    auto held = [writes = writes_, key = Key(storage, piece), handler = std::move(handler)](
-                    lt::piece_index_t index, lt::sha1_hash const& hash, lt::storage_error const& error) {
-      writes->AfterWrites(key, [handler, index, hash, error] { handler(index, hash, error); });
-    };
-    back_end->async_hash(inner, piece, v2, flags, std::move(held));
+    back_end->async_hash(inner, piece, v2, flags, AfterWrites(Key(storage, piece), std::move(handler)));
   }
   void async_hash2(lt::storage_index_t storage, lt::piece_index_t piece, int offset,
                    lt::disk_job_flags_t flags,
                    std::function<void(lt::piece_index_t, lt::sha256_hash const&,
                                       lt::storage_error const&)> handler) override {
     auto [back_end, inner] = Find(storage);
-    auto held = [writes = writes_, key = Key(storage, piece), handler = std::move(handler)](
-                    lt::piece_index_t index, lt::sha256_hash const& hash, lt::storage_error const& error) {
-      writes->AfterWrites(key, [handler, index, hash, error] { handler(index, hash, error); });
-    };
-    back_end->async_hash2(inner, piece, offset, flags, std::move(held));
+    back_end->async_hash2(inner, piece, offset, flags, AfterWrites(Key(storage, piece), std::move(handler)));
   }
   void async_move_storage(lt::storage_index_t storage, std::string path, lt::move_flags_t flags,
                           std::function<void(lt::status_t, std::string const&,
@@ -182,6 +174,17 @@ class BackEndChoice final : public lt::disk_interface {
     lt::disk_interface* back_end = nullptr;
     lt::storage_holder inner;
   };
+
+  // A hash handler that runs once the piece's writes have completed.
+  template <typename Hash>
+  std::function<void(lt::piece_index_t, Hash const&, lt::storage_error const&)> AfterWrites(
+      WritesInFlight::Piece key,
+      std::function<void(lt::piece_index_t, Hash const&, lt::storage_error const&)> handler) const {
+    return [writes = writes_, key, handler = std::move(handler)](
+               lt::piece_index_t index, Hash const& hash, lt::storage_error const& error) {
+      writes->AfterWrites(key, [handler, index, hash, error] { handler(index, hash, error); });
+    };
+  }
 
   static WritesInFlight::Piece Key(lt::storage_index_t storage, lt::piece_index_t piece) {
     return {static_cast<std::int32_t>(storage), static_cast<std::int32_t>(piece)};
