@@ -7,6 +7,7 @@
 // 0, on the first of: a file named "quit" in its folder (removed on the way out), SIGTERM or
 // SIGINT, or `seconds` (default 90) after its start. The last line of the log names the cue.
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,7 +16,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -24,9 +24,24 @@ namespace fs = std::filesystem;
 constexpr int kDefaultSeconds = 90;
 constexpr auto kCheckPeriod = std::chrono::milliseconds(50);
 
-volatile sig_atomic_t stop_signal = 0;
+// SIGTERM and SIGINT stay blocked and are taken by the wait between checks: a signal that
+// comes at any moment waits in the kernel until then, no handler runs.
+sigset_t StopSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGINT);
+  return signals;
+}
 
-void OnStopSignal(int signal) { stop_signal = signal; }
+// The stop signal that came within `period`, or 0.
+int WaitForStopSignal(const sigset_t& signals, std::chrono::milliseconds period) {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(period);
+  const timespec wait{static_cast<time_t>(seconds.count()),
+                      static_cast<long>(std::chrono::nanoseconds(period - seconds).count())};
+  const int signal = sigtimedwait(&signals, nullptr, &wait);
+  return signal > 0 ? signal : 0;
+}
 
 // A whole positive number of seconds; the default for anything else.
 int SecondsFrom(int argc, char** argv) {
@@ -58,11 +73,8 @@ void Log(const fs::path& file, const std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
+  const sigset_t stop_signals = StopSignals();
+  sigprocmask(SIG_BLOCK, &stop_signals, nullptr);
 
   const fs::path own_file = OwnFile(argv[0]);
   const fs::path folder = own_file.parent_path();
@@ -88,15 +100,13 @@ int main(int argc, char** argv) {
       next_tick += std::chrono::seconds(1);
     }
     std::error_code error;
-    if (stop_signal != 0) {
-      cue = "signal " + std::to_string(stop_signal);
-    } else if (fs::exists(quit, error)) {
+    if (fs::exists(quit, error)) {
       fs::remove(quit, error);
       cue = "quit file";
     } else if (now >= end) {
       cue = "time";
-    } else {
-      std::this_thread::sleep_for(kCheckPeriod);
+    } else if (const int signal = WaitForStopSignal(stop_signals, kCheckPeriod); signal != 0) {
+      cue = "signal " + std::to_string(signal);
     }
   }
   Log(log, "quit: " + cue);

@@ -24,6 +24,7 @@ class DemoGame : public testing::Test {
  protected:
   void SetUp() override {
     folder_ = test_support::TestOwnFolder() / "Racer";
+    fs::remove_all(folder_);  // a repeated run starts afresh
     fs::create_directories(folder_);
     game_ = folder_ / "Racer.exe";
     fs::copy_file(PARVOLO_DEMO_GAME, game_);
