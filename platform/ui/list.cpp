@@ -1,5 +1,6 @@
 #include "platform/ui/list.h"
 
+#include "platform/ui/combo_drop_down.h"
 #include "platform/ui/paint_manager.h"
 
 namespace ui {
@@ -174,6 +175,14 @@ void List::OnItemAdded(Control* control) {
 
 Combo::Combo() { mouse_child_ = false; }
 
+Combo::~Combo() {
+  if (drop_down_ != nullptr) drop_down_->Forget();
+}
+
+void Combo::DropDownClosed(const ComboDropDown* drop_down) {
+  if (drop_down_ == drop_down) drop_down_ = nullptr;
+}
+
 bool Combo::SelectItem(int index) {
   if (index < -1 || index >= GetCount()) return false;
   if (index == current_) return true;
@@ -192,7 +201,10 @@ const std::wstring& Combo::GetText() const {
 
 void Combo::SetAttribute(std::wstring_view name, std::wstring_view value) {
   auto is = [&](std::wstring_view n) { return EqualsNoCase(name, n); };
-  if (style_.Apply(name, value)) return;
+  if (style_.Apply(name, value)) {
+    item_attributes_.emplace_back(name, value);
+    return;
+  }
   if (is(L"normalimage")) {
     images_.normal = value;
   } else if (is(L"hotimage")) {
@@ -210,6 +222,11 @@ void Combo::SetAttribute(std::wstring_view name, std::wstring_view value) {
 
 void Combo::DoEvent(Event& event) {
   if (TrackHot(event, hot_) || MoveSelectionByKey(*this, event, GetCount())) return;
+  if ((event.type == EventType::kButtonDown || event.type == EventType::kDoubleClick) && enabled_) {
+    // A press while the list is open closes it (it loses the focus to this window).
+    if (drop_down_ == nullptr) drop_down_ = ComboDropDown::Open(*this);
+    return;
+  }
   Container::DoEvent(event);
 }
 

@@ -1,6 +1,10 @@
 // Lists of selectable items: List (items stacked vertically), ListLabelElement (an item
-// with a text) and Combo (a closed list showing its selected item).
+// with a text) and Combo (a closed list showing its selected item; a click opens the list,
+// ComboDropDown).
 #pragma once
+
+#include <utility>
+#include <vector>
 
 #include "platform/ui/container.h"
 #include "platform/ui/label.h"
@@ -85,9 +89,12 @@ class List : public VerticalLayout, public ListOwner {
   int current_ = -1;
 };
 
+class ComboDropDown;
+
 class Combo : public Container, public ListOwner {
  public:
   Combo();
+  ~Combo() override;
   std::wstring_view GetClass() const override { return L"Combo"; }
   int GetCurSel() const override { return current_; }
   bool SelectItem(int index) override;
@@ -95,6 +102,9 @@ class Combo : public Container, public ListOwner {
   int IndexOfItem(const ListElement* item) const override { return GetItemIndex(item); }
   // The selected item's text.
   const std::wstring& GetText() const override;
+  // The "item..." attributes as the skin gave them, for the open list.
+  const std::vector<std::pair<std::wstring, std::wstring>>& GetItemAttributes() const { return item_attributes_; }
+  bool IsDroppedDown() const { return drop_down_ != nullptr; }
 
   void SetAttribute(std::wstring_view name, std::wstring_view value) override;
   void DoEvent(Event& event) override;
@@ -107,11 +117,16 @@ class Combo : public Container, public ListOwner {
   void OnItemRemoved(int index) override;
 
  private:
+  friend class ComboDropDown;
+  void DropDownClosed(const ComboDropDown* drop_down);
+
   ListItemStyle style_;
+  std::vector<std::pair<std::wstring, std::wstring>> item_attributes_;
   int current_ = -1;
   StateImages images_;
   Rect text_padding_;
   bool hot_ = false;
+  ComboDropDown* drop_down_ = nullptr;
 };
 
 }  // namespace ui

@@ -16,6 +16,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/control.h"
 #include "platform/ui/notification.h"
+#include "platform/win/window_types.h"
 
 namespace ui {
 
@@ -31,6 +32,8 @@ class PaintHost {
   virtual void KillWindowTimer(unsigned id) = 0;
   // Asks for FlushAsyncNotifications to run soon on the window's thread.
   virtual void ScheduleAsyncNotifications() {}
+  // The window the tree is painted in (null headless without one).
+  virtual win::HWND HostWindow() const { return nullptr; }
 };
 
 class PaintManager : public ImageResolver {
@@ -122,6 +125,8 @@ class PaintManager : public ImageResolver {
 
   void SetHost(PaintHost* host) { host_ = host; }
   PaintHost* GetHost() const { return host_; }
+  // The window of the tree, for the windows a control opens (null without one).
+  win::HWND GetPaintWindow() const { return host_ != nullptr ? host_->HostWindow() : nullptr; }
 
   void SetClientSize(Size size);
   Size GetClientSize() const { return client_size_; }

@@ -47,6 +47,7 @@ class WindowImplBase : public WindowBase,
   bool SetWindowTimer(unsigned id, unsigned elapse_ms) override;
   void KillWindowTimer(unsigned id) override;
   void ScheduleAsyncNotifications() override;
+  win::HWND HostWindow() const override { return hwnd_; }
 
   PaintManager paint_manager_;
 };

@@ -18,6 +18,8 @@
 #include "foundation/shared_login_info.h"
 #include "foundation/single_instance.h"
 #include "foundation/text_conversions.h"
+#include "platform/ui/combo_drop_down.h"
+#include "platform/ui/list.h"
 #include "platform/win/message_timers.h"
 #include "platform/win/paths.h"
 #include "tests/support/log_capture.h"
@@ -153,6 +155,22 @@ TEST_F(MainWindowTest, TheSearchGoesToTheGameLibraryOrTheShop) {
   window.Find(L"searchEdit")->SetText(L"卡");
   Click(L"searchButton");
   EXPECT_EQ(pages_->mainLoads.back(), (PageLoad{3, "http://shop.test/Shop/SearchGoods.aspx?gName=%E5%8D%A1"}));
+  // The kind chosen in the search box's list: the game search again.
+  Click(L"searchType");
+  auto* list = dynamic_cast<ui::WindowImplBase*>(
+      ui::WindowBase::FromHandle(win::FindWindowW(ui::ComboDropDown::kClassName, nullptr)));
+  ASSERT_NE(list, nullptr);
+  list->GetPaintManager().UpdateLayout();
+  auto* items = list->GetPaintManager().FindControlAs<ui::List>(L"items");
+  ASSERT_EQ(items->GetCount(), 2);
+  const ui::Rect& game = items->GetItemAt(0)->GetPos();
+  const auto point = ui::MakePointParam((game.left + game.right) / 2, (game.top + game.bottom) / 2);
+  win::SendMessageW(list->GetHWND(), ui::WM_LBUTTONDOWN, 1, point);
+  win::SendMessageW(list->GetHWND(), ui::WM_LBUTTONUP, 0, point);
+  Pump();
+  EXPECT_EQ(win::FindWindowW(ui::ComboDropDown::kClassName, nullptr), nullptr);
+  Click(L"searchButton");
+  EXPECT_EQ(pages_->mainLoads.back(), (PageLoad{1, "http://lib.test/Search/SearchGame?gamename=%E5%8D%A1"}));
 }
 
 TEST_F(MainWindowTest, TheMyGamesTabWithoutGamesShowsTheNoGamesPage) {

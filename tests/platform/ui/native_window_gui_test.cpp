@@ -1,19 +1,22 @@
 // Skinned windows on a real display (Xvfb): typing through the input method, the clipboard,
-// Ctrl+A, a multi-line edit, dragging by the caption, nested modal windows, round corners
-// and topmost windows, driven by real X input.
+// Ctrl+A, a multi-line edit, dragging by the caption, nested modal windows, round corners,
+// topmost windows and a combo's list, driven by real X input.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gdk/gdk.h>
 
+#include "platform/ui/combo_drop_down.h"
 #include "platform/ui/edit.h"
+#include "platform/ui/list.h"
 #include "platform/ui/native_host.h"
 #include "platform/ui/window_impl_base.h"
 #include "platform/win/message_queue.h"
@@ -41,6 +44,15 @@ const wchar_t kMultiLineSkin[] = LR"(<Window size="360,200">
 
 const wchar_t kRoundSkin[] = LR"(<Window size="200,120" roundcorner="24,24">
   <VerticalLayout bkcolor="#FFD03030"/></Window>)";
+
+const wchar_t kComboSkin[] = LR"(<Window size="240,120">
+  <VerticalLayout bkcolor="#FF2050C0" inset="20,20,20,20">
+    <Combo name="kind" width="80" height="30" selectedid="0" bkcolor="#FFFFFFFF" textcolor="#FF000000" textpadding="8,0,4,0"
+           itembkcolor="#FF1B2333" itemtextcolor="#FFC8D3E6" itemhotbkcolor="#FF2A3550">
+      <ListLabelElement text="游戏" height="24"/>
+      <ListLabelElement text="商城" height="24"/>
+    </Combo>
+  </VerticalLayout></Window>)";
 
 const wchar_t kBlueSkin[] = LR"(<Window size="300,200"><VerticalLayout bkcolor="#FF2050C0"/></Window>)";
 const wchar_t kRedSkin[] = LR"(<Window size="120,80"><VerticalLayout bkcolor="#FFD03030"/></Window>)";
@@ -143,6 +155,21 @@ class NativeWindowOnScreen : public testing::Test {
     const UINT result = window.ShowModal();
     acting.join();
     return result;
+  }
+
+  // The same with the window shown as a main window is, not modally: it serves its messages
+  // until it is gone.
+  static void RunShownWith(WindowBase& window, const std::function<void(XWindowId)>& person,
+                           const std::wstring& class_name) {
+    const win::HWND hwnd = window.GetHWND();
+    window.ShowWindow(true, true);
+    std::thread acting([&, hwnd] {
+      if (auto id = test_support::FindWindowByClass(class_name)) person(*id);
+      win::PostMessageW(hwnd, win::WM_CLOSE, 5, 0);
+    });
+    win::MSG msg;
+    while (win::IsWindow(hwnd) && win::GetMessageW(&msg, nullptr, 0, 0) > 0) win::DispatchMessageW(&msg);
+    acting.join();
   }
 };
 
@@ -343,6 +370,45 @@ TEST_F(NativeWindowOnScreen, RoundCornersShowWhatIsBehindTheWindow) {
   EXPECT_EQ(test_support::PngPixel(screen, 300 + 1, 300 + 1) & 0xFFFFFF, 0xFFFFFFu);
   EXPECT_EQ(test_support::PngPixel(screen, 300 + 198, 300 + 118) & 0xFFFFFF, 0xFFFFFFu);
   EXPECT_EQ(test_support::PngPixel(screen, 300 + 100, 300 + 1) & 0xFFFFFF, 0xD03030u);
+}
+
+// The person clicks the combo of a main window: its list opens right below it, in the items'
+// colours; a click on the second item selects it and closes the list.
+TEST_F(NativeWindowOnScreen, AComboOpensItsListBelowItAndAClickedItemIsChosen) {
+  UiRunner runner;
+  ScreenWindow window(L"ComboTestWindow", kComboSkin);
+  ASSERT_NE(window.Create(nullptr, L"组合框", WS_POPUP, 0, 300, 200, 0, 0), nullptr);
+  window.GetPaintManager().UpdateLayout();
+  auto* combo = window.GetPaintManager().FindControlAs<Combo>(L"kind");
+  ASSERT_NE(combo, nullptr);
+  const Point centre = Centre(combo);
+  const std::filesystem::path png = std::filesystem::path(testing::TempDir()) / "combo-list.png";
+  std::optional<test_support::XGeometry> list;
+  bool shot = false, gone = false;
+  int chosen = -1;
+  RunShownWith(window, [&](XWindowId id) {
+    if (!test_support::ClickAt(id, centre.x, centre.y)) return;
+    auto list_id = test_support::FindWindowByClass(ComboDropDown::kClassName);
+    if (!list_id) return;
+    list = test_support::WindowGeometry(*list_id);
+    runner.Run([] { gdk_display_sync(gdk_display_get_default()); });
+    shot = test_support::ScreenshotWindow(*list_id, png);
+    // The second item, 24 pixels below the first (a one-pixel border above).
+    test_support::ClickAt(*list_id, 40, 1 + 24 + 12);
+    gone = test_support::WaitWindowGone(ComboDropDown::kClassName);
+    runner.Run([&] { chosen = combo->GetCurSel(); });
+  }, L"ComboTestWindow");
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->x, 300 + 20);
+  EXPECT_EQ(list->y, 200 + 20 + 30);
+  EXPECT_EQ(list->width, 80);
+  EXPECT_EQ(list->height, 24 + 24 + 2);
+  ASSERT_TRUE(shot);
+  // The items' background inside, the border line at the edge.
+  EXPECT_EQ(test_support::PngPixel(png, 70, 12) & 0xFFFFFF, 0x1B2333u);
+  EXPECT_EQ(test_support::PngPixel(png, 0, 25) & 0xFFFFFF, 0x2A3550u);
+  EXPECT_TRUE(gone);
+  EXPECT_EQ(chosen, 1);
 }
 
 // Without a window manager (as here) nothing but the program keeps a topmost window above

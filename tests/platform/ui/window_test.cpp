@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/ui/button.h"
+#include "platform/ui/combo_drop_down.h"
+#include "platform/ui/list.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/message_timers.h"
 #include "platform/win/window_manager.h"
@@ -31,6 +35,8 @@ class TestWindow : public WindowImplBase {
   explicit TestWindow(std::vector<std::string>* log, std::wstring skin = kSkin)
       : log_(log), skin_(std::move(skin)) {}
   int inner_result = -1;
+  // Sees each message first; true when it took it.
+  std::function<bool(UINT)> on_message;
 
   void Notify(Notification& n) override {
     log_->push_back(ToUtf8(n.type) + ":" + (n.sender ? ToUtf8(n.sender->GetName()) : ""));
@@ -45,6 +51,10 @@ class TestWindow : public WindowImplBase {
   std::wstring GetSkinFile() const override { return skin_; }
   void InitWindow() override { log_->push_back("init"); }
   LRESULT HandleCustomMessage(UINT message, WPARAM, LPARAM, bool& handled) override {
+    if (on_message && on_message(message)) {
+      handled = true;
+      return 0;
+    }
     if (message == kOpenInner) {
       handled = true;
       TestWindow inner(log_);
@@ -78,6 +88,122 @@ class Window : public testing::Test {
   }
   std::vector<std::string> log_;
 };
+
+const wchar_t kComboSkin[] = LR"(<Window size="300,200">
+  <VerticalLayout name="root" bkcolor="#FFFFFFFF">
+    <Combo name="kind" width="80" height="30" selectedid="0" itembkcolor="#FF1B2333" itemtextcolor="#FFC8D3E6">
+      <ListLabelElement text="游戏" height="24"/>
+      <ListLabelElement text="商城" height="24"/>
+      <ListLabelElement text="资讯" height="20"/>
+    </Combo>
+  </VerticalLayout></Window>)";
+
+// The open list of the test window's combo, or null.
+WindowImplBase* OpenList() {
+  return dynamic_cast<WindowImplBase*>(WindowBase::FromHandle(win::FindWindowW(ComboDropDown::kClassName, nullptr)));
+}
+
+// Runs `steps` one per message on the window's thread while `window` runs modally: each
+// step runs after everything the steps before it posted; the window closes after the last.
+void RunSteps(TestWindow& window, std::vector<std::function<void()>> steps) {
+  std::size_t next = 0;
+  constexpr UINT kStep = win::WM_USER + 11;
+  window.on_message = [&](UINT message) {
+    if (message != kStep) return false;
+    if (next < steps.size()) steps[next++]();
+    if (next < steps.size()) win::PostMessageW(window.GetHWND(), kStep, 0, 0);
+    else window.Close(3);
+    return true;
+  };
+  SetModalHook([&](WindowBase& w) { win::PostMessageW(w.GetHWND(), kStep, 0, 0); });
+  window.ShowModal();
+  window.on_message = nullptr;
+}
+
+TEST_F(Window, AClickOnAComboOpensItsListBelowItAndTheClickedItemIsSelected) {
+  TestWindow window(&log_, kComboSkin);
+  ASSERT_NE(window.Create(nullptr, L"t", WS_POPUP, 0, 10, 20, 0, 0), nullptr);
+  auto* combo = window.GetPaintManager().FindControlAs<Combo>(L"kind");
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->GetText(), L"游戏");
+  WindowImplBase* list = nullptr;
+  Rect list_rect;
+  std::vector<std::wstring> texts;
+  bool closed_after_choice = false;
+  RunSteps(window, {
+      [&] {
+        window.GetPaintManager().UpdateLayout();
+        PostClick(window.GetHWND(), combo);
+      },
+      [&] {
+        list = OpenList();
+        ASSERT_NE(list, nullptr);
+        EXPECT_TRUE(combo->IsDroppedDown());
+        list_rect = list->GetWindowRect();
+        auto& items = *list->GetPaintManager().FindControlAs<List>(L"items");
+        for (int i = 0; i < items.GetCount(); ++i) texts.push_back(items.GetItemAt(i)->GetText());
+        EXPECT_EQ(items.GetCurSel(), 0);
+        list->GetPaintManager().UpdateLayout();
+        PostClick(list->GetHWND(), items.GetItemAt(1));
+      },
+      [] {},  // the list's close, posted by the click
+      [&] { closed_after_choice = OpenList() == nullptr && !combo->IsDroppedDown(); },
+  });
+  // Below the combo, as wide; the items' own heights and a border line above and below.
+  EXPECT_EQ(list_rect, (Rect{10, 50, 90, 50 + 24 + 24 + 20 + 2}));
+  EXPECT_EQ(texts, (std::vector<std::wstring>{L"游戏", L"商城", L"资讯"}));
+  EXPECT_EQ(combo->GetCurSel(), 1);
+  EXPECT_EQ(combo->GetText(), L"商城");
+  EXPECT_NE(std::find(log_.begin(), log_.end(), "itemselect:kind"), log_.end());
+  EXPECT_TRUE(closed_after_choice);
+}
+
+TEST_F(Window, AnOpenComboListClosesOnEscapeOrWhenItLosesTheFocusAndKeepsTheSelection) {
+  for (const bool escape : {true, false}) {
+    SCOPED_TRACE(escape ? "escape" : "focus lost");
+    TestWindow window(&log_, kComboSkin);
+    ASSERT_NE(window.Create(nullptr, L"t", WS_POPUP, 0), nullptr);
+    auto* combo = window.GetPaintManager().FindControlAs<Combo>(L"kind");
+    bool opened = false, closed = false;
+    RunSteps(window, {
+        [&] {
+          window.GetPaintManager().UpdateLayout();
+          PostClick(window.GetHWND(), combo);
+        },
+        [&] {
+          WindowImplBase* list = OpenList();
+          opened = list != nullptr;
+          if (list == nullptr) return;
+          if (escape) win::PostMessageW(list->GetHWND(), WM_KEYDOWN, VK_ESCAPE, 0);
+          else win::SendMessageW(list->GetHWND(), WM_KILLFOCUS, reinterpret_cast<WPARAM>(window.GetHWND()), 0);
+        },
+        [] {},
+        [&] { closed = OpenList() == nullptr && !combo->IsDroppedDown(); },
+    });
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(combo->GetCurSel(), 0);
+  }
+}
+
+TEST_F(Window, AComboThatGoesAwayWithItsListOpenLeavesTheListNothingToTouch) {
+  auto window = std::make_unique<TestWindow>(&log_, kComboSkin);
+  ASSERT_NE(window->Create(nullptr, L"t", WS_POPUP, 0), nullptr);
+  auto* combo = window->GetPaintManager().FindControlAs<Combo>(L"kind");
+  bool opened = false;
+  RunSteps(*window, {
+      [&] {
+        window->GetPaintManager().UpdateLayout();
+        PostClick(window->GetHWND(), combo);
+      },
+      [&] { opened = OpenList() != nullptr; },
+  });
+  ASSERT_TRUE(opened);
+  window.reset();  // the tree and its combo go; the list's close is still to come
+  win::MSG msg;
+  while (win::PeekMessageW(&msg, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessageW(&msg);
+  EXPECT_EQ(OpenList(), nullptr);
+}
 
 TEST_F(Window, CreationBuildsTheSkinSizesTheWindowAndRunsInitWindow) {
   TestWindow window(&log_);
