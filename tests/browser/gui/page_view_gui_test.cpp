@@ -167,6 +167,11 @@ TEST_F(PageViewGuiTest, TheSimulatorsHomePageLoadsNamesItsWindowAndAsksTheProgra
   EXPECT_EQ(answers_.texts, std::vector<std::wstring>{L"是否下载并安装该游戏？"});
   // Each game's state in words, from the state the program answers (3: downloading).
   EXPECT_EQ(Evaluate(view, "document.querySelector('#game10001 .state').textContent"), "\"正在下载\"");
+  // A running game counts as installed, though the client names only the games at rest.
+  main_window_.game_status = 5;
+  main_window_.installed = {10002};
+  EXPECT_EQ(Evaluate(view, "installedGames(); document.getElementById('installed').textContent"),
+            "\"10001, 10002\"");
   simulator.Stop();
 }
 

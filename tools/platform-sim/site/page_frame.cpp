@@ -44,10 +44,19 @@ function signInState() {
   if (!el) return;
   el.innerHTML = signedIn ? '已登录' : '未登录 <a id="gotologin" href="client://gotologin/">登录</a>';
 }
+// The games at rest the client names, and those of the page's games that run: a running game
+// is installed too.
 function installedGames() {
-  var ids = ask(function() { return tessel_js.game().all_installed(); }, []);
   var el = document.getElementById('installed');
-  if (el) el.textContent = ids.length ? ids.join(', ') : '无';
+  if (!el) return;
+  var ids = ask(function() { return tessel_js.game().all_installed(); }, []).slice();
+  var games = document.querySelectorAll('[data-game]');
+  for (var i = 0; i < games.length; ++i) {
+    var id = parseInt(games[i].getAttribute('data-game'), 10);
+    if (ids.indexOf(id) < 0 && ask(function() { return tessel_js.game().status(id); }, 0) === 5) ids.push(id);
+  }
+  ids.sort(function(a, b) { return a - b; });
+  el.textContent = ids.length ? ids.join(', ') : '无';
 }
 // Each element with data-game shows that game's state in its .state child.
 function gameStates() {
