@@ -46,7 +46,10 @@ class OutsideRequestsTest : public testing::Test {
     platform_sim::SimulatorOptions options;
     options.settings_file = win::ParvoloRoot() / "services.json";
     ASSERT_TRUE(sim_.Start(options));
-    ASSERT_TRUE(demo_.Publish(sim_, {{kGameId, "StarVoyage", "星海远航", 64 * 1024, 30}})) << demo_.error();
+    // A program name of its own: a demo game another test runs at the same time would count
+    // as this uninstalled game running.
+    ASSERT_TRUE(demo_.Publish(sim_, {{kGameId, "OutsideRequestsVoyage", "星海远航", 64 * 1024, 30}}))
+        << demo_.error();
     ASSERT_TRUE(sim_.WriteSettingsFile(options.settings_file));
     KeepBitTorrentLocal(options.settings_file);
     first_ = std::make_unique<test_support::StartedProgram>(PARVOLO_PROGRAM, std::vector<std::string>{"-su"},
