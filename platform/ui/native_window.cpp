@@ -19,9 +19,6 @@
 namespace ui {
 namespace {
 
-// The toplevel's data key that leads back to its NativeWindow.
-constexpr char kSelfKey[] = "parvolo-native-window";
-
 std::string Utf8(const std::wstring& text) {
   std::string out;
   for (const wchar_t wc : text) {
@@ -176,23 +173,6 @@ struct NativeWindow::Signals {
     }
   }
 
-  // A press anywhere in a window, its page views too, makes it the foreground window as a
-  // click activates a window: the program's popup that had the foreground hears that it lost
-  // it. Seen for every widget's press, before the widget's own handlers (a page view keeps
-  // its presses to itself).
-  static gboolean AnyPress(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
-    if (count < 2) return TRUE;
-    auto* widget = static_cast<GtkWidget*>(g_value_get_object(&values[0]));
-    auto* event = static_cast<GdkEventButton*>(g_value_get_boxed(&values[1]));
-    if (widget == nullptr || event == nullptr || event->type != GDK_BUTTON_PRESS) return TRUE;
-    auto* self = static_cast<NativeWindow*>(g_object_get_data(G_OBJECT(gtk_widget_get_toplevel(widget)), kSelfKey));
-    // Each emission on the way up from the widget under the pointer is seen: the first does it.
-    if (self != nullptr && self->TakesInput() && win::GetForegroundWindow() != self->Handle()) {
-      win::SetForegroundWindow(self->Handle());
-    }
-    return TRUE;  // stays installed
-  }
-
   static gboolean FocusIn(GtkWidget*, GdkEventFocus*, gpointer data) {
     auto* self = static_cast<NativeWindow*>(data);
     gtk_im_context_focus_in(self->im_);
@@ -232,15 +212,8 @@ struct NativeWindow::Signals {
 };
 
 NativeWindow::NativeWindow(WindowBase& window, PaintManager& paint) : window_(window), paint_(paint) {
-  static const bool press_hook = [] {
-    g_signal_add_emission_hook(g_signal_lookup("button-press-event", GTK_TYPE_WIDGET), 0, &Signals::AnyPress,
-                               nullptr, nullptr);
-    return true;
-  }();
-  (void)press_hook;
   toplevel_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   g_object_ref_sink(toplevel_);
-  g_object_set_data(G_OBJECT(toplevel_), kSelfKey, this);
   gtk_window_set_decorated(GTK_WINDOW(toplevel_), FALSE);
   gtk_widget_set_app_paintable(toplevel_, TRUE);
   // Per-pixel alpha where the screen has it (round corners, shadows).
@@ -302,7 +275,6 @@ NativeWindow::NativeWindow(WindowBase& window, PaintManager& paint) : window_(wi
 }
 
 NativeWindow::~NativeWindow() {
-  g_object_set_data(G_OBJECT(toplevel_), kSelfKey, nullptr);
   std::erase(ModalRuns(), this);
   std::erase(KeptAbove(), this);
   g_signal_handlers_disconnect_by_data(im_, this);

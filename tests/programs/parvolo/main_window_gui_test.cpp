@@ -335,11 +335,6 @@ TEST_F(MainWindowOnScreen, AViewGameCommandSelectsItsTile) {
 TEST_F(MainWindowOnScreen, TheOptionMenusExitItemEndsTheProgram) {
   const fs::path marker = program_->parent_path() / "z";
   ASSERT_TRUE(fs::exists(marker));
-  // A click on the page closes the open menu, as a click anywhere else in the window does.
-  ASSERT_TRUE(test_support::ClickAt(*window_, kOptionButton.x, kOptionButton.y));
-  ASSERT_TRUE(test_support::FindWindowByClass(L"UIMenuWnd", 10s));
-  ASSERT_TRUE(test_support::ClickAt(*window_, 700, 400));
-  EXPECT_TRUE(test_support::WaitWindowGone(L"UIMenuWnd", 10s));
   ASSERT_TRUE(test_support::ClickAt(*window_, kOptionButton.x, kOptionButton.y));
   const auto menu = test_support::FindWindowByClass(L"UIMenuWnd", 10s);
   ASSERT_TRUE(menu);

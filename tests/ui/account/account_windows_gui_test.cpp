@@ -508,14 +508,7 @@ TEST_F(AccountWindowsOnScreen, TheUserCardOpensFromTheFaceAndItsMenuFromItsButto
         }, 5s, 100ms);
         std::this_thread::sleep_for(400ms);
         test_support::ScreenshotScreen(Shots() / "user-card-menu.png");
-        // The menu takes input once the item under the pointer shows hot: a press before that
-        // lands on the card below, which closes the menu as a click elsewhere does.
-        test_support::MoveMouseTo(*menu, 84, 14);
-        const std::filesystem::path hover = Shots() / "user-card-menu-hover.png";
-        EXPECT_TRUE(test_support::WaitUntil([&] {
-          return test_support::ScreenshotWindow(*menu, hover) &&
-                 (test_support::PngPixel(hover, 84, 14) & 0xFFFFFF) == 0xEAF1FDu;
-        }, 10s, 100ms));
+        // A press that comes before the menu takes input is lost: the person clicks again.
         bool gone = false;
         for (int attempt = 0; attempt < 3 && !gone; ++attempt) {
           EXPECT_TRUE(test_support::ClickAt(*menu, 45, 12));  // 个人中心
