@@ -223,7 +223,7 @@ void Combo::SetAttribute(std::wstring_view name, std::wstring_view value) {
 void Combo::DoEvent(Event& event) {
   if (TrackHot(event, hot_) || MoveSelectionByKey(*this, event, GetCount())) return;
   if ((event.type == EventType::kButtonDown || event.type == EventType::kDoubleClick) && enabled_) {
-    // A press while the list is open closes it (it loses the focus to this window).
+    // While the list is open a press here opens no second one.
     if (drop_down_ == nullptr) drop_down_ = ComboDropDown::Open(*this);
     return;
   }
