@@ -1,6 +1,8 @@
 #include "platform/ui/display_loss.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <dlfcn.h>
 #include <gdk/gdkx.h>
 #include <glog/logging.h>
 
@@ -78,3 +80,27 @@ void WatchDisplayLoss(win::DWORD host_thread) {
 bool DisplayLost() { return lost; }
 
 }  // namespace ui
+
+// GDK's pointer query (behind gdk_window_get_device_position and gdk_device_get_position)
+// reads and frees the button mask that XIQueryPointer hands back, also when the query failed
+// and filled nothing in, as every query does once the display is lost: it freed whatever its
+// stack held there. This definition, found before libXi's, clears every answer first and
+// then asks libXi's.
+extern "C" Bool XIQueryPointer(Display* display, int device, Window window, Window* root, Window* child,
+                               double* root_x, double* root_y, double* win_x, double* win_y,
+                               XIButtonState* buttons, XIModifierState* modifiers, XIGroupState* group) {
+  using Query = Bool (*)(Display*, int, Window, Window*, Window*, double*, double*, double*, double*,
+                         XIButtonState*, XIModifierState*, XIGroupState*);
+  static const Query libxi_query = reinterpret_cast<Query>(dlsym(RTLD_NEXT, "XIQueryPointer"));
+  if (root != nullptr) *root = 0;
+  if (child != nullptr) *child = 0;
+  for (double* coordinate : {root_x, root_y, win_x, win_y}) {
+    if (coordinate != nullptr) *coordinate = 0;
+  }
+  if (buttons != nullptr) *buttons = {};
+  if (modifiers != nullptr) *modifiers = {};
+  if (group != nullptr) *group = {};
+  if (libxi_query == nullptr) return False;
+  return libxi_query(display, device, window, root, child, root_x, root_y, win_x, win_y, buttons, modifiers,
+                     group);
+}

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/platform-sim/on_demand_task_queue.h"
 #include "tools/platform-sim/tls_identity.h"
 
 namespace platform_sim {
@@ -103,7 +104,7 @@ Listener::Listener(std::string name, const TlsIdentity* tls, Callback callback)
     server_ = std::make_unique<httplib::SSLServer>(tls->certificate(), tls->key());
   else
     server_ = std::make_unique<httplib::Server>();
-  server_->new_task_queue = [] { return new httplib::ThreadPool(kThreadsPerListener); };
+  server_->new_task_queue = [] { return new OnDemandTaskQueue(kThreadsPerListener); };
   server_->set_pre_routing_handler(&HoldBodyHeaders);
   const httplib::Server::Handler handler = [this](const httplib::Request& request,
                                                   httplib::Response& response) {

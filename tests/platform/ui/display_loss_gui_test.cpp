@@ -1,7 +1,7 @@
 // An X server that ends under a running program: the program's loop ends in order, with one
 // log line naming the cause, instead of the process exiting inside Xlib; a modal window's
 // run ends first, without touching the display that is gone; drawing after the loss goes
-// nowhere, without a crash.
+// nowhere, without a crash; a pointer query after the loss gets nothing GDK would free.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -50,10 +50,13 @@ TEST_P(DisplayLoss, TheLoopEndsInOrderWithOneLogLine) {
   EXPECT_NE(peer.Output().find("loop ended 3"), std::string::npos) << peer.Output();
   if (mode == "modal") EXPECT_NE(peer.Output().find("modal ended\nloop ended 3"), std::string::npos) << peer.Output();
   if (mode == "draw") EXPECT_NE(peer.Output().find("loop ended 3\ndrawn\n"), std::string::npos) << peer.Output();
+  // A pointer query on the lost display fails, and its answers hold nothing GDK would free.
+  if (mode == "query")
+    EXPECT_NE(peer.Output().find("loop ended 3\nqueried mask null length 0\n"), std::string::npos) << peer.Output();
   EXPECT_EQ(Count(peer.Errors(), "was lost"), 1u) << peer.Errors();
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, DisplayLoss, testing::Values("plain", "modal", "draw"),
+INSTANTIATE_TEST_SUITE_P(Windows, DisplayLoss, testing::Values("plain", "modal", "draw", "query"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace

@@ -3,8 +3,11 @@
 // and returns 0 (the way a program ends in order). With "modal" after the folder, a second
 // window runs modally over the first (shown and served the same way) and "modal ended"
 // is printed when its run ends. With "draw", once the loop has ended the program goes on
-// drawing on its window (far more than Xlib's output buffer holds) and prints "drawn".
+// drawing on its window (far more than Xlib's output buffer holds) and prints "drawn". With
+// "query", once the loop has ended it asks GDK and XInput for the pointer on the lost display
+// (XInput's answers filled with junk first) and prints "queried mask <null|set> length <n>".
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 #include <gdk/gdkx.h>
 
 #include <cstdio>
@@ -68,6 +71,24 @@ int main(int argc, char** argv) {
     }
     XSync(display, False);
     std::printf("drawn\n");
+    std::fflush(stdout);
+  }
+  if (mode == "query") {
+    GdkDisplay* gdk_display = gdk_display_get_default();
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display));
+    int x = 0;
+    int y = 0;
+    for (int i = 0; i < 50; ++i) gdk_device_get_position(pointer, nullptr, &x, &y);
+    unsigned char junk[4] = {};
+    XIButtonState buttons{99, junk};
+    XIModifierState modifiers{1, 2, 3, 4};
+    XIGroupState group{5, 6, 7, 8};
+    Window root = 1;
+    Window child = 1;
+    double root_x = 1, root_y = 1, win_x = 1, win_y = 1;
+    XIQueryPointer(gdk_x11_display_get_xdisplay(gdk_display), 2, ui::NativeWindowXid(window.GetHWND()), &root,
+                   &child, &root_x, &root_y, &win_x, &win_y, &buttons, &modifiers, &group);
+    std::printf("queried mask %s length %d\n", buttons.mask == nullptr ? "null" : "set", buttons.mask_len);
     std::fflush(stdout);
   }
   return 0;
