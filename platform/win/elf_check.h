@@ -1,13 +1,13 @@
-// Whether a file is a whole shared library for this machine, checked before the loader maps
-// it: the loader trusts the file's tables, and a truncated library crashes it.
+// Whether a file's bytes are a whole shared library for this machine, checked before its
+// tables are trusted: a truncated library would send a reader of them out of the file.
 #pragma once
 
-#include <filesystem>
+#include <string_view>
 
 namespace win {
 
 // True for an ELF shared object of the running program's class, byte order and machine whose
-// program headers, loaded segments and section headers all lie inside the file.
-bool IsCompleteSharedLibrary(const std::filesystem::path& file);
+// program headers, loaded segments and section headers all lie inside `image`.
+bool IsCompleteSharedLibrary(std::string_view image);
 
 }  // namespace win

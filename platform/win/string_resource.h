@@ -1,6 +1,7 @@
 // Modules loaded by name and their string tables: LoadLibraryW, FreeLibrary and LoadStringW.
 //
-// A module is a shared library (dlopen). A bare name is looked for in the running program's
+// A module is a shared library read as data (no code of it runs, and loading it again costs
+// one read of the file): what the program loads are string libraries. A bare name is looked for in the running program's
 // folder, then the system folder, then the Windows folder (not in the current folder or on
 // PATH, so a library planted there is never loaded); "X.dll" also finds a library built as
 // "X.so" or "libX.so". A module's string table is its exported data symbol
@@ -19,8 +20,9 @@ namespace win {
 // The host file LoadLibraryW would load for `name` (a Windows path or a bare name).
 std::optional<std::filesystem::path> FindLibraryFile(const std::wstring& name);
 
-// Null when the library is not found or cannot be loaded (not a library, truncated, ...); a
-// file is mapped only after it has been checked to be a whole library.
+// Null when the library is not found or cannot be loaded (not a library of this machine,
+// truncated, over 64 MiB); its tables are read only after it has been checked to be a whole
+// library. Every load is a module of its own until FreeLibrary (false for an unknown handle).
 HMODULE LoadLibraryW(const wchar_t* name);
 bool FreeLibrary(HMODULE module);
 
