@@ -34,8 +34,7 @@ const ElfW(Ehdr)& OwnHeader() {
 
 bool IsCompleteSharedLibrary(std::string_view image) {
   ElfW(Ehdr) header;
-  if (image.size() < sizeof header) return false;
-  std::memcpy(&header, image.data(), sizeof header);
+  if (!ReadStruct(image, 0, &header)) return false;
   const ElfW(Ehdr)& own = OwnHeader();
   if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != own.e_ident[EI_CLASS] ||
       header.e_ident[EI_DATA] != own.e_ident[EI_DATA] || header.e_machine != own.e_machine ||
@@ -49,7 +48,7 @@ bool IsCompleteSharedLibrary(std::string_view image) {
     return false;
   for (std::uint32_t i = 0; i < header.e_phnum; ++i) {
     ElfW(Phdr) segment;
-    std::memcpy(&segment, image.data() + header.e_phoff + std::uint64_t{i} * sizeof segment, sizeof segment);
+    if (!ReadStruct(image, header.e_phoff + std::uint64_t{i} * sizeof segment, &segment)) return false;
     if ((segment.p_type == PT_LOAD || segment.p_type == PT_DYNAMIC) &&
         !Inside(segment.p_offset, segment.p_filesz, image.size()))
       return false;
