@@ -4,7 +4,8 @@
 // folder, journal mode, sync mode and cache size (checked at start), reading each column with
 // one sqlite3_column_value call as ours does (bench/sqlite_plain_rows.c). The two take turns
 // in every iteration; the summary's ratio is the median of the rounds' ratios with their
-// least and greatest, the totals' ratio beside it.
+// least and greatest, the totals' ratio beside it. LoadGames is also measured as at start-up,
+// one load in a fresh process, with the page faults of its fresh memory.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -16,6 +17,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -221,6 +224,115 @@ void BM_LoadGames(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadGames)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 
+// LoadGames as the program does it: once, at start-up, in a process whose heap has not just
+// freed 20,000 records (the rounds above meet the blocks the round before freed, which both
+// sides then reuse). Each load runs in a child forked for it, on a connection of its own
+// (none is carried across the fork) whose cache already holds the file's pages, as in the
+// rounds above; the child reports the load's wall-clock and CPU seconds and its page faults
+// (fresh memory: what the records' size costs at start-up).
+struct LoadTimes {
+  double wall = -1;  // negative: the load failed
+  double cpu = 0;
+  long faults = 0;
+};
+
+template <typename Load>
+LoadTimes LoadInChild(Load&& load) {
+  int ends[2];
+  if (::pipe(ends) != 0) return {};
+  const pid_t child = ::fork();
+  if (child < 0) {
+    ::close(ends[0]);
+    ::close(ends[1]);
+    return {};
+  }
+  if (child == 0) {
+    ::close(ends[0]);
+    const LoadTimes times = load();
+    ::_exit(::write(ends[1], &times, sizeof times) == sizeof times ? 0 : 1);
+  }
+  ::close(ends[1]);
+  LoadTimes times;
+  if (::read(ends[0], &times, sizeof times) != sizeof times) times = {};
+  ::close(ends[0]);
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    times = {};
+  return times;
+}
+
+bool WarmCache(sqlite3* connection) {
+  return connection != nullptr && sqlite3_exec(connection, "SELECT count(*) FROM Games", nullptr,
+                                               nullptr, nullptr) == SQLITE_OK;
+}
+
+long PageFaults() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt + usage.ru_majflt;
+}
+
+template <typename Run>
+LoadTimes Timed(Run&& run) {
+  const long faults = PageFaults();
+  const double cpu = bench_summary::ProcessCpuSeconds();
+  const auto start = Clock::now();
+  if (!run()) return {};
+  return {Seconds(Clock::now() - start), bench_summary::ProcessCpuSeconds() - cpu,
+          PageFaults() - faults};
+}
+
+struct StartUp : Pair {
+  long ours_faults = 0;  // per load
+  long plain_faults = 0;
+};
+StartUp g_startup;
+
+void BM_LoadGamesAtStartUp(benchmark::State& state) {
+  SharedFiles();
+  const auto folder = win::ToHostPath(kFolder);
+  if (!folder) std::abort();
+  const std::string plain_path = (*folder / "plain_rows.db").string();
+  StartUp totals;
+  bool ours_first = true;
+  const auto add = [&](const LoadTimes& times, double& seconds, double& cpu, long& faults) {
+    if (times.wall < 0) state.SkipWithError("a load failed");
+    seconds += times.wall;
+    cpu += times.cpu;
+    faults = times.faults;
+    return times.wall;
+  };
+  for (auto _ : state) {
+    const auto run_ours = [&] {
+      return add(LoadInChild([] {
+                   const auto database = games::LocalGameDatabase::Make(kFolder);
+                   if (!WarmCache(database->Open())) return LoadTimes{};
+                   std::map<int, games::GameInfo> loaded;
+                   return Timed([&] { return database->LoadGames(loaded) && loaded.size() == kGames; });
+                 }),
+                 totals.ours_seconds, totals.ours_cpu, totals.ours_faults);
+    };
+    const auto run_plain = [&] {
+      return add(LoadInChild([&] {
+                   sqlite3* plain = plain_open(plain_path.c_str());
+                   if (!WarmCache(plain)) return LoadTimes{};
+                   plain_row** rows = nullptr;
+                   return Timed([&] { return plain_load_rows(plain, &rows) == kGames; });
+                 }),
+                 totals.plain_seconds, totals.plain_cpu, totals.plain_faults);
+    };
+    const auto [took, plain_took] = bench_summary::InterleavedRound(ours_first, run_ours, run_plain);
+    AddRound(totals, took, plain_took);
+    state.SetIterationTime(took);
+  }
+  Report(state, totals, g_startup);
+  state.counters["page_faults"] = static_cast<double>(totals.ours_faults);
+  state.counters["plain_C_page_faults"] = static_cast<double>(totals.plain_faults);
+  g_startup.ours_faults = totals.ours_faults;
+  g_startup.plain_faults = totals.plain_faults;
+}
+BENCHMARK(BM_LoadGamesAtStartUp)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+
 void Summarize(const char* figure, const Pair& totals) {
   if (totals.ours_seconds <= 0 || totals.plain_seconds <= 0) return;
   const double rows = kGames * totals.iterations;
@@ -250,5 +362,14 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   Summarize("SaveAll, 20,000 games", g_save);
   Summarize("LoadGames, 20,000 games", g_load);
+  if (g_startup.ours_seconds > 0 && g_startup.plain_seconds > 0) {
+    bench_summary::AddRow("LoadGames at start-up (a fresh process), median round",
+                          bench_summary::Rate(kGames / Median(g_startup.ours_rounds), "rows/s") +
+                              ", " + std::to_string(g_startup.ours_faults) + " page faults",
+                          "plain C + sqlite3: " +
+                              bench_summary::Rate(kGames / Median(g_startup.plain_rounds), "rows/s") +
+                              ", " + std::to_string(g_startup.plain_faults) + " page faults",
+                          g_startup.round_ratios, "(shown beside the rounds above)");
+  }
   return 0;
 }
