@@ -30,7 +30,10 @@ int plain_is_integer_column(int column) {
 
 struct sqlite3* plain_open(const char* path) {
   sqlite3* db = NULL;
-  if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, NULL) != SQLITE_OK) {
+  /* The same open flags as the program: its own lock serialises a connection, so SQLite takes no
+     mutex per call. */
+  if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_CREATE,
+                      NULL) != SQLITE_OK) {
     sqlite3_close_v2(db);
     return NULL;
   }
