@@ -36,10 +36,31 @@ std::unique_ptr<PackageTables> PackageTables::Open(const std::string& host_path,
   return std::unique_ptr<PackageTables>(new PackageTables(database));
 }
 
+PackageTables::PackageTables(LibmsiDatabase* database) : database_(database) {
+  GError* failure = nullptr;
+  Unref<LibmsiQuery> query{libmsi_query_new(database_, "SELECT `Name` FROM `_Tables`", &failure)};
+  if (query.object != nullptr && libmsi_query_execute(query.object, nullptr, &failure)) {
+    std::set<std::string> names;
+    for (;;) {
+      Unref<LibmsiRecord> record{libmsi_query_fetch(query.object, &failure)};
+      if (record.object == nullptr) break;
+      names.insert(Take(libmsi_record_get_string(record.object, 1)));
+    }
+    libmsi_query_close(query.object, nullptr);
+    tables_ = std::move(names);
+  }
+  if (failure != nullptr) g_error_free(failure);
+}
+
 PackageTables::~PackageTables() { g_object_unref(database_); }
+
+bool PackageTables::Exists(const std::string& table) const {
+  return !tables_ || tables_->count(table) != 0;
+}
 
 std::optional<std::vector<Row>> PackageTables::Rows(const std::string& table,
                                                     const std::vector<std::string>& columns) const {
+  if (!Exists(table)) return std::nullopt;
   std::string sql = "SELECT ";
   for (std::size_t i = 0; i < columns.size(); ++i) sql += (i ? ", `" : "`") + columns[i] + "`";
   sql += " FROM `" + table + "`";
@@ -68,6 +89,7 @@ std::optional<std::vector<Row>> PackageTables::Rows(const std::string& table,
 }
 
 bool PackageTables::HasRows(const std::string& table) const {
+  if (!Exists(table)) return false;
   GError* failure = nullptr;
   Unref<LibmsiQuery> query{libmsi_query_new(database_, ("SELECT * FROM `" + table + "`").c_str(), &failure)};
   bool any = false;

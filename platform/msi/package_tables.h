@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,12 @@ class PackageTables : public TableRows {
   GInputStream* Stream(const std::string& name) const;
 
  private:
-  explicit PackageTables(LibmsiDatabase* database) : database_(database) {}
+  explicit PackageTables(LibmsiDatabase* database);
+  // False for a table the package lacks: the library warns on standard error when asked for one.
+  bool Exists(const std::string& table) const;
+
   LibmsiDatabase* database_;
+  std::optional<std::set<std::string>> tables_;  // the package's tables; unset when unreadable
 };
 
 }  // namespace msi

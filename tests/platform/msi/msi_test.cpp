@@ -17,6 +17,7 @@
 #include "foundation/registry_helpers.h"
 #include "foundation/text_conversions.h"
 #include "platform/msi/install_plan.h"
+#include "platform/msi/package_tables.h"
 #include "platform/win/paths.h"
 #include "tests/installers/msi_packages.h"
 #include "tests/support/script_files.h"
@@ -307,6 +308,37 @@ TEST_F(MsiInstall, BrokenOrMissingPackagesFailWithTheirNumbers) {
   EXPECT_EQ(Install(external.Host("game.msi"), external.windows + L"\\G\\", nocab, L"30021"), msi::ERROR_INSTALL_FAILURE);
   EXPECT_NE(ErrorsOf(nocab).find(L"game.cab"), std::wstring::npos);
   EXPECT_TRUE(Empty(external.host / "G"));
+}
+
+// The GLib warnings and errors logged while one lives (the package library reports through GLib).
+class GLibMessages {
+ public:
+  GLibMessages() { previous_ = g_log_set_default_handler(&GLibMessages::Keep, this); }
+  ~GLibMessages() { g_log_set_default_handler(previous_, nullptr); }
+  std::vector<std::string> texts;
+
+ private:
+  static void Keep(const gchar*, GLogLevelFlags level, const gchar* text, gpointer self) {
+    if ((level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) == 0) return;
+    static_cast<GLibMessages*>(self)->texts.emplace_back(text == nullptr ? "" : text);
+  }
+  GLogFunc previous_;
+};
+
+TEST_F(MsiInstall, TablesThePackageLacksAreSkippedWithoutWarnings) {
+  TestFolder folder(L"msi_lacking");
+  ASSERT_TRUE(test_support::BuildMsi(folder.host, "game", test_support::GameWxs("30090", test_support::kEmbeddedMedia)));
+  GLibMessages messages;
+  std::string error;
+  const auto tables = msi::PackageTables::Open(folder.Host("game.msi").string(), error);
+  ASSERT_NE(tables, nullptr) << error;
+  EXPECT_TRUE(tables->HasRows("File"));
+  EXPECT_EQ(tables->Rows("File", {"File", "FileName"}).value_or(std::vector<msi::Row>{}).size(), 2u);
+  EXPECT_FALSE(tables->HasRows("MoveFile"));
+  EXPECT_FALSE(tables->Rows("MoveFile", {"FileKey"}).has_value());
+  Seen seen;
+  EXPECT_EQ(Install(folder.Host("game.msi"), folder.windows + L"\\G\\", seen, L"30090"), msi::ERROR_SUCCESS);
+  EXPECT_TRUE(messages.texts.empty()) << messages.texts.front();
 }
 
 TEST_F(MsiInstall, ACancelTakesEverythingBack) {
