@@ -38,7 +38,7 @@ constexpr Art kArts[] = {
     {"RuneForge", "符文工坊", 0x2B1B3D, 0x8C3B1F, 0xFF9F1C, Motif::kForge},
 };
 
-void Background(cairo_t* cr, const Art& art, double w, double h) {
+void Background(cairo_t* cr, const Art& art, double h) {
   cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, h);
   const Rgb top = Hex(art.top), bottom = Hex(art.bottom);
   cairo_pattern_add_color_stop_rgb(p, 0, top.r, top.g, top.b);
@@ -209,7 +209,7 @@ void DrawName(cairo_t* cr, const Art& art, double w, double h, double size) {
 bool Write(const std::filesystem::path& file, int w, int h, const Art& art, bool named) {
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
   cairo_t* cr = cairo_create(s);
-  Background(cr, art, w, h);
+  Background(cr, art, h);
   const double side = std::min(w, h) * (named ? 0.75 : 0.9);
   DrawMotif(cr, art, (w - side) / 2, named ? (h - side) / 2 - h * 0.08 : (h - side) / 2, side);
   if (named) DrawName(cr, art, w, h, h * (w > h ? 0.13 : 0.09));

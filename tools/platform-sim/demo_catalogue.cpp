@@ -333,35 +333,52 @@ bool DemoCatalogue::Publish(Simulator& simulator, const std::vector<DemoGame>& g
   return true;
 }
 
+namespace {
+
+// A game of `bytes` of payload that runs for 90 seconds; installed by its own setup program
+// unless `install_type` says otherwise.
+DemoGame Game(int id, std::string product_name, std::string game_name, std::size_t bytes,
+              int install_type = 0) {
+  DemoGame game;
+  game.id = id;
+  game.product_name = std::move(product_name);
+  game.game_name = std::move(game_name);
+  game.payload_bytes = bytes;
+  game.install_type = install_type;
+  return game;
+}
+
+}  // namespace
+
 std::vector<DemoGame> StandardDemoGames() {
   return {
-      {20001, "StarVoyage", "星海远航", 256 * 1024, 90},
-      {20002, "DragonCity", "龙城传说", 512 * 1024, 90},
-      {20003, "PixelRacer", "像素赛车", 128 * 1024, 90},
+      Game(20001, "StarVoyage", "星海远航", 256 * 1024),
+      Game(20002, "DragonCity", "龙城传说", 512 * 1024),
+      Game(20003, "PixelRacer", "像素赛车", 128 * 1024),
   };
 }
 
 std::vector<DemoGame> CloudSaveDemoGames() {
-  DemoGame island{20006, "CloudIsland", "云端岛屿", 96 * 1024, 90};
+  DemoGame island = Game(20006, "CloudIsland", "云端岛屿", 96 * 1024);
   island.cloud_saves = true;
   island.settings_program = true;
   return {island};
 }
 
 std::vector<DemoGame> PrerequisiteDemoGames() {
-  DemoGame runtime{30001, "ParvoloRuntime", "帕沃洛运行库", 1536 * 1024};
+  DemoGame runtime = Game(30001, "ParvoloRuntime", "帕沃洛运行库", 1536 * 1024);
   runtime.environment = true;
-  DemoGame media{30002, "DemoMediaKit", "演示媒体组件", 512 * 1024};
+  DemoGame media = Game(30002, "DemoMediaKit", "演示媒体组件", 512 * 1024);
   media.environment = true;
-  DemoGame forge{20007, "RuneForge", "符文工坊", 128 * 1024, 90};
+  DemoGame forge = Game(20007, "RuneForge", "符文工坊", 128 * 1024);
   forge.environments = {runtime.id, media.id};
   return {runtime, media, forge};
 }
 
 std::vector<DemoGame> InstallerDemoGames() {
   return {
-      {20004, "CrystalMine", "水晶矿坑", 192 * 1024, 90, kDemoInstallRar},
-      {20005, "SkyFortress", "天空要塞", 160 * 1024, 90, kDemoInstallMsi},
+      Game(20004, "CrystalMine", "水晶矿坑", 192 * 1024, kDemoInstallRar),
+      Game(20005, "SkyFortress", "天空要塞", 160 * 1024, kDemoInstallMsi),
   };
 }
 
