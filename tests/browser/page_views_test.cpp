@@ -221,7 +221,9 @@ TEST_P(RunGameAddressTest, TheCopyIsFreedOnEveryPath) {
   test_support::PumpPending();
   const int served = path == RunGamePath::kServed ? 1 : 0;
   EXPECT_EQ(main_window.Count(foundation::WM_RUN_OR_INSTALL_GAME), served);
-  if (served) EXPECT_EQ(main_window.Last(foundation::WM_RUN_OR_INSTALL_GAME)->text_l, "http://127.0.0.1:1/game?a=1");
+  if (served) {
+    EXPECT_EQ(main_window.Last(foundation::WM_RUN_OR_INSTALL_GAME)->text_l, "http://127.0.0.1:1/game?a=1");
+  }
   // Nothing is left waiting for a window.
   win::MSG msg;
   EXPECT_FALSE(win::PeekMessageW(&msg, nullptr, 0, 0, win::PM_NOREMOVE));

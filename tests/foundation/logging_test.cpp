@@ -58,7 +58,9 @@ TEST_F(LogRotationTest, ManyStartsKeepTheLastRunsAndThePreviousRunSurvives) {
   for (int run = 0; run < 12; ++run) {
     ASSERT_TRUE(RotateLogFolder(folder_, retention)) << run;
     const auto before = Names(folder_);
-    if (run > 0) EXPECT_TRUE(before.count(RunFileName(run - 1))) << "previous run gone at start " << run;
+    if (run > 0) {
+      EXPECT_TRUE(before.count(RunFileName(run - 1))) << "previous run gone at start " << run;
+    }
     EXPECT_LE(before.size(), retention.runs - 1) << run;
     WriteRun(folder_, run, 100);
   }

@@ -67,11 +67,17 @@ TEST(ReadRegStringsW, GivesWhatOneReadEachGives) {
 TEST(RegReadStringValuesW, ReportsWhatTheSingleCallsReport) {
   test_support::ScopedRoot root;
   test_support::SetRegistryString(win::HKEY_CURRENT_USER, L"A\\B", L"V", L"text");
-  std::vector<win::RegStringRead> reads(4);
-  reads[0] = {win::HKEY_CURRENT_USER, L"A\\B", L"V"};
-  reads[1] = {win::HKEY_CURRENT_USER, L"A\\C", L"V"};
-  reads[2] = {nullptr, L"A\\B", L"V"};
-  reads[3] = {win::HKEY_CURRENT_USER, L"A", L"V"};
+  // A read of value V under `sub_key`.
+  const auto read_of = [](win::HKEY hive, const wchar_t* sub_key) {
+    win::RegStringRead read;
+    read.root = hive;
+    read.sub_key = sub_key;
+    read.value_name = L"V";
+    return read;
+  };
+  std::vector<win::RegStringRead> reads = {
+      read_of(win::HKEY_CURRENT_USER, L"A\\B"), read_of(win::HKEY_CURRENT_USER, L"A\\C"),
+      read_of(nullptr, L"A\\B"), read_of(win::HKEY_CURRENT_USER, L"A")};
   win::RegReadStringValuesW(reads);
   EXPECT_EQ(reads[0].result, win::ERROR_SUCCESS);
   EXPECT_EQ(reads[0].type, win::REG_SZ);

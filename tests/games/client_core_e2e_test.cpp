@@ -60,8 +60,10 @@ class ClientCoreEndToEnd : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(test_support::StartSimulatedServices(simulator_));
     test_support::UseShortTimeouts(5000ms);
-    ASSERT_TRUE(demo_.Publish(simulator_, {{kGameId, "StarVoyage", "星海远航", 200 * 1024, 30}}))
-        << demo_.error();
+    const platform_sim::DemoGame game{.id = kGameId, .product_name = "StarVoyage",
+                                      .game_name = "星海远航", .payload_bytes = 200 * 1024,
+                                      .run_seconds = 30};
+    ASSERT_TRUE(demo_.Publish(simulator_, {game})) << demo_.error();
 
     platform_sim::SimAccount account;
     account.cellphone = kPhone;
@@ -94,7 +96,7 @@ class ClientCoreEndToEnd : public testing::Test {
   platform_sim::Simulator simulator_;
   platform_sim::StatisticsFamily* statistics_ = nullptr;
   platform_sim::DemoCatalogue demo_{fs::path(std::getenv("PARVOLO_ROOT")) / "packages",
-                                    {PARVOLO_DEMO_SETUP, PARVOLO_DEMO_GAME}};
+                                    {.setup = PARVOLO_DEMO_SETUP, .game = PARVOLO_DEMO_GAME}};
   test_support::TestFolder downloads_{L"Downloads"};
   RecordingWindow platform_{L"Orvandel_e2e_peer"};  // the outside platform program's window
   std::unique_ptr<BoxAnswers> boxes_;

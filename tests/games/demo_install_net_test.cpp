@@ -35,8 +35,10 @@ class DemoInstall : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(simulator_.Start());
-    ASSERT_TRUE(catalogue_.Publish(simulator_, {{20011, "SkyHarbor", "天空港湾", 300 * 1024, 1}}))
-        << catalogue_.error();
+    const platform_sim::DemoGame game{.id = 20011, .product_name = "SkyHarbor",
+                                      .game_name = "天空港湾", .payload_bytes = 300 * 1024,
+                                      .run_seconds = 1};
+    ASSERT_TRUE(catalogue_.Publish(simulator_, {game})) << catalogue_.error();
     ASSERT_TRUE(games::StartBitTorrentEngine(bt::LoopbackSettings("127.0.0.3")));
   }
   void TearDown() override {
@@ -56,7 +58,7 @@ class DemoInstall : public testing::Test {
 
   platform_sim::Simulator simulator_;
   platform_sim::DemoCatalogue catalogue_{fs::path(std::getenv("PARVOLO_ROOT")) / "packages",
-                                         {PARVOLO_DEMO_SETUP, PARVOLO_DEMO_GAME}};
+                                         {.setup = PARVOLO_DEMO_SETUP, .game = PARVOLO_DEMO_GAME}};
   test_support::TestFolder downloads_{L"Downloads"};
   test_support::RecordingWindow main_;
 };

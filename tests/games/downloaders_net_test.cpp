@@ -170,7 +170,9 @@ TEST_F(DownloadersTest, AFullDiskIsAnErrorThatResumeTriesAgain) {
   EXPECT_EQ(state.rfind(L"有错误：", 0), 0u) << state.size();
   EXPECT_GT(state.size(), std::wstring(L"有错误：").size());
   // On a disk that truly fills, the cause in words a person understands.
-  if (small.mounted()) EXPECT_EQ(state, L"有错误：磁盘已满，腾出空间后会自动继续下载");
+  if (small.mounted()) {
+    EXPECT_EQ(state, L"有错误：磁盘已满，腾出空间后会自动继续下载");
+  }
   EXPECT_FALSE(downloader->IsPaused());
   downloader->Resume();  // resumes in error: the error is cleared and comes back
   // A download checking its files drops the peers it is given, and libtorrent waits a
@@ -327,7 +329,7 @@ TEST_F(HttpDownloadersTest, AFinishedDownloadKeepsItsFileWhenPollReleasesIt) {
 }
 
 TEST_F(HttpDownloadersTest, PauseReleaseAndALaterStartContinueThePartialFile) {
-  test_support::HttpFileServer::File stalling{data_};
+  test_support::HttpFileServer::File stalling{.bytes = data_};
   stalling.stall_after = 96 * 1024;
   server_.Serve("/setup.exe", stalling);
   const std::wstring url = win::DecodeCodePage(win::kCodePageAnsi, server_.Url("/setup.exe"));

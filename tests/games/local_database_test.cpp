@@ -83,15 +83,16 @@ GameInfo SampleGame(int id) {
 }
 
 TEST(Utf8Text, AgreesWithTheFoundationConversions) {
-  for (const std::wstring wide : {std::wstring(L""), std::wstring(L"plain"), std::wstring(L"游戏 é 😀"),
-                                  std::wstring(1, static_cast<wchar_t>(0xD800)),
-                                  std::wstring(1, static_cast<wchar_t>(0x110000))}) {
+  for (const std::wstring& wide : {std::wstring(L""), std::wstring(L"plain"),
+                                   std::wstring(L"游戏 é 😀"),
+                                   std::wstring(1, static_cast<wchar_t>(0xD800)),
+                                   std::wstring(1, static_cast<wchar_t>(0x110000))}) {
     EXPECT_EQ(WideToUtf8Text(wide), foundation::WideToUtf8(wide));
   }
-  for (const std::string utf8 : {std::string("plain"), std::string("游戏 é 😀"),
-                                 std::string("\xC0\x80"), std::string("\xE6\xB8"),
-                                 std::string("\xED\xA0\x80"), std::string("a\xFFb"),
-                                 std::string("\xF4\x90\x80\x80")}) {
+  for (const std::string& utf8 : {std::string("plain"), std::string("游戏 é 😀"),
+                                  std::string("\xC0\x80"), std::string("\xE6\xB8"),
+                                  std::string("\xED\xA0\x80"), std::string("a\xFF" "b"),
+                                  std::string("\xF4\x90\x80\x80")}) {
     EXPECT_EQ(Utf8ToWideText(utf8), foundation::Utf8ToWide(utf8)) << utf8;
   }
 }

@@ -51,7 +51,7 @@ class MainThreadWaits : public ClientCoreTest {
 
   // A picture held until Release().
   std::string SlowPicture(const std::string& name) {
-    test_support::HttpFileServer::File file{"PNG-" + name.substr(0, 8)};
+    test_support::HttpFileServer::File file{.bytes = "PNG-" + name.substr(0, 8)};
     file.bytes.resize(12, '.');
     file.held = true;
     server_.Serve("/img/" + name, file);
@@ -68,7 +68,7 @@ class MainThreadWaits : public ClientCoreTest {
     test_support::WriteBytes(data, test_support::RandomBytes(64 * 1024, 7));
     const fs::path torrent = root_.path() / (name + ".torrent");
     test_support::MakeTorrent(data, torrent);
-    test_support::HttpFileServer::File file{test_support::ReadBytes(torrent)};
+    test_support::HttpFileServer::File file{.bytes = test_support::ReadBytes(torrent)};
     file.held = true;
     server_.Serve("/" + name + "/game.torrent", file);
     return server_.Url("/" + name + "/game.torrent");

@@ -134,7 +134,9 @@ TEST_F(UninstallRemoval, RemovesTheWholeFolderOnlyWhenTheInstallMadeIt) {
     // The install's own files go whenever it recorded them.
     EXPECT_EQ(fs::exists(folder / "zork.exe"), c.created == nullptr);
     EXPECT_EQ(fs::exists(folder / "data" / "level.pak"), c.created == nullptr);
-    if (c.created != nullptr && !c.folder_gone) EXPECT_FALSE(fs::exists(folder / "data"));  // left empty
+    if (c.created != nullptr && !c.folder_gone) {
+      EXPECT_FALSE(fs::exists(folder / "data"));  // left empty
+    }
     EXPECT_TRUE(fs::exists(picked / "mine.txt") || c.folder_gone);
     EXPECT_TRUE(fs::exists(other / "other.exe"));
     EXPECT_TRUE(fs::exists(Host(kHome)));
@@ -188,9 +190,10 @@ TEST_F(UninstallRemoval, TheWholeFolderGoesOnlyWhereTheMarkerAndTheInstallersRec
     SetRegistryString(win::HKEY_CURRENT_USER, kKey, L"Path", c.path);
     SetRegistryString(win::HKEY_CURRENT_USER, kKey, L"Created", L"1");
     SetRegistryString(win::HKEY_CURRENT_USER, kKey, L"Files", L"zork.exe|data\\level.pak");
-    if (!c.record.empty())
+    if (!c.record.empty()) {
       ASSERT_TRUE(foundation::WriteInstallerRecord(std::to_string(kGameId), foundation::WideToAnsi(c.record),
                                                    {"zork.exe", "data\\level.pak"}, c.with_token ? token : ""));
+    }
     test_support::LogCapture log;
     Uninstall(c.path);
 

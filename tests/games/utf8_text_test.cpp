@@ -30,7 +30,9 @@ TEST_P(Utf8TextTest, WideTextMatchesTheFoundationAndCarriesNoSpareCapacity) {
   const std::wstring expected = foundation::Utf8ToWide(utf8);
   const std::wstring wide = games::Utf8ToWideText(utf8);
   EXPECT_EQ(wide, expected);
-  if (GetParam().valid) EXPECT_EQ(wide.capacity(), ExactCapacity<std::wstring>(wide.size()));
+  if (GetParam().valid) {
+    EXPECT_EQ(wide.capacity(), ExactCapacity<std::wstring>(wide.size()));
+  }
 }
 
 TEST_P(Utf8TextTest, Utf8TextMatchesTheFoundationAndCarriesNoSpareCapacity) {

@@ -105,7 +105,7 @@ class InstallerDemo : public testing::Test {
 
   platform_sim::Simulator simulator_;
   platform_sim::DemoCatalogue catalogue_{fs::path(std::getenv("PARVOLO_ROOT")) / "packages",
-                                         {PARVOLO_DEMO_SETUP, PARVOLO_DEMO_GAME}};
+                                         {.setup = PARVOLO_DEMO_SETUP, .game = PARVOLO_DEMO_GAME}};
   test_support::TestFolder downloads_{L"InstallerDownloads"};
   test_support::RecordingWindow main_;
 };

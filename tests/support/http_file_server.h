@@ -21,8 +21,10 @@ namespace test_support {
 
 class HttpFileServer {
  public:
+  // Every member has a default, so that a designated initializer may leave any out without
+  // a compiler warning.
   struct File {
-    std::string bytes;
+    std::string bytes{};
     bool ignore_ranges = false;
     // Bytes sent before the transfer hangs (until the server stops).
     std::size_t stall_after = std::numeric_limits<std::size_t>::max();
@@ -30,7 +32,7 @@ class HttpFileServer {
     std::size_t bytes_per_second = 0;
     // Sent as the ETag; a request whose If-Range names another gets the whole file (200),
     // unless the server ignores If-Range.
-    std::string etag;
+    std::string etag{};
     bool ignore_if_range = false;
     // One byte per second, when set.
     bool trickle = false;
@@ -45,7 +47,9 @@ class HttpFileServer {
   HttpFileServer& operator=(const HttpFileServer&) = delete;
 
   void Serve(const std::string& path, File file);
-  void Serve(const std::string& path, const std::string& bytes) { Serve(path, File{bytes}); }
+  void Serve(const std::string& path, const std::string& bytes) {
+    Serve(path, File{.bytes = bytes});
+  }
   int Port() const { return port_; }
   // Held files send nothing from Hold(true) (the start) until Hold(false).
   void Hold(bool hold) { HoldFrom(hold ? 0.0 : 1.0); }

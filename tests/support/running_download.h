@@ -83,7 +83,7 @@ class RunningDownload {
     std::fill(half.begin() + kSize / 2, half.end(), '\0');
     WriteBytes(root_ / "seed" / "game.bin", half);
     seed_ = StartSeed("127.0.0.2", game.torrent, root_ / "seed", {bt::kStateSeeding, bt::kStateDownloading});
-    HttpFileServer::File stalling{game.data};
+    HttpFileServer::File stalling{.bytes = game.data};
     stalling.stall_after = kSize / 4;
     server_.Serve("/game.bin", stalling);
     leecher_ = std::make_unique<bt::Session>(bt::LoopbackSettings("127.0.0.3"));

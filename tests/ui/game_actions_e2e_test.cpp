@@ -42,7 +42,10 @@ class GameActionsEndToEnd : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(test_support::StartSimulatedServices(simulator_));
     test_support::UseShortTimeouts(5000ms);
-    ASSERT_TRUE(demo_.Publish(simulator_, {{kGameId, "TileRacer", "像素赛车", 100 * 1024, 60}})) << demo_.error();
+    const platform_sim::DemoGame game{.id = kGameId, .product_name = "TileRacer",
+                                      .game_name = "像素赛车", .payload_bytes = 100 * 1024,
+                                      .run_seconds = 60};
+    ASSERT_TRUE(demo_.Publish(simulator_, {game})) << demo_.error();
     foundation::DownloadSetting download = foundation::SettingStore::Instance().Download();
     download.downloadPath = downloads_.windows + L"\\";
     foundation::SettingStore::Instance().SaveDownload(download);
@@ -65,7 +68,7 @@ class GameActionsEndToEnd : public testing::Test {
 
   platform_sim::Simulator simulator_;
   platform_sim::DemoCatalogue demo_{fs::path(std::getenv("PARVOLO_ROOT")) / "packages",
-                                    {PARVOLO_DEMO_SETUP, PARVOLO_DEMO_GAME}};
+                                    {.setup = PARVOLO_DEMO_SETUP, .game = PARVOLO_DEMO_GAME}};
   test_support::TestFolder downloads_{L"Downloads"};
   std::atomic<std::int64_t> now_{1000};
 };

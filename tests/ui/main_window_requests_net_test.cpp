@@ -217,7 +217,9 @@ TEST_P(MainWindowRequests, AWindowGoneBeforeTheAnswerDropsIt) {
   EXPECT_EQ(core_->User().status, 1);
   EXPECT_EQ(core_->User().level, c.trigger == Trigger::kSignIn ? 1 : before.level);
   EXPECT_EQ(core_->User().vip, c.trigger == Trigger::kSignIn ? 0 : before.vip);
-  if (c.trigger != Trigger::kSignIn) EXPECT_EQ(core_->Management()->ShopGameIds(), boughtBefore);
+  if (c.trigger != Trigger::kSignIn) {
+    EXPECT_EQ(core_->Management()->ShopGameIds(), boughtBefore);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(, MainWindowRequests, testing::ValuesIn(kCases),

@@ -332,7 +332,9 @@ TEST_F(TrayNotify, EachMouseMessageDoesWhatTheWindowNeeds) {
     log_.clear();
     EXPECT_EQ(tray_.OnNotify(0, c.mouse_message), c.result) << c.name;
     EXPECT_EQ(log_, c.log) << c.name;
-    if (c.show_first == win::SW_MINIMIZE) EXPECT_FALSE(win::IsIconic(tray_.window)) << c.name;
+    if (c.show_first == win::SW_MINIMIZE) {
+      EXPECT_FALSE(win::IsIconic(tray_.window)) << c.name;
+    }
   }
 }
 

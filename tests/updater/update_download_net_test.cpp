@@ -265,7 +265,9 @@ TEST_F(UpdateDownloadTest, TheFreeSpaceCheckComparesTheBytesStillToCome) {
     ASSERT_NE(downloader, nullptr);
     const std::string reason = CheckFreeSpaceFor(*downloader, foundation::AnsiToWide(cache_folder_));
     EXPECT_EQ(reason.empty(), c.room) << reason;
-    if (!c.room) EXPECT_NE(reason.find("not enough free space"), std::string::npos) << reason;
+    if (!c.room) {
+      EXPECT_NE(reason.find("not enough free space"), std::string::npos) << reason;
+    }
     downloader->Release(httpdl::kReleaseDeleteAll);
   }
 }

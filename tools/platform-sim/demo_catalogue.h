@@ -18,10 +18,12 @@ namespace platform_sim {
 
 class Simulator;
 
+// Every member has a default, so that a designated initializer may leave any out without
+// a compiler warning.
 struct DemoGame {
-  int id = 0;                // 10000 and up, one per game
-  std::string product_name;  // English name: letters, digits, "-" and "_" only
-  std::string game_name;     // display name, UTF-8
+  int id = 0;                  // 10000 and up, one per game
+  std::string product_name{};  // English name: letters, digits, "-" and "_" only
+  std::string game_name{};     // display name, UTF-8
   std::size_t payload_bytes = 64 * 1024;
   int run_seconds = 90;  // the game's runParam: it ends by itself after that long
   int install_type = 0;  // 0 own setup program, 1 RAR package, 2 MSI package
@@ -32,20 +34,21 @@ struct DemoGame {
   // <ProductName>Settings.exe (the demo game under that name, see tools/demo-game).
   bool settings_program = false;
   // The game's prerequisites: ids of environment products published beside it.
-  std::vector<int> environments;
+  std::vector<int> environments{};
   // An environment product, not a game: its package holds setup.exe, setup.ini and the
   // payload; its entry's "GameSize" is the package's size in MiB, rounded up.
   bool environment = false;
 };
 
 // Where the two programs are taken from (copied into each package under Windows names).
+// Every member has a default, as in DemoGame.
 struct DemoPrograms {
-  std::filesystem::path setup;  // parvolo-demo-setup
-  std::filesystem::path game;   // parvolo-demo-game
+  std::filesystem::path setup{};  // parvolo-demo-setup
+  std::filesystem::path game{};   // parvolo-demo-game
   // The pictures drawn at build time (tools/demo-art): a game whose three pictures
   // <ProductName>-icon.png, -cover.png and -background.png lie here gets them; any other
   // game plain ones made in code. Empty: none.
-  std::filesystem::path art;
+  std::filesystem::path art{};
 };
 
 struct DemoPackage {

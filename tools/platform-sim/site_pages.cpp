@@ -1,7 +1,7 @@
 #include "tools/platform-sim/site_pages.h"
 
-#include <regex>
 #include <sstream>
+#include <string_view>
 
 #include "foundation/query_helpers.h"
 #include "tools/platform-sim/families/catalogue_family.h"
@@ -23,6 +23,22 @@ std::string QueryText(const std::map<std::string, std::string>& query, const std
 int QueryId(const std::map<std::string, std::string>& query, const std::string& key) {
   int id = 0;
   return foundation::GetQueryInt(query, key, id) ? id : 0;
+}
+
+// The number n of a path that is `prefix`, then n in one to nine decimal digits, then ".html".
+std::optional<int> PageNumber(std::string_view path, std::string_view prefix) {
+  constexpr std::string_view kEnd = ".html";
+  if (!path.starts_with(prefix)) return std::nullopt;
+  path.remove_prefix(prefix.size());
+  if (!path.ends_with(kEnd)) return std::nullopt;
+  path.remove_suffix(kEnd.size());
+  if (path.empty() || path.size() > 9) return std::nullopt;
+  int number = 0;
+  for (const char c : path) {
+    if (c < '0' || c > '9') return std::nullopt;
+    number = number * 10 + (c - '0');
+  }
+  return number;
 }
 
 bool IsAnyOf(const std::string& path, std::initializer_list<const char*> paths) {
@@ -103,14 +119,9 @@ std::optional<std::string> SitePage(const std::string& target, const SiteContext
   if (path == "/points/MyBox/integal.aspx") return PointsPage(context);
   if (path == "/account/parvologame/mainland/authentication.html") return PasswordRecoveryPage();
   if (IsAnyOf(path, {"/service/", "/service/Customer/HomeIndex.aspx"})) return CustomerServicePage();
-  static const std::regex launcher(R"(/launcherhtml/launcher_([0-9]{1,9})\.html)");
-  static const std::regex game_page(R"(/game/([0-9]{1,9})\.html)");
-  static const std::regex news(R"(/news/([0-9]{1,9})\.html)");
-  std::smatch match;
-  if (std::regex_match(path, match, launcher)) return LauncherPage(context, std::stoi(match[1].str()));
-  if (std::regex_match(path, match, game_page))
-    return GamePage(context, std::stoi(match[1].str()), QueryText(query, "name"));
-  if (std::regex_match(path, match, news)) return NewsArticle(context, std::stoi(match[1].str()));
+  if (const auto id = PageNumber(path, "/launcherhtml/launcher_")) return LauncherPage(context, *id);
+  if (const auto id = PageNumber(path, "/game/")) return GamePage(context, *id, QueryText(query, "name"));
+  if (const auto n = PageNumber(path, "/news/")) return NewsArticle(context, *n);
   return std::nullopt;
 }
 

@@ -37,7 +37,7 @@ class HttpDownloaderTest : public ::testing::Test {
   }
 
   HttpFileServer::File Stalling(std::size_t after) const {
-    HttpFileServer::File file{data_};
+    HttpFileServer::File file{.bytes = data_};
     file.stall_after = after;
     return file;
   }
@@ -107,7 +107,7 @@ TEST_F(HttpDownloaderTest, ALaterRunContinuesFromTheResumeFile) {
 
 TEST_F(HttpDownloaderTest, AServerThatIgnoresRangesGivesTheWholeFileAgain) {
   WriteBytes(Partial(), std::string(50 * 1024, 'x'));
-  HttpFileServer::File file{data_};
+  HttpFileServer::File file{.bytes = data_};
   file.ignore_ranges = true;
   server_.Serve("/setup.exe", file);
   auto downloader = httpdl::Downloader::Initialize(RequestFor("/setup.exe"));
@@ -127,7 +127,7 @@ TEST_F(HttpDownloaderTest, FailuresEndInTheErrorState) {
       {"missing file", [](HttpFileServer&, const std::string&) {}, "/missing.exe"},
       {"stalled server",
        [](HttpFileServer& server, const std::string& data) {
-         HttpFileServer::File file{data};
+         HttpFileServer::File file{.bytes = data};
          file.stall_after = 10 * 1024;
          server.Serve("/setup.exe", file);
        },

@@ -39,7 +39,7 @@ class HttpResumeTest : public ::testing::Test {
 
   // The first half of the old file on disk, the download broken off by a stall.
   std::unique_ptr<httpdl::Downloader> BrokenOffDownload(const std::string& etag) {
-    HttpFileServer::File file{old_};
+    HttpFileServer::File file{.bytes = old_};
     file.etag = etag;
     file.stall_after = kHalf;
     server_.Serve("/setup.exe", file);
@@ -73,9 +73,10 @@ TEST_F(HttpResumeTest, AResumeNeverMixesTwoVersionsOfTheFile) {
   for (const ChangeCase& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(root_);
-    HttpFileServer::File changed{c.new_version ? test_support::RandomBytes(c.new_size, 2) : old_};
-    changed.etag = c.new_version ? "\"v2\"" : "\"v1\"";
-    changed.ignore_if_range = c.server_ignores_if_range;
+    const HttpFileServer::File changed{
+        .bytes = c.new_version ? test_support::RandomBytes(c.new_size, 2) : old_,
+        .etag = c.new_version ? "\"v2\"" : "\"v1\"",
+        .ignore_if_range = c.server_ignores_if_range};
     auto downloader = BrokenOffDownload("\"v1\"");
 
     server_.Serve("/setup.exe", changed);
@@ -101,7 +102,7 @@ TEST_F(HttpResumeTest, ARecordWithoutValidatorStillLoadsAndContinues) {
     record << "httpdl-resume 1\nurl=" << server_.Url("/setup.exe") << "\nfile=" << Target().string()
            << "\nextension=part\nsize=" << kResumeSize << "\n";
   }
-  HttpFileServer::File same{old_};
+  HttpFileServer::File same{.bytes = old_};
   same.etag = "\"v1\"";
   server_.Serve("/setup.exe", same);
   auto loaded = httpdl::Downloader::Load(ResumeFile());
@@ -114,7 +115,7 @@ TEST_F(HttpResumeTest, ARecordWithoutValidatorStillLoadsAndContinues) {
 }
 
 TEST_F(HttpResumeTest, AOneByteASecondServerFailsInBoundedTimeWithALogLine) {
-  HttpFileServer::File slow{old_};
+  HttpFileServer::File slow{.bytes = old_};
   slow.trickle = true;
   server_.Serve("/setup.exe", slow);
   test_support::LogCapture log;

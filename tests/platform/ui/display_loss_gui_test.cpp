@@ -48,11 +48,16 @@ TEST_P(DisplayLoss, TheLoopEndsInOrderWithOneLogLine) {
   ASSERT_TRUE(code.has_value()) << "the program did not end after its display was lost";
   EXPECT_EQ(*code, 0) << peer.Errors();
   EXPECT_NE(peer.Output().find("loop ended 3"), std::string::npos) << peer.Output();
-  if (mode == "modal") EXPECT_NE(peer.Output().find("modal ended\nloop ended 3"), std::string::npos) << peer.Output();
-  if (mode == "draw") EXPECT_NE(peer.Output().find("loop ended 3\ndrawn\n"), std::string::npos) << peer.Output();
+  if (mode == "modal") {
+    EXPECT_NE(peer.Output().find("modal ended\nloop ended 3"), std::string::npos) << peer.Output();
+  }
+  if (mode == "draw") {
+    EXPECT_NE(peer.Output().find("loop ended 3\ndrawn\n"), std::string::npos) << peer.Output();
+  }
   // A pointer query on the lost display fails, and its answers hold nothing GDK would free.
-  if (mode == "query")
+  if (mode == "query") {
     EXPECT_NE(peer.Output().find("loop ended 3\nqueried mask null length 0\n"), std::string::npos) << peer.Output();
+  }
   EXPECT_EQ(Count(peer.Errors(), "was lost"), 1u) << peer.Errors();
 }
 

@@ -97,7 +97,9 @@ TEST_P(UnpackLimits, StopTheUnpackingAndLeaveNothing) {
   const Unpacked unpacked = Unpack(archive, outer.host / "game", c.limits);
   EXPECT_EQ(unpacked.result, c.result) << unpacked.error;
   EXPECT_NE(unpacked.error.find(c.error), std::string::npos) << unpacked.error;
-  if (c.result != 0) EXPECT_TRUE(Listing(outer.host / "game").empty());
+  if (c.result != 0) {
+    EXPECT_TRUE(Listing(outer.host / "game").empty());
+  }
 }
 
 Written Lying(const std::string& name, std::size_t bytes, std::int64_t recorded) {

@@ -62,7 +62,7 @@ void StartSimulator(platform_sim::Simulator& sim) {
   ASSERT_TRUE(sim.Start(options));
   platform_sim::PublishDemoAccounts(sim);
   platform_sim::DemoCatalogue demo(win::ParvoloRoot() / "platform-sim" / "demo",
-                                   {PARVOLO_DEMO_SETUP, PARVOLO_DEMO_GAME});
+                                   {.setup = PARVOLO_DEMO_SETUP, .game = PARVOLO_DEMO_GAME});
   ASSERT_TRUE(demo.Publish(sim, platform_sim::StandardDemoGames())) << demo.error();
   // The BitTorrent engine stays on the loopback interface.
   std::string settings = test_support::ReadFile(options.settings_file);

@@ -48,8 +48,10 @@ class OutsideRequestsTest : public testing::Test {
     ASSERT_TRUE(sim_.Start(options));
     // A program name of its own: a demo game another test runs at the same time would count
     // as this uninstalled game running.
-    ASSERT_TRUE(demo_.Publish(sim_, {{kGameId, "OutsideRequestsVoyage", "星海远航", 64 * 1024, 30}}))
-        << demo_.error();
+    const platform_sim::DemoGame game{.id = kGameId, .product_name = "OutsideRequestsVoyage",
+                                      .game_name = "星海远航", .payload_bytes = 64 * 1024,
+                                      .run_seconds = 30};
+    ASSERT_TRUE(demo_.Publish(sim_, {game})) << demo_.error();
     ASSERT_TRUE(sim_.WriteSettingsFile(options.settings_file));
     KeepBitTorrentLocal(options.settings_file);
     first_ = std::make_unique<test_support::StartedProgram>(PARVOLO_PROGRAM, std::vector<std::string>{"-su"},
@@ -88,7 +90,8 @@ class OutsideRequestsTest : public testing::Test {
   }
 
   platform_sim::Simulator sim_;
-  platform_sim::DemoCatalogue demo_{win::ParvoloRoot() / "packages", {PARVOLO_DEMO_SETUP, PARVOLO_DEMO_GAME}};
+  platform_sim::DemoCatalogue demo_{win::ParvoloRoot() / "packages",
+                                    {.setup = PARVOLO_DEMO_SETUP, .game = PARVOLO_DEMO_GAME}};
   std::unique_ptr<test_support::StartedProgram> first_;
   win::HWND window_ = nullptr;
 };

@@ -55,9 +55,12 @@ using test_support::ReadBytes;
 
 constexpr char kUrl[] = "http://127.0.0.1:9/";
 
-DemoPrograms Programs() { return {PARVOLO_DEMO_SETUP, PARVOLO_DEMO_GAME}; }
+DemoPrograms Programs() { return {.setup = PARVOLO_DEMO_SETUP, .game = PARVOLO_DEMO_GAME}; }
 
-DemoGame Racer() { return {20007, "PixelRacer", "像素赛车", 3000, 5}; }
+DemoGame Racer() {
+  return {.id = 20007, .product_name = "PixelRacer", .game_name = "像素赛车", .payload_bytes = 3000,
+          .run_seconds = 5};
+}
 
 std::uint32_t BigEndian(const std::string& bytes, std::size_t at) {
   return (std::uint32_t(std::uint8_t(bytes[at])) << 24) | (std::uint32_t(std::uint8_t(bytes[at + 1])) << 16) |
@@ -190,18 +193,28 @@ TEST_F(DemoCatalogueTest, RefusesGamesItCannotLayOut) {
     DemoGame game;
     std::string url;
   } cases[] = {
-      {"id below 10000", {9999, "Other", "x"}, kUrl},
-      {"repeated id", {20007, "Other", "x"}, kUrl},
-      {"repeated name", {20008, "PixelRacer", "x"}, kUrl},
-      {"empty name", {20008, "", "x"}, kUrl},
-      {"name with a slash", {20008, "a/b", "x"}, kUrl},
-      {"dot dot", {20008, "..", "x"}, kUrl},
-      {"name with a blank", {20008, "Pixel Racer", "x"}, kUrl},
-      {"Chinese name", {20008, "赛车", "x"}, kUrl},
-      {"URL without a final slash", {20008, "Other", "x"}, "http://127.0.0.1:9"},
-      {"no run time", {20008, "Other", "x", 10, 0}, kUrl},
-      {"cloud saves in an MSI package", {20008, "Other", "x", 10, 5, kDemoInstallMsi, true}, kUrl},
-      {"settings program in a RAR package", {20008, "Other", "x", 10, 5, kDemoInstallRar, false, true}, kUrl},
+      {"id below 10000", {.id = 9999, .product_name = "Other", .game_name = "x"}, kUrl},
+      {"repeated id", {.id = 20007, .product_name = "Other", .game_name = "x"}, kUrl},
+      {"repeated name", {.id = 20008, .product_name = "PixelRacer", .game_name = "x"}, kUrl},
+      {"empty name", {.id = 20008, .product_name = "", .game_name = "x"}, kUrl},
+      {"name with a slash", {.id = 20008, .product_name = "a/b", .game_name = "x"}, kUrl},
+      {"dot dot", {.id = 20008, .product_name = "..", .game_name = "x"}, kUrl},
+      {"name with a blank", {.id = 20008, .product_name = "Pixel Racer", .game_name = "x"}, kUrl},
+      {"Chinese name", {.id = 20008, .product_name = "赛车", .game_name = "x"}, kUrl},
+      {"URL without a final slash", {.id = 20008, .product_name = "Other", .game_name = "x"},
+       "http://127.0.0.1:9"},
+      {"no run time",
+       {.id = 20008, .product_name = "Other", .game_name = "x", .payload_bytes = 10,
+        .run_seconds = 0},
+       kUrl},
+      {"cloud saves in an MSI package",
+       {.id = 20008, .product_name = "Other", .game_name = "x", .payload_bytes = 10,
+        .run_seconds = 5, .install_type = kDemoInstallMsi, .cloud_saves = true},
+       kUrl},
+      {"settings program in a RAR package",
+       {.id = 20008, .product_name = "Other", .game_name = "x", .payload_bytes = 10,
+        .run_seconds = 5, .install_type = kDemoInstallRar, .settings_program = true},
+       kUrl},
   };
   DemoCatalogue catalogue(folder_, Programs());
   ASSERT_TRUE(catalogue.Add(Racer(), kUrl));
@@ -213,7 +226,8 @@ TEST_F(DemoCatalogueTest, RefusesGamesItCannotLayOut) {
   }
   EXPECT_FALSE(fs::exists(folder_ / "Other"));
 
-  DemoCatalogue without_programs(folder_ / "none", {folder_ / "no-setup", PARVOLO_DEMO_GAME});
+  DemoCatalogue without_programs(folder_ / "none",
+                                 {.setup = folder_ / "no-setup", .game = PARVOLO_DEMO_GAME});
   EXPECT_FALSE(without_programs.Add(Racer(), kUrl));
 }
 
@@ -239,7 +253,7 @@ TEST_F(DemoCatalogueTest, APackageOfAnEarlierRunForTheSameServiceIsKept) {
   const fs::path payload = folder_ / "PixelRacer" / "PixelRacer.dat";
   const std::string kept = ReadBytes(payload);
   const auto written = fs::last_write_time(folder_ / "PixelRacer.torrent");
-  DemoCatalogue again(folder_, {PARVOLO_DEMO_SETUP, PARVOLO_DEMO_SETUP});
+  DemoCatalogue again(folder_, {.setup = PARVOLO_DEMO_SETUP, .game = PARVOLO_DEMO_SETUP});
   ASSERT_TRUE(again.Add(Racer(), kUrl));
   EXPECT_EQ(again.packages()[0].info_hash, first_hash);
   EXPECT_EQ(fs::last_write_time(folder_ / "PixelRacer.torrent"), written);
@@ -305,7 +319,9 @@ TEST_F(DemoCatalogueTest, EachDemoGameGetsItsOwnDrawnPictures) {
   // A drawn game gets its pictures; one without drawn pictures gets pictures made in code.
   DemoCatalogue catalogue(folder_, programs);
   ASSERT_TRUE(catalogue.Add(StandardDemoGames()[0], kUrl)) << catalogue.error();
-  ASSERT_TRUE(catalogue.Add({20009, "Undrawn", "未画", 3000, 5}, kUrl)) << catalogue.error();
+  const DemoGame undrawn{.id = 20009, .product_name = "Undrawn", .game_name = "未画",
+                         .payload_bytes = 3000, .run_seconds = 5};
+  ASSERT_TRUE(catalogue.Add(undrawn, kUrl)) << catalogue.error();
   EXPECT_TRUE(ReadBytes(folder_ / "images" / "StarVoyage-cover.png") ==
               ReadBytes(fs::path(PARVOLO_DEMO_ART) / "StarVoyage-cover.png"));
   std::uint32_t width = 0, height = 0;
@@ -484,7 +500,9 @@ TEST_F(DemoCatalogueTest, ADownloadFromThePackageServiceKeepsTheSessionsSpeedLim
   Simulator simulator;
   ASSERT_TRUE(simulator.Start());
   DemoCatalogue catalogue(folder_, Programs());
-  ASSERT_TRUE(catalogue.Publish(simulator, {{20008, "SlowRacer", "慢速赛车", kPayload, 5}})) << catalogue.error();
+  const DemoGame slow{.id = 20008, .product_name = "SlowRacer", .game_name = "慢速赛车",
+                      .payload_bytes = kPayload, .run_seconds = 5};
+  ASSERT_TRUE(catalogue.Publish(simulator, {slow})) << catalogue.error();
 
   bt::Session leecher(bt::LoopbackSettings("127.0.0.3"));
   leecher.SetDownloadSpeedLimit(kLimit);

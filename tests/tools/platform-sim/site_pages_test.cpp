@@ -106,8 +106,13 @@ TEST(SitePagesTest, EachGameHasItsLauncherDetailAndOwnPageAndAnUnknownGameNone) 
   EXPECT_TRUE(Has(launcher, std::string("client://change_tab?tab=bbs&amp;url=") + kBase + "/bbs/topics.html?game_id=20005"));
   EXPECT_TRUE(Has(SitePage("/Detail/GameDetail?gameid=20001", context), "id=\"game20001\""));
   EXPECT_TRUE(Has(SitePage("/game/20001.html?uid=u%401&name=ace", context), "欢迎，ace"));
+  // A numbered page's number is one to nine decimal digits.
+  EXPECT_TRUE(Has(SitePage("/game/000020001.html", context), "官方网站"));
+  EXPECT_TRUE(Has(SitePage("/news/20005.html", context), "《天空要塞》已经上线"));
   for (const char* target : {"/launcherhtml/launcher_10001.html", "/launcherhtml/launcher_x.html", "/game/1.html",
-                             "/Detail/GameDetail?gameid=", "/news/7.html", "/nothing.html", "/account/"})
+                             "/Detail/GameDetail?gameid=", "/news/7.html", "/nothing.html", "/account/",
+                             "/game/.html", "/game/+20001.html", "/game/20001.htm", "/game/20001.html/",
+                             "/game/0000020001.html", "/news/99999999999.html", "/launcherhtml/20005.html"})
     EXPECT_FALSE(SitePage(target, context)) << target;
 }
 

@@ -234,7 +234,9 @@ class AccountWindowsOnScreen : public testing::Test {
     std::thread person([&] {
       const auto login = test_support::FindWindowByClass(L"LoginFrameWnd");
       if (login) {
-        if (region != nullptr) EXPECT_TRUE(probe.ClickOn(*login, region));
+        if (region != nullptr) {
+          EXPECT_TRUE(probe.ClickOn(*login, region));
+        }
         TypeSignIn(probe, *login, account, password);
         EXPECT_TRUE(test_support::WaitWindowGone(L"LoginFrameWnd"));
       }

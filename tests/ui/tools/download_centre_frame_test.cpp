@@ -292,7 +292,9 @@ TEST_P(DeleteDownloading, AsksFirstAndDeletesOnOk) {
     script_.Then([&] { ModalScript::Click(f, Item(f, 0, kRowDownloadButtons, 1)); });
     script_.Then([&] {
       EXPECT_EQ(f.Layout()->GetCount(), c.deleted ? 1 : 2);
-      if (c.deleted) EXPECT_EQ(f.Layout()->RowAt(0)->Key(), "g_20002");
+      if (c.deleted) {
+        EXPECT_EQ(f.Layout()->RowAt(0)->Key(), "g_20002");
+      }
       Close(f);
     });
   });

@@ -162,7 +162,7 @@ class PrerequisitesWindowOnScreen : public testing::Test {
 
   platform_sim::Simulator simulator_;
   platform_sim::DemoCatalogue demo_{fs::path(std::getenv("PARVOLO_ROOT")) / "packages",
-                                    {PARVOLO_DEMO_SETUP, PARVOLO_DEMO_GAME}};
+                                    {.setup = PARVOLO_DEMO_SETUP, .game = PARVOLO_DEMO_GAME}};
   test_support::TestFolder downloads_{L"Downloads"};
 };
 

@@ -136,11 +136,18 @@ class ToolWindowsOnScreen : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(test_support::StartToolWindowSession(simulator_));
-    ASSERT_TRUE(demo_.Publish(simulator_, {{kFirstGame, "StarVoyage", "星海远航", kPayloadBytes, 30},
-                                           {kSecondGame, "PixelRacer", "像素赛车", kPayloadBytes, 30}}))
-        << demo_.error();
+    const platform_sim::DemoGame first{.id = kFirstGame, .product_name = "StarVoyage",
+                                       .game_name = "星海远航", .payload_bytes = kPayloadBytes,
+                                       .run_seconds = 30};
+    const platform_sim::DemoGame second{.id = kSecondGame, .product_name = "PixelRacer",
+                                        .game_name = "像素赛车", .payload_bytes = kPayloadBytes,
+                                        .run_seconds = 30};
+    ASSERT_TRUE(demo_.Publish(simulator_, {first, second})) << demo_.error();
     // One more game whose package comes from a seed of the test's own, at a walking pace.
-    ASSERT_TRUE(demo_.Add({kSlowGame, "SlowRunner", "慢跑者", 1u << 20, 30}, slowSeed_.Url("/"))) << demo_.error();
+    const platform_sim::DemoGame slow{.id = kSlowGame, .product_name = "SlowRunner",
+                                      .game_name = "慢跑者", .payload_bytes = 1u << 20,
+                                      .run_seconds = 30};
+    ASSERT_TRUE(demo_.Add(slow, slowSeed_.Url("/"))) << demo_.error();
     ServeSlowly(demo_.folder());
     simulator_.Family<platform_sim::CatalogueFamily>()->AddGame(demo_.packages().back().entry);
     foundation::DownloadSetting download = foundation::SettingStore::Instance().Download();
@@ -287,7 +294,7 @@ class ToolWindowsOnScreen : public testing::Test {
   test_support::HttpFileServer slowSeed_;
   platform_sim::Simulator simulator_;
   platform_sim::DemoCatalogue demo_{fs::path(std::getenv("PARVOLO_ROOT")) / "packages",
-                                    {PARVOLO_DEMO_SETUP, PARVOLO_DEMO_GAME}};
+                                    {.setup = PARVOLO_DEMO_SETUP, .game = PARVOLO_DEMO_GAME}};
   test_support::TestFolder downloads_{L"Downloads"};
   test_support::RecordingWindow main_;
   DownloadCentreWindows windows_;

@@ -16,24 +16,26 @@
 
 namespace platform_sim {
 
+// Every member has a default, so that a designated initializer may leave any out without
+// a compiler warning.
 struct SimAccount {
-  std::string cellphone;        // the account's mobile number, or empty
-  std::string email;            // the account's e-mail address, or empty
-  std::string password_digest;  // lower-case MD5 hex of the password
-  std::string user_id;          // empty: one is assigned
-  std::string nickname;         // UTF-8
-  std::string id_card;
+  std::string cellphone{};        // the account's mobile number, or empty
+  std::string email{};            // the account's e-mail address, or empty
+  std::string password_digest{};  // lower-case MD5 hex of the password
+  std::string user_id{};          // empty: one is assigned
+  std::string nickname{};         // UTF-8
+  std::string id_card{};
   std::string sex = "0";  // "1" or "0"
-  std::string birthday;
-  std::string head_url;
-  std::string address;
-  std::string abstract;
+  std::string birthday{};
+  std::string head_url{};
+  std::string address{};
+  std::string abstract{};
   int user_type = 1;
   int exp = 0;
   int code10014 = 0;
   // A login from a machine code not yet verified needs a verification code.
   bool verify_new_machines = false;
-  std::set<std::string> verified_machines;
+  std::set<std::string> verified_machines{};
 };
 
 class AccountFamily : public ServiceFamily {
