@@ -9,10 +9,14 @@
 #include <sstream>
 
 // libstdc++'s <regex> trips a false -Wmaybe-uninitialized in std::function when optimised.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
 #pragma GCC diagnostic pop
+#else
+#include <regex>
+#endif
 
 #include "foundation/text_conversions.h"
 

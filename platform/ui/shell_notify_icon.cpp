@@ -101,7 +101,7 @@ class Tray {
         if (it == items_.end()) return false;
         auto item = it->second;
         Fill(*item, data);
-        Invoke([this, item] { Changed(item); });
+        Invoke([item] { Changed(item); });
         return true;
       }
       case NIM_DELETE: {
