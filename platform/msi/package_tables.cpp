@@ -47,7 +47,8 @@ PackageTables::PackageTables(LibmsiDatabase* database) : database_(database) {
       names.insert(Take(libmsi_record_get_string(record.object, 1)));
     }
     libmsi_query_close(query.object, nullptr);
-    tables_ = std::move(names);
+    // A list read only in part is not used: each table is then asked for itself.
+    if (failure == nullptr) tables_ = std::move(names);
   }
   if (failure != nullptr) g_error_free(failure);
 }
