@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -40,6 +41,18 @@ std::string LogText(std::string text) {
   for (char& c : text)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
   return text;
+}
+
+// One line to standard error in one write, so that a reader of the log never meets half a line.
+void WriteLogLine(std::string line) {
+  line += '\n';
+  std::cerr << std::flush;
+  for (std::size_t done = 0; done < line.size();) {
+    const ssize_t wrote = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return;
+    done += static_cast<std::size_t>(wrote);
+  }
 }
 
 // Keeps the previous log as <file>.1 and sends standard error to a new <file>; false, with
@@ -153,17 +166,15 @@ int main(int argc, char** argv) {
   std::mutex log_mutex;
   simulator.SetRequestLog([&](const std::string& line) {
     std::lock_guard lock(log_mutex);
-    std::cerr << "platform-sim: " << line << "\n" << std::flush;
+    WriteLogLine("platform-sim: " + line);
   });
   // The code a phone or a mailbox would receive: the person reads it here.
   simulator.Family<platform_sim::AccountFamily>()->SetCodeSentListener(
       [&](const std::string& account, const std::string& code) {
         std::lock_guard lock(log_mutex);
-        std::cerr << "platform-sim: verification code " << LogText(code) << " for " << LogText(account)
-                  << (account.find('@') != std::string::npos ? " (the mail sent to that address)"
-                                                             : " (the text message sent to that phone)")
-                  << "\n"
-                  << std::flush;
+        WriteLogLine("platform-sim: verification code " + LogText(code) + " for " + LogText(account) +
+                     (account.find('@') != std::string::npos ? " (the mail sent to that address)"
+                                                             : " (the text message sent to that phone)"));
       });
   if (!simulator.Start(options)) {
     std::cerr << "platform-sim: could not start the listeners: " << simulator.error() << "\n";
@@ -211,9 +222,8 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   {
     std::lock_guard lock(log_mutex);
-    std::cerr << "platform-sim: ready, sites on " << simulator.BaseUrl(platform_sim::kSitesService)
-              << ", settings in " << options.settings_file.string() << "\n"
-              << std::flush;
+    WriteLogLine("platform-sim: ready, sites on " + simulator.BaseUrl(platform_sim::kSitesService) +
+                 ", settings in " + options.settings_file.string());
   }
   if (values.count("watch-stdin")) WatchStandardInput();
 
