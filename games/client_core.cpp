@@ -646,8 +646,16 @@ void ClientCore::RemoveFromRecentGames(int id) {
 
 void ClientCore::ApplyDownloadSpeedLimit() {
   const foundation::DownloadSetting download = foundation::SettingStore::Instance().Download();
-  if (!download.isSpeedLimit) return;
-  engine_.setDownloadSpeedLimit(foundation::DownloadSpeedLimitBytes(download));
+  // Off is a limit too (0, none): the running transfers and the next ones take it at once.
+  const std::int64_t bytes = foundation::DownloadSpeedLimitBytes(download);
+  if (appliedSpeedLimit_ && *appliedSpeedLimit_ == bytes) return;
+  engine_.setDownloadSpeedLimit(bytes);
+  appliedSpeedLimit_ = bytes;
+  if (bytes == 0) {
+    LOG(INFO) << "download speed limit off";
+  } else {
+    LOG(INFO) << "download speed limit " << bytes / 1024 << " KB/s";
+  }
 }
 
 // User.

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -126,7 +127,8 @@ class ClientCore {
   int RecentGameIdAt(std::size_t n) const;
   GameInfo* RecentGameAt(std::size_t n);
   void RemoveFromRecentGames(int id);
-  // speedLimit x 1024 bytes per second when the settings' limit is on; nothing otherwise.
+  // The engine's download limit from the settings: speedLimit x 1024 bytes per second when
+  // the limit is on, none when it is off. A change is logged; the same limit again does nothing.
   void ApplyDownloadSpeedLimit();
 
   // After the user record was filled: user data, user id, IPC and the reports.
@@ -223,6 +225,7 @@ class ClientCore {
   int startGameId_ = 0;
 
   DownloadEngineCalls engine_;
+  std::optional<std::int64_t> appliedSpeedLimit_;  // main thread; unknown until first applied
   std::shared_ptr<win::SystemInformation> systemInformation_;
   std::chrono::milliseconds startWaitPeriod_;
   webservices::NamedStopwatch stopwatch_;

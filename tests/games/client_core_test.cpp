@@ -233,18 +233,37 @@ TEST_F(ClientCoreUnit, StartValuesByProductType) {
   EXPECT_TRUE(main_.Messages().empty());
 }
 
-TEST_F(ClientCoreUnit, SpeedLimitIsAppliedOnlyWhenSwitchedOn) {
+// Each change of the limit, on or off, reaches the engine at once with one log line; the
+// same limit again changes nothing.
+TEST_F(ClientCoreUnit, EachChangeOfTheSpeedLimitIsAppliedAtOnceAndLogged) {
   ClientCore& core = MakeCore();
-  foundation::DownloadSetting download = foundation::SettingStore::Instance().Download();
-  download.isSpeedLimit = false;
-  download.speedLimit = 500;
-  foundation::SettingStore::Instance().SaveDownload(download);
-  core.ApplyDownloadSpeedLimit();
-  EXPECT_TRUE(limits_.empty());
-  download.isSpeedLimit = true;
-  foundation::SettingStore::Instance().SaveDownload(download);
-  core.ApplyDownloadSpeedLimit();
-  EXPECT_EQ(limits_, std::vector<std::int64_t>{500 * 1024});
+  struct Step {
+    bool on;
+    int limit;
+    std::vector<std::int64_t> applied;  // every limit the engine got so far
+    const char* line;                   // the log line of this step; null: none
+  };
+  const Step steps[] = {
+      {true, 500, {500 * 1024}, "download speed limit 500 KB/s"},
+      {true, 500, {500 * 1024}, nullptr},
+      {false, 500, {500 * 1024, 0}, "download speed limit off"},
+      {false, 800, {500 * 1024, 0}, nullptr},  // still off
+      {true, 800, {500 * 1024, 0, 800 * 1024}, "download speed limit 800 KB/s"},
+      {true, 0, {500 * 1024, 0, 800 * 1024, 0}, "download speed limit off"},
+  };
+  for (const Step& step : steps) {
+    foundation::DownloadSetting download = foundation::SettingStore::Instance().Download();
+    download.isSpeedLimit = step.on;
+    download.speedLimit = step.limit;
+    foundation::SettingStore::Instance().SaveDownload(download);
+    test_support::LogCapture log;
+    core.ApplyDownloadSpeedLimit();
+    EXPECT_EQ(limits_, step.applied) << step.on << " " << step.limit;
+    EXPECT_EQ(log.Count("download speed limit"), step.line != nullptr ? 1 : 0) << log.Text();
+    if (step.line != nullptr) {
+      EXPECT_EQ(log.Count(step.line), 1) << log.Text();
+    }
+  }
 }
 
 TEST_F(ClientCoreUnit, TwoDownloadsFinishedTogetherAreInstalledOneTickApart) {
