@@ -109,6 +109,9 @@ inline constexpr win::UINT WM_WINDOW_REQUESTS_DONE = 34882;  // 0x8842
 // A package's installer could not be started (posted): wParam the product id, lParam the
 // Windows error of the start.
 inline constexpr win::UINT WM_INSTALLER_NOT_STARTED = 34883;  // 0x8843
+// A download asked for did not start for another cause (posted): wParam the product id,
+// lParam the product type in the high 16 bits and the AddDownload result in the low ones.
+inline constexpr win::UINT WM_DOWNLOAD_NOT_STARTED = 34888;  // 0x8848
 // A second instance's command line, taken from its WM_COPYDATA, is carried out: wParam and
 // lParam 0 (the window keeps the texts in order).
 inline constexpr win::UINT WM_RUN_COMMAND_LINE = 34890;  // 0x884A

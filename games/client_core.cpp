@@ -46,6 +46,15 @@ constexpr int kMaxDownloadTipsClosed = 3;
 
 win::WPARAM IdParam(int id) { return static_cast<win::WPARAM>(id); }
 
+// The starts of queued tasks (at Init and after a finished or failed one) keep their order
+// under this key; each download asked for has its task key.
+constexpr char kQueuedTasksKey[] = "queued tasks";
+
+// WM_DOWNLOAD_NOT_STARTED's lParam: the product type and the AddDownload result.
+win::LPARAM DownloadNotStartedParam(int type, int result) {
+  return static_cast<win::LPARAM>((type << 16) | (result & 0xFFFF));
+}
+
 // The record as the registry holds it now: no request, no picture download.
 ProductInfo* KnownRecord(GameRegistry& registry, int id, int type) {
   auto lock = registry.Lock();
@@ -165,7 +174,7 @@ void ClientCore::Init() {
   downloadCentre_ = std::make_shared<DownloadCentre>(*management_, centreWindows_);
   // Each resumed task may fetch its torrent: the task-start worker does it, before any start
   // posted later.
-  taskStarts_->Post([management = management_] { management->ResumeQueuedTasks(); });
+  taskStarts_->Post(kQueuedTasksKey, [management = management_] { management->ResumeQueuedTasks(); });
 
   foundation::SystemInfoCollector(systemInformation_).CollectInto(systemInfo_);
 
@@ -200,7 +209,7 @@ void ClientCore::RefillRepairedDatabases() {
                     .size();
   }
   LOG(WARNING) << "local data made again: " << known << " games in the catalogue, " << InstalledIds().size()
-               << " installed, " << recovered << " downloads taken up again";
+               << " installed, " << recovered << " downloads found again (paused until the user resumes them)";
   std::wstring names;
   std::vector<std::wstring> paths{games, userdata};
   paths.insert(paths.end(), stores.begin(), stores.end());
@@ -443,6 +452,14 @@ void ClientCore::OnDownloadRecordReady(int id, int type) {
   const std::string key = TaskKeyOf(copy);
   const int state = downloadCentre_ ? downloadCentre_->GetTaskState(key) : kTaskStateNone;
   if (state == kTaskStateDownloading) {
+    // A paused task is asked for now: it starts as a queued one would.
+    const auto task = management_->FindTask(key);
+    bool paused = false;
+    if (task) {
+      auto lock = management_->Lock();
+      paused = task->taskStatus == kTaskPaused;
+    }
+    if (paused) taskStarts_->Post(key, [management = management_, task] { management->ResumePausedTask(task); });
     CloseDownloadTips();
     client_ui::ShowInfoBox(L"该游戏已添加到下载中心", mainWindow_);
     return;
@@ -451,28 +468,32 @@ void ClientCore::OnDownloadRecordReady(int id, int type) {
     const auto task = management_->FindTask(key);
     if (task && record->Install(task->downloadFolder, mainWindow_)) return;
     // The package is no longer in the download folder: download it again, after the old
-    // task and its files are gone (the same worker, in order).
-    if (task) taskStarts_->Post([management = management_, task] { management->RemoveTask(task); });
+    // task and its files are gone (the same key, in order).
+    if (task) taskStarts_->Post(key, [management = management_, task] { management->RemoveTask(task); });
   }
   StartGameDownload(downloadFolder, copy);
 }
 
 void ClientCore::StartGameDownload(const std::wstring& downloadFolder, const ProductInfo& record) {
   if (!management_) return;
-  taskStarts_->Post([management = management_, downloadFolder, record, window = mainWindow_] {
+  const std::string key = TaskKeyOf(record);
+  taskStarts_->Post(key, [management = management_, downloadFolder, record, key, window = mainWindow_] {
     const int result = management->AddDownload(downloadFolder, record);
-    if (result != kAddDownloadStarted && result != kAddDownloadTaskExists) {
-      const char* cause = result == kAddDownloadNoTorrent  ? "the torrent could not be fetched from "
-                          : result == kAddDownloadNoSpace  ? "not enough free space in "
-                          : result == kAddDownloadNoFolder ? "the cache folder cannot be written, "
-                                                           : "the downloader did not start, ";
-      const std::string where = result == kAddDownloadNoTorrent
-                                    ? record.torrentUrl
-                                    : foundation::WideToUtf8(downloadFolder);
-      LOG(WARNING) << "download of " << TaskKeyOf(record) << " not started: " << cause << where;
-    }
-    if (result == kAddDownloadNoSpace && window != nullptr)
+    if (result == kAddDownloadStarted || result == kAddDownloadTaskExists) return;
+    const char* cause = result == kAddDownloadNoTorrent  ? "the torrent could not be fetched from "
+                        : result == kAddDownloadNoSpace  ? "not enough free space in "
+                        : result == kAddDownloadNoFolder ? "the cache folder cannot be written, "
+                                                         : "the downloader did not start, ";
+    const std::string where =
+        result == kAddDownloadNoTorrent ? record.torrentUrl : foundation::WideToUtf8(downloadFolder);
+    LOG(WARNING) << "download of " << key << " not started: " << cause << where;
+    if (window == nullptr) return;
+    if (result == kAddDownloadNoSpace) {
       win::PostMessageW(window, WM_DOWNLOAD_NO_SPACE, IdParam(record.id), 0);
+    } else {
+      win::PostMessageW(window, WM_DOWNLOAD_NOT_STARTED, IdParam(record.id),
+                        DownloadNotStartedParam(record.productType, result));
+    }
   });
 }
 
@@ -481,12 +502,27 @@ void ClientCore::OnDownloadNoSpace() {
   client_ui::ShowInfoBox(L"磁盘空间不足！", mainWindow_);
 }
 
+void ClientCore::OnDownloadNotStarted(int id, win::LPARAM cause) {
+  CloseDownloadTips();
+  const int type = static_cast<int>(cause >> 16);
+  const int result = static_cast<int>(cause & 0xFFFF);
+  std::wstring name;
+  {
+    auto lock = registry_.Lock();
+    if (const ProductInfo* record = KnownRecord(registry_, id, type)) name = record->gameName;
+  }
+  const wchar_t* reason = result == kAddDownloadNoTorrent  ? kDownloadNoTorrentText
+                          : result == kAddDownloadNoFolder ? kDownloadNoFolderText
+                                                           : kDownloadNoDownloaderText;
+  client_ui::ShowErrorBox(foundation::SafeSprintf(kDownloadNotStartedText, name, std::wstring(reason)), mainWindow_);
+}
+
 void ClientCore::OnInstallerNotStarted() {
   client_ui::ShowInfoBox(L"安装程序无法启动，请稍后重试", mainWindow_);
 }
 
 void ClientCore::StartNextQueuedTaskLater() {
-  taskStarts_->Post([management = management_] { management->StartNextQueuedTask(false); });
+  taskStarts_->Post(kQueuedTasksKey, [management = management_] { management->StartNextQueuedTask(false); });
 }
 
 int ClientCore::PollTask(const std::string& key, std::shared_ptr<DownloadTaskInfo>& task, bool& startNext) {

@@ -31,6 +31,7 @@
 #include "games/orvandel_supervisor.h"
 #include "games/process_monitor.h"
 #include "games/report_queue.h"
+#include "games/task_start_queue.h"
 #include "games/user_game.h"
 #include "platform/win/window_types.h"
 #include "webservices/named_stopwatch.h"
@@ -48,6 +49,11 @@ inline constexpr wchar_t kOrvandelWindowClass[] = L"Orvandel_CA0A8CEA-115D-45FB-
 inline constexpr char kHomePagePath[] = "/Html/HomePage/HomePageHtml/homepage.html";
 inline constexpr char kLauncherPagePath[] = "launcherhtml/launcher_%s.html";
 // The notice after a damaged local data file was moved aside and made again.
+// The box of a download that did not start: the game's name and the cause.
+inline constexpr wchar_t kDownloadNotStartedText[] = L"%s 下载未能开始|%s";
+inline constexpr wchar_t kDownloadNoTorrentText[] = L"无法获取下载文件，请检查网络后重试";
+inline constexpr wchar_t kDownloadNoFolderText[] = L"无法写入缓存文件夹，请检查磁盘后重试";
+inline constexpr wchar_t kDownloadNoDownloaderText[] = L"下载程序未能启动，请稍后重试";
 inline constexpr wchar_t kDatabaseRepairedText[] = L"本地数据文件已损坏，已重新建立。|损坏的文件已保留：%s";
 
 // The download engine calls of the core: the process's BitTorrent engine by default.
@@ -108,11 +114,14 @@ class ClientCore {
   // Main thread: closes the download tips and, by the task's state, starts the download,
   // tells that it is in the centre already, or installs the finished package.
   void OnDownloadRecordReady(int id, int type);
-  // AddDownload of the record on the task-start worker (it fetches the torrent); a drive too
-  // small posts WM_DOWNLOAD_NO_SPACE to the main window.
+  // AddDownload of the record on a task-start thread (it fetches the torrent; starts of
+  // other products do not wait for it). A drive too small posts WM_DOWNLOAD_NO_SPACE, any
+  // other failure WM_DOWNLOAD_NOT_STARTED to the main window; each failure is logged once.
   void StartGameDownload(const std::wstring& downloadFolder, const ProductInfo& record);
   // Main thread, the handler of WM_DOWNLOAD_NO_SPACE: "磁盘空间不足！".
   void OnDownloadNoSpace();
+  // Main thread, the handler of WM_DOWNLOAD_NOT_STARTED: tells the person why.
+  void OnDownloadNotStarted(int id, win::LPARAM cause);
   // Main thread, the handler of WM_INSTALLER_NOT_STARTED: tells the person.
   void OnInstallerNotStarted();
   // Once a second: progress of each downloading task, at most one finished task handled.
@@ -184,7 +193,7 @@ class ClientCore {
   // The query's game id when the catalogue knows it; otherwise logs why the command is dropped.
   bool UrlCommandGameId(const char* command, const std::string& query, int& id);
   void UpdateCatalogue();
-  // After Load moved a damaged database aside: takes up the downloads again, logs what was
+  // After Load moved a damaged database aside: finds the downloads again (paused), logs what was
   // refilled and tells the user once.
   void RefillRepairedDatabases();
   std::string SignedInPassword() const;
@@ -236,11 +245,12 @@ class ClientCore {
   // user record itself belongs to the main thread.
   mutable std::mutex signedInMutex_;
   std::string signedInPassword_;
-  // Work whose answer comes back to the main window (record look-ups, update checks), the
-  // download tasks' starts (each may fetch a torrent from a slow server), and reports nobody
-  // waits for (recent games, download logs): each in order on its own thread.
+  // Work whose answer comes back to the main window (record look-ups, update checks) and
+  // reports nobody waits for (recent games, download logs): each in order on its own thread.
+  // The download tasks' starts (each may fetch a torrent from a slow server): a few at once,
+  // in order per task.
   std::shared_ptr<ReportQueue> requests_ = std::make_shared<ReportQueue>();
-  std::shared_ptr<ReportQueue> taskStarts_ = std::make_shared<ReportQueue>();
+  std::shared_ptr<TaskStartQueue> taskStarts_ = std::make_shared<TaskStartQueue>();
   std::shared_ptr<ReportQueue> reports_ = std::make_shared<ReportQueue>();
   // The newer packages found by the update checks, by game id, until the main thread asks;
   // shared with the checks, which may outlive the core.

@@ -59,7 +59,8 @@ DownloadCentre::DownloadCentre(GameManagement& management, IDownloadCentreWindow
       if (!task) continue;
       switch (task->taskStatus) {
         case kTaskRunning: downloading_.insert(key); break;
-        case kTaskQueued: queued_.insert(key); break;
+        case kTaskQueued:
+        case kTaskPaused: queued_.insert(key); break;
         case kTaskFinished: finished_.insert(key); break;
         default: break;
       }
@@ -235,6 +236,11 @@ void DownloadCentre::RemoveTaskAsync(const std::shared_ptr<DownloadTaskInfo>& ta
 void DownloadCentre::StartNextQueuedTaskAsync(bool force) {
   RunDetached("start of the next queued download",
               [&management = management_, force] { management.StartNextQueuedTask(force); });
+}
+
+void DownloadCentre::ResumeTaskAsync(const std::shared_ptr<DownloadTaskInfo>& task) {
+  RunDetached("resume of download " + task->taskID,
+              [&management = management_, task] { management.ResumePausedTask(task); });
 }
 
 void DownloadCentre::RunDetached(std::string what, std::function<void()> work) {

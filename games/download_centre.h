@@ -60,6 +60,8 @@ class DownloadCentre final : public IGMObeserver {
   void RemoveTaskAsync(const std::shared_ptr<DownloadTaskInfo>& task);
   // GameManagement::StartNextQueuedTask on a detached thread (it may fetch a torrent).
   void StartNextQueuedTaskAsync(bool force);
+  // GameManagement::ResumePausedTask on a centre thread (it may fetch the torrent).
+  void ResumeTaskAsync(const std::shared_ptr<DownloadTaskInfo>& task);
 
   // False without a task or product record; else the record's installer with the main window
   // as owner.

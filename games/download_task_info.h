@@ -19,6 +19,9 @@ using TaskTime = std::chrono::time_point<std::chrono::system_clock,
 inline constexpr int kTaskRunning = 0;
 inline constexpr int kTaskQueued = 1;
 inline constexpr int kTaskFinished = 2;
+// Waits for the person: listed with the queued tasks, but no queue start takes it up (a task
+// recovered from its status folder). Resuming it makes it queued.
+inline constexpr int kTaskPaused = 3;
 
 struct DownloadTaskInfo {
   static constexpr int kSpeedSlots = 60;

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <optional>
+#include <system_error>
 #include <set>
 
 #include "foundation/file_helpers.h"
@@ -45,6 +48,26 @@ webservices::DownloadLogFields LogFieldsOf(const DownloadInfoLog& log) {
   fields.downloadedBytes = log.downloadedBytes;
   return fields;
 }
+
+// A folder that did not exist before is deleted again when the object goes, unless kept.
+class NewFolder {
+ public:
+  explicit NewFolder(const std::wstring& windowsPath) : path_(HostPathOf(windowsPath)) {
+    std::error_code error;
+    if (path_ && std::filesystem::exists(*path_, error)) path_.reset();
+  }
+  ~NewFolder() {
+    if (!path_) return;
+    std::error_code error;
+    std::filesystem::remove_all(*path_, error);
+  }
+  NewFolder(const NewFolder&) = delete;
+  NewFolder& operator=(const NewFolder&) = delete;
+  void Keep() { path_.reset(); }
+
+ private:
+  std::optional<std::filesystem::path> path_;
+};
 
 bool Contains(const std::vector<int>& ids, int id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
@@ -259,7 +282,11 @@ int GameManagement::AddDownload(const std::wstring& downloadFolder, const Produc
   if (!foundation::CreateDirectories(CacheFolder())) return kAddDownloadNoFolder;
   const std::string key = TaskKeyOf(record);
   if (key.empty()) return kAddDownloadNotStarted;
-  if (!foundation::CreateDirectories(StatusFolderOf(key))) return kAddDownloadNoFolder;
+  // A start that fails takes away the status folder it made: a folder left behind would
+  // come back as a task when userdata.dat is made again.
+  const std::wstring statusFolder = StatusFolderOf(key);
+  NewFolder made(statusFolder);
+  if (!foundation::CreateDirectories(statusFolder)) return kAddDownloadNoFolder;
 
   const std::wstring torrent = FetchTorrent(record.torrentUrl);
   if (torrent.empty()) return kAddDownloadNoTorrent;
@@ -273,7 +300,10 @@ int GameManagement::AddDownload(const std::wstring& downloadFolder, const Produc
   // The key check, the start and the insertion are one step: a second call for the same
   // product waits here and then finds the task.
   auto lock = Lock();
-  if (tasks_.count(key) != 0) return kAddDownloadTaskExists;
+  if (tasks_.count(key) != 0) {
+    made.Keep();  // the task's own
+    return kAddDownloadTaskExists;
+  }
   auto task = std::make_shared<DownloadTaskInfo>();
   task->taskID = key;
   task->productID = record.id;
@@ -287,6 +317,7 @@ int GameManagement::AddDownload(const std::wstring& downloadFolder, const Produc
   task->taskStatus = kTaskRunning;
   const int result = StartTask(false, task);
   if (result != kAddDownloadStarted) return result;
+  made.Keep();
   if (record.productType == kProductGame) AddRecentGame(record.id);
   AddTask(false, task);
   return kAddDownloadStarted;
@@ -392,8 +423,8 @@ void GameManagement::AddTask(bool loading, const std::shared_ptr<DownloadTaskInf
   if (!task) return;
   auto lock = Lock();
   tasks_.try_emplace(task->taskID, task);
-  RaiseEvent(task->productID, task->taskStatus == kTaskQueued ? kEventTaskQueued : kEventTaskAdded,
-             task);
+  const bool waiting = task->taskStatus == kTaskQueued || task->taskStatus == kTaskPaused;
+  RaiseEvent(task->productID, waiting ? kEventTaskQueued : kEventTaskAdded, task);
   if (!loading) SaveTasks();
   Notify();
   if (task->productType == kProductGame) PutGameAtFront(task->productID);
@@ -485,6 +516,28 @@ void GameManagement::ResumeQueuedTasks() {
     Notify();
     if (task->productType == kProductGame) PutGameAtFront(task->productID);
   }
+}
+
+bool GameManagement::ResumePausedTask(const std::shared_ptr<DownloadTaskInfo>& task) {
+  if (!task) return false;
+  {
+    auto lock = Lock();
+    if (task->taskStatus != kTaskPaused) return false;
+    task->taskStatus = kTaskQueued;
+  }
+  if (!RestartTask(task)) {
+    auto lock = Lock();
+    if (task->taskStatus == kTaskQueued && task->downloader == nullptr) task->taskStatus = kTaskPaused;
+    LOG(WARNING) << "download " << task->taskID << " not resumed: it stays paused";
+    return false;
+  }
+  auto lock = Lock();
+  LOG(INFO) << "download " << task->taskID << " resumed: "
+            << (task->taskStatus == kTaskRunning ? "running" : "queued");
+  if (task->taskStatus == kTaskRunning) RaiseEvent(0, kEventTaskRestarted, task);
+  SaveTasks();
+  Notify();
+  return true;
 }
 
 // Lists.

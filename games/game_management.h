@@ -92,6 +92,10 @@ class GameManagement : public ISubject {
   void StartNextQueuedTask(bool force);
   void StartNextQueuedTaskLocked(bool force);
   void ResumeQueuedTasks();
+  // A paused task asked for by the person: queued, then started as any queued task (the
+  // torrent fetched without the lock). False when it was not paused or no torrent could be
+  // had (it stays paused).
+  bool ResumePausedTask(const std::shared_ptr<DownloadTaskInfo>& task);
 
   GameEvent GetEvent() const;
   void SetEvent(const GameEvent& event);

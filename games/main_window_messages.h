@@ -12,6 +12,7 @@ using foundation::WM_CLOSE_DOWNLOAD_CENTRE;
 using foundation::WM_CLOSE_DOWNLOAD_TIP;
 using foundation::WM_DOWNLOAD_COUNT_CHANGED;
 using foundation::WM_DOWNLOAD_NO_SPACE;
+using foundation::WM_DOWNLOAD_NOT_STARTED;
 using foundation::WM_DOWNLOAD_RECORD_READY;
 using foundation::WM_GAME_EXITED;
 using foundation::WM_GAME_STARTED;

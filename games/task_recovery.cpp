@@ -58,7 +58,8 @@ std::vector<std::string> RecoverTasksFromStatusFolders(GameManagement& managemen
     task->downloadFolder = downloadFolder;
     task->startTime = std::chrono::time_point_cast<TaskTime::duration>(std::chrono::system_clock::now());
     task->packSizeMB = static_cast<int>(TorrentTotalSize(task->torrentFilePath).value_or(0) >> 20);
-    task->taskStatus = kTaskQueued;
+    // Nobody asked for it in this run: it waits, paused, until the person resumes it.
+    task->taskStatus = kTaskPaused;
     management.AddTask(false, task);
     recovered.push_back(key);
   }

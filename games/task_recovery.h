@@ -1,5 +1,6 @@
 // After userdata.dat was made again: the downloads whose status folder is still in the cache
-// come back as queued tasks, so that a download in progress is not forgotten.
+// come back as paused tasks, so that a download in progress is not forgotten and nothing is
+// downloaded or installed without the person asking.
 #pragma once
 
 #include <string>
@@ -10,8 +11,9 @@ namespace games {
 class GameManagement;
 
 // For every folder cache\status\<task key>\ whose product the registry knows and has not
-// installed, and that is not a task already: a queued task into `downloadFolder` (its torrent
-// is fetched again when the cached one cannot be read). Returns the keys added.
+// installed, and that is not a task already: a paused task into `downloadFolder` (its torrent
+// is fetched again when the person resumes it and the cached one cannot be read). Returns the
+// keys added.
 std::vector<std::string> RecoverTasksFromStatusFolders(GameManagement& management,
                                                        const std::wstring& downloadFolder);
 

@@ -90,7 +90,9 @@ bool UserdataDatabaseImpl::LoadTasks(
     task->completedTime = ColumnWide(row, 6);
     task->setupExePath = ColumnWide(row, 7);
     task->packSizeMB = sqlite3_column_int(row, 8);
-    task->taskStatus = sqlite3_column_int(row, 9) == kTaskFinished ? kTaskFinished : kTaskQueued;
+    // Running tasks come back queued; finished and paused ones stay as they were.
+    const int status = sqlite3_column_int(row, 9);
+    task->taskStatus = status == kTaskFinished || status == kTaskPaused ? status : kTaskQueued;
     task->startTime = ParseLocalTime(ColumnNarrow(row, 10));
     const std::string key = task->taskID;
     tasks.try_emplace(key, std::move(task));

@@ -256,6 +256,7 @@ class CBoxMainWindow : public ui::WindowImplBase {
   void OnGameUpdateChecked(win::WPARAM, win::LPARAM);
   void OnDownloadNoSpace(win::WPARAM, win::LPARAM);
   void OnInstallerNotStarted(win::WPARAM, win::LPARAM);
+  void OnDownloadNotStarted(win::WPARAM, win::LPARAM);
   void OnDownloadRecordReady(win::WPARAM, win::LPARAM);
   void OnUserDataLoaded(win::WPARAM, win::LPARAM);
   void OnOpenGamePage(win::WPARAM, win::LPARAM);

@@ -131,6 +131,7 @@ const std::vector<CBoxMainWindow::MessageHandler>& CBoxMainWindow::MessageTable(
       {m::WM_GAME_UPDATE_CHECKED, &W::OnGameUpdateChecked},
       {m::WM_DOWNLOAD_NO_SPACE, &W::OnDownloadNoSpace},
       {m::WM_INSTALLER_NOT_STARTED, &W::OnInstallerNotStarted},
+      {m::WM_DOWNLOAD_NOT_STARTED, &W::OnDownloadNotStarted},
       {m::WM_DOWNLOAD_RECORD_READY, &W::OnDownloadRecordReady},
       {m::WM_USER_DATA_LOADED, &W::OnUserDataLoaded},
       {m::WM_LOGIN_RECORD, &W::OnLoginRecord},
@@ -724,6 +725,11 @@ void CBoxMainWindow::OnGameUpdateChecked(win::WPARAM wparam, win::LPARAM lparam)
 void CBoxMainWindow::OnDownloadNoSpace(win::WPARAM, win::LPARAM) { clientCore->OnDownloadNoSpace(); }
 
 void CBoxMainWindow::OnInstallerNotStarted(win::WPARAM, win::LPARAM) { clientCore->OnInstallerNotStarted(); }
+
+void CBoxMainWindow::OnDownloadNotStarted(win::WPARAM wparam, win::LPARAM lparam) {
+  clientCore->OnDownloadNotStarted(GameId(wparam), lparam);
+  RefreshGamePanel();
+}
 
 void CBoxMainWindow::OnDownloadRecordReady(win::WPARAM wparam, win::LPARAM lparam) {
   clientCore->OnDownloadRecordReady(GameId(wparam), static_cast<int>(lparam));

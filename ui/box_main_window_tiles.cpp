@@ -169,11 +169,11 @@ void CBoxMainWindow::RefreshGamePanel() {
   const std::shared_ptr<games::DownloadTaskInfo> task = clientCore->FindTaskOfGame(record.id);
   if (!task) return;
   ui::Control* status = Find(L"statusButton");
-  if (task->taskStatus == games::kTaskQueued) {
+  if (task->taskStatus == games::kTaskQueued || task->taskStatus == games::kTaskPaused) {
     if (status != nullptr) {
       status->SetVisible(true);
       status->SetEnabled(true);
-      status->SetText(L"等待下载");
+      status->SetText(task->taskStatus == games::kTaskPaused ? L"已暂停" : L"等待下载");
       status->SetBkImage(L"file='loadbkimage.png'");
     }
   } else if (task->taskStatus == games::kTaskRunning && task->downloader != nullptr) {

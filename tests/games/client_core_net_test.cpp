@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "games/bit_torrent_engine.h"
 #include "games/downloader_registry.h"
 #include "games/local_game_database.h"
+#include "games/status_folder.h"
 #include "platform/bt/engine.h"
 #include "platform/httpdl/transfer_limits.h"
 #include "platform/ui/button.h"
@@ -335,6 +337,72 @@ TEST_F(ClientCoreNet, ASlowTorrentServerDoesNotHoldOtherRequests) {
       << "the record waited for the torrent";
   ASSERT_TRUE(WaitUntil([&] { return log.Count("not done in 4000 ms") == 1; }, 15s)) << log.Text();
   ASSERT_TRUE(WaitUntil([&] { return log.Count("download of g_10021 not started") == 1; }, 5s)) << log.Text();
+}
+
+// Two starts, the first one's torrent server holding its reply: the second start does not
+// wait for it and runs; the first follows once its torrent comes, queued behind the second.
+TEST_F(ClientCoreNet, AStartWhoseTorrentServerIsSlowDoesNotHoldTheNextStart) {
+  using namespace std::chrono_literals;
+  StartEngine();
+  ClientCore& core = MakeCore();
+  core.Init();
+  core.AttachMainWindow(main_.hwnd);
+  const fs::path data = root_.path() / "seed" / "held" / "held.bin";
+  WriteBytes(data, test_support::RandomBytes(64 * 1024, 41));
+  test_support::MakeTorrent(data, root_.path() / "held.torrent");
+  platform_sim::ScriptedReply held;
+  held.body = ReadBytes(root_.path() / "held.torrent");
+  held.content_type = "application/x-bittorrent";
+  held.held = true;
+  const platform_sim::Route route{"data", "/held/game.torrent"};
+  simulator_.Script(route, held);
+  GameInfo& slow = AddGame(10041);
+  slow.torrentUrl = simulator_.BaseUrl("data") + route.path;
+  GameInfo& fast = AddGame(10042);
+  fast.torrentUrl = ServeTorrent("fast", 42);
+
+  core.StartGameDownload(downloads_.windows + L"\\", slow);
+  ASSERT_TRUE(WaitUntil([&] { return !simulator_.RequestsTo(route).empty(); }, 15s));
+  core.StartGameDownload(downloads_.windows + L"\\", fast);
+  ASSERT_TRUE(WaitUntil([&] { return core.FindTaskOfGame(10042) != nullptr; }, 15s))
+      << "the second start waited for the first one's torrent";
+  EXPECT_EQ(core.FindTaskOfGame(10042)->taskStatus, kTaskRunning);
+  EXPECT_EQ(core.FindTaskOfGame(10041), nullptr);
+
+  simulator_.ReleaseHeldReplies();
+  ASSERT_TRUE(WaitUntil([&] { return core.FindTaskOfGame(10041) != nullptr; }, 15s));
+  EXPECT_EQ(core.FindTaskOfGame(10041)->taskStatus, kTaskQueued);
+  EXPECT_EQ(main_.Count(WM_DOWNLOAD_NOT_STARTED), 0);
+}
+
+// A torrent that cannot be fetched: one log line with the cause, the person is told in a box
+// with the game's name and the cause, and nothing of the start is left behind.
+TEST_F(ClientCoreNet, AStartWhoseTorrentCannotBeFetchedIsShownWithItsCause) {
+  ClientCore& core = MakeCore();
+  core.Init();
+  core.AttachMainWindow(main_.hwnd);
+  GameInfo& game = AddGame(10043);
+  game.torrentUrl = server_.Url("/missing/game.torrent");
+  test_support::LogCapture log;
+  core.StartGameDownload(downloads_.windows + L"\\", game);
+  ASSERT_TRUE(main_.PumpUntilMessage(WM_DOWNLOAD_NOT_STARTED));
+  const std::optional<Received> told = main_.Find(WM_DOWNLOAD_NOT_STARTED);
+  EXPECT_EQ(told->wparam, 10043u);
+  const std::vector<std::string> lines = log.LinesWith("download of g_10043 not started");
+  ASSERT_EQ(lines.size(), 1u) << log.Text();
+  EXPECT_NE(lines[0].find("the torrent could not be fetched from " + game.torrentUrl), std::string::npos) << lines[0];
+  {
+    BoxAnswers answers("okButton");
+    core.OnDownloadNotStarted(static_cast<int>(told->wparam), told->lparam);
+    ASSERT_EQ(answers.texts.size(), 1u);
+    EXPECT_EQ(answers.texts[0], L"游戏10043 下载未能开始");
+    ASSERT_EQ(answers.smallTexts.size(), 1u);
+    EXPECT_EQ(answers.smallTexts[0], kDownloadNoTorrentText);
+  }
+  EXPECT_EQ(core.FindTaskOfGame(10043), nullptr);
+  EXPECT_EQ(game.status, kStatusNotInstalled);
+  EXPECT_FALSE(fs::exists(*HostPathOf(StatusFolderOf("g_10043"))));
+  EXPECT_EQ(main_.Count(WM_DOWNLOAD_NO_SPACE), 0);
 }
 
 TEST_F(ClientCoreNet, LoginSendsTheUserToThePlatformAndReportsInTheBackground) {

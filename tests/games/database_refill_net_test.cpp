@@ -117,7 +117,12 @@ TEST_F(DatabaseRefillNet, DamagedFilesAreMadeAgainFromWhatIsKnownAndTheUserIsTol
             "g_10002");
   const std::vector<int> recent = core.Management()->RecentGames();
   EXPECT_NE(std::find(recent.begin(), recent.end(), 10001), recent.end());
-  core.Shutdown();
+  // Nobody asked for the half-done download in this run: it waits, paused, for the person.
+  const auto recovered = core.FindTaskOfGame(10002);
+  core.Shutdown();  // every start the core posted has run
+  EXPECT_EQ(recovered->taskStatus, kTaskPaused);
+  EXPECT_EQ(recovered->downloader, nullptr);
+  EXPECT_EQ(registry_.FindGame(10002)->status, kStatusNotInstalled);
   core_.reset();
 
   // The next start finds sound files: nothing more is moved aside.
@@ -125,7 +130,8 @@ TEST_F(DatabaseRefillNet, DamagedFilesAreMadeAgainFromWhatIsKnownAndTheUserIsTol
   auto userdata = UserdataDatabase::Make(foundation::GetUserDataFolder());
   TaskMap tasks;
   EXPECT_TRUE(userdata->LoadTasks(tasks));
-  EXPECT_EQ(tasks.count("g_10002"), 1u);
+  ASSERT_EQ(tasks.count("g_10002"), 1u);
+  EXPECT_EQ(tasks["g_10002"]->taskStatus, kTaskPaused);  // and at the next start still
   EXPECT_TRUE(userdata->SetAsidePath().empty());
   EXPECT_EQ(SetAsideFiles().size(), 2u);
 }

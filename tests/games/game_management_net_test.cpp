@@ -17,6 +17,7 @@
 #include "games/bit_torrent_downloader.h"
 #include "games/bit_torrent_engine.h"
 #include "games/downloader_registry.h"
+#include "games/status_folder.h"
 #include "games/task_keys.h"
 #include "platform/bt/engine.h"
 #include "platform/bt/session.h"
@@ -193,6 +194,57 @@ TEST_F(GameManagementQueueTest, MissingTorrentAndFullDriveAreRefused) {
   EXPECT_EQ(management_->AddDownload(L"D:\\", large), kAddDownloadNoSpace);
   EXPECT_TRUE(management_->Tasks().empty());
   EXPECT_TRUE(log_->events.empty());
+  // A failed start takes away the status folder it made: nothing is left to come back as a
+  // task when userdata.dat is made again.
+  for (const char* key : {"g_10003", "g_10004"})
+    EXPECT_FALSE(fs::exists(*HostPathOf(StatusFolderOf(key)))) << key;
+}
+
+// A status folder that was there before a failed start (another run's) is not the start's
+// to take away; a started task keeps the one it made.
+TEST_F(GameManagementQueueTest, AFailedStartLeavesAStatusFolderItFoundAndAStartedOneKeepsItsOwn) {
+  GameInfo missing = games_[10001];
+  missing.id = 10003;
+  missing.torrentUrl = server_.Url("/nowhere/game.torrent");
+  const fs::path before = *HostPathOf(StatusFolderOf("g_10003"));
+  fs::create_directories(before);
+  EXPECT_EQ(management_->AddDownload(save_, missing), kAddDownloadNoTorrent);
+  EXPECT_TRUE(fs::is_directory(before));
+
+  ASSERT_EQ(management_->AddDownload(save_, games_[10001]), kAddDownloadStarted);
+  EXPECT_TRUE(fs::is_directory(*HostPathOf(StatusFolderOf("g_10001"))));
+  // The same product again: the task's folder stays.
+  EXPECT_EQ(management_->AddDownload(save_, games_[10001]), kAddDownloadTaskExists);
+  EXPECT_TRUE(fs::is_directory(*HostPathOf(StatusFolderOf("g_10001"))));
+}
+
+// A paused task (one recovered from its status folder) is left alone by every start of the
+// queue and starts only when the person resumes it.
+TEST_F(GameManagementQueueTest, APausedTaskStartsOnlyWhenResumed) {
+  auto paused = std::make_shared<DownloadTaskInfo>();
+  paused->taskID = "g_10002";
+  paused->productID = 10002;
+  paused->torrentFilePath = Win(root_ / "missing.torrent");  // fetched again when resumed
+  paused->downloadFolder = save_;
+  paused->taskStatus = kTaskPaused;
+  management_->AddTask(false, paused);
+  EXPECT_EQ(log_->events, (std::vector<std::pair<int, int>>{{10002, kEventTaskQueued}, {10002, kEventRecentFront}}));
+
+  management_->ResumeQueuedTasks();
+  management_->StartNextQueuedTask(false);
+  management_->StartNextQueuedTask(true);
+  EXPECT_EQ(paused->taskStatus, kTaskPaused);
+  EXPECT_EQ(paused->downloader, nullptr);
+  EXPECT_EQ(registry_.games()[10002].status, kStatusNotInstalled);
+  EXPECT_FALSE(management_->ResumePausedTask(management_->FindTask("g_10001")));  // no such task
+
+  log_->events.clear();
+  ASSERT_TRUE(management_->ResumePausedTask(paused));
+  EXPECT_EQ(paused->taskStatus, kTaskRunning);
+  EXPECT_EQ(registry_.games()[10002].status, kStatusDownloading);
+  EXPECT_EQ(log_->events, (std::vector<std::pair<int, int>>{{0, kEventTaskRestarted}}));
+  EXPECT_FALSE(management_->ResumePausedTask(paused));  // running now: nothing
+  DownloadToTheEnd(paused);
 }
 
 TEST_F(GameManagementQueueTest, QueuedTaskWithoutTorrentDoesNotBlockTheQueue) {

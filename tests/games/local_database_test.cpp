@@ -385,14 +385,16 @@ TEST_F(UserdataDatabaseTest, TasksRoundTripRunningReadsAsQueued) {
   tasks["g_10001"] = SampleTask("g_10001", 10001, kTaskRunning);
   tasks["g_10002"] = SampleTask("g_10002", 10002, kTaskFinished);
   tasks["p_7"] = SampleTask("p_7", 7, kTaskQueued);
+  tasks["e_8"] = SampleTask("e_8", 8, kTaskPaused);
   ASSERT_TRUE(UserdataDatabase::Make(kFolder)->SaveTasks(tasks));
 
   std::map<std::string, std::shared_ptr<DownloadTaskInfo>> loaded;
   ASSERT_TRUE(UserdataDatabase::Make(kFolder)->LoadTasks(loaded));
-  ASSERT_EQ(loaded.size(), 3u);
+  ASSERT_EQ(loaded.size(), 4u);
   EXPECT_EQ(loaded.at("g_10001")->taskStatus, kTaskQueued);
   EXPECT_EQ(loaded.at("g_10002")->taskStatus, kTaskFinished);
   EXPECT_EQ(loaded.at("p_7")->taskStatus, kTaskQueued);
+  EXPECT_EQ(loaded.at("e_8")->taskStatus, kTaskPaused);  // waits for the person still
   const DownloadTaskInfo& task = *loaded.at("g_10001");
   EXPECT_EQ(task.productID, 10001);
   EXPECT_EQ(task.productName, L"下载 'it'");

@@ -30,8 +30,10 @@ class BoxAnswers {
   BoxAnswers(const BoxAnswers&) = delete;
   BoxAnswers& operator=(const BoxAnswers&) = delete;
 
-  // The main line of every box shown so far, in order.
+  // The main line of every box shown so far, in order, and the small line under it (empty
+  // for a box without one).
   std::vector<std::wstring> texts;
+  std::vector<std::wstring> smallTexts;
 
  private:
   void Answer(ui::WindowBase& window) {
@@ -39,6 +41,8 @@ class BoxAnswers {
     ui::PaintManager& pm = box.GetPaintManager();
     pm.UpdateLayout();
     texts.push_back(pm.FindControl(L"messageLabel")->GetText());
+    ui::Control* small = pm.FindControl(L"smallmessageLabel");
+    smallTexts.push_back(small != nullptr && small->IsVisible() ? small->GetText() : std::wstring());
     if (button_ == nullptr) {
       win::PostMessageW(window.GetHWND(), win::WM_CLOSE, 0, 0);
       return;

@@ -223,6 +223,16 @@ void CDownloadCenterFrame::DeleteDownloadingTask(int index) {
 
 void CDownloadCenterFrame::TogglePause(int index) {
   if (downloadList == nullptr) return;
+  if (auto task = TaskOfRow(index)) {
+    bool paused = false;
+    {
+      auto lock = Management().Lock();
+      paused = task->taskStatus == games::kTaskPaused;
+    }
+    // A task that waits for the person starts as any queued one would (its torrent may be
+    // fetched: a centre thread does it).
+    if (paused) return Centre().ResumeTaskAsync(task);
+  }
   if (!Centre().Downloading().empty()) {
     auto task = TaskOfRow(index);
     auto next = TaskOfRow(index + 1);

@@ -28,6 +28,7 @@ inline constexpr wchar_t kConfirmDeleteText[] = L"您确定要删除已下载的
 inline constexpr wchar_t kConfirmReinstallText[] = L"您确定要重装此游戏?";
 inline constexpr wchar_t kPackageMissingText[] = L"找不到安装包，是否重新下载?";
 inline constexpr wchar_t kWaitingText[] = L"等待下载";
+inline constexpr wchar_t kPausedText[] = L"已暂停";
 
 // What the window works with besides the download centre.
 struct DownloadCentreFrameSetup {

@@ -104,8 +104,14 @@ void CDownloadContainer::UpdateProgress(games::DownloadTaskInfo& task) {
   if (downloader == nullptr) {
     SetItemText(SubItem(kRowProgressTexts, 0), L"0MB" + FormatText(L"/%.2fMB", task.packSizeMB * 1.0));
     SetItemText(SubItem(kRowProgressTexts, 1), L"");
-    SetItemText(SubItem(kRowProgressTexts, 2), kWaitingText);
-    SetButtonImages(SubItem(kRowDownloadButtons, 0), kWaitImage, kWaitImage);
+    if (task.taskStatus == games::kTaskPaused) {
+      // Waits for the person: the start button takes it up.
+      SetItemText(SubItem(kRowProgressTexts, 2), kPausedText);
+      SetPauseImages(SubItem(kRowDownloadButtons, 0), true);
+    } else {
+      SetItemText(SubItem(kRowProgressTexts, 2), kWaitingText);
+      SetButtonImages(SubItem(kRowDownloadButtons, 0), kWaitImage, kWaitImage);
+    }
     Show(Item(kRowMarker), false);
     Show(Item(kRowVipLoad), false);
     return;
@@ -171,7 +177,7 @@ void CDownloadContainer::DoEvent(ui::Event& event) {
     if (status == games::kTaskRunning) {
       Show(Item(kRowVipLoad), true);
       HideMarker();
-    } else if (status == games::kTaskQueued || status == games::kTaskFinished) {
+    } else if (status == games::kTaskQueued || status == games::kTaskPaused || status == games::kTaskFinished) {
       Show(Item(kRowVipLoad), false);
       HideMarker();
     }

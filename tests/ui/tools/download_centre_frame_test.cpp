@@ -14,6 +14,7 @@
 #include "games/game_registry.h"
 #include "games/task_keys.h"
 #include "platform/ui/button.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/scoped_root.h"
 #include "tests/ui/tools/modal_script.h"
@@ -29,7 +30,8 @@ using test_support::ScriptedDownloader;
 
 constexpr int kGame = 20001;
 
-enum class Kind { kRunning, kPaused, kQueued, kFinished, kInstalling };
+// kWaiting: a task paused without a transfer, until the person resumes it.
+enum class Kind { kRunning, kPaused, kQueued, kWaiting, kFinished, kInstalling };
 
 struct RowCase {
   const char* name;
@@ -118,10 +120,13 @@ TEST_P(TaskRows, ShowEachTaskStateOnItsTab) {
   const RowCase& c = GetParam();
   ScriptedDownloader downloader;
   downloader.paused = c.kind == Kind::kPaused;
-  const int status = c.kind == Kind::kQueued ? games::kTaskQueued
-                     : (c.kind == Kind::kFinished || c.kind == Kind::kInstalling) ? games::kTaskFinished
-                                                                                   : games::kTaskRunning;
-  AddTask(kGame, status, c.kind == Kind::kQueued ? nullptr : &downloader);
+  const bool finished = c.kind == Kind::kFinished || c.kind == Kind::kInstalling;
+  const int status = c.kind == Kind::kQueued    ? games::kTaskQueued
+                     : c.kind == Kind::kWaiting ? games::kTaskPaused
+                     : finished                 ? games::kTaskFinished
+                                                : games::kTaskRunning;
+  const bool transfer = c.kind != Kind::kQueued && c.kind != Kind::kWaiting;
+  AddTask(kGame, status, transfer ? &downloader : nullptr);
   if (c.kind == Kind::kInstalling) registry_.games()[kGame].status = games::kStatusInstalling;
   MakeCentre();
   Run([&](CDownloadCenterFrame& f) {
@@ -173,6 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
                 L"file='DownloadCenter\\stop.png' source='0,0,12,12'", kQuarterBar, true, false},
         RowCase{"Queued", Kind::kQueued, false, L"0MB/1024.00MB", L"", L"等待下载",
                 L"file='DownloadCenter\\wait.png'", L"", false, false},
+        RowCase{"Waiting", Kind::kWaiting, false, L"0MB/1024.00MB", L"", L"已暂停",
+                L"file='DownloadCenter\\stop.png' source='0,0,12,12'", L"", false, false},
         RowCase{"Finished", Kind::kFinished, true, L"1.00GB", L"2026-12-14 10:00:00", L"", L"", L"",
                 false, false},
         RowCase{"Installing", Kind::kInstalling, true, L"1.00GB", L"2026-12-14 10:00:00", L"", L"",
@@ -506,6 +513,21 @@ TEST_F(DownloadCentreFrameTest, AnEndedInstallLeavesTheRowAtOnce) {
   });
   EXPECT_TRUE(markerWhileInstalling);
   EXPECT_FALSE(markerAfter);
+}
+
+// The start button of a task that waits for the person resumes it on a centre thread.
+TEST_F(DownloadCentreFrameTest, TheStartButtonOfAPausedTaskResumesIt) {
+  auto task = AddTask(kGame, games::kTaskPaused, nullptr);
+  MakeCentre();
+  test_support::LogCapture log;
+  Run([&](CDownloadCenterFrame& f) {
+    script_.Then([&] { ModalScript::Click(f, Item(f, 0, kRowDownloadButtons, 0)); });
+    script_.Then([&] { Close(f); });
+  });
+  // No torrent can be had here: the resume is tried and the task stays paused.
+  centre_.reset();  // waits for its threads
+  EXPECT_EQ(log.Count("download g_20001 not resumed"), 1) << log.Text();
+  EXPECT_EQ(task->taskStatus, games::kTaskPaused);
 }
 
 }  // namespace
