@@ -41,6 +41,9 @@ struct DownloadTaskInfo {
   // download slot. Cleared when it starts again.
   bool failed = false;
   bool accelerated = false;  // the VIP web seed was added to its transfer
+  // Finished, and an installer of its package was started but never seen to end (the client
+  // ended meanwhile). Set when the tasks are loaded.
+  bool installCutShort = false;
   IDownloader* downloader = nullptr;  // not owned; the registry owns it
 
   // Speed ring of the last 60 samples, KB/s.

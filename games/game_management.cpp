@@ -13,6 +13,7 @@
 #include "foundation/text_conversions.h"
 #include "games/bit_torrent_downloader.h"
 #include "games/downloader_registry.h"
+#include "games/install_marker.h"
 #include "games/local_game_database.h"
 #include "games/status_folder.h"
 #include "games/task_keys.h"
@@ -112,6 +113,11 @@ void GameManagement::Load(const std::wstring& userDataFolder) {
     recentGames_.push_back(id);
   }
   userdata_->LoadTasks(tasks_);
+  for (auto& [key, task] : tasks_) {
+    if (task->taskStatus != kTaskFinished || !InstallWasCutShort(key)) continue;
+    task->installCutShort = true;
+    LOG(WARNING) << "download " << key << ": the install of its package did not end (the client ended meanwhile)";
+  }
 }
 
 std::wstring GameManagement::SetAsideGameDatabase() const {

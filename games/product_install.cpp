@@ -13,8 +13,10 @@
 #include "foundation/setting_store.h"
 #include "foundation/text_conversions.h"
 #include "games/game_actions.h"
+#include "games/install_marker.h"
 #include "games/main_window_messages.h"
 #include "games/product_info.h"
+#include "games/task_keys.h"
 #include "platform/win/command_line.h"
 #include "platform/win/message_queue.h"
 
@@ -97,6 +99,11 @@ bool ProductInfo::Install(const std::wstring& download_folder, win::HWND owner) 
   }
   // Set before the start: the exit callback's change comes after this one.
   status = kStatusInstalling;
+  // Kept until the installer's end is seen: an install cut short is known at the next start.
+  const std::string task_key = TaskKeyOf(*this);
+  if (!task_key.empty() && !MarkInstallStarted(task_key))
+    LOG(WARNING) << "installer of product " << id << ": its start could not be marked in "
+                 << foundation::WideToUtf8(InstallMarkOf(task_key));
   int error = 0;
   if (!foundation::RunProcessAsync(command->program, command->parameters, working_folder,
                                    command->elevate,
@@ -104,6 +111,7 @@ bool ProductInfo::Install(const std::wstring& download_folder, win::HWND owner) 
     // The package is there (the result stays true: it is not fetched again); the person is
     // told by the owner, once the message queue gets there.
     status = kStatusNotInstalled;
+    if (!task_key.empty()) MarkInstallEnded(task_key);
     LOG(WARNING) << "installer of product " << id << " did not start: "
                  << foundation::WideToUtf8(command->program) << " (Windows error " << error << ")";
     if (owner != nullptr)
@@ -122,6 +130,7 @@ bool ProductInfo::OnInstallerExited(win::HWND owner) {
   }
   const std::wstring folder = self.InstallFolder();
   const bool installed = !folder.empty();
+  if (const std::string task_key = TaskKeyOf(self); !task_key.empty()) MarkInstallEnded(task_key);
   {
     auto lock = LockRecords();
     installpath = folder;

@@ -163,12 +163,19 @@ void CDownloadCenterFrame::RefreshInstallStates() {
     auto task = Management().FindTask(row->Key());
     if (!task) continue;
     bool installing = false;
+    bool installed = false;
     {
       auto lock = registry.Lock();
-      games::GameInfo* game = registry.FindGame(task->productID);
-      installing = game != nullptr && game->status == games::kStatusInstalling;
+      games::ProductInfo* product = registry.Find(task->productID, task->productType);
+      installing = product != nullptr && product->status == games::kStatusInstalling;
+      installed = product != nullptr && (product->status == games::kStatusInstalled ||
+                                         product->status == games::kStatusInstalledOther ||
+                                         product->status == games::kStatusRunning);
     }
     row->UpdateInstallState(installing);
+    // Until it is taken up again (reinstall, or the game's install button) and ends installed.
+    if (task->taskStatus == games::kTaskFinished)
+      row->ShowInstallCutShort(task->installCutShort && !installing && !installed, task->completedTime);
   }
 }
 

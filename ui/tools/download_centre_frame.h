@@ -29,6 +29,8 @@ inline constexpr wchar_t kConfirmReinstallText[] = L"您确定要重装此游戏
 inline constexpr wchar_t kPackageMissingText[] = L"找不到安装包，是否重新下载?";
 inline constexpr wchar_t kWaitingText[] = L"等待下载";
 inline constexpr wchar_t kPausedText[] = L"已暂停";
+// A finished task whose installer was started and never seen to end.
+inline constexpr wchar_t kInstallCutShortText[] = L"安装未完成";
 
 // What the window works with besides the download centre.
 struct DownloadCentreFrameSetup {

@@ -162,6 +162,13 @@ void CDownloadContainer::UpdateInstallState(bool installing) {
   for (int i = 1; i <= 3; ++i) Show(SubItem(kRowCompletedButtons, i), !installing);
 }
 
+void CDownloadContainer::ShowInstallCutShort(bool cutShort, const std::wstring& completedTime) {
+  ui::Control* text = SubItem(kRowCompletedTexts, 1);
+  if (text == nullptr) return;
+  const std::wstring want = cutShort ? kInstallCutShortText : completedTime;
+  if (text->GetText() != want) text->SetText(want);
+}
+
 void CDownloadContainer::MarkAccelerated() {
   if (ui::Control* vip = Item(kRowVipLoad)) {
     vip->SetBkImage(kVipLoading);

@@ -48,6 +48,8 @@ class CDownloadContainer : public ui::Container {
   void UpdatePauseButton(bool paused);
   // Installer running: the install marker in place of the three buttons.
   void UpdateInstallState(bool installing);
+  // An install cut short: its mark in place of the completion time.
+  void ShowInstallCutShort(bool cutShort, const std::wstring& completedTime);
   void MarkAccelerated();
   void HideMarker();
 

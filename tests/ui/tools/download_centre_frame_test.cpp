@@ -30,8 +30,9 @@ using test_support::ScriptedDownloader;
 
 constexpr int kGame = 20001;
 
-// kWaiting: a task paused without a transfer, until the person resumes it.
-enum class Kind { kRunning, kPaused, kQueued, kWaiting, kFinished, kInstalling };
+// kWaiting: a task paused without a transfer, until the person resumes it; kCutShort: a
+// finished task whose install did not end.
+enum class Kind { kRunning, kPaused, kQueued, kWaiting, kFinished, kInstalling, kCutShort };
 
 struct RowCase {
   const char* name;
@@ -120,13 +121,13 @@ TEST_P(TaskRows, ShowEachTaskStateOnItsTab) {
   const RowCase& c = GetParam();
   ScriptedDownloader downloader;
   downloader.paused = c.kind == Kind::kPaused;
-  const bool finished = c.kind == Kind::kFinished || c.kind == Kind::kInstalling;
+  const bool finished = c.kind == Kind::kFinished || c.kind == Kind::kInstalling || c.kind == Kind::kCutShort;
   const int status = c.kind == Kind::kQueued    ? games::kTaskQueued
                      : c.kind == Kind::kWaiting ? games::kTaskPaused
                      : finished                 ? games::kTaskFinished
                                                 : games::kTaskRunning;
   const bool transfer = c.kind != Kind::kQueued && c.kind != Kind::kWaiting;
-  AddTask(kGame, status, transfer ? &downloader : nullptr);
+  AddTask(kGame, status, transfer ? &downloader : nullptr)->installCutShort = c.kind == Kind::kCutShort;
   if (c.kind == Kind::kInstalling) registry_.games()[kGame].status = games::kStatusInstalling;
   MakeCentre();
   Run([&](CDownloadCenterFrame& f) {
@@ -180,6 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                 L"file='DownloadCenter\\wait.png'", L"", false, false},
         RowCase{"Waiting", Kind::kWaiting, false, L"0MB/1024.00MB", L"", L"已暂停",
                 L"file='DownloadCenter\\stop.png' source='0,0,12,12'", L"", false, false},
+        RowCase{"CutShort", Kind::kCutShort, true, L"1.00GB", L"安装未完成", L"", L"", L"", false, false},
         RowCase{"Finished", Kind::kFinished, true, L"1.00GB", L"2026-12-14 10:00:00", L"", L"", L"",
                 false, false},
         RowCase{"Installing", Kind::kInstalling, true, L"1.00GB", L"2026-12-14 10:00:00", L"", L"",
@@ -513,6 +515,41 @@ TEST_F(DownloadCentreFrameTest, AnEndedInstallLeavesTheRowAtOnce) {
   });
   EXPECT_TRUE(markerWhileInstalling);
   EXPECT_FALSE(markerAfter);
+}
+
+// An install cut short is marked until an install of the package ends with the game
+// installed; then the row shows its completion time again.
+TEST_F(DownloadCentreFrameTest, AnInstallCutShortIsMarkedUntilTheGameIsInstalled) {
+  AddTask(kGame, games::kTaskFinished, nullptr)->installCutShort = true;
+  MakeCentre();
+  std::wstring before, during, after;
+  Run([&](CDownloadCenterFrame& f) {
+    script_.Then([&] { ModalScript::Click(f, f.GetPaintManager().FindControl(L"downloadCompleteOption")); });
+    script_.Then([&] {
+      win::KillTimer(f.GetHWND(), kTimerInstallStates);
+      before = Item(f, 0, kRowCompletedTexts, 1)->GetText();
+      {
+        auto lock = registry_.Lock();
+        registry_.games()[kGame].status = games::kStatusInstalling;  // taken up again
+      }
+      centre_->OnInstallFinished();
+    });
+    script_.Then([&] {
+      during = Item(f, 0, kRowCompletedTexts, 1)->GetText();
+      {
+        auto lock = registry_.Lock();
+        registry_.games()[kGame].status = games::kStatusInstalled;
+      }
+      centre_->OnInstallFinished();
+    });
+    script_.Then([&] {
+      after = Item(f, 0, kRowCompletedTexts, 1)->GetText();
+      Close(f);
+    });
+  });
+  EXPECT_EQ(before, kInstallCutShortText);
+  EXPECT_EQ(during, L"2026-12-14 10:00:00");
+  EXPECT_EQ(after, L"2026-12-14 10:00:00");
 }
 
 // The start button of a task that waits for the person resumes it on a centre thread.
