@@ -587,7 +587,7 @@ void CBoxMainWindow::ShowLogin(int autoLogin) {
   // Open through the register window too: the login request it posts as it closes finds the
   // login window open.
   loginWindowOpen = true;
-  const LoginWindowResult result = OpenLoginWindow(hwnd_, autoLogin == 1, LoginHandOver(hwnd_, false));
+  const LoginWindowResult result = OpenLoginWindow(hwnd_, autoLogin == 1, LoginHandOver(hwnd_));
   if (result.registerRequested) ShowRegister();
   loginWindowOpen = false;
   if (result.registerRequested) return;
@@ -608,19 +608,19 @@ void CBoxMainWindow::ShowRegister() {
   account.isAutoLogin = false;
   foundation::SettingStore::Instance().SaveAccount(account);
   // One login window at a time: the register window's login request waits behind this one.
+  // Its sign-in is handed over whole, the pages' web sign-in included, as any other.
   const bool loginWasOpen = loginWindowOpen;
   loginWindowOpen = true;
-  OpenLoginWindow(hwnd_, false, LoginHandOver(hwnd_, true));
+  OpenLoginWindow(hwnd_, false, LoginHandOver(hwnd_));
   loginWindowOpen = loginWasOpen;
   isLoggedIn = clientCore->User().status == 1;
   SendMessage(isLoggedIn ? foundation::WM_USER_LOGGED_IN : foundation::WM_SHOW_LOGIN, 0, 0);
 }
 
-LoginCallback LoginHandOver(win::HWND mainWindow, bool recordOnly) {
+LoginCallback LoginHandOver(win::HWND mainWindow) {
   // The record is applied on the main thread before the login window goes on.
-  return [mainWindow, recordOnly](const UserRecord& user) {
-    win::SendMessageW(mainWindow, foundation::WM_LOGIN_RECORD, reinterpret_cast<win::WPARAM>(&user),
-                      recordOnly ? foundation::kLoginRecordOnly : 0);
+  return [mainWindow](const UserRecord& user) {
+    win::SendMessageW(mainWindow, foundation::WM_LOGIN_RECORD, reinterpret_cast<win::WPARAM>(&user), 0);
   };
 }
 

@@ -837,16 +837,11 @@ void CBoxMainWindow::OnOpenDownloadCentre(win::WPARAM, win::LPARAM) {
   if (clientCore->Centre()) clientCore->Centre()->ShowWindow(hwnd_);
 }
 
-void CBoxMainWindow::OnLoginRecord(win::WPARAM wparam, win::LPARAM lparam) {
+void CBoxMainWindow::OnLoginRecord(win::WPARAM wparam, win::LPARAM) {
   const auto* user = Pointer<const UserRecord>(wparam);
   if (user == nullptr) return;
   LOG(INFO) << "signed in: user " << user->userId << " (" << user->loginName << ")";
-  if (lparam != foundation::kLoginRecordOnly) {
-    OnLoginCallback(*user);
-    return;
-  }
-  clientCore->User() = *user;
-  clientCore->OnUserLogin();
+  OnLoginCallback(*user);
 }
 
 }  // namespace client_ui

@@ -469,6 +469,9 @@ TEST_F(AccountWindowsOnScreen, RegisteringFromTheHeaderThenSigningInShowsOneLogi
   EXPECT_EQ(core->User().status, 1);
   EXPECT_EQ(core->User().loginName, kNewPhone);
   EXPECT_EQ(HeaderName(), DisplayName(core->User()));
+  // The pages are signed in as after any other sign-in: the web sign-in ran for the new user.
+  EXPECT_FALSE(core->User().userId.empty());
+  EXPECT_EQ(pages->webLoginUser, core->User().userId);
   EXPECT_EQ(&main, window.get());
 }
 
