@@ -205,8 +205,15 @@ void CBoxMainWindow::InitWindow() {
   // 16.-18.
   win::SendMessageW(hwnd_, foundation::WM_DOWNLOAD_COUNT_CHANGED, 0, 0);
   foundation::WriteBoxPathToRegistry();
-  // The delayed first show: the splash windows closed after 5 s, the window shown 500 ms later.
-  win::SetTimer(hwnd_, TIMER_FIRST_SHOW, 5000);
+  // The delayed first show: an outside splash window covers the start for 5 s, is closed, and
+  // the window shows 500 ms later. Without one nothing covers the wait: the window shows as
+  // soon as the loop runs (start-up has placed it by then).
+  if (win::FindWindowW(kSplashWindowClassName, nullptr) != nullptr) {
+    win::SetTimer(hwnd_, TIMER_FIRST_SHOW, 5000);
+  } else {
+    splashClosed = true;
+    win::SetTimer(hwnd_, TIMER_FIRST_SHOW, 0);
+  }
   initialised = true;
   LOG(INFO) << "main window ready: tab " << currentTab << " " << clientCore->StartPageUrl() << " game "
             << clientCore->StartGameId();

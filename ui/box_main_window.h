@@ -338,6 +338,7 @@ class CBoxMainWindow : public ui::WindowImplBase {
   std::shared_ptr<Workers> workers = std::make_shared<Workers>();
   bool exiting = false;
   bool splashClosed = false;
+  bool firstShown = false;  // the window has been on show
   bool gameInfoLoaded = false;
   bool gameInfoCreated = false;
   bool mainViewCreated = false;

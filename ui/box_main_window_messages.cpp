@@ -149,6 +149,8 @@ ui::LRESULT CBoxMainWindow::HandleCustomMessage(ui::UINT message, ui::WPARAM wpa
     return 0;
   }
   if (exiting && message != ui::WM_SIZE) return 0;
+  // Shown by anyone (the tray, a URL command): the first show has nothing left to do.
+  if (message == win::WM_SHOWWINDOW && wparam != 0) firstShown = true;
   const auto& table = MessageTable();
   const auto entry = std::find_if(table.begin(), table.end(), [message](const MessageHandler& h) { return h.message == message; });
   if (entry == table.end()) {
@@ -252,9 +254,10 @@ void CBoxMainWindow::OnFirstShowTimer() {
     return;
   }
   win::KillTimer(hwnd_, TIMER_FIRST_SHOW);
-  if (clientCore->Options() && clientCore->Options()->autorun) return;
+  if (firstShown || (clientCore->Options() && clientCore->Options()->autorun)) return;
   win::ShowWindow(hwnd_, win::SW_SHOWNORMAL);
   win::SetForegroundWindow(hwnd_);
+  LOG(INFO) << "main window shown";
 }
 
 void CBoxMainWindow::CheckLoginElsewhere() {
