@@ -536,8 +536,10 @@ TEST_F(AccountWindowsOnScreen, TheUserCardOpensFromTheFaceAndItsMenuFromItsButto
   person.join();
   ASSERT_TRUE(mainPlace);
   ASSERT_TRUE(cardPlace) << "no card from the face";
-  EXPECT_EQ(cardPlace->x, mainPlace->x + 18);
-  EXPECT_EQ(cardPlace->y, mainPlace->y + 80);
+  // Right under the face, starting at its left edge (the face is far from the window's right edge).
+  EXPECT_EQ(cardPlace->x, mainPlace->x + facePlace.left);
+  EXPECT_EQ(cardPlace->y, mainPlace->y + facePlace.bottom);
+  EXPECT_LE(cardPlace->x + cardPlace->width, mainPlace->x + mainPlace->width);
   EXPECT_EQ(cardPlace->width, 300);
   EXPECT_EQ(cardPlace->height, 180);
   EXPECT_TRUE(cardTopmost);
