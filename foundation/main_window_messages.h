@@ -87,10 +87,8 @@ inline constexpr win::UINT WM_OPEN_DOWNLOAD_CENTRE = 34865;  // 0x8831
 // lParam the record's status after its refresh.
 inline constexpr win::UINT WM_RUN_OR_INSTALL_RESULT = 34866;  // 0x8832
 // The login window's worker hands the signed-in record to the main thread (sent): wParam a
-// pointer to the user record, valid while the send runs; lParam kLoginRecordOnly (after a
-// registration: the record and the core's login only) or 0 (the whole sign-in).
+// pointer to the user record, valid while the send runs; lParam 0.
 inline constexpr win::UINT WM_LOGIN_RECORD = 34867;  // 0x8833
-inline constexpr win::LPARAM kLoginRecordOnly = 1;
 // The update check before a game starts, made by a worker: wParam the game id, lParam 1 when
 // a newer package was offered, 0 when the game starts as it is.
 inline constexpr win::UINT WM_GAME_UPDATE_CHECKED = 34868;  // 0x8834

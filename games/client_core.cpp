@@ -139,6 +139,7 @@ ClientCore::~ClientCore() {
   start_->stopping = true;
   requests_->Drain(kExitWait);
   taskStarts_->Drain(kExitWait);
+  prerequisites_->Drain(kExitWait);
   // The watcher's callbacks use the registry and the IPC sender: it stops first.
   processMonitor_->Stop();
   supervisor_.Stop();
@@ -157,9 +158,9 @@ void ClientCore::Init() {
   foundation::CreateTaskThreadPool();
   management_->Load(foundation::GetUserDataFolder());
   // The catalogue requests run on a worker; Init goes on once the catalogue is in place.
+  // The prerequisite records come later, once the main window is attached.
   foundation::RunServingMessages<bool>([this] {
     UpdateCatalogue();
-    registry_.RefreshEnvironments();
     return true;
   }, false);
   RefreshInstalledGames();
@@ -240,6 +241,7 @@ void ClientCore::Shutdown() {
   // A download being started or an update check gets a bounded time to end.
   requests_->Drain(kExitWait);
   taskStarts_->Drain(kExitWait);
+  prerequisites_->Drain(kExitWait);
   supervisor_.Stop();
   if (management_) {
     management_->SetRecentGameCallback(nullptr);
@@ -267,6 +269,16 @@ void ClientCore::AttachMainWindow(win::HWND window) {
   if (launcher_) launcher_->SetMainWindow(window);
   SetStartPage();
   SetUrlCommandHandlers();
+  FetchPrerequisiteRecords();
+}
+
+void ClientCore::FetchPrerequisiteRecords() {
+  // Up to kMaxEnvironmentRequests requests, each with its retries: never in the start-up
+  // wait. The windows read the records from the registry, under its lock, when they need them.
+  prerequisites_->Post([&registry = registry_, start = start_] {
+    const int added = registry.RefreshEnvironments([&start] { return start->stopping.load(); });
+    LOG(INFO) << "prerequisite records fetched: " << added << " added";
+  });
 }
 
 void ClientCore::SetStartPage() {

@@ -100,7 +100,8 @@ class ClientCore {
   void Shutdown();
   static constexpr std::chrono::milliseconds kExitWait{3000};
 
-  // Keeps the window, sets the start page from the options and takes over the URL commands.
+  // Keeps the window, sets the start page from the options, takes over the URL commands and
+  // fetches the prerequisite records on a worker (the window does not wait for them).
   void AttachMainWindow(win::HWND window);
   // Creates the launcher when missing, gives it the tiles (null: none yet) and puts every
   // game of the recent list at the front in order; the pictures are cached on the request
@@ -184,6 +185,8 @@ class ClientCore {
   void SetStartPage();
   void PostWhenInitFinished(std::vector<std::pair<win::UINT, int>> messages);
   void SetUrlCommandHandlers();
+  // On a worker of its own: the records of the prerequisites the catalogue's games name.
+  void FetchPrerequisiteRecords();
   // Main thread: asks the user before a download asked for from outside the client.
   bool ConfirmOutsideInstall(int id);
   void OnInstallCommand(const std::string& query);
@@ -252,6 +255,8 @@ class ClientCore {
   std::shared_ptr<ReportQueue> requests_ = std::make_shared<ReportQueue>();
   std::shared_ptr<TaskStartQueue> taskStarts_ = std::make_shared<TaskStartQueue>();
   std::shared_ptr<ReportQueue> reports_ = std::make_shared<ReportQueue>();
+  // The prerequisite records, fetched once the main window is attached.
+  std::shared_ptr<ReportQueue> prerequisites_ = std::make_shared<ReportQueue>();
   // The newer packages found by the update checks, by game id, until the main thread asks;
   // shared with the checks, which may outlive the core.
   struct UpdateOffers {

@@ -129,7 +129,7 @@ int GameRegistry::RefreshGameList() {
   return result;
 }
 
-int GameRegistry::RefreshEnvironments() {
+int GameRegistry::RefreshEnvironments(const std::function<bool()>& stopping) {
   std::vector<std::pair<int, std::vector<int>>> asked;  // game id, the ids it names
   {
     auto lock = Lock();
@@ -146,6 +146,7 @@ int GameRegistry::RefreshEnvironments() {
   }
   std::vector<PackageInfo*> added;
   for (const auto& [gameId, named] : asked) {
+    if (stopping && stopping()) break;
     std::vector<PackageInfo> fresh;
     if (webservices::ClientRequest::GetGameEnvironments(gameId, fresh) != 1) {
       LOG(WARNING) << "the prerequisites of game " << gameId << " could not be fetched";

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -61,7 +62,8 @@ class GameRegistry {
   // the prerequisite request of each such game (at most kMaxEnvironmentRequests, one per
   // missing prerequisite at most), made outside the lock; a reply fills only the ids its
   // game names; the added records' icons are cached. Returns how many records were added.
-  int RefreshEnvironments();
+  // `stopping`, when given, is asked before each request: true ends the refresh there.
+  int RefreshEnvironments(const std::function<bool()>& stopping = {});
   static constexpr std::size_t kMaxEnvironmentRequests = 64;
 
   // The whole catalogue list: on success every listed game is copied into the games map

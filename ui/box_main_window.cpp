@@ -205,8 +205,15 @@ void CBoxMainWindow::InitWindow() {
   // 16.-18.
   win::SendMessageW(hwnd_, foundation::WM_DOWNLOAD_COUNT_CHANGED, 0, 0);
   foundation::WriteBoxPathToRegistry();
-  // The delayed first show: the splash windows closed after 5 s, the window shown 500 ms later.
-  win::SetTimer(hwnd_, TIMER_FIRST_SHOW, 5000);
+  // The delayed first show: an outside splash window covers the start for 5 s, is closed, and
+  // the window shows 500 ms later. Without one nothing covers the wait: the window shows as
+  // soon as the loop runs (start-up has placed it by then).
+  if (win::FindWindowW(kSplashWindowClassName, nullptr) != nullptr) {
+    win::SetTimer(hwnd_, TIMER_FIRST_SHOW, 5000);
+  } else {
+    splashClosed = true;
+    win::SetTimer(hwnd_, TIMER_FIRST_SHOW, 0);
+  }
   initialised = true;
   LOG(INFO) << "main window ready: tab " << currentTab << " " << clientCore->StartPageUrl() << " game "
             << clientCore->StartGameId();
@@ -587,7 +594,7 @@ void CBoxMainWindow::ShowLogin(int autoLogin) {
   // Open through the register window too: the login request it posts as it closes finds the
   // login window open.
   loginWindowOpen = true;
-  const LoginWindowResult result = OpenLoginWindow(hwnd_, autoLogin == 1, LoginHandOver(hwnd_, false));
+  const LoginWindowResult result = OpenLoginWindow(hwnd_, autoLogin == 1, LoginHandOver(hwnd_));
   if (result.registerRequested) ShowRegister();
   loginWindowOpen = false;
   if (result.registerRequested) return;
@@ -608,19 +615,19 @@ void CBoxMainWindow::ShowRegister() {
   account.isAutoLogin = false;
   foundation::SettingStore::Instance().SaveAccount(account);
   // One login window at a time: the register window's login request waits behind this one.
+  // Its sign-in is handed over whole, the pages' web sign-in included, as any other.
   const bool loginWasOpen = loginWindowOpen;
   loginWindowOpen = true;
-  OpenLoginWindow(hwnd_, false, LoginHandOver(hwnd_, true));
+  OpenLoginWindow(hwnd_, false, LoginHandOver(hwnd_));
   loginWindowOpen = loginWasOpen;
   isLoggedIn = clientCore->User().status == 1;
   SendMessage(isLoggedIn ? foundation::WM_USER_LOGGED_IN : foundation::WM_SHOW_LOGIN, 0, 0);
 }
 
-LoginCallback LoginHandOver(win::HWND mainWindow, bool recordOnly) {
+LoginCallback LoginHandOver(win::HWND mainWindow) {
   // The record is applied on the main thread before the login window goes on.
-  return [mainWindow, recordOnly](const UserRecord& user) {
-    win::SendMessageW(mainWindow, foundation::WM_LOGIN_RECORD, reinterpret_cast<win::WPARAM>(&user),
-                      recordOnly ? foundation::kLoginRecordOnly : 0);
+  return [mainWindow](const UserRecord& user) {
+    win::SendMessageW(mainWindow, foundation::WM_LOGIN_RECORD, reinterpret_cast<win::WPARAM>(&user), 0);
   };
 }
 

@@ -65,9 +65,8 @@ std::string SiteUrl(const char* setting);
 std::wstring DisplayName(const UserRecord& user);
 
 // The login window's hand-over: the worker sends the record to the main window's thread
-// (WM_LOGIN_RECORD). `recordOnly` (after a registration): the core takes the record and runs
-// its login, nothing else.
-LoginCallback LoginHandOver(win::HWND mainWindow, bool recordOnly);
+// (WM_LOGIN_RECORD), where the whole sign-in runs, after a registration too.
+LoginCallback LoginHandOver(win::HWND mainWindow);
 
 // The shortcut's target: the install folder, one "\" unless it ends in one (or in "/"), the
 // launcher file.
@@ -340,6 +339,7 @@ class CBoxMainWindow : public ui::WindowImplBase {
   std::shared_ptr<Workers> workers = std::make_shared<Workers>();
   bool exiting = false;
   bool splashClosed = false;
+  bool firstShown = false;  // the window has been on show
   bool gameInfoLoaded = false;
   bool gameInfoCreated = false;
   bool mainViewCreated = false;

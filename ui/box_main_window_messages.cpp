@@ -150,6 +150,8 @@ ui::LRESULT CBoxMainWindow::HandleCustomMessage(ui::UINT message, ui::WPARAM wpa
     return 0;
   }
   if (exiting && message != ui::WM_SIZE) return 0;
+  // Shown by anyone (the tray, a URL command): the first show has nothing left to do.
+  if (message == win::WM_SHOWWINDOW && wparam != 0) firstShown = true;
   const auto& table = MessageTable();
   const auto entry = std::find_if(table.begin(), table.end(), [message](const MessageHandler& h) { return h.message == message; });
   if (entry == table.end()) {
@@ -253,9 +255,10 @@ void CBoxMainWindow::OnFirstShowTimer() {
     return;
   }
   win::KillTimer(hwnd_, TIMER_FIRST_SHOW);
-  if (clientCore->Options() && clientCore->Options()->autorun) return;
+  if (firstShown || (clientCore->Options() && clientCore->Options()->autorun)) return;
   win::ShowWindow(hwnd_, win::SW_SHOWNORMAL);
   win::SetForegroundWindow(hwnd_);
+  LOG(INFO) << "main window shown";
 }
 
 void CBoxMainWindow::CheckLoginElsewhere() {
@@ -843,16 +846,11 @@ void CBoxMainWindow::OnOpenDownloadCentre(win::WPARAM, win::LPARAM) {
   if (clientCore->Centre()) clientCore->Centre()->ShowWindow(hwnd_);
 }
 
-void CBoxMainWindow::OnLoginRecord(win::WPARAM wparam, win::LPARAM lparam) {
+void CBoxMainWindow::OnLoginRecord(win::WPARAM wparam, win::LPARAM) {
   const auto* user = Pointer<const UserRecord>(wparam);
   if (user == nullptr) return;
   LOG(INFO) << "signed in: user " << user->userId << " (" << user->loginName << ")";
-  if (lparam != foundation::kLoginRecordOnly) {
-    OnLoginCallback(*user);
-    return;
-  }
-  clientCore->User() = *user;
-  clientCore->OnUserLogin();
+  OnLoginCallback(*user);
 }
 
 }  // namespace client_ui

@@ -2,6 +2,8 @@
 
 #include <glog/logging.h>
 
+#include "platform/ui/paint_manager.h"
+#include "platform/ui/window_base.h"
 #include "platform/win/window_manager.h"
 #include "ui/account/personal_info_wnd.h"
 
@@ -10,6 +12,14 @@ namespace client_ui {
 CHotButton::~CHotButton() {
   // The card outlives the button; it must not clear a pointer into a freed button.
   if (card != nullptr) card->closedCallback = nullptr;
+}
+
+ui::Rect CHotButton::ScreenRect() const {
+  const ui::PaintManager* manager = GetManager();
+  const ui::WindowBase* window = manager != nullptr ? ui::WindowBase::FromHandle(manager->GetPaintWindow()) : nullptr;
+  if (window == nullptr) return {};
+  const ui::Rect frame = window->GetWindowRect();
+  return GetPos().Offset(frame.left, frame.top);
 }
 
 void CHotButton::DoEvent(ui::Event& event) {
@@ -27,7 +37,7 @@ void CHotButton::DoEvent(ui::Event& event) {
       } else {
         LOG(INFO) << "user card opened";
         card = opened;
-        card->PlaceBeside(main);
+        card->PlaceBeside(main, ScreenRect());
         card->ShowWindow(true, false);
       }
     }

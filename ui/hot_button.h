@@ -13,6 +13,8 @@ class CHotButton : public ui::Button {
   std::wstring_view GetClass() const override { return L"HotButton"; }
   void DoEvent(ui::Event& event) override;
   PersonalInfoWnd* Card() const { return card; }
+  // The button's rectangle on the screen; empty outside a window.
+  ui::Rect ScreenRect() const;
 
  private:
   PersonalInfoWnd* card = nullptr;

@@ -8,6 +8,7 @@
 
 #include "platform/ui/canvas.h"
 #include "platform/ui/container.h"
+#include "platform/ui/native_host.h"
 #include "platform/ui/native_window.h"
 #include "platform/win/message_timers.h"
 #include "platform/win/window_manager.h"
@@ -58,9 +59,10 @@ ui::LRESULT CShadowWnd::HandleMessage(ui::UINT message, ui::WPARAM wparam, ui::L
   switch (message) {
     case win::WM_CREATE:
       win::SetTimer(GetHWND(), TIMER_SHADOW_PAINT, 10);
-      // On screen from the start, in its place in the stacking order, and fully transparent
-      // until the first picture.
-      AttachNativeWindow(paintManager);
+      FollowCompositor();
+      break;
+    case ui::WM_DWMCOMPOSITIONCHANGED:
+      FollowCompositor();
       break;
     case ui::WM_SIZE:
       dirty = true;
@@ -75,6 +77,22 @@ ui::LRESULT CShadowWnd::HandleMessage(ui::UINT message, ui::WPARAM wparam, ui::L
       break;
   }
   return ui::WindowBase::HandleMessage(message, wparam, lparam);
+}
+
+void CShadowWnd::FollowCompositor() {
+  const bool composited = ui::ScreenComposited();
+  if (composited == (GetNativeWindow() != nullptr)) return;
+  if (!composited) {
+    // Nothing would blend its alpha: the transparent pixels would show black.
+    LOG(INFO) << "shadow: the screen composites no windows, no shadow shown";
+    DetachNativeWindow();
+    return;
+  }
+  // On screen in its place in the stacking order, fully transparent until its picture is up.
+  AttachNativeWindow(paintManager);
+  dirty = true;
+  if (ui::NativeWindow* native = GetNativeWindow(); native != nullptr && win::IsWindowVisible(GetHWND()))
+    native->OnShowCommand(win::SW_SHOWNOACTIVATE);
 }
 
 void CShadowWnd::Paint() {

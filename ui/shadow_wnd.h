@@ -19,7 +19,9 @@ class LayerPicture;
 
 // A layered window with per-pixel alpha that paints an image description over its whole
 // area. It repaints on the first 10 ms tick after a size change, is fully transparent until
-// its first paint, and deletes itself at its final message.
+// its first paint, and deletes itself at its final message. It is on screen only while the
+// screen composites windows (it follows WM_DWMCOMPOSITIONCHANGED): without a compositor its
+// transparent pixels would show black.
 class CShadowWnd : public ui::WindowBase {
  public:
   CShadowWnd();
@@ -45,6 +47,8 @@ class CShadowWnd : public ui::WindowBase {
 
  private:
   void Paint();
+  // On screen while the screen composites windows, off it otherwise.
+  void FollowCompositor();
   // UpdateLayeredWindow: the picture becomes the window's content, alpha included.
   void UpdateLayered(cairo_surface_t* picture);
 

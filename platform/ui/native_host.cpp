@@ -160,6 +160,12 @@ bool HasNativeHost() { return State().active; }
 
 bool IsNativeHostThread() { return OnHostThread(); }
 
+bool ScreenComposited() {
+  if (!State().active || DisplayLost()) return false;
+  GdkScreen* screen = gdk_screen_get_default();
+  return screen != nullptr && gdk_screen_is_composited(screen);
+}
+
 void ApplyNativeChange(WindowBase& window, WPARAM change, LPARAM value) {
   if (OnHostThread()) ApplyChange(window, static_cast<win::WindowChange>(change), static_cast<int>(value));
 }

@@ -25,6 +25,11 @@ bool StartNativeHost();
 // True when top-level windows are shown through the on-screen host.
 bool HasNativeHost();
 
+// True when a compositing manager shows the windows' per-pixel alpha (transparent pixels
+// show what lies behind); false without one, and headless. Each on-screen window hears of a
+// change as WM_DWMCOMPOSITIONCHANGED.
+bool ScreenComposited();
+
 // The container over a top-level window's client area in which native child views (page
 // views) are placed at client coordinates, in logical pixels; nullptr when headless or when
 // the window has no on-screen counterpart.

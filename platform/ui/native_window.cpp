@@ -204,6 +204,10 @@ struct NativeWindow::Signals {
     return FALSE;
   }
 
+  static void CompositedChanged(GdkScreen*, gpointer data) {
+    static_cast<NativeWindow*>(data)->Post(WM_DWMCOMPOSITIONCHANGED, 0, 0);
+  }
+
   static gboolean Delete(GtkWidget*, GdkEvent*, gpointer data) {
     auto* self = static_cast<NativeWindow*>(data);
     if (self->TakesInput()) self->Post(WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -249,6 +253,8 @@ NativeWindow::NativeWindow(WindowBase& window, PaintManager& paint) : window_(wi
   im_ = gtk_im_multicontext_new();
   g_signal_connect(im_, "commit", G_CALLBACK(Signals::Commit), this);
   g_signal_connect(area_, "draw", G_CALLBACK(Signals::Draw), this);
+  g_signal_connect(gtk_widget_get_screen(toplevel_), "composited-changed", G_CALLBACK(Signals::CompositedChanged),
+                   this);
   g_signal_connect(area_, "button-press-event", G_CALLBACK(Signals::Button), this);
   g_signal_connect(area_, "button-release-event", G_CALLBACK(Signals::Button), this);
   g_signal_connect(area_, "motion-notify-event", G_CALLBACK(Signals::Motion), this);
@@ -282,6 +288,7 @@ NativeWindow::~NativeWindow() {
   g_object_unref(im_);
   g_signal_handlers_disconnect_by_data(area_, this);
   g_signal_handlers_disconnect_by_data(toplevel_, this);
+  g_signal_handlers_disconnect_by_data(gtk_widget_get_screen(toplevel_), this);
   gtk_widget_destroy(toplevel_);
   g_object_unref(toplevel_);
   // Gone from the screen now, even when no loop runs after.

@@ -40,6 +40,8 @@ inline constexpr UINT WM_MOUSELEAVE = 0x02A3;
 inline constexpr UINT WM_CUT = 0x0300;
 inline constexpr UINT WM_COPY = 0x0301;
 inline constexpr UINT WM_PASTE = 0x0302;
+// The screen began or stopped compositing windows (ScreenComposited changed).
+inline constexpr UINT WM_DWMCOMPOSITIONCHANGED = 0x031E;
 // The library's own: delivers queued asynchronous notifications.
 inline constexpr UINT WM_UI_ASYNC_NOTIFY = win::WM_APP - 0x10;
 // The library's own: a change of the window's state made on another thread reaches its

@@ -2,6 +2,7 @@
 // once, its network and disk work runs on a worker, and its effects come back to the main window
 // by message, in order.
 #include <gtest/gtest.h>
+#include <json/writer.h>
 
 #include <atomic>
 #include <chrono>
@@ -292,6 +293,45 @@ TEST_F(MainThreadWaits, InitServesMessagesWhileItAsksForTheCatalogue) {
   while (win::PeekMessageW(&later, nullptr, 0, 0, win::PM_REMOVE))
     kept = kept || (later.hwnd == nullptr && later.message == kProbe && later.wParam == 1);
   EXPECT_TRUE(kept);
+}
+
+// Start-up does not wait for the prerequisite records: Init and the window's attach return while
+// the prerequisite service holds its reply; the records come once it lets the reply go.
+TEST_F(MainThreadWaits, StartUpDoesNotWaitForThePrerequisiteRecords) {
+  Json::Value game = platform_sim::CatalogueFamily::SampleGame(20001);
+  game["NGD_RunEnvironments"] = "30001,30002";
+  catalogue_->SetGames({game});
+  Json::Value reply(Json::objectValue);
+  reply["resultCode"] = 1;
+  for (const int id : {30001, 30002}) reply["result"].append(platform_sim::CatalogueFamily::SampleGame(id));
+  platform_sim::ScriptedReply held;
+  held.held = true;
+  held.stall = 120s;  // a start-up that waited would wait that long, or the transfer's time-out
+  held.content_type = "application/json; charset=utf-8";
+  held.body = Json::writeString(Json::StreamWriterBuilder(), reply);
+  held.body_contains = "\"code\":\"10022\"";
+  ASSERT_TRUE(simulator_.Script(webservices::kDataServiceUrl, held));
+  test_support::UseShortTimeouts(60s);
+
+  ClientCore& core = MakeCore();
+  EXPECT_LT(Took([&] {
+              core.Init();
+              core.AttachMainWindow(main_.hwnd);
+            }),
+            kQuick);
+  // Asked for on the worker, and still held.
+  EXPECT_TRUE(WaitUntil([&] {
+    for (const auto& request : simulator_.RequestsTo(webservices::kDataServiceUrl))
+      if (request.body == R"(JsonData={"code":"10022","GameId":20001})") return true;
+    return false;
+  }, 20s));
+  auto recordsThere = [&] {
+    auto lock = registry_.Lock();
+    return registry_.environments().count(30001) != 0 && registry_.environments().count(30002) != 0;
+  };
+  EXPECT_FALSE(recordsThere());
+  simulator_.ReleaseHeldReplies();
+  EXPECT_TRUE(WaitUntil(recordsThere, 30s));
 }
 
 // The download-centre window's forced start of the next queued task runs on a thread of the

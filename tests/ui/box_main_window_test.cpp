@@ -523,11 +523,11 @@ class MainWindowTimersTest : public MainWindowTest {
   std::shared_ptr<win::ManualMessageClock> clock_ = std::make_shared<win::ManualMessageClock>();
 };
 
-TEST_F(MainWindowTimersTest, TheWindowShowsItselfFiveAndAHalfSecondsAfterItsStart) {
+TEST_F(MainWindowTimersTest, WithASplashWindowTheWindowShowsItselfFiveAndAHalfSecondsAfterItsStart) {
   for (const bool autorun : {false, true}) {
     options_->autorun = autorun;
-    CBoxMainWindow& window = Open();
     test_support::RecordingWindow splash(kSplashWindowClassName);
+    CBoxMainWindow& window = Open();
     Advance(std::chrono::milliseconds(4990));
     EXPECT_FALSE(win::IsWindowVisible(window.GetHWND()));
     EXPECT_NE(win::FindWindowW(kSplashWindowClassName, nullptr), nullptr);
@@ -536,6 +536,24 @@ TEST_F(MainWindowTimersTest, TheWindowShowsItselfFiveAndAHalfSecondsAfterItsStar
     EXPECT_FALSE(win::IsWindowVisible(window.GetHWND()));
     Advance(std::chrono::milliseconds(500));
     EXPECT_EQ(win::IsWindowVisible(window.GetHWND()), !autorun) << autorun;
+    window_.reset();
+    core_->Shutdown();
+    core_.reset();
+  }
+}
+
+// Nothing covers the start: the window shows at the first turn of its loop, not 5.5 s later.
+TEST_F(MainWindowTimersTest, WithoutASplashWindowTheWindowShowsAsSoonAsItsLoopRuns) {
+  for (const bool autorun : {false, true}) {
+    options_->autorun = autorun;
+    CBoxMainWindow& window = Open();
+    EXPECT_FALSE(win::IsWindowVisible(window.GetHWND()));
+    Advance(std::chrono::milliseconds(10));
+    EXPECT_EQ(win::IsWindowVisible(window.GetHWND()), !autorun) << autorun;
+    // Shown once: a hide later is not undone by the timer.
+    win::ShowWindow(window.GetHWND(), win::SW_HIDE);
+    Advance(std::chrono::milliseconds(6000));
+    EXPECT_FALSE(win::IsWindowVisible(window.GetHWND())) << autorun;
     window_.reset();
     core_->Shutdown();
     core_.reset();

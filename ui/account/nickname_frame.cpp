@@ -158,6 +158,10 @@ ui::LRESULT CNickNameFrame::HandleCustomMessage(ui::UINT message, ui::WPARAM wpa
     case win::WM_CLOSE:
       if (haveShadow) shadow->Close();
       break;
+    case ui::WM_DWMCOMPOSITIONCHANGED:
+      // The shadow shows only on a compositing screen; off screen it hears nothing itself.
+      if (haveShadow) shadow->SendMessage(message, wparam, lparam);
+      break;
     case ui::WM_NCHITTEST:
       handled = true;
       return CaptionHitTest(*this, lparam);

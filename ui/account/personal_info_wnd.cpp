@@ -28,15 +28,23 @@ int PersonalInfoWnd::GradeWidth(int exp, int minimum, int maximum) {
   return static_cast<int>(std::clamp(share, 0.0, 276.0));
 }
 
-void PersonalInfoWnd::PlaceBeside(win::HWND owner) {
+void PersonalInfoWnd::PlaceBeside(win::HWND owner, const ui::Rect& opener) {
+  constexpr int kWidth = 300;
+  constexpr int kHeight = 180;
   SetTopmost(true);
-  // An owner without a place of its own (not a skinned window, or none) leaves the card where
-  // it is, at its size.
   const ui::WindowBase* window = ui::WindowBase::FromHandle(owner);
-  const ui::Rect own = GetWindowRect();
-  const ui::Point at = window != nullptr ? ui::Point{window->GetWindowRect().left + 18, window->GetWindowRect().top + 80}
-                                         : ui::Point{own.left, own.top};
-  MoveWindow({at.x, at.y, at.x + 300, at.y + 180});
+  if (window == nullptr) {
+    const ui::Rect own = GetWindowRect();
+    MoveWindow({own.left, own.top, own.left + kWidth, own.top + kHeight});
+    return;
+  }
+  const ui::Rect place = window->GetWindowRect();
+  ui::Point at{place.left + 18, place.top + 80};
+  if (!opener.IsEmpty()) {
+    // Touching the opener, so that the pointer passes from it onto the card.
+    at = {std::max(place.left, std::min(opener.left, place.right - kWidth)), opener.bottom};
+  }
+  MoveWindow({at.x, at.y, at.x + kWidth, at.y + kHeight});
 }
 
 void PersonalInfoWnd::InitWindow() {

@@ -21,8 +21,11 @@ class PersonalInfoWnd : public ui::WindowImplBase {
   // Asks the main window for the user record and the number of games.
   PersonalInfoWnd();
 
-  // Topmost at the owner's left + 18, top + 80, 300 by 180, without activation.
-  void PlaceBeside(win::HWND owner);
+  // Topmost, 300 by 180, without activation: right under `opener` (the screen rectangle of
+  // the control that opened it), its left edge at the opener's and kept inside the owner's
+  // width; without an opener at the owner's left + 18, top + 80. An owner that is no
+  // skinned window leaves the card where it is.
+  void PlaceBeside(win::HWND owner, const ui::Rect& opener = {});
 
   // The background of the level bar for the record: its width in both numbers.
   static int GradeWidth(int exp, int minimum, int maximum);

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -127,7 +128,32 @@ platform_sim::Simulator* MainWindowOnScreen::sim_ = nullptr;
 fs::path* MainWindowOnScreen::program_ = nullptr;
 test_support::StartedProgram* MainWindowOnScreen::first_ = nullptr;
 
+// The time of day in seconds of the first log line holding `text` (glog's prefix: the level
+// and date, a space, "hh:mm:ss.uuuuuu"), -1 when there is none.
+double LoggedAt(const std::string& log, const std::string& text) {
+  const std::size_t at = log.find(text);
+  if (at == std::string::npos) return -1;
+  const std::size_t newline = log.rfind('\n', at);
+  const std::size_t line = newline == std::string::npos ? 0 : newline + 1;
+  const std::size_t time = log.find(' ', line);
+  int hours = 0, minutes = 0;
+  double seconds = 0;
+  if (time == std::string::npos || time > at ||
+      std::sscanf(log.c_str() + time + 1, "%d:%d:%lf", &hours, &minutes, &seconds) != 3)
+    return -1;
+  return hours * 3600 + minutes * 60 + seconds;
+}
+
 TEST_F(MainWindowOnScreen, AppearsWithTheHomePage) {
+  // No splash window on this desktop: the window is shown as soon as it is ready, not after
+  // the 5.5 s that a splash window is given.
+  ASSERT_TRUE(WaitUntil([] { return first_->Errors().find("main window shown") != std::string::npos; }, 60s))
+      << first_->Errors();
+  const double ready = LoggedAt(first_->Errors(), "main window ready");
+  const double shown = LoggedAt(first_->Errors(), "main window shown");
+  ASSERT_GE(ready, 0);
+  ASSERT_GE(shown, ready);
+  EXPECT_LT(shown - ready, 5.0) << first_->Errors();
   const auto geometry = test_support::WindowGeometry(*window_);
   ASSERT_TRUE(geometry);
   EXPECT_EQ(geometry->width, 1100);

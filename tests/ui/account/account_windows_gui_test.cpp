@@ -25,6 +25,7 @@
 #include "platform/win/window_manager.h"
 #include "tests/support/gui_session.h"
 #include "tests/support/recording_window.h"
+#include "tests/support/program_run.h"
 #include "tests/support/scoped_root.h"
 #include "tests/support/simulator_endpoints.h"
 #include "tests/support/string_libraries.h"
@@ -35,6 +36,7 @@
 #include "ui/account/account_dialogs.h"
 #include "ui/account/personal_info_wnd.h"
 #include "ui/hot_button.h"
+#include "ui/main_window_dialogs.h"
 #include "ui/account/login_worker.h"
 #include "webservices/account_requests.h"
 #include "webservices/service_settings.h"
@@ -469,6 +471,9 @@ TEST_F(AccountWindowsOnScreen, RegisteringFromTheHeaderThenSigningInShowsOneLogi
   EXPECT_EQ(core->User().status, 1);
   EXPECT_EQ(core->User().loginName, kNewPhone);
   EXPECT_EQ(HeaderName(), DisplayName(core->User()));
+  // The pages are signed in as after any other sign-in: the web sign-in ran for the new user.
+  EXPECT_FALSE(core->User().userId.empty());
+  EXPECT_EQ(pages->webLoginUser, core->User().userId);
   EXPECT_EQ(&main, window.get());
 }
 
@@ -533,8 +538,10 @@ TEST_F(AccountWindowsOnScreen, TheUserCardOpensFromTheFaceAndItsMenuFromItsButto
   person.join();
   ASSERT_TRUE(mainPlace);
   ASSERT_TRUE(cardPlace) << "no card from the face";
-  EXPECT_EQ(cardPlace->x, mainPlace->x + 18);
-  EXPECT_EQ(cardPlace->y, mainPlace->y + 80);
+  // Right under the face, starting at its left edge (the face is far from the window's right edge).
+  EXPECT_EQ(cardPlace->x, mainPlace->x + facePlace.left);
+  EXPECT_EQ(cardPlace->y, mainPlace->y + facePlace.bottom);
+  EXPECT_LE(cardPlace->x + cardPlace->width, mainPlace->x + mainPlace->width);
   EXPECT_EQ(cardPlace->width, 300);
   EXPECT_EQ(cardPlace->height, 180);
   EXPECT_TRUE(cardTopmost);
@@ -604,6 +611,102 @@ TEST_F(AccountWindowsOnScreen, AUserWithoutANicknameSetsOneFromTheHeadersButton)
   ASSERT_TRUE(account);
   EXPECT_EQ(account->nickname, "帕沃洛01");
   ShootMainWindow(foundation::kMainWindowClassName, "header-nickname-set.png");
+}
+
+// The nickname window's shadow is on screen only while a compositing manager blends its alpha:
+// without one the margin around the panel shows what lies behind (no black frame), with one
+// (xcompmgr) the soft shadow darkens it, and the window follows the compositor coming and going.
+TEST_F(AccountWindowsOnScreen, TheNicknameWindowsShadowShowsOnlyOnACompositingScreen) {
+  CBoxMainWindow& main = OpenMainWindow(foundation::kMainWindowClassName);
+  Probe probe({L"inputEdit", L"okButton", L"closeButton"});
+  const std::filesystem::path before = Shots() / "nickname-shadow-before.png";
+  std::atomic<bool> beforeTaken{false};
+  std::atomic<bool> done{false};
+  struct Margin {
+    bool open = false;
+    int shadows = -1;                // shadow windows on screen
+    std::vector<std::uint32_t> now;  // the margin's sample pixels
+  };
+  Margin plain, composited, plainAgain;
+  std::vector<std::uint32_t> behind;
+  std::optional<test_support::XGeometry> place;
+  // Sample points in the 30-pixel margin around the panel (window coordinates).
+  auto samples = [](const test_support::XGeometry& g) {
+    return std::vector<std::pair<int, int>>{{10, 10}, {g.width / 2, 5}, {5, g.height / 2}, {g.width - 6, g.height / 2},
+                                            {g.width / 2, g.height - 6}, {g.width / 2, 27}};
+  };
+  auto read = [&](const std::filesystem::path& png) {
+    std::vector<std::uint32_t> pixels;
+    for (const auto& [x, y] : samples(*place)) pixels.push_back(test_support::PngPixel(png, place->x + x, place->y + y));
+    return pixels;
+  };
+  // Until the shadow windows on screen are as wanted and the margin shows what is wanted
+  // (painted): the main window behind it, or the shadow darkening it next to the panel.
+  auto look = [&](Margin& margin, const std::string& name, int shadowsWanted) {
+    const std::filesystem::path png = Shots() / name;
+    margin.open = test_support::WaitUntil(
+        [&] {
+          margin.shadows = WindowsOnScreen(L"UIShadow");
+          if (margin.shadows != shadowsWanted || !test_support::ScreenshotScreen(png)) return false;
+          margin.now = read(png);
+          return shadowsWanted == 0 ? margin.now == behind : margin.now.back() != behind.back();
+        },
+        30s, 100ms);
+  };
+  std::thread person([&] {
+    const auto header = test_support::FindWindowByClass(foundation::kMainWindowClassName);
+    const auto mainPlace = header ? test_support::WindowGeometry(*header) : std::nullopt;
+    // The main window painted (its dark body over the white screen).
+    if (mainPlace) {
+      EXPECT_TRUE(test_support::WaitUntil(
+          [&] {
+            return test_support::ScreenshotScreen(before) &&
+                   (test_support::PngPixel(before, mainPlace->x + mainPlace->width / 2,
+                                           mainPlace->y + mainPlace->height / 2) & 0xFFFFFF) < 0x404040;
+          },
+          30s, 200ms));
+    }
+    beforeTaken = true;
+    const auto form = header ? test_support::FindWindowByClass(L"NickNameFrame") : std::nullopt;
+    if (form) {
+      place = test_support::WindowGeometry(*form);
+      probe.WaitShown(L"okButton");
+    }
+    if (place) {
+      behind = read(before);
+      look(plain, "nickname-shadow-no-compositor.png", 0);
+      {
+        test_support::StartedProgram compositor("/usr/bin/xcompmgr", {}, {}, root.path() / "xcompmgr");
+        look(composited, "nickname-shadow-compositor.png", 1);
+      }  // the compositor ends
+      look(plainAgain, "nickname-shadow-compositor-gone.png", 0);
+      EXPECT_TRUE(probe.ClickOn(*form, L"closeButton"));
+      EXPECT_TRUE(test_support::WaitWindowGone(L"NickNameFrame"));
+    }
+    probe.EndRun();
+    done = true;
+  });
+  ServeUntil([&] { return beforeTaken.load(); }, 30s);
+  std::string nickname;
+  OpenNicknameWindow(main.GetHWND(), UserRecord{}, &nickname);
+  ServeWhile(person, done);
+  ASSERT_TRUE(place) << "no nickname window";
+  ASSERT_EQ(behind.size(), samples(*place).size());
+  // Without a compositor: no shadow window, the margin is the main window behind it.
+  EXPECT_TRUE(plain.open);
+  EXPECT_EQ(plain.shadows, 0);
+  EXPECT_EQ(plain.now, behind);
+  // With one: the shadow is on screen; the margin is darker next to the panel, never black.
+  EXPECT_TRUE(composited.open) << "the shadow did not come with the compositor";
+  EXPECT_EQ(composited.shadows, 1);
+  ASSERT_EQ(composited.now.size(), behind.size());
+  for (std::size_t i = 0; i < behind.size(); ++i) EXPECT_NE(composited.now[i] & 0xFFFFFF, 0u) << i;
+  const std::uint32_t nearPanel = composited.now.back();
+  EXPECT_NE(nearPanel, behind.back()) << std::hex << nearPanel << " behind " << behind.back();
+  // The compositor gone: the shadow goes with it.
+  EXPECT_TRUE(plainAgain.open) << "the shadow stayed without the compositor";
+  EXPECT_EQ(plainAgain.shadows, 0);
+  EXPECT_EQ(plainAgain.now, behind);
 }
 
 TEST_F(AccountWindowsOnScreen, ATraditionalAccountsSignInTurnsTheTextsTraditional) {

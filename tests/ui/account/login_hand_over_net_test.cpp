@@ -87,13 +87,13 @@ class LoginHandOverTest : public testing::Test {
     test_support::StopSimulatedServices(sim_);
     webservices::SetTransferSettings({});
   }
-  void StartSignIn(bool recordOnly) {
+  void StartSignIn() {
     auto attempt = std::make_shared<LoginAttempt>();
     attempt->window = loginWindow_.hwnd;
     attempt->serial = 1;
     attempt->accountText = L"13800138000";
     attempt->passwordText = L"secret123";
-    attempt->callback = LoginHandOver(window_->GetHWND(), recordOnly);
+    attempt->callback = LoginHandOver(window_->GetHWND());
     StartLoginWorker(std::move(attempt));
   }
   // Until the worker asked its last question (the level's experience range), unserved.
@@ -116,19 +116,12 @@ class LoginHandOverTest : public testing::Test {
   std::unique_ptr<CBoxMainWindow> window_;
 };
 
-struct HandOverCase {
-  const char* name;
-  bool recordOnly;       // after a registration
-  bool pagesSignedIn;    // the main window's own sign-in steps ran
-};
-
-class LoginHandOverCases : public LoginHandOverTest, public testing::WithParamInterface<HandOverCase> {};
-
-TEST_P(LoginHandOverCases, TheCoreTakesTheRecordOnlyWhenTheMainThreadServesIt) {
-  const HandOverCase& c = GetParam();
+// At any sign-in (after a registration too) the main window's own sign-in steps run, the
+// pages' web sign-in among them.
+TEST_F(LoginHandOverTest, TheCoreTakesTheRecordOnlyWhenTheMainThreadServesIt) {
   int statusAtSuccess = -1;
   loginWindow_.onSuccess = [&] { statusAtSuccess = core_->User().status; };
-  StartSignIn(c.recordOnly);
+  StartSignIn();
   ASSERT_TRUE(WorkerAskedItsLastQuestion());
   std::this_thread::sleep_for(300ms);
   // The worker waits in its send: nothing of the record is in the core yet.
@@ -140,15 +133,10 @@ TEST_P(LoginHandOverCases, TheCoreTakesTheRecordOnlyWhenTheMainThreadServesIt) {
   EXPECT_EQ(core_->User().status, 1);
   EXPECT_EQ(core_->User().userId, userId_);
   EXPECT_EQ(core_->User().loginName, kHandOverPhone);
-  EXPECT_EQ(pages_->webLoginUser, c.pagesSignedIn ? userId_ : std::string());
+  EXPECT_EQ(pages_->webLoginUser, userId_);
   // The login window hears of the success after the core took the record.
   EXPECT_EQ(statusAtSuccess, 1);
 }
-
-INSTANTIATE_TEST_SUITE_P(, LoginHandOverCases,
-                         testing::Values(HandOverCase{"AfterARegistration", true, false},
-                                         HandOverCase{"AtASignIn", false, true}),
-                         [](const testing::TestParamInfo<HandOverCase>& info) { return std::string(info.param.name); });
 
 TEST_F(LoginHandOverTest, TheExitWaitsForALoginWorkerAndDropsItsRecord) {
   platform_sim::ScriptedReply slow;
@@ -160,7 +148,7 @@ TEST_F(LoginHandOverTest, TheExitWaitsForALoginWorkerAndDropsItsRecord) {
               R"(","Usernickname":"Walker","Uesrtype":1}}})";
   slow.body_contains = "001030";
   sim_.Script(webservices::kAccountServiceUrl, slow);
-  StartSignIn(false);
+  StartSignIn();
   services_->probe = [] { return WaitForLoginWorkers(0ms) ? " (no login worker)" : " (a login worker runs)"; };
   const win::HWND hwnd = window_->GetHWND();
   std::thread releaser([&] {

@@ -82,6 +82,36 @@ TEST_F(UserCardWindow, ShowsTheRecordOfTheMainWindow) {
   EXPECT_EQ(closedCalls, 1);
 }
 
+// The card opens right under the face or name that opened it, inside the main window's width.
+TEST_F(UserCardWindow, OpensUnderItsOpenerInsideTheOwnersWidth) {
+  auto* owner = new PersonalInfoWnd;
+  ASSERT_NE(owner->Create(nullptr, L"", kDialogStyle, kDialogExStyle), nullptr);
+  const win::HWND ownerHwnd = owner->GetHWND();
+  owner->MoveWindow({100, 50, 1200, 750});
+  PersonalInfoWnd* card = Open();
+  const struct {
+    const char* name;
+    ui::Rect opener;
+    ui::Point at;
+  } cases[] = {
+      {"under the face", {700, 58, 728, 86}, {700, 86}},
+      {"near the right edge: kept inside", {1100, 58, 1190, 86}, {900, 86}},
+      {"left of the owner: kept inside", {40, 58, 68, 86}, {100, 86}},
+      {"no opener: the owner's corner", {}, {118, 130}},
+  };
+  for (const auto& c : cases) {
+    card->PlaceBeside(ownerHwnd, c.opener);
+    const ui::Rect place = card->GetWindowRect();
+    EXPECT_EQ(place.left, c.at.x) << c.name;
+    EXPECT_EQ(place.top, c.at.y) << c.name;
+    EXPECT_EQ(place.Width(), 300) << c.name;
+    EXPECT_EQ(place.Height(), 180) << c.name;
+    EXPECT_TRUE(card->IsTopmost()) << c.name;
+  }
+  win::DestroyWindow(hwnd);
+  win::DestroyWindow(ownerHwnd);
+}
+
 TEST_F(UserCardWindow, AMainWindowThatFillsNothingLeavesTheDefaults) {
   main.onMessage = nullptr;
   auto* card = new PersonalInfoWnd;

@@ -177,6 +177,15 @@ TEST_F(PrerequisitesWindowOnScreen, ListsTheDemoGamesPrerequisitesAndInstallsThe
                           RecordingServices(std::make_shared<ServiceRecord>()));
     ASSERT_NE(window.CreateMainWindow(), nullptr);
     win::ShowWindow(window.GetHWND(), win::SW_SHOW);
+    // The prerequisite records come on a worker once the window is attached.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          auto lock = core.Registry().Lock();
+          return core.Registry().environments().count(kRuntime) != 0 &&
+                 core.Registry().environments().count(kMediaKit) != 0;
+        },
+        120s))
+        << "the prerequisite records did not come";
     EXPECT_FALSE(AnswersInstalled(window, kRuntime));
     EXPECT_FALSE(AnswersInstalled(window, kMediaKit));
 
