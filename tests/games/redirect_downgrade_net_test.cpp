@@ -1,5 +1,6 @@
-// A torrent or a picture fetched from an https address is never taken down to plain http by a
-// redirect: the fetch fails with a log line and the http server is never asked. Redirects
+// A torrent, a picture or a package's HTTP download from an https address is never taken down
+// to plain http by a redirect: the fetch fails with a log line and the http server is never
+// asked. Redirects
 // that keep https, and from http up to https, still work. Against a real https server and a
 // real http server on 127.0.0.1.
 #include <gtest/gtest.h>
@@ -14,7 +15,9 @@
 
 #include "games/picture_cache.h"
 #include "games/torrent_cache.h"
+#include "platform/httpdl/downloader.h"
 #include "tests/support/download_fixtures.h"
+#include "tests/support/http_download_fixtures.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/scoped_root.h"
 #include "tools/platform-sim/tls_identity.h"
@@ -49,10 +52,9 @@ class RedirectDowngrade : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(webservices::InitializeCurl());
     ASSERT_NE(identity_, nullptr);
-    const fs::path ca = root_.path() / "ca.pem";
-    ASSERT_TRUE(identity_->WriteCertificate(ca));
+    ASSERT_TRUE(identity_->WriteCertificate(ca_));
     webservices::TransferSettings settings = before_;
-    settings.trusted_ca_file = ca.string();
+    settings.trusted_ca_file = ca_.string();
     webservices::SetTransferSettings(settings);
 
     const test_support::GameTorrent game = test_support::MakeGameTorrent(root_.path() / "game", 40000, 7);
@@ -85,6 +87,7 @@ class RedirectDowngrade : public testing::Test {
 
   const webservices::TransferSettings before_ = webservices::CurrentTransferSettings();
   test_support::ScopedRoot root_;
+  const fs::path ca_ = root_.path() / "ca.pem";
   std::unique_ptr<platform_sim::TlsIdentity> identity_ = platform_sim::TlsIdentity::Generate();
   httplib::SSLServer https_{identity_ ? identity_->certificate() : nullptr, identity_ ? identity_->key() : nullptr};
   httplib::Server http_;
@@ -99,14 +102,27 @@ struct FetchKind {
   const char* name;
   const char* file;
   // True when the file was fetched.
-  std::function<bool(const std::string& url, const fs::path& folder)> fetch;
+  std::function<bool(const std::string& url, const fs::path& folder, const fs::path& ca)> fetch;
 };
 
 const FetchKind kKinds[] = {
-    {"torrent", "game.torrent", [](const std::string& url, const fs::path&) { return !games::FetchTorrent(url).empty(); }},
+    {"torrent", "game.torrent",
+     [](const std::string& url, const fs::path&, const fs::path&) { return !games::FetchTorrent(url).empty(); }},
     {"picture", "cover.png",
-     [](const std::string& url, const fs::path& folder) {
+     [](const std::string& url, const fs::path& folder, const fs::path&) {
        return games::DownloadUrlToHostFile(url, (folder / "cover.png").string());
+     }},
+    {"package", "setup.exe",
+     [](const std::string& url, const fs::path& folder, const fs::path& ca) {
+       httpdl::Request request = test_support::QuickRequest(url, folder, folder / "setup.resume", 1);
+       request.limits.trusted_ca_file = ca.string();
+       auto downloader = httpdl::Downloader::Initialize(request);
+       if (!downloader) return false;
+       test_support::WaitUntil([&] {
+         const int state = downloader->GetState();
+         return state == httpdl::kStateFinished || state == httpdl::kStateError;
+       }, std::chrono::seconds(60));
+       return downloader->GetState() == httpdl::kStateFinished;
      }},
 };
 
@@ -131,7 +147,7 @@ TEST_F(RedirectDowngrade, AnHttpsFetchIsNeverRedirectedToHttp) {
       const std::string url = Url(c.start, "/" + std::string(c.to) + "/" + std::to_string(round) + "/" + kind.file);
       const int http_before = http_requests_;
       test_support::LogCapture log;
-      EXPECT_EQ(kind.fetch(url, folder), c.fetched);
+      EXPECT_EQ(kind.fetch(url, folder, ca_), c.fetched);
       if (c.fetched) continue;
       EXPECT_EQ(http_requests_, http_before);  // not a byte went over http
       EXPECT_FALSE(fs::exists(folder / kind.file));
