@@ -218,7 +218,13 @@ TEST(RemoteWindow, ARunFolderOpenToOthersIsRefusedAndAPrivateOneServes) {
   const fs::path elsewhere = base / "elsewhere";
   fs::create_directories(elsewhere);
   fs::permissions(elsewhere, fs::perms::owner_all, fs::perm_options::replace);
-  ::setenv("XDG_RUNTIME_DIR", base.c_str(), 1);
+  struct RuntimeFolder {
+    explicit RuntimeFolder(const std::string& folder, const std::string& old) : old_(old) {
+      ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    }
+    ~RuntimeFolder() { ::setenv("XDG_RUNTIME_DIR", old_.c_str(), 1); }
+    std::string old_;
+  } runtime_folder(base.string(), runtime);
   const struct {
     const char* name;
     std::function<void()> make;
@@ -232,7 +238,9 @@ TEST(RemoteWindow, ARunFolderOpenToOthersIsRefusedAndAPrivateOneServes) {
       {"another user's", [&] {
          fs::create_directory(folder);
          ::chmod(folder.c_str(), 0700);
-         if (::geteuid() == 0) EXPECT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+         if (::geteuid() == 0) {
+           EXPECT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+         }
        }, ::geteuid() == 0 ? "belongs to user 65534" : nullptr},
   };
   for (const auto& c : cases) {
@@ -268,7 +276,6 @@ TEST(RemoteWindow, ARunFolderOpenToOthersIsRefusedAndAPrivateOneServes) {
     EXPECT_TRUE(IsWindow(hwnd));
     EXPECT_EQ(SocketsOf(L"TrustedFolderPeer", peer.pid()).size(), 1u);
   }
-  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
 }
 
 TEST(RemoteWindow, ShowAndForegroundReachThePeer) {
