@@ -108,12 +108,12 @@ std::string& ChannelFolder() {
   return *folder;
 }
 
-void RemoveChannelFolder() {
+}  // namespace
+
+void RemoveScriptChannelFolder() {
   std::error_code ignored;
   if (!ChannelFolder().empty()) std::filesystem::remove_all(ChannelFolder(), ignored);
 }
-
-}  // namespace
 
 void RemoveStaleChannelFolders(const std::string& base) {
   std::error_code error;
@@ -145,7 +145,7 @@ std::string StartScriptChannel() {
       return std::string();
     }
     ChannelFolder() = pattern;
-    std::atexit(RemoveChannelFolder);
+    std::atexit(RemoveScriptChannelFolder);
     const std::string socket_path = pattern + "/channel";
     UniqueFd listener = win::detail::ListenUnix(socket_path);
     if (!listener) {

@@ -12,6 +12,10 @@ namespace browser {
 // The folder is removed at the process's exit.
 std::string StartScriptChannel();
 
+// Removes this process's channel folder now: an exit that skips the exit handlers (_exit)
+// calls it first.
+void RemoveScriptChannelFolder();
+
 // Removes the channel folders ("parvolo-script-*") in `base` that earlier runs left: those
 // of this user whose socket no longer has a listener. A channel that still answers stays.
 void RemoveStaleChannelFolders(const std::string& base);

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <system_error>
 
+#include "foundation/damaged_setting_file.h"
 #include "foundation/protected_text.h"
 #include "foundation/setting_store_path.h"
 #include "platform/win/paths.h"
@@ -96,7 +97,13 @@ bool SettingStore::CreateDefaultFile() {
   std::lock_guard<std::mutex> writer(writer_lock_);
   const auto host = win::ToHostPath(file_path_);
   std::error_code ec;
-  if (host && std::filesystem::is_regular_file(*host, ec)) return false;
+  if (host && std::filesystem::is_regular_file(*host, ec)) {
+    if (!SetAsideDamagedSettingFile(*host)) return false;
+    // The download path was taken from the damaged file.
+    const std::wstring download_path = DefaultDownloadPath();
+    std::unique_lock<std::shared_mutex> data(data_lock_);
+    download_.downloadPath = download_path;
+  }
   const AccountSetting account = Account();
   const BasicSetting basic = Basic();
   const DownloadSetting download = Download();

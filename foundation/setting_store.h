@@ -68,7 +68,8 @@ class SettingStore {
   SettingStore(const SettingStore&) = delete;
   SettingStore& operator=(const SettingStore&) = delete;
 
-  // Writes the current values when the file does not exist; true when it wrote them all.
+  // Writes the current values when the file does not exist or is damaged (kept aside then,
+  // with a log line); true when it wrote them all.
   bool CreateDefaultFile();
 
   void LoadAccount();

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/httpdl/redirect_rule.h"
 #include "platform/httpdl/transfer_limits.h"
 #include "platform/win/code_page.h"
 #include "platform/win/paths.h"
@@ -119,7 +120,7 @@ std::wstring DownloadUrlToFile(const std::wstring& url, const std::wstring& fold
   CURL* c = curl.get();
   curl_easy_setopt(c, CURLOPT_URL, utf8_url.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, httpdl::RedirectProtocols(utf8_url));
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, kMaxRedirects);
   curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
@@ -140,9 +141,11 @@ std::wstring DownloadUrlToFile(const std::wstring& url, const std::wstring& fold
   if (result != CURLE_OK) {
     const bool too_large = temp.too_large() || result == CURLE_FILESIZE_EXCEEDED;
     const bool too_long = result == CURLE_OPERATION_TIMEDOUT;
+    const std::string refused = httpdl::RefusedRedirect(c, result, utf8_url);
     LOG(WARNING) << "download of " << utf8_url << " failed: "
                  << (too_large  ? "larger than " + std::to_string(limits.max_file_bytes) + " bytes"
                      : too_long ? "not done in " + std::to_string(limits.file_total_time.count()) + " ms"
+                     : !refused.empty() ? refused
                                 : std::string(curl_easy_strerror(result)));
     return L"";
   }

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/httpdl/redirect_rule.h"
 #include "platform/httpdl/transfer_limits.h"
 #include "webservices/curl_global.h"
 #include "webservices/transfer_settings.h"
@@ -103,7 +104,7 @@ bool DownloadUrlToHostFile(const std::string& url, const std::string& host_path)
   Sink sink{file.get(), limits.max_file_bytes};
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, httpdl::RedirectProtocols(url));
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
   curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
@@ -123,6 +124,8 @@ bool DownloadUrlToHostFile(const std::string& url, const std::string& host_path)
     LOG(WARNING) << "picture " << url << " not cached: larger than " << limits.max_file_bytes << " bytes";
   } else if (result == CURLE_OPERATION_TIMEDOUT) {
     LOG(WARNING) << "picture " << url << " not cached: not done in " << limits.file_total_time.count() << " ms";
+  } else if (const std::string refused = httpdl::RefusedRedirect(curl, result, url); !refused.empty()) {
+    LOG(WARNING) << "picture " << url << " not cached: " << refused;
   }
   const bool written = std::fflush(file.get()) == 0;
   file.reset();

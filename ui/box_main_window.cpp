@@ -8,6 +8,7 @@
 #include <cwchar>
 #include <thread>
 
+#include "browser/script_channel.h"
 #include "foundation/app_folders.h"
 #include "foundation/file_helpers.h"
 #include "foundation/main_window_messages.h"
@@ -65,6 +66,8 @@ MainWindowServices DefaultMainWindowServices() {
     foundation::RemoveSharedSegment(foundation::kLoginSegmentA);
   };
   services.terminateProcess = [](int code) {
+    // _exit runs no exit handlers.
+    browser::RemoveScriptChannelFolder();
     google::FlushLogFiles(google::GLOG_INFO);
     ::_exit(code);
   };

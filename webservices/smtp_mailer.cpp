@@ -185,15 +185,6 @@ std::size_t SmtpMailer::ReadPayload(char* buffer, std::size_t size, std::size_t 
   return 0;
 }
 
-namespace {
-
-struct Attempt {
-  bool log_in = false;
-  curl_usessl tls = CURLUSESSL_TRY;
-};
-
-}  // namespace
-
 bool SmtpMailer::Send(const std::string& body) {
   const std::time_t now = std::time(nullptr);
   const MailHeader header{from_, recipients_, now, NewMessageId(from_, now)};
@@ -206,49 +197,40 @@ bool SmtpMailer::Send(const std::string& body) {
     recipients.reset(grown);
   }
   const std::string url = server_ + ":" + std::to_string(port_);
-  const auto started = std::chrono::steady_clock::now();
-  // With an account, the login needs TLS: smtps, or STARTTLS that must succeed.
+  // With an account, the login and the mail need TLS: smtps, or STARTTLS that must succeed.
   const bool account = !user_.empty();
-  Attempt attempt{account, account && !IsSmtps(server_) ? CURLUSESSL_ALL : CURLUSESSL_TRY};
-  for (;;) {
-    std::unique_ptr<CURL, EasyHandleDeleter> handle(curl_easy_init());
-    if (!handle) return false;
-    CURL* curl = handle.get();
-    SmtpPayload payload{message};
-    char error[CURL_ERROR_SIZE] = {};
-    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - started);
-    const long left = static_cast<long>(std::max<std::int64_t>(1, (time_limit_ - spent).count()));
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
-    if (attempt.log_in) {
-      curl_easy_setopt(curl, CURLOPT_USERNAME, user_.c_str());
-      curl_easy_setopt(curl, CURLOPT_PASSWORD, password_.c_str());
-    }
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    // A bare host name means SMTP, and the mail (and its login) never goes anywhere else.
-    curl_easy_setopt(curl, CURLOPT_DEFAULT_PROTOCOL, "smtp");
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
-    curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(attempt.tls));
-    if (!trusted_ca_file_.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, trusted_ca_file_.c_str());
-    curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from_.c_str());
-    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients.get());
-    curl_easy_setopt(curl, CURLOPT_READFUNCTION, &SmtpMailer::ReadPayload);
-    curl_easy_setopt(curl, CURLOPT_READDATA, &payload);
-    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, left);
-    const CURLcode code = curl_easy_perform(curl);
-    if (code == CURLE_OK) return true;
-    if (code == CURLE_USE_SSL_FAILED && attempt.log_in) {
-      LOG(WARNING) << "mail: " << url << " offers no STARTTLS; sending without logging in "
-                   << "(the mail account's password goes over TLS only)";
-      attempt = Attempt{false, CURLUSESSL_TRY};
-      continue;
-    }
-    LOG(WARNING) << "mail: sending through " << url << " failed: "
-                 << (error[0] != '\0' ? error : curl_easy_strerror(code));
-    return false;
+  const curl_usessl tls = account && !IsSmtps(server_) ? CURLUSESSL_ALL : CURLUSESSL_TRY;
+  std::unique_ptr<CURL, EasyHandleDeleter> handle(curl_easy_init());
+  if (!handle) return false;
+  CURL* curl = handle.get();
+  SmtpPayload payload{message};
+  char error[CURL_ERROR_SIZE] = {};
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+  if (account) {
+    curl_easy_setopt(curl, CURLOPT_USERNAME, user_.c_str());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, password_.c_str());
   }
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  // A bare host name means SMTP, and the mail (and its login) never goes anywhere else.
+  curl_easy_setopt(curl, CURLOPT_DEFAULT_PROTOCOL, "smtp");
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+  curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(tls));
+  if (!trusted_ca_file_.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, trusted_ca_file_.c_str());
+  curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from_.c_str());
+  curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients.get());
+  curl_easy_setopt(curl, CURLOPT_READFUNCTION, &SmtpMailer::ReadPayload);
+  curl_easy_setopt(curl, CURLOPT_READDATA, &payload);
+  curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(1, time_limit_.count())));
+  const CURLcode code = curl_easy_perform(curl);
+  if (code == CURLE_OK) return true;
+  // Never sent again in the clear.
+  LOG(WARNING) << "mail: sending through " << url << " failed: "
+               << (code == CURLE_USE_SSL_FAILED ? "the server offers no STARTTLS (the mail account's login and the mail go over TLS only)"
+                   : error[0] != '\0'           ? error
+                                                : curl_easy_strerror(code));
+  return false;
 }
 
 }  // namespace webservices

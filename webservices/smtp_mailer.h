@@ -66,8 +66,9 @@ class SmtpMailer {
   // A fresh "<random.time@domain>" id, the domain taken from the sender's address.
   static std::string NewMessageId(const std::string& from, std::time_t when);
 
-  // One SMTP transaction to server:port. With an account set, the login goes over smtps or
-  // STARTTLS only; a server without STARTTLS gets the mail without the login (logged).
+  // One SMTP transaction to server:port. With an account set, the login and the mail go over
+  // smtps or STARTTLS only; a server without STARTTLS is a failure (logged), never a second
+  // try in the clear.
   // True when the server accepted the message; a failure is logged with its cause.
   bool Send(const std::string& body);
 

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/httpdl/redirect_rule.h"
 #include "platform/httpdl/resume_record.h"
 #include "platform/win/percent_decoding.h"
 
@@ -251,7 +252,7 @@ struct Downloader::Impl {
     transfer.curl = curl;
     curl_easy_setopt(curl, CURLOPT_URL, record.url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, RedirectProtocols(record.url));
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, limits.max_redirects > 0 ? 1L : 0L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(std::max(limits.max_redirects, 0)));
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -285,6 +286,7 @@ struct Downloader::Impl {
     const CURLcode result = curl_easy_perform(curl);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    const std::string refused_redirect = RefusedRedirect(curl, result, record.url);
     curl_easy_cleanup(curl);
     curl_slist_free_all(headers);
     if (::close(transfer.fd) != 0 && !transfer.write_failed) {
@@ -300,6 +302,11 @@ struct Downloader::Impl {
       // The file comes from the address asked for or not at all.
       ::truncate(partial.c_str(), 0);
       SetError("the server redirects (HTTP status " + std::to_string(status) + "), which is not followed");
+      return Outcome::kFailed;
+    }
+    if (!refused_redirect.empty()) {
+      ::truncate(partial.c_str(), 0);
+      SetError(refused_redirect);
       return Outcome::kFailed;
     }
     if (transfer.too_large || result == CURLE_FILESIZE_EXCEEDED) {

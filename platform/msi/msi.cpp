@@ -229,7 +229,7 @@ UINT CarryOut(Session& session, const PackageTables& tables, const InstallPlan& 
     std::string text = "[Desktop Entry]\nType=Application\nVersion=1.0\nName=" +
                        win::EscapedEntryValue(Utf8(shortcut.name)) + "\n";
     // The program and each argument (split as Windows splits them) quoted on their own.
-    std::string exec = win::QuotedExecArgument(target ? target->string() : Utf8(shortcut.target));
+    std::string exec = win::ExecProgramArgument(target ? target->string() : Utf8(shortcut.target));
     for (const std::wstring& argument : win::SplitParameters(shortcut.arguments))
       exec += " " + win::QuotedExecArgument(Utf8(argument));
     text += "Exec=" + win::EscapedEntryValue(exec) + "\n";

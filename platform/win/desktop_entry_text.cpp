@@ -12,6 +12,11 @@ std::string QuotedExecArgument(const std::string& text) {
   return quoted + "\"";
 }
 
+std::string ExecProgramArgument(const std::string& program) {
+  if (program.find('%') == std::string::npos) return QuotedExecArgument(program);
+  return "/bin/sh -c " + QuotedExecArgument("exec \"$0\" \"$@\"") + " " + QuotedExecArgument(program);
+}
+
 std::string EscapedEntryValue(const std::string& text) {
   std::string escaped;
   for (char c : text) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/win/atomic_file.h"
+#include "platform/win/desktop_entry_text.h"
 #include "platform/win/process.h"
 
 namespace win {
@@ -103,25 +104,11 @@ std::string SchemeDesktopEntryName(const std::string& scheme) {
 }
 
 std::string DesktopExecLine(const fs::path& program) {
-  // A path with a reserved character is quoted: inside the quotes '"', '`', '$' and '\' take a
-  // backslash, and the value's own escape rule then doubles every backslash. A plain path
-  // stays bare, as the simple launchers read only that. '%' is written "%%" (no field code).
+  // A plain path stays bare, as the simple launchers read only that; any other is quoted by
+  // the desktop entry rules.
   const std::string path = program.string();
-  const bool quote = path.find_first_of(" \t\n\"'\\><~|&;$*?#()`") != std::string::npos;
-  std::string line = quote ? "\"" : "";
-  for (const char c : path) {
-    if (c == '"' || c == '`' || c == '$') {
-      line += "\\\\";
-      line += c;
-    } else if (c == '\\') {
-      line += "\\\\\\\\";
-    } else if (c == '%') {
-      line += "%%";
-    } else {
-      line += c;
-    }
-  }
-  return line + (quote ? "\" %u" : " %u");
+  const bool plain = path.find_first_of(" \t\n\"'\\><~|&;$*?#()`%") == std::string::npos;
+  return (plain ? path : EscapedEntryValue(ExecProgramArgument(path))) + " %u";
 }
 
 std::string SchemeDesktopEntry(const std::string& scheme, const fs::path& program) {

@@ -10,6 +10,7 @@
 
 #include "platform/win/code_page.h"
 #include "platform/win/paths.h"
+#include "platform/win/private_folder.h"
 
 namespace win {
 namespace fs = std::filesystem;
@@ -52,14 +53,15 @@ fs::path NamedObjectsFolder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   const fs::path folder = (runtime != nullptr && *runtime != '\0') ? fs::path(runtime) / "parvolo"
                                                                    : ParvoloRoot() / "run";
-  std::error_code ec;
-  if (fs::create_directories(folder, ec))
-    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
-  return folder;
+  return EnsurePrivateFolder(folder) ? folder : fs::path();
 }
 
 NamedMutex::NamedMutex(const std::wstring& name) {
   const fs::path folder = NamedObjectsFolder();
+  if (folder.empty()) {
+    last_error_ = ERROR_ACCESS_DENIED;
+    return;
+  }
   const std::string file = FileNameOf(name);
   // Every opener holds a shared lock on the ".lock" file for as long as its handle is open;
   // the ".guard" file makes the test "no one else holds it" and taking the shared lock one step.

@@ -11,7 +11,8 @@
 
 namespace win {
 
-// $XDG_RUNTIME_DIR/parvolo, else <root>/run; created (mode 0700) when missing.
+// $XDG_RUNTIME_DIR/parvolo, else <root>/run; created (mode 0700) when missing. Empty (and
+// logged) when the folder is not the user's private one.
 std::filesystem::path NamedObjectsFolder();
 
 // CreateMutexW(nullptr, FALSE, name): a handle to the named mutex, created when no handle to

@@ -16,6 +16,7 @@
 
 #include "platform/win/code_page.h"
 #include "platform/win/message_queue.h"
+#include "platform/win/private_folder.h"
 #include "platform/win/user_account.h"
 #include "platform/win/window_manager.h"
 
@@ -222,10 +223,7 @@ std::string WindowSocketFolder() {
     }
     folder = root + "/run";
   }
-  std::error_code ignored;
-  std::filesystem::create_directories(std::filesystem::path(folder).parent_path(), ignored);
-  ::mkdir(folder.c_str(), 0700);
-  return folder;
+  return EnsurePrivateFolder(folder) ? folder : std::string();
 }
 
 std::string SocketStem(const std::wstring& class_name) {
@@ -252,7 +250,9 @@ std::string SocketStem(const std::wstring& class_name) {
 std::unique_ptr<RemotePublisher> RemotePublisher::Start(HWND hwnd,
                                                         const std::wstring& class_name) {
   static std::atomic<unsigned> counter{0};
-  const std::string path = WindowSocketFolder() + "/" + SocketStem(class_name) + "." +
+  const std::string folder = WindowSocketFolder();
+  if (folder.empty()) return nullptr;
+  const std::string path = folder + "/" + SocketStem(class_name) + "." +
                            std::to_string(::getpid()) + "." + std::to_string(++counter) +
                            ".sock";
   UniqueFd listener = ListenUnix(path);
@@ -377,6 +377,7 @@ HWND FindRemoteWindow(const std::wstring& class_name, const wchar_t* window_name
     std::filesystem::file_time_type modified;
   };
   const std::string folder = WindowSocketFolder();
+  if (folder.empty()) return nullptr;
   const std::string prefix = SocketStem(class_name) + ".";
   const std::string suffix = ".sock";
   const DWORD own_pid = static_cast<DWORD>(::getpid());

@@ -17,7 +17,8 @@ namespace win::detail {
 
 // The folder of the window sockets: $XDG_RUNTIME_DIR/parvolo, else <root>/run, where
 // <root> is $PARVOLO_ROOT, else $XDG_DATA_HOME/parvolo, else ~/.local/share/parvolo.
-// Created with mode 0700 when missing.
+// Created with mode 0700 when missing; empty (and logged) when it is not the user's private
+// folder, and then no window is published or found.
 std::string WindowSocketFolder();
 
 // The file-name stem of a class: the case-folded UTF-8 name with bytes outside

@@ -57,9 +57,10 @@ bool IsValidName(const std::string& name) {
 // Serialises opening and closing a segment among all processes of the user.
 class OpenCloseLock {
  public:
-  explicit OpenCloseLock(const std::string& name)
-      : fd_(::open((NamedObjectsFolder() / ("shm." + name + ".open")).c_str(),
-                   O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)) {
+  explicit OpenCloseLock(const std::string& name) {
+    const std::filesystem::path folder = NamedObjectsFolder();
+    if (!folder.empty())
+      fd_ = ::open((folder / ("shm." + name + ".open")).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd_ >= 0) {
       while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
       }
@@ -73,7 +74,7 @@ class OpenCloseLock {
   bool locked() const { return fd_ >= 0; }
 
  private:
-  int fd_;
+  int fd_ = -1;
 };
 
 // Every handle to a segment also holds this named mutex, so that a segment lives, as on

@@ -3,16 +3,19 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <sstream>
 #include <thread>
 #include <vector>
 
 #include "foundation/protected_text.h"
+#include "tests/support/log_capture.h"
 #include "platform/win/paths.h"
 
 namespace {
@@ -88,6 +91,89 @@ TEST_F(SettingStoreTest, FirstStartWritesTheDefaultFileWhichLoadsAsConstructed) 
   download.downloadPath = L"C:\\VTGameFile\\";
   EXPECT_EQ(loaded->Download(), download);
   EXPECT_EQ(loaded->Update(), UpdateSetting{});
+}
+
+std::string Utf16LeWithMark(std::u16string_view text) {
+  std::string bytes = "\xFF\xFE";
+  for (char16_t c : text) {
+    bytes.push_back(static_cast<char>(c & 0xFF));
+    bytes.push_back(static_cast<char>(c >> 8));
+  }
+  return bytes;
+}
+
+// The damaged copies kept beside the settings file.
+std::vector<fs::path> DamagedCopies(const fs::path& file) {
+  std::vector<fs::path> copies;
+  for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+    if (entry.path().filename().string().rfind("setting.ini.damaged-", 0) == 0) copies.push_back(entry.path());
+  }
+  return copies;
+}
+
+// A file that is no INI file at all is logged, kept aside as it was and replaced by the
+// defaults; an odd but readable one is left alone.
+TEST_F(SettingStoreTest, ADamagedFileIsKeptAsideAndReplacedAndASoundOneStays) {
+  std::string garbage;
+  for (int i = 0; i < 3000; ++i) garbage.push_back(static_cast<char>((i * 131 + 7) & 0xFF));
+  const std::string utf16 = Utf16LeWithMark(u"[basic]\r\nrunGame=2\r\n");
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* cause;  // null: sound
+  } cases[] = {
+      {"binary garbage", garbage, "control characters"},
+      {"NULs in a readable file", std::string("[basic]\nrunGame=2\n\0\0\0\0", 22), "control characters"},
+      {"UTF-16 without its mark", utf16.substr(2), "control characters"},
+      {"words without a section", "this is not\nuserName=bob\n", "no section"},
+      {"an unknown key and a comment", "; mine\n[basic]\ncliclCloseButton=2\nmyOwnKey=hello\n", nullptr},
+      {"ANSI text", "[account]\nuserName=\xD5\xC5\xC8\xFD\n", nullptr},
+      {"UTF-16 with its mark", utf16, nullptr},
+      {"empty", "", nullptr},
+      {"only a comment", "# nothing yet\n", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    WriteRaw(c.bytes);
+    test_support::LogCapture log;
+    auto store = NewStore();
+    const bool written = store->CreateDefaultFile();
+    const std::vector<fs::path> copies = DamagedCopies(host_);
+    if (c.cause == nullptr) {
+      EXPECT_FALSE(written);
+      EXPECT_EQ(ReadRaw(), c.bytes);
+      EXPECT_TRUE(copies.empty());
+      EXPECT_EQ(log.Count("damaged"), 0) << log.Text();
+      continue;
+    }
+    EXPECT_TRUE(written);
+    EXPECT_EQ(ReadRaw(), kDefaultFile);
+    ASSERT_EQ(copies.size(), 1u);
+    std::ifstream in(copies.front(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.bytes);
+    const auto lines = log.LinesWith(host_.string() + " is damaged");
+    ASSERT_EQ(lines.size(), 1u) << log.Text();
+    EXPECT_NE(lines.front().find(c.cause), std::string::npos) << lines.front();
+    EXPECT_NE(lines.front().find(copies.front().filename().string()), std::string::npos) << lines.front();
+    EXPECT_EQ(LoadedStore()->Basic(), BasicSetting{});
+  }
+}
+
+// A file damaged again and again keeps only the newest few copies.
+TEST_F(SettingStoreTest, OnlyTheNewestDamagedCopiesAreKept) {
+  for (int i = 0; i < 6; ++i) {
+    WriteRaw(std::string("damaged ") + std::to_string(i) + std::string(1, '\0'));
+    EXPECT_TRUE(NewStore()->CreateDefaultFile());
+  }
+  std::vector<std::string> kept;
+  for (const fs::path& copy : DamagedCopies(host_)) {
+    std::ifstream in(copy, std::ios::binary);
+    kept.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(kept, (std::vector<std::string>{std::string("damaged 3\0", 10), std::string("damaged 4\0", 10),
+                                            std::string("damaged 5\0", 10)}));
 }
 
 TEST_F(SettingStoreTest, MissingFileGivesTheDefaultTexts) {

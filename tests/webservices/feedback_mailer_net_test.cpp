@@ -244,22 +244,23 @@ TEST_F(FeedbackMailerTest, WithoutAnAccountTheMailGoesWithoutALogin) {
   for (const std::string& command : session.commands) EXPECT_NE(command.rfind("AUTH", 0), 0u);
 }
 
-TEST_F(FeedbackMailerTest, APasswordNeverGoesToAServerWithoutStartTls) {
+// The server would take the mail without a login: with the account set, neither the
+// password nor the mail goes to it in the clear, and the send fails.
+TEST_F(FeedbackMailerTest, NeitherThePasswordNorTheMailGoesToAServerWithoutStartTls) {
   FeedbackMailSettings settings = LoadFeedbackMailSettings();
   platform_sim::SimulatorOptions options;  // the same account, no TLS
   Start(options);
-  smtp().SetLoginRequired(true);
   settings.port = smtp().port();
   LogLines log;
   FeedbackMailer mailer(settings);
-  EXPECT_FALSE(mailer.SendFeedback("feedback"));  // the server wants the login
-  ASSERT_TRUE(smtp().WaitForClosedSessions(1, std::chrono::seconds(60)));
-  for (const SmtpSession& session : smtp().Sessions()) {
-    EXPECT_FALSE(session.tls);
-    EXPECT_TRUE(session.auth_password.empty());
-    for (const std::string& command : session.commands) EXPECT_NE(command.rfind("AUTH", 0), 0u);
-  }
-  EXPECT_NE(log.All().find("offers no STARTTLS"), std::string::npos) << log.All();
+  EXPECT_FALSE(mailer.SendFeedback("feedback"));
+  const SmtpSession session = OnlySession();
+  EXPECT_FALSE(session.tls);
+  EXPECT_TRUE(session.auth_password.empty());
+  EXPECT_TRUE(session.mail_from.empty());
+  EXPECT_TRUE(session.data.empty());
+  for (const std::string& command : session.commands) EXPECT_NE(command.rfind("AUTH", 0), 0u);
+  EXPECT_NE(log.All().find("failed: the server offers no STARTTLS"), std::string::npos) << log.All();
 }
 
 TEST_F(FeedbackMailerTest, TheMailerGivesUpAtItsTimeLimit) {
@@ -284,46 +285,63 @@ TEST_F(FeedbackMailerTest, TheMailerGivesUpAtItsTimeLimit) {
 }
 
 // A server of another make (Python's aiosmtpd) that offers AUTH but no STARTTLS, started by
-// the test: the mail arrives without a login attempt, whole, with its header fields.
-TEST(PlainSmtpServerTest, TakesTheMailWithoutALoginAndWithItsHeaderFields) {
+// the test. With the mail account set, it gets neither the login nor the mail (the send
+// fails, logged); a configuration without an account sends the mail whole, with its header
+// fields, and no login.
+TEST(PlainSmtpServerTest, WithAnAccountNothingGoesInTheClearWithoutOneTheMailArrives) {
   ASSERT_TRUE(InitializeCurl());
-  const std::filesystem::path folder = test_support::TestOwnFolder();
-  const std::filesystem::path record = folder / "record.jsonl";
-  test_support::StartedProgram server(PARVOLO_PLAIN_SMTP_SERVER, {record.string()}, {}, folder);
-  int port = 0;
-  ASSERT_TRUE(test_support::WaitUntil([&] {
-    std::ifstream out(folder / "program.out");
-    std::string word;
-    return out >> word >> port && word == "port" && port > 0;
-  })) << server.Errors();
+  for (const bool account : {true, false}) {
+    SCOPED_TRACE(account ? "with an account" : "without an account");
+    const std::filesystem::path folder = test_support::TestOwnFolder() / (account ? "account" : "none");
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path record = folder / "record.jsonl";
+    test_support::StartedProgram server(PARVOLO_PLAIN_SMTP_SERVER, {record.string()}, {}, folder);
+    int port = 0;
+    ASSERT_TRUE(test_support::WaitUntil([&] {
+      std::ifstream out(folder / "program.out");
+      std::string word;
+      return out >> word >> port && word == "port" && port > 0;
+    })) << server.Errors();
 
-  FeedbackMailSettings settings;
-  settings.server = "smtp://127.0.0.1";
-  settings.port = port;
-  settings.user = "feedback";
-  settings.password = "feedback-secret";
-  settings.from = "feedback@mail.example";
-  settings.recipient = "support@example.test";
-  const std::string body = "第一行\n" + std::string(3000, 'x') + "=\n.";
-  FeedbackMailer mailer(settings);
-  EXPECT_TRUE(mailer.SendFeedback(body));
+    FeedbackMailSettings settings;
+    settings.server = "smtp://127.0.0.1";
+    settings.port = port;
+    settings.user = account ? "feedback" : "";
+    settings.password = account ? "feedback-secret" : "";
+    settings.from = "feedback@mail.example";
+    settings.recipient = "support@example.test";
+    const std::string body = "第一行\n" + std::string(3000, 'x') + "=\n.";
+    LogLines log;
+    FeedbackMailer mailer(settings);
+    EXPECT_EQ(mailer.SendFeedback(body), !account);
 
-  std::ifstream file(record);
-  std::string line;
-  std::vector<Json::Value> entries;
-  while (std::getline(file, line)) {
-    Json::Value entry;
-    ASSERT_TRUE(Json::Reader().parse(line, entry)) << line;
-    entries.push_back(entry);
+    std::ifstream file(record);
+    std::string line;
+    std::vector<Json::Value> entries;
+    while (std::getline(file, line)) {
+      Json::Value entry;
+      ASSERT_TRUE(Json::Reader().parse(line, entry)) << line;
+      entries.push_back(entry);
+    }
+    ASSERT_FALSE(entries.empty());
+    EXPECT_TRUE(entries[0]["connected"].asBool());  // it was reached
+    if (account) {
+      EXPECT_EQ(entries.size(), 1u);  // no {"auth": ...}, no message
+      EXPECT_NE(log.All().find("mail: sending through smtp://127.0.0.1:" + std::to_string(port) +
+                               " failed: the server offers no STARTTLS"),
+                std::string::npos)
+          << log.All();
+      continue;
+    }
+    ASSERT_EQ(entries.size(), 2u);  // no {"auth": ...}
+    EXPECT_EQ(entries[1]["from"].asString(), "feedback@mail.example");
+    const std::string data = entries[1]["data"].asString();
+    EXPECT_EQ(HeaderField(data, "From"), "feedback@mail.example");
+    EXPECT_EQ(HeaderField(data, "To"), "support@example.test");
+    EXPECT_FALSE(HeaderField(data, "Date").empty());
+    EXPECT_TRUE(HeaderField(data, "Message-ID").ends_with("@mail.example>"));
+    EXPECT_EQ(data.substr(data.find("\r\n\r\n") + 4), WireBody(body));
   }
-  ASSERT_EQ(entries.size(), 1u);  // no {"auth": ...} line
-  EXPECT_EQ(entries[0]["from"].asString(), "feedback@mail.example");
-  const std::string data = entries[0]["data"].asString();
-  EXPECT_EQ(HeaderField(data, "From"), "feedback@mail.example");
-  EXPECT_EQ(HeaderField(data, "To"), "support@example.test");
-  EXPECT_FALSE(HeaderField(data, "Date").empty());
-  EXPECT_TRUE(HeaderField(data, "Message-ID").ends_with("@mail.example>"));
-  EXPECT_EQ(data.substr(data.find("\r\n\r\n") + 4), WireBody(body));
 }
 
 TEST_F(FeedbackMailerTest, SettingsKeepThePasswordProtected) {

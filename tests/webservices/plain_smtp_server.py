@@ -2,8 +2,9 @@
 """An SMTP server on 127.0.0.1 without STARTTLS that offers AUTH over the plain connection.
 
 Usage: plain_smtp_server.py <record file>
-Prints "port <n>" once it listens. Every login attempt and every message goes into the record
-file as one JSON object a line: {"auth": mechanism} or {"from", "to", "data"}.
+Prints "port <n>" once it listens. Every connection, login attempt and message goes into the
+record file as one JSON object a line: {"connected": true}, {"auth": mechanism} or
+{"from", "to", "data"}.
 """
 import asyncio
 import json
@@ -29,10 +30,15 @@ def main():
                     "data": envelope.original_content.decode("utf-8", "replace")})
             return "250 Message accepted"
 
+    class RecordingSMTP(SMTP):
+        def connection_made(self, transport):
+            record({"connected": True})
+            super().connection_made(transport)
+
     loop = asyncio.new_event_loop()
     asyncio.set_event_loop(loop)
     server = loop.run_until_complete(loop.create_server(
-        lambda: SMTP(Handler(), auth_require_tls=False, authenticator=authenticator,
+        lambda: RecordingSMTP(Handler(), auth_require_tls=False, authenticator=authenticator,
                      decode_data=False),
         "127.0.0.1", 0))
     print("port", server.sockets[0].getsockname()[1], flush=True)

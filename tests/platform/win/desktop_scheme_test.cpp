@@ -23,8 +23,7 @@ TEST(DesktopExecLineTest, QuotesThePathByTheDesktopEntryRules) {
       {"/opt/parvolo/Parvolo", R"(/opt/parvolo/Parvolo %u)"},
       {"/opt/x-1.0_b+c,d=e@f/P", R"(/opt/x-1.0_b+c,d=e@f/P %u)"},
       {"/home/a b/Parvolo Box/Parvolo", R"("/home/a b/Parvolo Box/Parvolo" %u)"},
-      {"/x/100%/P", R"(/x/100%%/P %u)"},
-      {"/x/100% b/P", R"("/x/100%% b/P" %u)"},
+      {"/x/100%/P", R"(/bin/sh -c "exec \\"\\$0\\" \\"\\$@\\"" "/x/100%%/P" %u)"},
       {"/x/a;b/P", R"("/x/a;b/P" %u)"},
       {"/x/$HOME/P", R"("/x/\\$HOME/P" %u)"},
       {"/x/\"q\"/P", R"("/x/\\"q\\"/P" %u)"},
@@ -41,9 +40,11 @@ TEST(UserApplicationsFolderTest, FollowsXdgDataHome) {
 }
 
 // A desktop's own launcher (gio) opens the link with the registered program, which records
-// its arguments: the URL arrives as one argument whatever the program's folder is called.
+// its arguments: the URL arrives as one argument whatever the program's folder is called, and
+// the entry passes the desktop's own check.
 TEST(RegisterDesktopSchemeHandlerTest, TheDesktopsLauncherPassesTheUrlAsOneArgument) {
-  const char* folders[] = {"plain", "Program Files/Parvolo Box", "odd $HOME `x` \"q\" (1) \\ folder"};
+  const char* folders[] = {"plain", "Program Files/Parvolo Box", "odd $HOME `x` \"q\" (1) \\ folder",
+                           "100%", "100% sure %u %f %% it's", "%%", "a=b %"};
   for (const char* folder : folders) {
     test_support::ScopedRoot root;
     setenv("XDG_DATA_HOME", (root.path() / "data").c_str(), 1);
@@ -52,16 +53,20 @@ TEST(RegisterDesktopSchemeHandlerTest, TheDesktopsLauncherPassesTheUrlAsOneArgum
     const fs::path program = root.path() / folder / "Parvolo";
     const fs::path record = root.path() / "arguments.txt";
     fs::create_directories(program.parent_path());
-    test_support::WriteScript(program, "printf '%s\\n' \"$#\" \"$@\" > '" + record.string() + "'\n");
+    test_support::WriteScript(program, "printf '%s\\n' \"$0\" > '" + record.string() + ".self'\n"
+                                       "printf '%s\\n' \"$#\" \"$@\" > '" + record.string() + "'\n");
     std::string failure;
     ASSERT_TRUE(RegisterDesktopSchemeHandler("tesselclient", program, &failure)) << failure;
     EXPECT_TRUE(IsDesktopSchemeHandler("tesselclient", program));
+    const fs::path entry = UserApplicationsFolder() / SchemeDesktopEntryName("tesselclient");
+    EXPECT_EQ(std::system(("desktop-file-validate '" + entry.string() + "'").c_str()), 0) << folder;
 
     const std::string url = "tesselclient://rungame/?id=20001&note=a b";
     ASSERT_EQ(std::system(("gio open '" + url + "'").c_str()), 0) << folder;
     ASSERT_TRUE(test_support::WaitForFile(record)) << folder;
     ASSERT_TRUE(test_support::WaitUntil([&] { return test_support::ReadFile(record).find('\n', 2) != std::string::npos; }));
     EXPECT_EQ(test_support::ReadFile(record), "1\n" + url + "\n") << folder;
+    EXPECT_EQ(test_support::ReadFile(record.string() + ".self"), program.string() + "\n") << folder;
   }
 }
 

@@ -52,6 +52,8 @@ TEST_F(NamedObjects, MutexLivesInTheRunFolder) {
   EXPECT_EQ(NamedObjectsFolder(), root_.path() / "run" / "parvolo");
   EXPECT_TRUE(fs::exists(NamedObjectsFolder() / "Global%5CParvolo%2FOne.lock"));
   unsetenv("XDG_RUNTIME_DIR");
+  // The test's runtime folder doubles as <root>/run, which must be private to be used.
+  fs::permissions(root_.path() / "run", fs::perms::owner_all, fs::perm_options::replace);
   EXPECT_EQ(NamedObjectsFolder(), root_.path() / "run");
 }
 

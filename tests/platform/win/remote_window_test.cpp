@@ -12,13 +12,17 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <thread>
 
 #include "platform/win/message_queue.h"
+#include "platform/win/named_mutex.h"
 #include "platform/win/window_manager.h"
 #include "platform/win/window_registry.h"
 #include "tests/platform/win/window_test_support.h"
+#include "tests/support/log_capture.h"
 
 extern char** environ;
 
@@ -201,6 +205,77 @@ TEST(RemoteWindow, SocketIsPrivateToTheUser) {
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   ASSERT_EQ(::stat(detail::WindowSocketFolder().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+// A run folder that is not the user's private one is not trusted: no window socket is made
+// or looked for in it, no named object is opened there, and each refusal is logged; once it
+// is private again, a peer is found and reached as ever.
+TEST(RemoteWindow, ARunFolderOpenToOthersIsRefusedAndAPrivateOneServes) {
+  namespace fs = std::filesystem;
+  const std::string runtime = std::getenv("XDG_RUNTIME_DIR");
+  const fs::path base = fs::path(runtime) / "shared-run";
+  const fs::path folder = base / "parvolo";
+  const fs::path elsewhere = base / "elsewhere";
+  fs::create_directories(elsewhere);
+  fs::permissions(elsewhere, fs::perms::owner_all, fs::perm_options::replace);
+  struct RuntimeFolder {
+    explicit RuntimeFolder(const std::string& folder, const std::string& old) : old_(old) {
+      ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    }
+    ~RuntimeFolder() { ::setenv("XDG_RUNTIME_DIR", old_.c_str(), 1); }
+    std::string old_;
+  } runtime_folder(base.string(), runtime);
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    const char* cause;
+  } cases[] = {
+      {"mode 0777", [&] { fs::create_directory(folder); ::chmod(folder.c_str(), 0777); }, "mode is 0777"},
+      {"mode 0750", [&] { fs::create_directory(folder); ::chmod(folder.c_str(), 0750); }, "mode is 0750"},
+      {"mode 0701", [&] { fs::create_directory(folder); ::chmod(folder.c_str(), 0701); }, "mode is 0701"},
+      {"a link to a private folder", [&] { fs::create_directory_symlink(elsewhere, folder); }, "not a folder"},
+      {"a file", [&] { std::ofstream(folder) << "x"; }, "not a folder"},
+      {"another user's", [&] {
+         fs::create_directory(folder);
+         ::chmod(folder.c_str(), 0700);
+         if (::geteuid() == 0) {
+           EXPECT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+         }
+       }, ::geteuid() == 0 ? "belongs to user 65534" : nullptr},
+  };
+  for (const auto& c : cases) {
+    if (c.cause == nullptr) continue;  // only root can give a folder away
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder);
+    c.make();
+    const auto before = fs::symlink_status(folder).permissions();
+    test_support::LogCapture log;
+    EXPECT_EQ(detail::WindowSocketFolder(), "");
+    EXPECT_FALSE(NamedMutex(L"RefusedRunFolder").valid());
+    {
+      win_test::ScopedClass cls(L"RefusedRunFolderWindow", DefWindowProcW, CS_PUBLISHED);
+      DestroyWindow(CreateWindowExW(0, L"RefusedRunFolderWindow", L"", 0));
+    }
+    EXPECT_EQ(FindWindowW(L"SomeoneElsesWindow", nullptr), nullptr);
+    EXPECT_EQ(fs::symlink_status(folder).permissions(), before);  // left as it was
+    EXPECT_EQ(fs::directory_iterator(fs::is_directory(fs::symlink_status(folder)) ? folder : elsewhere),
+              fs::directory_iterator());  // nothing made in it
+    const auto lines = log.LinesWith(folder.string() + " is not trusted for local channels");
+    ASSERT_GE(lines.size(), 2u) << log.Text();
+    EXPECT_NE(lines.front().find(c.cause), std::string::npos) << lines.front();
+  }
+
+  fs::remove_all(folder);
+  fs::create_directory(folder);
+  ::chmod(folder.c_str(), 0700);
+  {
+    Peer peer("TrustedFolderPeer", "in a private folder");
+    ASSERT_TRUE(peer.ready());
+    const HWND hwnd = FindWindowW(L"TrustedFolderPeer", nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    EXPECT_TRUE(IsWindow(hwnd));
+    EXPECT_EQ(SocketsOf(L"TrustedFolderPeer", peer.pid()).size(), 1u);
+  }
 }
 
 TEST(RemoteWindow, ShowAndForegroundReachThePeer) {

@@ -6,9 +6,11 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "foundation/main_window_messages.h"
 #include "platform/win/message_queue.h"
@@ -34,6 +36,16 @@ void KeepBitTorrentLocal() {
   }
   settings["BitTorrentLocalAddress"] = "127.0.0.4";
   test_support::WriteFile(file, Json::writeString(Json::StreamWriterBuilder(), settings));
+}
+
+// The script channel folders ("parvolo-script-*") in the runtime folder.
+std::vector<std::filesystem::path> ScriptChannelFolders() {
+  std::vector<std::filesystem::path> folders;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(std::getenv("XDG_RUNTIME_DIR"), error)) {
+    if (entry.path().filename().string().rfind("parvolo-script-", 0) == 0) folders.push_back(entry.path());
+  }
+  return folders;
 }
 
 TEST(ParvoloOnScreen, AnInstallCommandAsksInARealMessageBoxThatAPersonAnswers) {
@@ -73,10 +85,12 @@ TEST(ParvoloOnScreen, AnInstallCommandAsksInARealMessageBoxThatAPersonAnswers) {
 
   win::PostMessageW(window, win::WM_CLOSE, 0, 0);
   EXPECT_EQ(first.Wait(30s), 0) << first.Errors();
+  EXPECT_EQ(ScriptChannelFolders().size(), 0u) << "left behind";
 }
 
 // With pages on screen, the web engine's threads take every signal; a termination signal
-// still closes the program like its exit message, not as a crash.
+// still closes the program like its exit message, not as a crash, and the program's script
+// channel folder goes with it.
 TEST(ParvoloOnScreen, ATerminationSignalClosesItLikeItsExit) {
   ASSERT_TRUE(test_support::StartGuiSession());
   KeepBitTorrentLocal();
@@ -87,8 +101,10 @@ TEST(ParvoloOnScreen, ATerminationSignalClosesItLikeItsExit) {
         [&] { return win::FindWindowW(foundation::kMainWindowClassName, nullptr) != nullptr; }, 90s))
         << parvolo.Errors();
     std::this_thread::sleep_for(2s);  // the page views and their threads are up
+    EXPECT_TRUE(test_support::WaitUntil([] { return ScriptChannelFolders().size() == 1; }));
     ASSERT_EQ(kill(parvolo.pid(), signal_number), 0);
     EXPECT_EQ(parvolo.Wait(30s), 0) << parvolo.Errors();
+    EXPECT_EQ(ScriptChannelFolders().size(), 0u) << "left behind";
     EXPECT_EQ(parvolo.Errors().find("received by PID"), std::string::npos) << parvolo.Errors();
     ASSERT_TRUE(test_support::WaitUntil(
         [&] { return win::FindWindowW(foundation::kMainWindowClassName, nullptr) == nullptr; }, 10s));
