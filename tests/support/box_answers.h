@@ -32,6 +32,8 @@ class BoxAnswers {
 
   // The main line of every box shown so far, in order.
   std::vector<std::wstring> texts;
+  // The picture beside each of them as shown ("error.png", ...; "" for none).
+  std::vector<std::wstring> icons;
 
  private:
   void Answer(ui::WindowBase& window) {
@@ -39,6 +41,8 @@ class BoxAnswers {
     ui::PaintManager& pm = box.GetPaintManager();
     pm.UpdateLayout();
     texts.push_back(pm.FindControl(L"messageLabel")->GetText());
+    const ui::Control* image = pm.FindControl(L"imageLabel");
+    icons.push_back(image != nullptr && image->IsVisible() ? ui::ParseImageSpec(image->GetBkImage()).file : L"");
     if (button_ == nullptr) {
       win::PostMessageW(window.GetHWND(), win::WM_CLOSE, 0, 0);
       return;
