@@ -533,7 +533,9 @@ TEST_F(ToolWindowsOnScreen, AFeedbackTextLongerThanItsBoxStaysInsideItAndScrolls
     [&] {
       const auto window = test_support::FindWindowByClass(L"FeedBackWnd", kWindowPatience);
       ASSERT_TRUE(window);
-      ASSERT_TRUE(screen_.WaitText(L"FeedBackWnd/feedEdit", [](const std::wstring&) { return true; }));
+      // Laid out: the box has its place.
+      ASSERT_TRUE(test_support::WaitUntil([&] { return !screen_.Get().rects[L"FeedBackWnd/feedEdit"].IsEmpty(); },
+                                          kWindowPatience));
       const ui::Rect box = screen_.Get().rects[L"FeedBackWnd/feedEdit"];
       ASSERT_TRUE(screen_.ClickUntil(*window, L"FeedBackWnd/feedEdit",
                                      [&] { return screen_.Flag(L"FeedBackWnd/feedEditFocused"); }));
