@@ -219,7 +219,7 @@ void ClientCore::RefillRepairedDatabases() {
     if (!names.empty()) names += L"、";
     names += foundation::FileNameOfPath(path, true);
   }
-  client_ui::ShowInfoBox(foundation::SafeSprintf(kDatabaseRepairedText, names), mainWindow_);
+  client_ui::ShowErrorBox(foundation::SafeSprintf(kDatabaseRepairedText, names), mainWindow_);
 }
 
 void ClientCore::UpdateCatalogue() {
@@ -511,7 +511,7 @@ void ClientCore::StartGameDownload(const std::wstring& downloadFolder, const Pro
 
 void ClientCore::OnDownloadNoSpace() {
   CloseDownloadTips();
-  client_ui::ShowInfoBox(L"磁盘空间不足！", mainWindow_);
+  client_ui::ShowErrorBox(L"磁盘空间不足！", mainWindow_);
 }
 
 void ClientCore::OnDownloadNotStarted(int id, win::LPARAM cause) {
@@ -530,7 +530,7 @@ void ClientCore::OnDownloadNotStarted(int id, win::LPARAM cause) {
 }
 
 void ClientCore::OnInstallerNotStarted() {
-  client_ui::ShowInfoBox(L"安装程序无法启动，请稍后重试", mainWindow_);
+  client_ui::ShowErrorBox(L"安装程序无法启动，请稍后重试", mainWindow_);
 }
 
 void ClientCore::StartNextQueuedTaskLater() {
@@ -644,7 +644,7 @@ void ClientCore::OnGameUpdateChecked(int id, bool newer) {
       process != 0) {
     LOG(INFO) << "game " << id << " not started: it is already running (process " << process << ", "
               << foundation::WideToUtf8(exeName) << ")";
-    client_ui::ShowInfoBox(kGameAlreadyRunningText, mainWindow_);
+    client_ui::ShowErrorBox(kGameAlreadyRunningText, mainWindow_);
     return;
   }
   StartGame(*game);

@@ -43,7 +43,7 @@ void GameInfo::Launch(win::HWND owner, bool silent) {
   if (const std::uint32_t process = foundation::FindOwnProcess(launcherName, self.installpath); process != 0) {
     LOG(INFO) << "game " << self.id << " not started: it is already running (process " << process << ", "
               << foundation::WideToUtf8(self.gameLauncherEXE) << ")";
-    if (!silent) client_ui::ShowInfoBox(kGameAlreadyRunningText, owner);
+    if (!silent) client_ui::ShowErrorBox(kGameAlreadyRunningText, owner);
     return;
   }
   if (self.id == kFirstGameId && !foundation::Is64BitWindows())

@@ -254,16 +254,43 @@ Size Canvas::MeasureText(std::wstring_view text, const FontSpec& font, int max_w
   return {w, h};
 }
 
-Rect CaretBox(std::wstring_view text, const FontSpec& font, int max_width, unsigned style,
-                      size_t index) {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
-  cairo_t* cr = cairo_create(surface);
+namespace {
+
+// A layout of `text` as a caret sees it: wrapped when `style` wraps.
+PangoLayout* CaretLayout(cairo_t* cr, std::wstring_view text, const FontSpec& font, int max_width, unsigned style) {
   PangoLayout* layout = MakeLayout(cr, text, font);
   const bool single = (style & text_style::kSingleLine) || !(style & text_style::kWordBreak);
   if (!single && max_width > 0) {
     pango_layout_set_width(layout, max_width * PANGO_SCALE);
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
   }
+  return layout;
+}
+
+}  // namespace
+
+size_t CaretIndexAt(std::wstring_view text, const FontSpec& font, int max_width, unsigned style, Point point) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  cairo_t* cr = cairo_create(surface);
+  PangoLayout* layout = CaretLayout(cr, text, font, max_width, style);
+  int index = 0, trailing = 0;
+  pango_layout_xy_to_index(layout, point.x * PANGO_SCALE, point.y * PANGO_SCALE, &index, &trailing);
+  g_object_unref(layout);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  // The byte index in the UTF-8 text, as characters; a trailing hit stands after the character.
+  const std::string utf8 = ToUtf8(text);
+  size_t characters = 0;
+  for (size_t i = 0; i < utf8.size() && i < static_cast<size_t>(index); ++i)
+    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) ++characters;
+  return std::min(characters + static_cast<size_t>(std::max(trailing, 0)), text.size());
+}
+
+Rect CaretBox(std::wstring_view text, const FontSpec& font, int max_width, unsigned style,
+                      size_t index) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  cairo_t* cr = cairo_create(surface);
+  PangoLayout* layout = CaretLayout(cr, text, font, max_width, style);
   const std::string before = ToUtf8(text.substr(0, std::min(index, text.size())));
   PangoRectangle strong{};
   pango_layout_get_cursor_pos(layout, static_cast<int>(before.size()), &strong, nullptr);

@@ -1,5 +1,6 @@
 #include "platform/ui/edit.h"
 
+#include <algorithm>
 #include <cwctype>
 
 #include "platform/ui/native_host.h"
@@ -11,6 +12,8 @@ namespace ui {
 namespace {
 
 constexpr Color kSelectionColor = 0x663399FF;
+// Lines a notch of the wheel scrolls.
+constexpr int kWheelLines = 3;
 
 }  // namespace
 
@@ -21,18 +24,89 @@ void Edit::SetText(std::wstring text) {
   Label::SetText(std::move(text));
   caret_ = static_cast<int>(text_.size());
   all_selected_ = false;
+  CaretMoved();
 }
 
 void Edit::SelectAll() {
   all_selected_ = !text_.empty();
   caret_ = static_cast<int>(text_.size());
-  Invalidate();
+  CaretMoved();
 }
 
 void Edit::MoveCaret(int to) {
   all_selected_ = false;
   caret_ = to;
+  CaretMoved();
+}
+
+void Edit::CaretMoved() {
+  // Scrolled at the next paint: a paste inserts many characters one by one.
+  follow_caret_ = true;
   Invalidate();
+}
+
+int Edit::TextHeight() const {
+  const Rect area = TextArea();
+  if (text_.empty() || area.Width() <= 0) return 0;
+  return Canvas::MeasureText(DisplayText(), CurrentFont(), area.Width()).cy;
+}
+
+void Edit::ClampScroll() {
+  if (!multiline_) {
+    scroll_y_ = 0;
+    follow_caret_ = false;
+    return;
+  }
+  const Rect area = TextArea();
+  if (area.Width() <= 0 || area.Height() <= 0) return;  // not laid out yet: at the next paint
+  // The caret after a final line break stands below the text's last line.
+  const Rect caret = CaretBox(DisplayText(), CurrentFont(), area.Width(), text_style_, static_cast<size_t>(caret_));
+  const int bottom = std::max(TextHeight(), caret.bottom);
+  scroll_y_ = std::clamp(scroll_y_, 0, std::max(bottom - area.Height(), 0));
+  if (follow_caret_) {
+    if (caret.bottom > scroll_y_ + area.Height()) scroll_y_ = caret.bottom - area.Height();
+    if (caret.top < scroll_y_) scroll_y_ = std::max(caret.top, 0);
+    follow_caret_ = false;
+  }
+}
+
+void Edit::ScrollBy(int dy) {
+  scroll_y_ += dy;
+  follow_caret_ = false;
+  ClampScroll();
+  Invalidate();
+}
+
+int Edit::LineNeighbour(bool up) const {
+  const Rect area = TextArea();
+  const std::wstring shown = DisplayText();
+  const Rect caret = CaretBox(shown, CurrentFont(), area.Width(), text_style_, static_cast<size_t>(caret_));
+  if (up && caret.top <= 0) return caret_;  // the first line
+  const Point target{caret.left, up ? caret.top - 1 : caret.bottom + 1};
+  const int index = static_cast<int>(CaretIndexAt(shown, CurrentFont(), area.Width(), text_style_, target));
+  // Below the last line the nearest place is in that same line: the caret stays.
+  if (!up && CaretBox(shown, CurrentFont(), area.Width(), text_style_, static_cast<size_t>(index)).top == caret.top)
+    return caret_;
+  return index;
+}
+
+bool Edit::OnWheel(int delta) {
+  if (!multiline_ || !visible_ || !enabled_) return false;
+  ScrollBy(-delta * kWheelLines * Canvas::MeasureText(L"X", CurrentFont()).cy / WHEEL_DELTA);
+  return true;
+}
+
+Rect Edit::GetCaretRect() const {
+  const Rect area = TextArea();
+  if (!multiline_ && (text_style_ & text_style::kVCenter)) {
+    const std::wstring shown = DisplayText().substr(0, static_cast<size_t>(caret_));
+    const int x = area.left + Canvas::MeasureText(shown, CurrentFont()).cx;
+    const int h = CurrentFont().size + 4;
+    const int top = area.top + (area.Height() - h) / 2;
+    return {x, top, x + 1, top + h};
+  }
+  const Rect bar = CaretBox(DisplayText(), CurrentFont(), area.Width(), text_style_, static_cast<size_t>(caret_));
+  return bar.Offset(area.left, area.top - scroll_y_);
 }
 
 bool Edit::DeleteSelection() {
@@ -41,7 +115,7 @@ bool Edit::DeleteSelection() {
   if (read_only_) return false;
   text_.clear();
   caret_ = 0;
-  Invalidate();
+  CaretMoved();
   SendNotify(notify::kTextChanged);
   return true;
 }
@@ -80,8 +154,10 @@ void Edit::SetAttribute(std::wstring_view name, std::wstring_view value) {
     SetReadOnly(ParseBool(value));
   } else if (is(L"multiline")) {
     Label::SetAttribute(name, value);
+    multiline_ = ParseBool(value);
     // Lines run from the top of the box.
-    if (ParseBool(value)) text_style_ &= ~(text_style::kVCenter | text_style::kBottom);
+    if (multiline_) text_style_ &= ~(text_style::kVCenter | text_style::kBottom);
+    CaretMoved();
   } else if (is(L"tipvalue")) {
     SetTipValue(std::wstring(value));
   } else if (is(L"tipvaluecolor")) {
@@ -103,11 +179,11 @@ void Edit::InsertChar(wchar_t ch) {
   if (read_only_) return;
   if (!all_selected_ && static_cast<int>(text_.size()) >= max_char_) return;
   if (number_only_ && !(ch >= L'0' && ch <= L'9')) return;
-  if (ch < 0x20 || ch == 0x7F) return;
+  if ((ch < 0x20 && !(ch == L'\n' && multiline_)) || ch == 0x7F) return;
   DeleteSelection();
   text_.insert(text_.begin() + caret_, ch);
   ++caret_;
-  Invalidate();
+  CaretMoved();
   SendNotify(notify::kTextChanged);
 }
 
@@ -117,7 +193,15 @@ void Edit::DoClipboard(unsigned message) {
     if (read_only_) return;
     const std::wstring text = GetClipboardText();
     if (!text.empty()) DeleteSelection();
-    for (const wchar_t ch : text) InsertChar(ch);
+    for (size_t i = 0; i < text.size(); ++i) {
+      // A multi-line box keeps the line breaks ("\r\n", "\r" or "\n") as "\n".
+      if (text[i] == L'\r') {
+        if (i + 1 < text.size() && text[i + 1] == L'\n') continue;
+        InsertChar(L'\n');
+      } else {
+        InsertChar(text[i]);
+      }
+    }
     return;
   }
   if (password_ || (message != WM_COPY && message != WM_CUT)) return;
@@ -127,7 +211,7 @@ void Edit::DoClipboard(unsigned message) {
     text_.clear();
     caret_ = 0;
     all_selected_ = false;
-    Invalidate();
+    CaretMoved();
     SendNotify(notify::kTextChanged);
   }
 }
@@ -137,10 +221,18 @@ void Edit::DoEvent(Event& event) {
   switch (event.type) {
     case EventType::kSetFocus:
       caret_ = static_cast<int>(text_.size());
-      Invalidate();
+      CaretMoved();
       return;
-    case EventType::kKillFocus:
     case EventType::kButtonDown:
+      // A click in a multi-line box puts the caret there.
+      if (multiline_ && enabled_) {
+        const Rect area = TextArea();
+        MoveCaret(static_cast<int>(CaretIndexAt(DisplayText(), CurrentFont(), area.Width(), text_style_,
+                                                {event.point.x - area.left, event.point.y - area.top + scroll_y_})));
+        break;
+      }
+      [[fallthrough]];
+    case EventType::kKillFocus:
       if (all_selected_) {
         all_selected_ = false;
         Invalidate();
@@ -154,13 +246,14 @@ void Edit::DoEvent(Event& event) {
       const int length = static_cast<int>(text_.size());
       switch (event.key) {
         case vk::kReturn:
-          SendNotify(notify::kReturn);
+          if (multiline_) InsertChar(L'\n');
+          else SendNotify(notify::kReturn);
           return;
         case vk::kBack:
           if (DeleteSelection()) return;
           if (!read_only_ && caret_ > 0) {
             text_.erase(static_cast<size_t>(--caret_), 1);
-            Invalidate();
+            CaretMoved();
             SendNotify(notify::kTextChanged);
           }
           return;
@@ -168,7 +261,7 @@ void Edit::DoEvent(Event& event) {
           if (DeleteSelection()) return;
           if (!read_only_ && caret_ < length) {
             text_.erase(static_cast<size_t>(caret_), 1);
-            Invalidate();
+            CaretMoved();
             SendNotify(notify::kTextChanged);
           }
           return;
@@ -177,6 +270,11 @@ void Edit::DoEvent(Event& event) {
           return;
         case vk::kRight:
           MoveCaret(std::min(caret_ + 1, length));
+          return;
+        case vk::kUp:
+        case vk::kDown:
+          if (!multiline_) break;
+          MoveCaret(LineNeighbour(event.key == vk::kUp));
           return;
         case vk::kHome:
           MoveCaret(0);
@@ -207,39 +305,36 @@ void Edit::PaintStatusImage(Canvas& canvas) {
 }
 
 void Edit::PaintText(Canvas& canvas) {
-  const Rect area = pos_.Deflate(text_padding_);
+  const Rect area = TextArea();
+  // A multi-line text is clipped to its box and drawn scrolled.
+  Rect text_rect = area;
+  if (multiline_) {
+    ClampScroll();
+    canvas.Save();
+    canvas.ClipRect(area);
+    text_rect.top = area.top - scroll_y_;
+    text_rect.bottom = std::max(area.bottom, text_rect.top + TextHeight());
+  }
   if (text_.empty()) {
     if (!tip_value_.empty() && !IsFocused()) {
       canvas.DrawText(area, tip_value_, CurrentFont(), tip_color_, text_style_);
     }
   } else {
+    const std::wstring shown = DisplayText();
     if (all_selected_) {
       // The selection: the text's own box, as the text is placed.
-      const std::wstring shown = DisplayText();
       const bool wraps = (text_style_ & text_style::kWordBreak) && !(text_style_ & text_style::kSingleLine);
       const Size size = Canvas::MeasureText(shown, CurrentFont(), wraps ? area.Width() : 0);
-      int top = area.top;
+      int top = text_rect.top;
       if (text_style_ & text_style::kVCenter) top = area.top + (area.Height() - size.cy) / 2;
       canvas.FillRect({area.left, top, area.left + std::min(size.cx, area.Width()), top + size.cy},
                       kSelectionColor);
     }
-    Label::PaintText(canvas);
+    canvas.DrawText(text_rect, shown, CurrentFont(), CurrentTextColor(), text_style_);
   }
-  if (IsFocused() && enabled_) {
-    // The caret: a thin bar after the characters before it.
-    if (text_style_ & text_style::kVCenter) {
-      const std::wstring shown = DisplayText().substr(0, static_cast<size_t>(caret_));
-      const int x = area.left + Canvas::MeasureText(shown, CurrentFont()).cx;
-      const int h = CurrentFont().size + 4;
-      const int top = area.top + (area.Height() - h) / 2;
-      canvas.FillRect({x, top, x + 1, top + h}, CurrentTextColor());
-    } else {
-      const Rect bar = CaretBox(DisplayText(), CurrentFont(), area.Width(), text_style_,
-                                        static_cast<size_t>(caret_));
-      canvas.FillRect({area.left + bar.left, area.top + bar.top, area.left + bar.right, area.top + bar.bottom},
-                      CurrentTextColor());
-    }
-  }
+  // The caret: a thin bar after the characters before it.
+  if (IsFocused() && enabled_) canvas.FillRect(GetCaretRect(), CurrentTextColor());
+  if (multiline_) canvas.Restore();
 }
 
 }  // namespace ui

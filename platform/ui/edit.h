@@ -1,6 +1,7 @@
 // A text box: typing, caret keys, password masking, a character limit, digits only, a
 // prompt shown while it is empty, and the whole text selected at once (Ctrl+A). One line
-// centred in the box, or with "multiline" lines wrapped from the top.
+// centred in the box, or with "multiline" lines wrapped from the top: Return breaks the line,
+// the text is clipped to the box and scrolls (with the wheel, and to keep the caret in view).
 #pragma once
 
 #include "platform/ui/label.h"
@@ -29,6 +30,11 @@ class Edit : public Label {
   const std::wstring& GetTipValue() const { return tip_value_; }
   void SetTipValue(std::wstring tip);
   int GetCaret() const { return caret_; }
+  bool IsMultiLine() const { return multiline_; }
+  // How far a multi-line text is scrolled up, in pixels, as last painted.
+  int GetScrollY() const { return scroll_y_; }
+  // The caret's bar in window coordinates, at the scroll last painted.
+  Rect GetCaretRect() const;
   // Selects the whole text (Ctrl+A): typing, a paste, Backspace or Delete replace it; a caret
   // key or a click ends the selection.
   void SelectAll();
@@ -42,6 +48,10 @@ class Edit : public Label {
   // kept, line breaks ignored).
   void DoClipboard(unsigned message);
 
+  // A turn of the mouse wheel over the box (WHEEL_DELTA a notch, up > 0): a multi-line box
+  // scrolls and takes it (true).
+  bool OnWheel(int delta);
+
   void SetAttribute(std::wstring_view name, std::wstring_view value) override;
   void DoEvent(Event& event) override;
 
@@ -54,6 +64,18 @@ class Edit : public Label {
   void InsertChar(wchar_t ch);
   // A caret key: the selection ends.
   void MoveCaret(int to);
+  // The caret or the text changed: a multi-line text scrolls to keep the caret in view.
+  void CaretMoved();
+  // The box the text is laid out in.
+  Rect TextArea() const { return pos_.Deflate(text_padding_); }
+  // Height of the laid-out multi-line text.
+  int TextHeight() const;
+  // Keeps the scroll within the text, and the caret in view when it moved.
+  void ClampScroll();
+  void ScrollBy(int dy);
+  // The caret position straight above or below the caret's line (the caret itself at the
+  // first or last line).
+  int LineNeighbour(bool up) const;
   // Removes the selected text; false when nothing was selected.
   bool DeleteSelection();
 
@@ -68,6 +90,9 @@ class Edit : public Label {
   bool hot_ = false;
   int caret_ = 0;
   bool all_selected_ = false;
+  bool multiline_ = false;
+  int scroll_y_ = 0;
+  bool follow_caret_ = false;
 };
 
 }  // namespace ui

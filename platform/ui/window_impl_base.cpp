@@ -98,6 +98,14 @@ LRESULT WindowImplBase::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam
     case WM_RBUTTONUP:
       paint_manager_.OnRightButtonUp(point);
       return 0;
+    case WM_MOUSEWHEEL: {
+      // A multi-line edit under the mouse scrolls; the point comes in screen coordinates.
+      const Rect window = GetWindowRect();
+      paint_manager_.UpdateLayout();
+      auto* edit = dynamic_cast<Edit*>(paint_manager_.FindControl(Point{point.x - window.left, point.y - window.top}));
+      if (edit != nullptr && edit->OnWheel(static_cast<short>((wparam >> 16) & 0xFFFF))) return 0;
+      break;
+    }
     case WM_KEYDOWN:
       if (paint_manager_.OnKeyDown(static_cast<int>(wparam))) return 0;
       break;

@@ -34,6 +34,8 @@ class BoxAnswers {
   // for a box without one).
   std::vector<std::wstring> texts;
   std::vector<std::wstring> smallTexts;
+  // The picture beside each of them as shown ("error.png", ...; "" for none).
+  std::vector<std::wstring> icons;
 
  private:
   void Answer(ui::WindowBase& window) {
@@ -43,6 +45,8 @@ class BoxAnswers {
     texts.push_back(pm.FindControl(L"messageLabel")->GetText());
     ui::Control* small = pm.FindControl(L"smallmessageLabel");
     smallTexts.push_back(small != nullptr && small->IsVisible() ? small->GetText() : std::wstring());
+    const ui::Control* image = pm.FindControl(L"imageLabel");
+    icons.push_back(image != nullptr && image->IsVisible() ? ui::ParseImageSpec(image->GetBkImage()).file : L"");
     if (button_ == nullptr) {
       win::PostMessageW(window.GetHWND(), win::WM_CLOSE, 0, 0);
       return;

@@ -3,7 +3,8 @@
 //   platform-sim ready admin=<admin URL> settings=<settings file>
 // once every listener runs, and serves until SIGTERM, SIGINT or SIGHUP (or the end of its
 // standard input with --watch-stdin). One simulator runs per root; with --demo its accounts
-// are kept in <root>/platform-sim/accounts.json between runs.
+// are kept in <root>/platform-sim/accounts.json and their customer-service messages in
+// <root>/platform-sim/messages.json between runs.
 #include <boost/program_options.hpp>
 #include <fcntl.h>
 #include <pthread.h>
@@ -24,6 +25,8 @@
 #include "tools/platform-sim/root_lock.h"
 #include "tools/platform-sim/demo_catalogue.h"
 #include "tools/platform-sim/families/catalogue_family.h"
+#include "tools/platform-sim/families/user_centre_family.h"
+#include "tools/platform-sim/message_store.h"
 #include "tools/platform-sim/demo_seed.h"
 #include "tools/platform-sim/simulator.h"
 #include "tools/platform-sim/site_pages.h"
@@ -186,12 +189,16 @@ int main(int argc, char** argv) {
   }
   std::unique_ptr<platform_sim::DemoSeed> seed;
   const std::filesystem::path accounts_file = root / "platform-sim" / "accounts.json";
+  const std::filesystem::path messages_file = root / "platform-sim" / "messages.json";
   auto* accounts = simulator.Family<platform_sim::AccountFamily>();
+  auto* users = simulator.Family<platform_sim::UserCentreFamily>();
   if (values.count("demo")) {
     platform_sim::PublishDemoAccounts(simulator);
     std::string failure;
     if (!platform_sim::LoadAccounts(*accounts, accounts_file, failure))
       std::cerr << "platform-sim: the kept accounts are not used: " << failure << "\n";
+    if (!platform_sim::LoadMessages(*users, messages_file, failure))
+      std::cerr << "platform-sim: the kept messages are not used: " << failure << "\n";
     platform_sim::DemoCatalogue demo(
         win::ParvoloRoot() / "platform-sim" / "demo",
         {values["demo-setup-program"].as<std::string>(), values["demo-game-program"].as<std::string>(),
@@ -236,5 +243,7 @@ int main(int argc, char** argv) {
   accounts->SetCodeSentListener(nullptr);
   if (values.count("demo") && !platform_sim::SaveAccounts(*accounts, accounts_file))
     std::cerr << "platform-sim: cannot keep the accounts in " << accounts_file.string() << "\n";
+  if (values.count("demo") && !platform_sim::SaveMessages(*users, messages_file))
+    std::cerr << "platform-sim: cannot keep the messages in " << messages_file.string() << "\n";
   return 0;
 }

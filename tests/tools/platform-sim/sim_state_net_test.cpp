@@ -1,5 +1,5 @@
 // What makes a second run of the simulator in the same root work like the first: fixed
-// ports (and a clear refusal when one is taken), one simulator per root, kept accounts.
+// ports (and a clear refusal when one is taken), one simulator per root, kept accounts and messages.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -12,14 +12,21 @@
 #include <random>
 #include <string>
 
+#include "platform/win/paths.h"
 #include "tests/support/download_fixtures.h"
 #include "tests/support/program_run.h"
 #include "tests/support/scoped_root.h"
 #include "tools/platform-sim/account_store.h"
+#include "tools/platform-sim/account_users.h"
 #include "tools/platform-sim/families/account_family.h"
+#include "tools/platform-sim/families/user_centre_family.h"
+#include "tools/platform-sim/message_store.h"
 #include "tools/platform-sim/sim_process.h"
 #include "tools/platform-sim/simulator.h"
+#include "webservices/curl_global.h"
 #include "webservices/service_endpoints.h"
+#include "webservices/service_urls.h"
+#include "webservices/user_centre_requests.h"
 
 namespace platform_sim {
 namespace {
@@ -153,6 +160,78 @@ TEST(AccountStoreTest, AccountsComeBackWithTheirIdsAndNewOnesGetFreshIds) {
   EXPECT_FALSE(LoadAccounts(untouched, file, error));
   EXPECT_NE(error.find("accounts.json"), std::string::npos);
   EXPECT_TRUE(untouched.Accounts().empty());
+}
+
+// The client's requests go to the simulator of `process`.
+bool UseServicesOf(const SimProcess& process) {
+  const auto endpoints = webservices::LoadServiceEndpoints(process.settings_file());
+  if (!endpoints || !webservices::InitializeCurl()) return false;
+  webservices::SetServiceEndpoints(*endpoints);
+  return true;
+}
+
+std::vector<int> MessageIds(const std::string& user, int read_flag) {
+  std::vector<webservices::ServiceMessage> messages;
+  webservices::GetServiceMessages(user, 0, 20, read_flag, messages);
+  std::vector<int> ids;
+  for (const auto& message : messages) ids.push_back(message.bmId);
+  return ids;
+}
+
+// The demo user's messages as the client left them come back after a restart: a deleted one
+// stays deleted, a read one stays read.
+TEST(MessageStoreTest, AMessageDeletedThroughTheClientStaysDeletedWhenTheSimulatorStartsAgain) {
+  SimProcessOptions options;
+  options.extra_arguments = {"--demo"};
+  const std::string user = "100001";  // the demo's first account, 13800138000
+  {
+    SimProcess first;
+    ASSERT_TRUE(first.Start(options));
+    ASSERT_TRUE(UseServicesOf(first));
+    std::vector<webservices::ServiceMessage> unread;
+    ASSERT_EQ(webservices::GetServiceMessages(user, 0, 20, 0, unread), 5);
+    EXPECT_EQ(webservices::DeleteServiceMessage(user, unread[1]), 1);
+    webservices::MarkServiceMessagesRead(user, {unread[0]});
+    EXPECT_EQ(MessageIds(user, 0), (std::vector<int>{3, 4, 5}));
+    EXPECT_EQ(first.Stop(), 0);
+  }
+  EXPECT_TRUE(fs::exists(win::ParvoloRoot() / "platform-sim" / "messages.json"));
+  SimProcess second;
+  ASSERT_TRUE(second.Start(options));
+  ASSERT_TRUE(UseServicesOf(second));
+  EXPECT_EQ(MessageIds(user, 0), (std::vector<int>{3, 4, 5}));
+  EXPECT_EQ(MessageIds(user, 1), (std::vector<int>{1}));
+  std::vector<webservices::ServiceMessage> read;
+  webservices::GetServiceMessages(user, 0, 20, 1, read);
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0].pform, L"KF");
+  EXPECT_EQ(read[0].question, L"下载速度很慢怎么办？");
+  // The other demo account, which had none, still has none.
+  EXPECT_TRUE(MessageIds("100002", 0).empty());
+  EXPECT_EQ(second.Stop(), 0);
+  webservices::SetServiceEndpoints({});
+}
+
+TEST(MessageStoreTest, AMissingFileChangesNothingAndABrokenOneIsNamed) {
+  UserCentreFamily users;
+  UserCentreUser user;
+  user.user_id = "100001";
+  user.messages = NumberedMessages(2);
+  users.AddUser(user);
+  std::string error;
+  const fs::path file = test_support::TestOwnFolder() / "messages.json";
+  EXPECT_TRUE(LoadMessages(users, file, error));
+  EXPECT_EQ(users.User("100001")->messages.size(), 2u);
+  test_support::WriteBytes(file, "{not json");
+  EXPECT_FALSE(LoadMessages(users, file, error));
+  EXPECT_NE(error.find("messages.json"), std::string::npos);
+  EXPECT_EQ(users.User("100001")->messages.size(), 2u);
+  // A kept list for a user the simulator no longer has is skipped; an emptied list is kept.
+  test_support::WriteBytes(file, R"({"users":[{"user_id":"100009","messages":[{"bm_id":7}]},)"
+                                 R"({"user_id":"100001","messages":[]}]})");
+  EXPECT_TRUE(LoadMessages(users, file, error));
+  EXPECT_TRUE(users.User("100001")->messages.empty());
+  EXPECT_FALSE(users.User("100009").has_value());
 }
 
 }  // namespace

@@ -226,8 +226,11 @@ class ToolWindowsOnScreen : public testing::Test {
       // Disabled while the folder dialog is open over it.
       seen.flags[L"SettingWindow/enabled"] = win::IsWindowEnabled(settingsHwnd_);
     }
-    if (feedback_ != nullptr && win::IsWindow(feedbackHwnd_)) SeeWindow(*feedback_, L"FeedBackWnd", seen,
-        {L"submitText", L"inputPormpt", L"close", L"feedEdit"});
+    if (feedback_ != nullptr && win::IsWindow(feedbackHwnd_)) {
+      SeeWindow(*feedback_, L"FeedBackWnd", seen, {L"submitText", L"inputPormpt", L"close", L"feedEdit"});
+      const ui::Control* edit = feedback_->GetPaintManager().FindControl(L"feedEdit");
+      seen.flags[L"FeedBackWnd/feedEditFocused"] = edit != nullptr && edit->IsFocused();
+    }
     screen_.Put(std::move(seen));
   }
   static void SeeWindow(ui::WindowImplBase& window, const std::wstring& prefix, Seen& seen,
@@ -518,6 +521,45 @@ TEST_F(ToolWindowsOnScreen, TheFeedbackWindowRefusesAnEmptyText) {
   person.join();
   EXPECT_FALSE(promptBefore);
   EXPECT_TRUE(promptAfter);
+  EXPECT_TRUE(simulator_.Smtp()->Sessions().empty());
+}
+
+TEST_F(ToolWindowsOnScreen, AFeedbackTextLongerThanItsBoxStaysInsideItAndScrollsWithTheCaret) {
+  constexpr int kLines = 14;
+  const fs::path shot = ShotFolder() / "feedback-long.png";
+  int belowBox = -1, lastLines = 0;
+  std::wstring text;
+  std::thread person([&] {
+    [&] {
+      const auto window = test_support::FindWindowByClass(L"FeedBackWnd", kWindowPatience);
+      ASSERT_TRUE(window);
+      // Laid out: the box has its place.
+      ASSERT_TRUE(test_support::WaitUntil([&] { return !screen_.Get().rects[L"FeedBackWnd/feedEdit"].IsEmpty(); },
+                                          kWindowPatience));
+      const ui::Rect box = screen_.Get().rects[L"FeedBackWnd/feedEdit"];
+      ASSERT_TRUE(screen_.ClickUntil(*window, L"FeedBackWnd/feedEdit",
+                                     [&] { return screen_.Flag(L"FeedBackWnd/feedEditFocused"); }));
+      for (int i = 1; i <= kLines; ++i) {
+        ASSERT_TRUE(test_support::TypeText(*window, "feedback line " + std::to_string(i)));
+        if (i < kLines) ASSERT_TRUE(test_support::PressKeys(*window, "Return"));
+      }
+      ASSERT_TRUE(screen_.WaitText(L"FeedBackWnd/feedEdit",
+                                   [&](const std::wstring& t) { return t.ends_with(L"line " + std::to_wstring(kLines)); }));
+      text = screen_.Text(L"FeedBackWnd/feedEdit");
+      // The box has scrolled to the caret: its last lines are painted at the box's bottom.
+      lastLines = test_support::PaintedPixels(*window, shot, box.left + 8, box.bottom - 24, 150, 18, 0xFFFFFFFF, 30s);
+      // Between the box and the window's bottom edge, left of the submit button: nothing.
+      belowBox = test_support::CountPixelsUnlike(shot, box.left, box.bottom + 2, 300, 318 - box.bottom - 2, 0xFFFFFFFF);
+      EXPECT_TRUE(screen_.ClickUntil(*window, L"FeedBackWnd/close",
+                                     [] { return !test_support::FindWindowByClass(L"FeedBackWnd", 0ms); }));
+    }();
+    if (!test_support::WaitWindowGone(L"FeedBackWnd", 1s)) win::PostMessageW(firstModal_, win::WM_CLOSE, 0, 0);
+  });
+  ShowFeedback(main_.hwnd);
+  person.join();
+  EXPECT_EQ(std::count(text.begin(), text.end(), L'\n'), kLines - 1) << foundation::WideToUtf8(text);
+  EXPECT_GE(lastLines, 40);
+  EXPECT_EQ(belowBox, 0) << "see " << shot;
   EXPECT_TRUE(simulator_.Smtp()->Sessions().empty());
 }
 

@@ -92,6 +92,19 @@ std::optional<UserCentreUser> UserCentreFamily::User(const std::string& user_id)
   return std::nullopt;
 }
 
+std::vector<UserCentreUser> UserCentreFamily::Users() const {
+  std::lock_guard lock(lock_);
+  return users_;
+}
+
+bool UserCentreFamily::SetMessages(const std::string& user_id, std::vector<UserCentreMessage> messages) {
+  std::lock_guard lock(lock_);
+  UserCentreUser* user = FindUser(user_id);
+  if (user == nullptr) return false;
+  user->messages = std::move(messages);
+  return true;
+}
+
 void UserCentreFamily::SetCommunityNews(std::vector<CommunityNews> news) {
   std::lock_guard lock(lock_);
   news_ = std::move(news);

@@ -53,6 +53,9 @@ class UserCentreFamily : public ServiceFamily {
   // Adds the user, or replaces the one with the same id.
   void AddUser(const UserCentreUser& user);
   std::optional<UserCentreUser> User(const std::string& user_id) const;
+  std::vector<UserCentreUser> Users() const;
+  // Replaces the messages of the user of that id; false when there is no such user.
+  bool SetMessages(const std::string& user_id, std::vector<UserCentreMessage> messages);
   void SetCommunityNews(std::vector<CommunityNews> news);
 
  private:
