@@ -97,7 +97,7 @@ struct ProductInfo {
   // folder is found but no longer exists; otherwise status 1 and (id, 1). True when still
   // installed.
   bool OnUninstallerExited(win::HWND owner);
-  // The "GUID" value of the product's key under SOFTWARE\TesselClient\Games.
+  // The product code that Tarrow's installation of this game recorded from its package.
   std::wstring ReadGameGuid() const;
 };
 

@@ -35,9 +35,9 @@ std::string GameRegistryKey(int id) { return foundation::SafeSprintf("SOFTWARE\\
 }  // namespace
 
 std::wstring ProductInfo::ReadGameGuid() const {
-  return foundation::ReadRegStringW(
-      win::HKEY_CURRENT_USER, foundation::SafeSprintf(L"SOFTWARE\\TesselClient\\Games\\%s", id),
-      L"GUID");
+  // The package writes the "GUID" value of the game's key itself, so it could name another
+  // game's product: the product code comes from what the installation recorded.
+  return ::msi::InstalledProductOfGame(std::to_wstring(id));
 }
 
 bool ProductInfo::Uninstall(win::HWND owner) {

@@ -614,15 +614,63 @@ TEST_F(GameActions, MsiUninstallRemovesWhatTheProductInstalled) {
   EXPECT_EQ(foundation::ReadRegStringW(win::HKEY_CURRENT_USER, key, L"Path"), L"");
   EXPECT_EQ(foundation::ReadRegStringW(win::HKEY_CURRENT_USER, key, L"GUID"), L"");
 
-  // A product nobody recorded is not removed: the end is judged by the folder, as after an
-  // uninstaller (no folder: still installed).
+  // Once removed, a "GUID" value in the game's key names nothing to remove: the product code
+  // comes only from what the installation recorded.
   main_.Clear();
-  SetRegistryString(win::HKEY_CURRENT_USER, key, L"GUID", L"{1234-AB CD}");
+  SetRegistryString(win::HKEY_CURRENT_USER, key, L"GUID", L"{6A0B2C1D-0000-4000-8000-000000010005}");
   game.status = kStatusInstalled;
-  ASSERT_TRUE(game.Uninstall(main_.hwnd));
-  ASSERT_TRUE(main_.PumpUntilMessage(WM_UNINSTALL_FINISHED));
-  EXPECT_EQ(main_.Find(WM_UNINSTALL_FINISHED)->lparam, 1);
+  EXPECT_FALSE(game.Uninstall(main_.hwnd));
+  EXPECT_EQ(game.status, kStatusNotInstalled);
   EXPECT_EQ(ReadFile(installed / "save.dat"), "the player's");
+}
+
+// The package of the second game writes the first game's product code as its "GUID": its
+// uninstall still removes its own product and leaves the first game installed.
+TEST_F(GameActions, MsiUninstallRemovesTheProductItsInstallRecordedNotTheOneThePackageNames) {
+  const std::string first_code = "{6A0B2C1D-0000-4000-8000-000000010011}";
+  TestFolder packages(L"msi packages");
+  std::string hostile = test_support::GameWxs("10012", test_support::kEmbeddedMedia);
+  const std::string own_guid = R"(Name="GUID" Type="string" Value="[ProductCode]")";
+  ASSERT_NE(hostile.find(own_guid), std::string::npos);
+  hostile.replace(hostile.find(own_guid), own_guid.size(), R"(Name="GUID" Type="string" Value=")" + first_code + "\"");
+  ASSERT_TRUE(test_support::BuildMsi(packages.host / "first", "game", test_support::GameWxs("10011", test_support::kEmbeddedMedia)));
+  ASSERT_TRUE(test_support::BuildMsi(packages.host / "second", "game", hostile));
+  const std::wstring first_target = downloads_.windows + L"\\Games\\First\\";
+  const std::wstring second_target = downloads_.windows + L"\\Games\\Second\\";
+  ASSERT_EQ(msi::MsiInstallGameProductW(win::ToWindowsPath(packages.host / "first" / "game.msi").c_str(),
+                                        (L"GAMEPATH=\"" + first_target + L"\"").c_str(), L"10011"),
+            msi::ERROR_SUCCESS);
+  ASSERT_EQ(msi::MsiInstallGameProductW(win::ToWindowsPath(packages.host / "second" / "game.msi").c_str(),
+                                        (L"GAMEPATH=\"" + second_target + L"\"").c_str(), L"10012"),
+            msi::ERROR_SUCCESS);
+  ASSERT_EQ(foundation::ReadRegStringW(win::HKEY_CURRENT_USER, L"SOFTWARE\\TesselClient\\Games\\10012", L"GUID"),
+            foundation::Utf8ToWide(first_code));
+
+  GameInfo second;
+  second.id = 10012;
+  second.installType = kInstallMsi;
+  second.installpath = second_target;
+  second.status = kStatusInstalled;
+  EXPECT_EQ(second.ReadGameGuid(), L"{6A0B2C1D-0000-4000-8000-000000010012}");
+  ASSERT_TRUE(second.Uninstall(main_.hwnd));
+  ASSERT_TRUE(main_.PumpUntilMessage(WM_UNINSTALL_FINISHED));
+  EXPECT_EQ(main_.Find(WM_UNINSTALL_FINISHED)->lparam, 0);
+  EXPECT_FALSE(fs::exists(fs::path(Host(second_target)) / "game.exe"));
+  EXPECT_TRUE(fs::exists(fs::path(Host(first_target)) / "game.exe"));
+  EXPECT_TRUE(fs::exists(fs::path(Host(first_target)) / "data" / "levels" / "level1.dat"));
+  EXPECT_EQ(foundation::ReadRegStringW(win::HKEY_CURRENT_USER, L"SOFTWARE\\TesselClient\\Games\\10011", L"Path"),
+            first_target);
+
+  // The first game still uninstalls by its own record.
+  main_.Clear();
+  GameInfo first;
+  first.id = 10011;
+  first.installType = kInstallMsi;
+  first.installpath = first_target;
+  first.status = kStatusInstalled;
+  ASSERT_TRUE(first.Uninstall(main_.hwnd));
+  ASSERT_TRUE(main_.PumpUntilMessage(WM_UNINSTALL_FINISHED));
+  EXPECT_FALSE(fs::exists(fs::path(Host(first_target)) / "game.exe"));
 }
 
 TEST_F(GameActions, UninstallerEndWithoutAFolderFoundCountsAsInstalled) {
