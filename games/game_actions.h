@@ -2,13 +2,15 @@
 // ended (on the process's waiting thread), and the game-page request to the main window.
 #pragma once
 
+#include <optional>
+
 #include "games/product_info.h"
 #include "platform/win/window_types.h"
 
 namespace games {
 
-// product->OnInstallerExited(owner).
-void InstallerExitCallback(ProductInfo* product, win::HWND owner);
+// product->OnInstallerExited(owner, exit_code).
+void InstallerExitCallback(ProductInfo* product, win::HWND owner, std::optional<int> exit_code = std::nullopt);
 // Status 1 and WM_GAME_EXITED (id, 0) to owner.
 void GameExitCallback(GameInfo* game, win::HWND owner);
 // Waits 500 ms, then product->OnUninstallerExited(owner).

@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,8 +85,10 @@ struct ProductInfo {
   // line and WM_INSTALLER_NOT_STARTED (id, Windows error) posted to owner.
   bool Install(const std::wstring& download_folder, win::HWND owner);
   // After the installer: status 1 when the install folder is found, else 0; sends
-  // WM_INSTALL_FINISHED (id, 1 or 0). True when installed.
-  bool OnInstallerExited(win::HWND owner);
+  // WM_INSTALL_FINISHED (id, 1 or 0). True when installed. Not installed and an exit code
+  // other than 0: a log line with it; from Caskel or Tarrow (which end with 0 whenever they
+  // got to work) WM_INSTALLER_NOT_STARTED (id, exit code) is posted to owner as well.
+  bool OnInstallerExited(win::HWND owner, std::optional<int> exit_code = std::nullopt);
 
   // By installType: own uninstaller, RAR files, MSI product. Status 0; true when an
   // uninstaller was started (RAR: never).

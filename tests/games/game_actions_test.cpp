@@ -198,6 +198,43 @@ TEST_F(GameActions, InstallerExitReportsWhetherTheGameIsInstalled) {
   }
 }
 
+// Caskel and Tarrow end with a code other than 0 only when they could not work at all (no
+// window): the person is told besides the log line. An own setup's code is only logged.
+TEST_F(GameActions, AnInstallerThatCouldNotWorkIsReported) {
+  const struct {
+    int install_type;
+    int exit_code;
+    bool told;
+  } cases[] = {
+      {kInstallRar, 2, true}, {kInstallMsi, 2, true}, {kInstallOwnSetup, 3, false}, {kInstallRar, 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.install_type) + " " + std::to_string(c.exit_code));
+    main_.Clear();
+    GameInfo game = PackagedGame(c.install_type, downloads_);
+    test_support::LogCapture log;
+    EXPECT_FALSE(game.OnInstallerExited(main_.hwnd, c.exit_code));
+    ASSERT_TRUE(main_.PumpUntilMessage(WM_INSTALL_FINISHED));
+    EXPECT_EQ(main_.Find(WM_INSTALL_FINISHED)->lparam, 0);
+    if (c.told) {
+      ASSERT_TRUE(main_.PumpUntilMessage(WM_INSTALLER_NOT_STARTED));
+      EXPECT_EQ(main_.Find(WM_INSTALLER_NOT_STARTED)->wparam, 10001u);
+      EXPECT_EQ(main_.Find(WM_INSTALLER_NOT_STARTED)->lparam, c.exit_code);
+    }
+    EXPECT_EQ(main_.Find(WM_INSTALLER_NOT_STARTED).has_value(), c.told);
+    EXPECT_EQ(log.Count("installer of product 10001 failed with exit code " + std::to_string(c.exit_code)),
+              c.exit_code != 0 ? 1 : 0)
+        << log.Text();
+  }
+  // The exit code comes through from the real process.
+  main_.Clear();
+  GameInfo game = PackagedGame(kInstallOwnSetup, downloads_);
+  WriteScript(downloads_.host / "Foo Bar" / "setup file.rar", "exit 5\n");
+  test_support::LogCapture log;
+  ASSERT_TRUE(game.Install(downloads_.windows + L"\\", main_.hwnd));
+  ASSERT_TRUE(main_.PumpUntilMessage(WM_INSTALL_FINISHED));
+  EXPECT_EQ(log.Count("installer of product 10001 failed with exit code 5"), 1) << log.Text();
+}
+
 TEST_F(GameActions, UnsafeOrMissingPackagesStartNothing) {
   WriteProgramFolderRecorder("Caskel");
   struct Case {
