@@ -13,8 +13,8 @@ namespace games {
 void InstallerExitCallback(ProductInfo* product, win::HWND owner, std::optional<int> exit_code = std::nullopt);
 // Status 1 and WM_GAME_EXITED (id, 0) to owner.
 void GameExitCallback(GameInfo* game, win::HWND owner);
-// Waits 500 ms, then product->OnUninstallerExited(owner).
-void UninstallerExitCallback(ProductInfo* product, win::HWND owner);
+// Waits 500 ms, then product->OnUninstallerExited(owner, exit_code).
+void UninstallerExitCallback(ProductInfo* product, win::HWND owner, std::optional<int> exit_code = std::nullopt);
 
 // Sends WM_OPEN_GAME_PAGE with a pointer to a std::string copy of a non-empty address.
 void SendGamePageRequest(win::HWND window, const char* address);

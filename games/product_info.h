@@ -98,8 +98,9 @@ struct ProductInfo {
   bool UninstallMsiPackage(win::HWND owner);
   // After the uninstaller: status 0 and WM_UNINSTALL_FINISHED (id, 0) when the install
   // folder is found but no longer exists; otherwise status 1 and (id, 1). True when still
-  // installed.
-  bool OnUninstallerExited(win::HWND owner);
+  // installed. Logs the outcome: the uninstaller's exit code (a failure when not 0) and what is
+  // left of the folder.
+  bool OnUninstallerExited(win::HWND owner, std::optional<int> exit_code = std::nullopt);
   // The product code that Tarrow's installation of this game recorded from its package.
   std::wstring ReadGameGuid() const;
 };

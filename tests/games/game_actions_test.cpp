@@ -599,6 +599,45 @@ TEST_F(SetupUninstall, QuotedUninstallStringRunsAndTheEndIsReported) {
   EXPECT_EQ(game.status, kStatusInstalled);
 }
 
+// The log tells how an uninstall ended: the uninstaller's exit code, a failure when it is not
+// 0, and what is left of the game folder.
+TEST_F(SetupUninstall, TheOutcomeIsLoggedWithTheExitCodeAndWhatIsLeft) {
+  const struct {
+    const char* script;
+    int lparam;
+    const char* line;
+  } cases[] = {
+      {"rm -r \"$PWD\"\nexit 0\n", 0, "INFO: uninstall ended: game 10004: the uninstaller ended with exit code 0; folder "},
+      {"exit 3\n", 1, "ERROR: uninstall failed: game 10004: the uninstaller ended with exit code 3; folder "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    main_.Clear();
+    fs::create_directories(install_.host);
+    test_support::WriteFile(install_.host / "game.exe", "game");
+    WriteScript(tools_.host / "unins 000.exe", c.script);
+    SetRegistryString(win::HKEY_LOCAL_MACHINE, kUninstallKey, L"UninstallString", tools_.windows + L"\\unins 000.exe");
+    SetRegistryString(win::HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation", install_.windows);
+    GameInfo game;
+    game.id = 10004;
+    game.locationSearchType = 1;
+    game.searchString = L"{ZORK}";
+    game.installpath = install_.windows + L"\\";
+    game.status = kStatusInstalled;
+    test_support::LogCapture log;
+    ASSERT_TRUE(game.Uninstall(main_.hwnd));
+    ASSERT_TRUE(main_.PumpUntilMessage(WM_UNINSTALL_FINISHED));
+    EXPECT_EQ(main_.Find(WM_UNINSTALL_FINISHED)->lparam, c.lparam);
+    const std::vector<std::string> lines = log.LinesWith("game 10004: the uninstaller ended");
+    ASSERT_EQ(lines.size(), 1u) << log.Text();
+    EXPECT_EQ(lines[0].rfind(c.line, 0), 0u) << lines[0];
+    const std::string folder = foundation::WideToUtf8(install_.windows) + "\\";
+    EXPECT_NE(lines[0].find(c.lparam == 0 ? folder + " removed" : folder + " still there with 1 entries"),
+              std::string::npos)
+        << lines[0];
+  }
+}
+
 TEST_F(SetupUninstall, MissingOwnUninstallerStartsNothing) {
   GameInfo game;
   game.locationSearchType = 0;
