@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/file_helpers.h"
+#include "foundation/game_launchers.h"
 #include "foundation/program_paths.h"
 #include "foundation/relative_path_check.h"
 #include "foundation/run_process.h"
@@ -136,6 +137,7 @@ bool ProductInfo::OnInstallerExited(win::HWND owner, std::optional<int> exit_cod
     installpath = folder;
     status = installed ? kStatusInstalled : kStatusNotInstalled;
   }
+  if (installed) foundation::PutGameLaunchers(self.id, self.gameName, self.icon.filePath);
   const bool failed = !installed && exit_code && *exit_code != 0;
   if (failed)
     LOG(ERROR) << "installer of product " << self.id << " failed with exit code " << *exit_code

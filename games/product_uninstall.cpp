@@ -10,6 +10,7 @@
 
 #include "foundation/detached_thread.h"
 #include "foundation/file_helpers.h"
+#include "foundation/game_launchers.h"
 #include "foundation/install_marker.h"
 #include "foundation/program_paths.h"
 #include "foundation/registry_helpers.h"
@@ -133,6 +134,7 @@ void ProductInfo::UninstallRarPackage() {
     if (!CarryOutRemoval(plan, recorded))
       LOG(WARNING) << "uninstall: game " << id << ": not everything could be removed";
     LOG(INFO) << "uninstall ended: game " << id << ": " << FolderOutcome(installpath);
+    foundation::RemoveGameLaunchers(id);
     installpath.clear();
   } else {
     LOG(ERROR) << "uninstall failed: game " << id << ": it has no installer record to remove";
@@ -168,6 +170,7 @@ bool ProductInfo::UninstallMsiPackage(win::HWND owner) {
     }
     LOG(INFO) << "uninstall ended: game " << game_id << ": product " << foundation::WideToUtf8(guid) << " removed; "
               << FolderOutcome(folder);
+    foundation::RemoveGameLaunchers(game_id);
     win::SendMessageW(owner, WM_UNINSTALL_FINISHED, static_cast<win::WPARAM>(game_id), 0);
   });
   return true;
@@ -190,6 +193,9 @@ bool ProductInfo::OnUninstallerExited(win::HWND owner, std::optional<int> exit_c
     LOG(ERROR) << "uninstall failed: game " << self.id << ": the uninstaller ended with " << exit << "; " << left;
   else
     LOG(INFO) << "uninstall ended: game " << self.id << ": the uninstaller ended with " << exit << "; " << left;
+  // The launchers go with the folder they start the game from.
+  if (const std::wstring known = folder.empty() ? self.installpath : folder; !known.empty() && !win::IsExistingFolder(known))
+    foundation::RemoveGameLaunchers(self.id);
   {
     auto lock = LockRecords();
     installpath = folder;

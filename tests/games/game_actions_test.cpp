@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/game_launchers.h"
 #include "foundation/program_paths.h"
 #include "foundation/registry_helpers.h"
 #include "foundation/setting_store.h"
@@ -195,6 +196,12 @@ TEST_F(GameActions, InstallerExitReportsWhetherTheGameIsInstalled) {
     EXPECT_EQ(finished->lparam, installed ? 1 : 0);
     EXPECT_EQ(game.status, installed ? kStatusInstalled : kStatusNotInstalled);
     EXPECT_EQ(game.installpath, installed ? L"C:\\Foo\\" : L"");
+    // An installed game gets its launcher where the Linux desktop shows it.
+    const fs::path launcher = fs::path(std::getenv("XDG_DATA_HOME")) / "applications" / "parvolo-game-10001.desktop";
+    EXPECT_EQ(fs::exists(launcher), installed);
+    if (installed) {
+      EXPECT_NE(ReadFile(launcher).find("tesselclient://rungame/?id=10001"), std::string::npos);
+    }
   }
 }
 
@@ -624,10 +631,14 @@ TEST_F(SetupUninstall, TheOutcomeIsLoggedWithTheExitCodeAndWhatIsLeft) {
     game.searchString = L"{ZORK}";
     game.installpath = install_.windows + L"\\";
     game.status = kStatusInstalled;
+    ASSERT_TRUE(foundation::PutGameLaunchers(10004, L"Zork Four", L""));
+    const fs::path launcher = fs::path(std::getenv("XDG_DATA_HOME")) / "applications" / "parvolo-game-10004.desktop";
     test_support::LogCapture log;
     ASSERT_TRUE(game.Uninstall(main_.hwnd));
     ASSERT_TRUE(main_.PumpUntilMessage(WM_UNINSTALL_FINISHED));
     EXPECT_EQ(main_.Find(WM_UNINSTALL_FINISHED)->lparam, c.lparam);
+    // The launcher goes with the folder.
+    EXPECT_EQ(fs::exists(launcher), c.lparam == 1);
     const std::vector<std::string> lines = log.LinesWith("game 10004: the uninstaller ended");
     ASSERT_EQ(lines.size(), 1u) << log.Text();
     EXPECT_EQ(lines[0].rfind(c.line, 0), 0u) << lines[0];
