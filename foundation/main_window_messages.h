@@ -105,7 +105,7 @@ inline constexpr win::UINT WM_USER_DATA_LOADED = 34881;  // 0x8841
 // window applies the answers that came.
 inline constexpr win::UINT WM_WINDOW_REQUESTS_DONE = 34882;  // 0x8842
 // A package's installer could not be started (posted): wParam the product id, lParam the
-// Windows error of the start.
+// Windows error of the start, or the exit code of Caskel or Tarrow when it could not work.
 inline constexpr win::UINT WM_INSTALLER_NOT_STARTED = 34883;  // 0x8843
 // A download asked for did not start for another cause (posted): wParam the product id,
 // lParam the product type in the high 16 bits and the AddDownload result in the low ones.

@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,8 +85,10 @@ struct ProductInfo {
   // line and WM_INSTALLER_NOT_STARTED (id, Windows error) posted to owner.
   bool Install(const std::wstring& download_folder, win::HWND owner);
   // After the installer: status 1 when the install folder is found, else 0; sends
-  // WM_INSTALL_FINISHED (id, 1 or 0). True when installed.
-  bool OnInstallerExited(win::HWND owner);
+  // WM_INSTALL_FINISHED (id, 1 or 0). True when installed. Not installed and an exit code
+  // other than 0: a log line with it; from Caskel or Tarrow (which end with 0 whenever they
+  // got to work) WM_INSTALLER_NOT_STARTED (id, exit code) is posted to owner as well.
+  bool OnInstallerExited(win::HWND owner, std::optional<int> exit_code = std::nullopt);
 
   // By installType: own uninstaller, RAR files, MSI product. Status 0; true when an
   // uninstaller was started (RAR: never).
@@ -95,9 +98,10 @@ struct ProductInfo {
   bool UninstallMsiPackage(win::HWND owner);
   // After the uninstaller: status 0 and WM_UNINSTALL_FINISHED (id, 0) when the install
   // folder is found but no longer exists; otherwise status 1 and (id, 1). True when still
-  // installed.
-  bool OnUninstallerExited(win::HWND owner);
-  // The "GUID" value of the product's key under SOFTWARE\TesselClient\Games.
+  // installed. Logs the outcome: the uninstaller's exit code (a failure when not 0) and what is
+  // left of the folder.
+  bool OnUninstallerExited(win::HWND owner, std::optional<int> exit_code = std::nullopt);
+  // The product code that Tarrow's installation of this game recorded from its package.
   std::wstring ReadGameGuid() const;
 };
 

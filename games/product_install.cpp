@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/file_helpers.h"
+#include "foundation/game_launchers.h"
 #include "foundation/program_paths.h"
 #include "foundation/relative_path_check.h"
 #include "foundation/run_process.h"
@@ -105,9 +106,9 @@ bool ProductInfo::Install(const std::wstring& download_folder, win::HWND owner) 
     LOG(WARNING) << "installer of product " << id << ": its start could not be marked in "
                  << foundation::WideToUtf8(InstallMarkOf(task_key));
   int error = 0;
-  if (!foundation::RunProcessAsync(command->program, command->parameters, working_folder,
-                                   command->elevate,
-                                   [this, owner] { InstallerExitCallback(this, owner); }, &error)) {
+  if (!foundation::RunProcessAsyncWithExitCode(
+          command->program, command->parameters, working_folder, command->elevate,
+          [this, owner](std::optional<int> exit_code) { InstallerExitCallback(this, owner, exit_code); }, &error)) {
     // The package is there (the result stays true: it is not fetched again); the person is
     // told by the owner, once the message queue gets there.
     status = kStatusNotInstalled;
@@ -121,7 +122,7 @@ bool ProductInfo::Install(const std::wstring& download_folder, win::HWND owner) 
   return true;
 }
 
-bool ProductInfo::OnInstallerExited(win::HWND owner) {
+bool ProductInfo::OnInstallerExited(win::HWND owner, std::optional<int> exit_code) {
   // The folder is looked up on a copy; the result is written under the record lock.
   ProductInfo self;
   {
@@ -136,12 +137,22 @@ bool ProductInfo::OnInstallerExited(win::HWND owner) {
     installpath = folder;
     status = installed ? kStatusInstalled : kStatusNotInstalled;
   }
+  if (installed) foundation::PutGameLaunchers(self.id, self.gameName, self.icon.filePath);
+  const bool failed = !installed && exit_code && *exit_code != 0;
+  if (failed)
+    LOG(ERROR) << "installer of product " << self.id << " failed with exit code " << *exit_code
+               << ": the game is not installed";
   win::SendMessageW(owner, WM_INSTALL_FINISHED, static_cast<win::WPARAM>(self.id), installed ? 1 : 0);
+  // Caskel and Tarrow show their own failures and end with 0: another code means they could
+  // not work at all (no window), and only the main window can tell the person.
+  if (failed && (self.installType == kInstallRar || self.installType == kInstallMsi) && owner != nullptr)
+    win::PostMessageW(owner, WM_INSTALLER_NOT_STARTED, static_cast<win::WPARAM>(self.id),
+                      static_cast<win::LPARAM>(*exit_code));
   return installed;
 }
 
-void InstallerExitCallback(ProductInfo* product, win::HWND owner) {
-  product->OnInstallerExited(owner);
+void InstallerExitCallback(ProductInfo* product, win::HWND owner, std::optional<int> exit_code) {
+  product->OnInstallerExited(owner, exit_code);
 }
 
 }  // namespace games

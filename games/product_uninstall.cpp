@@ -3,12 +3,14 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
 
 #include "foundation/detached_thread.h"
 #include "foundation/file_helpers.h"
+#include "foundation/game_launchers.h"
 #include "foundation/install_marker.h"
 #include "foundation/program_paths.h"
 #include "foundation/registry_helpers.h"
@@ -32,12 +34,29 @@ namespace {
 
 std::string GameRegistryKey(int id) { return foundation::SafeSprintf("SOFTWARE\\TesselClient\\Games\\%s", id); }
 
+// What is left of a game folder after its uninstaller, for the log: "removed" or how many
+// entries it still holds (counted up to a bound).
+std::string FolderOutcome(const std::wstring& folder) {
+  if (folder.empty()) return "no install folder known";
+  const std::string shown = foundation::WideToUtf8(folder);
+  const std::optional<std::filesystem::path> host = win::ToHostPath(folder);
+  std::error_code error;
+  if (!host || !std::filesystem::exists(*host, error)) return "folder " + shown + " removed";
+  constexpr int kCountedEntries = 1000;
+  int entries = 0;
+  for (std::filesystem::recursive_directory_iterator it(*host, error), end; !error && it != end && entries < kCountedEntries;
+       it.increment(error))
+    ++entries;
+  return "folder " + shown + " still there with " + (entries >= kCountedEntries ? "at least " : "") +
+         std::to_string(entries) + " entries";
+}
+
 }  // namespace
 
 std::wstring ProductInfo::ReadGameGuid() const {
-  return foundation::ReadRegStringW(
-      win::HKEY_CURRENT_USER, foundation::SafeSprintf(L"SOFTWARE\\TesselClient\\Games\\%s", id),
-      L"GUID");
+  // The package writes the "GUID" value of the game's key itself, so it could name another
+  // game's product: the product code comes from what the installation recorded.
+  return ::msi::InstalledProductOfGame(std::to_wstring(id));
 }
 
 bool ProductInfo::Uninstall(win::HWND owner) {
@@ -78,9 +97,19 @@ bool ProductInfo::UninstallWithSetup(win::HWND owner) {
     program = command;
   }
   status = kStatusNotInstalled;
-  if (program.empty()) return false;
-  return foundation::RunProcessAsync(program, parameters, installpath, false,
-                                     [this, owner] { UninstallerExitCallback(this, owner); });
+  if (program.empty()) {
+    LOG(ERROR) << "uninstall failed: game " << id << ": no uninstaller found";
+    return false;
+  }
+  int error = 0;
+  if (!foundation::RunProcessAsyncWithExitCode(
+          program, parameters, installpath, false,
+          [this, owner](std::optional<int> exit_code) { UninstallerExitCallback(this, owner, exit_code); }, &error)) {
+    LOG(ERROR) << "uninstall failed: game " << id << ": the uninstaller " << foundation::WideToUtf8(program)
+               << " did not start (Windows error " << error << ")";
+    return false;
+  }
+  return true;
 }
 
 void ProductInfo::UninstallRarPackage() {
@@ -104,7 +133,11 @@ void ProductInfo::UninstallRarPackage() {
                                                                 : "nothing recorded to remove");
     if (!CarryOutRemoval(plan, recorded))
       LOG(WARNING) << "uninstall: game " << id << ": not everything could be removed";
+    LOG(INFO) << "uninstall ended: game " << id << ": " << FolderOutcome(installpath);
+    foundation::RemoveGameLaunchers(id);
     installpath.clear();
+  } else {
+    LOG(ERROR) << "uninstall failed: game " << id << ": it has no installer record to remove";
   }
   status = kStatusNotInstalled;
 }
@@ -113,7 +146,10 @@ bool ProductInfo::UninstallMsiPackage(win::HWND owner) {
   auto lock = LockRecords();
   const std::wstring guid = ReadGameGuid();
   status = kStatusNotInstalled;
-  if (guid.empty()) return false;
+  if (guid.empty()) {
+    LOG(ERROR) << "uninstall failed: game " << id << ": no installed product is recorded for it";
+    return false;
+  }
   // The installer layer removes what the product's installation recorded (disk work: on a
   // thread of its own).
   foundation::StartDetached("MSI product removal", [this, owner, guid, game_id = id] {
@@ -125,17 +161,22 @@ bool ProductInfo::UninstallMsiPackage(win::HWND owner) {
       UninstallerExitCallback(this, owner);
       return;
     }
+    std::wstring folder;
     {
       auto record_lock = LockRecords();
+      folder = installpath;
       installpath.clear();
       status = kStatusNotInstalled;
     }
+    LOG(INFO) << "uninstall ended: game " << game_id << ": product " << foundation::WideToUtf8(guid) << " removed; "
+              << FolderOutcome(folder);
+    foundation::RemoveGameLaunchers(game_id);
     win::SendMessageW(owner, WM_UNINSTALL_FINISHED, static_cast<win::WPARAM>(game_id), 0);
   });
   return true;
 }
 
-bool ProductInfo::OnUninstallerExited(win::HWND owner) {
+bool ProductInfo::OnUninstallerExited(win::HWND owner, std::optional<int> exit_code) {
   // The folder is looked up on a copy; the result is written under the record lock.
   ProductInfo self;
   {
@@ -144,6 +185,17 @@ bool ProductInfo::OnUninstallerExited(win::HWND owner) {
   }
   const std::wstring folder = self.InstallFolder();
   const bool removed = !folder.empty() && !win::IsExistingFolder(folder);
+  // The outcome for the log: the uninstaller's exit and what is left of the folder it had.
+  const std::string exit = exit_code ? "exit code " + std::to_string(*exit_code) : "no exit code";
+  const std::string left = FolderOutcome(folder.empty() ? self.installpath : folder) +
+                           (folder.empty() ? " (its location names no folder any more)" : "");
+  if (exit_code && *exit_code != 0)
+    LOG(ERROR) << "uninstall failed: game " << self.id << ": the uninstaller ended with " << exit << "; " << left;
+  else
+    LOG(INFO) << "uninstall ended: game " << self.id << ": the uninstaller ended with " << exit << "; " << left;
+  // The launchers go with the folder they start the game from.
+  if (const std::wstring known = folder.empty() ? self.installpath : folder; !known.empty() && !win::IsExistingFolder(known))
+    foundation::RemoveGameLaunchers(self.id);
   {
     auto lock = LockRecords();
     installpath = folder;
@@ -153,9 +205,9 @@ bool ProductInfo::OnUninstallerExited(win::HWND owner) {
   return !removed;
 }
 
-void UninstallerExitCallback(ProductInfo* product, win::HWND owner) {
+void UninstallerExitCallback(ProductInfo* product, win::HWND owner, std::optional<int> exit_code) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  product->OnUninstallerExited(owner);
+  product->OnUninstallerExited(owner, exit_code);
 }
 
 }  // namespace games

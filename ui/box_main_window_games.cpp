@@ -7,6 +7,7 @@
 
 #include "foundation/main_window_messages.h"
 #include "foundation/file_helpers.h"
+#include "foundation/game_launchers.h"
 #include "foundation/program_paths.h"
 #include "foundation/safe_sprintf.h"
 #include "foundation/text_conversions.h"
@@ -226,6 +227,8 @@ bool CBoxMainWindow::CreateGameShortcut(int id) {
                             foundation::WideToUtf8(icon) + "\n";
   const bool saved = foundation::WriteStringToFile(foundation::WideToAnsi(link), entry);
   if (!saved) LOG(WARNING) << "shortcut: the link of game " << id << " could not be written";
+  // And what the Linux desktop shows.
+  foundation::PutGameLaunchers(id, name, icon);
   return saved;
 }
 

@@ -1,11 +1,23 @@
 #include "installers/common/installer_window.h"
 
+#include <glog/logging.h>
+
+#include "foundation/app_folders.h"
+#include "foundation/program_paths.h"
+#include "foundation/skins.h"
 #include "foundation/text_conversions.h"
 #include "installers/common/installer_messages.h"
+#include "platform/ui/paint_manager.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/window_manager.h"
 
 namespace installers {
+
+void UseUnpackedSkins() {
+  if (foundation::UnpackSkins(foundation::GetProgramFolderW()) == 0)
+    LOG(WARNING) << "no skin archive could be unpacked from " << foundation::GetProgramFolderA();
+  ui::PaintManager::SetResourcePath(foundation::GetCacheFolder() + L"skin\\");
+}
 
 void InstallerWindow::SetArguments(const std::vector<std::string>& arguments) {
   for (std::size_t i = 0; i < arguments.size() && i < kArgumentSlots; ++i) slots_[i] = arguments[i];

@@ -15,6 +15,12 @@ inline constexpr std::size_t kArgumentSlots = 10;
 // CreateWindow's style and extended style for the installer window.
 inline constexpr ui::DWORD kInstallerWindowStyle = 0x96000000;  // popup, visible, clip
 inline constexpr ui::DWORD kInstallerWindowExStyle = 0x80;     // tool window
+// The exit code of an installer program that could not make its window: nothing installed.
+inline constexpr int kExitNoWindow = 2;
+
+// Unpacks the skin archives beside the program into the cache folder, as the main program
+// does at its start (a cleared cache is filled again), and reads the skins from there.
+void UseUnpackedSkins();
 
 class InstallerWindow : public ui::WindowImplBase {
  public:

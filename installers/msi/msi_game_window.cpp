@@ -80,14 +80,14 @@ int RunTarrow(std::vector<std::string> arguments) {
       win::PostMessageW(window.GetHWND(), win::WM_CLOSE, 0, 0);
     });
   }
-  ui::PaintManager::SetResourcePath(foundation::GetCacheFolder() + L"skin\\");
+  UseUnpackedSkins();
   auto* window = new UnRarGameWindow();
   window->SetArguments(arguments);
   if (window->Create(nullptr, L"", kInstallerWindowStyle, kInstallerWindowExStyle) == nullptr) {
-    LOG(ERROR) << "Tarrow: cannot create its window (is the skin Caskel\\Caskel.xml under "
+    LOG(ERROR) << "Tarrow: cannot create its window, nothing installed (is the skin Caskel\\Caskel.xml under "
                << foundation::WideToUtf8(ui::PaintManager::GetResourcePath()) << "?)";
     delete window;
-    return 0;
+    return kExitNoWindow;
   }
   RunInstallerWindow(window);
   return 0;

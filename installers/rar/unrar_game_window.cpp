@@ -124,15 +124,15 @@ int RunCaskel(const std::vector<std::string>& arguments) {
   std::uint64_t free_bytes = 0;
   if (!foundation::GetDriveFreeBytes(drive, free_bytes))
     LOG(WARNING) << "Caskel: cannot tell the free space of " << foundation::WideToUtf8(drive);
-  ui::PaintManager::SetResourcePath(foundation::GetCacheFolder() + L"skin\\");
+  UseUnpackedSkins();
   auto* window = new UnRarGameWindow();
   window->SetFreeGiB(free_bytes >> 30);
   window->SetArguments(arguments);
   if (window->Create(nullptr, L"", kInstallerWindowStyle, kInstallerWindowExStyle) == nullptr) {
-    LOG(ERROR) << "Caskel: cannot create its window (is the skin Caskel\\Caskel.xml under "
+    LOG(ERROR) << "Caskel: cannot create its window, nothing installed (is the skin Caskel\\Caskel.xml under "
                << foundation::WideToUtf8(ui::PaintManager::GetResourcePath()) << "?)";
     delete window;
-    return 0;
+    return kExitNoWindow;
   }
   RunInstallerWindow(window);
   return 0;

@@ -91,13 +91,30 @@ bool StartsWith(const std::vector<std::wstring>& parts, const std::vector<std::w
   return parts.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), parts.begin());
 }
 
+// Keys below HKEY_CURRENT_USER\Software that no package names as its maker's: the system's,
+// the registry's own views and the client's.
+bool IsReservedVendorKey(const std::wstring& manufacturer, const std::wstring& product_name) {
+  const std::wstring vendor = win::FoldCase(manufacturer);
+  for (const wchar_t* reserved : {L"Microsoft", L"Classes", L"Policies", L"Wow6432Node", L"TesselClient"})
+    if (vendor == win::FoldCase(reserved)) return true;
+  return vendor == win::FoldCase(L"Brenta") && win::FoldCase(product_name) == win::FoldCase(L"Parvolo");
+}
+
+// A name that stands as one key component as it is.
+bool IsPlainKeyName(const std::wstring& name) {
+  return IsPlainName(name) && !HasControlCharacter(name) && name.find_first_not_of(L" .") != std::wstring::npos;
+}
+
 }  // namespace
 
-std::vector<std::wstring> OwnRegistryKeys(const std::wstring& game_id, const std::wstring& product_code) {
+std::vector<std::wstring> OwnRegistryKeys(const std::wstring& game_id, const std::wstring& product_code,
+                                          const std::wstring& manufacturer, const std::wstring& product_name) {
   std::vector<std::wstring> keys;
   if (IsPlainName(game_id)) keys.push_back(L"SOFTWARE\\TesselClient\\Games\\" + game_id);
   if (IsPlainName(product_code))
     keys.push_back(L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + product_code);
+  if (IsPlainKeyName(manufacturer) && IsPlainKeyName(product_name) && !IsReservedVendorKey(manufacturer, product_name))
+    keys.push_back(L"Software\\" + manufacturer + L"\\" + product_name);
   return keys;
 }
 
@@ -161,6 +178,9 @@ std::optional<InstallPlan> PlanInstall(const TableRows& tables,
   std::map<std::string, std::wstring> properties;
   if (auto rows = tables.Rows("Property", {"Property", "Value"}))
     for (const Row& row : *rows) properties[row[0]] = Wide(row[1]);
+  // The product's own settings key is named by the package's own properties.
+  const std::wstring manufacturer = properties["Manufacturer"];
+  const std::wstring product_name = properties["ProductName"];
   for (const auto& [name, value] : given) properties[name] = value;
   plan.product_name = properties["ProductName"];
   plan.product_code = properties["ProductCode"];
@@ -292,7 +312,8 @@ std::optional<InstallPlan> PlanInstall(const TableRows& tables,
     return out;
   };
 
-  const std::vector<std::wstring> own_keys = OwnRegistryKeys(game_id, properties["ProductCode"]);
+  const std::vector<std::wstring> own_keys =
+      OwnRegistryKeys(game_id, properties["ProductCode"], manufacturer, product_name);
   if (auto rows = tables.Rows("Registry", {"Root", "Key", "Name", "Value"})) {
     for (const Row& row : *rows) {
       PlannedRegistryValue value;
@@ -302,7 +323,8 @@ std::optional<InstallPlan> PlanInstall(const TableRows& tables,
       value.key = format(row[1]);
       if (HasControlCharacter(value.key) || HasControlCharacter(value.name))
         return fail(L"安装包的注册表项名称含有控制字符，已拒绝。");
-      // A package writes its own game's key and its product's own entry, nothing else.
+      // A package writes its own game's key, its product's own entry and settings key, nothing
+      // else.
       if (!IsOwnRegistryKey(value.root, value.key, own_keys))
         return fail(L"安装包要写入不属于本游戏的注册表项 " + std::wstring(value.root == 0 ? L"HKCR\\" : value.root == 1 ? L"HKCU\\" : L"HKLM\\") +
                     value.key + L"，已拒绝，未安装任何内容。");

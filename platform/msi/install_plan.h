@@ -57,9 +57,14 @@ struct InstallPlan {
 // line that is not of that form.
 std::optional<std::map<std::string, std::wstring>> ParsePropertyLine(const std::wstring& line);
 
-// The keys (below HKEY_CURRENT_USER) a package may write: the per-game key of `game_id` and
-// the uninstall entry of its product code; either is left out when its name is not plain.
-std::vector<std::wstring> OwnRegistryKeys(const std::wstring& game_id, const std::wstring& product_code);
+// The keys (below HKEY_CURRENT_USER) a package may write: the per-game key of `game_id`, the
+// uninstall entry of its product code and its product's settings key
+// Software\<manufacturer>\<product name>; each is left out when a name in it is not plain, and
+// the settings key when it would be one of the system's or the client's (Microsoft, Classes,
+// Policies, Wow6432Node, TesselClient, Brenta\Parvolo).
+std::vector<std::wstring> OwnRegistryKeys(const std::wstring& game_id, const std::wstring& product_code,
+                                          const std::wstring& manufacturer = L"",
+                                          const std::wstring& product_name = L"");
 // Whether `key` under `root` (0 classes root, 1 current user, 2 local machine) is one of
 // `own_keys` or lies below one (components compared case-insensitively).
 bool IsOwnRegistryKey(int root, const std::wstring& key, const std::vector<std::wstring>& own_keys);

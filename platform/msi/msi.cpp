@@ -249,6 +249,17 @@ UINT CarryOut(Session& session, const PackageTables& tables, const InstallPlan& 
 }
 
 constexpr wchar_t kProductsKey[] = L"SOFTWARE\\TesselClient\\Installer\\Products\\";
+// Per game, the product code that its installation recorded (no package may write here).
+constexpr wchar_t kGameProductsKey[] = L"SOFTWARE\\TesselClient\\Installer\\GameProducts\\";
+
+bool IsGameId(const std::wstring& id) {
+  return !id.empty() && id.size() <= 10 && id.find_first_not_of(L"0123456789") == std::wstring::npos;
+}
+
+bool WriteText(win::HKEY key, const wchar_t* name, const std::wstring& text) {
+  return win::RegSetValueExW(key, name, 0, win::REG_SZ, reinterpret_cast<const win::BYTE*>(text.c_str()),
+                             static_cast<win::DWORD>((text.size() + 1) * sizeof(wchar_t))) == win::ERROR_SUCCESS;
+}
 
 std::wstring Lines(const std::vector<std::wstring>& lines) {
   std::wstring text;
@@ -269,8 +280,9 @@ int RootNumber(win::HKEY root) {
 }
 
 // What a finished installation wrote, for its removal: the root, the files (Windows paths),
-// the desktop entries (host paths) and the registry values ("root\tkey\tname").
-bool WriteProductRecord(const InstallPlan& plan, const Session& session) {
+// the desktop entries (host paths), the registry values ("root\tkey\tname") and the game it
+// was installed for, whose product code is recorded under that game too.
+bool WriteProductRecord(const InstallPlan& plan, const Session& session, const std::wstring& game_id) {
   std::vector<std::wstring> files;
   for (const PlannedFile& file : plan.files) files.push_back(file.windows_path);
   std::vector<std::wstring> shortcuts;
@@ -286,10 +298,18 @@ bool WriteProductRecord(const InstallPlan& plan, const Session& session) {
   bool written = true;
   for (const auto& [name, text] : {std::pair<const wchar_t*, std::wstring>{L"Root", plan.root},
                                    {L"Files", Lines(files)}, {L"Shortcuts", Lines(shortcuts)},
-                                   {L"Values", Lines(values)}})
-    written &= win::RegSetValueExW(key, name, 0, win::REG_SZ, reinterpret_cast<const win::BYTE*>(text.c_str()),
-                                   static_cast<win::DWORD>((text.size() + 1) * sizeof(wchar_t))) == win::ERROR_SUCCESS;
+                                   {L"Values", Lines(values)}, {L"Game", game_id}})
+    written &= WriteText(key, name, text);
   win::RegCloseKey(key);
+  if (written && IsGameId(game_id)) {
+    win::HKEY game_key = nullptr;
+    written = win::RegCreateKeyExW(win::HKEY_CURRENT_USER, (kGameProductsKey + game_id).c_str(), 0, nullptr, 0,
+                                   win::KEY_ALL_ACCESS, nullptr, &game_key, nullptr) == win::ERROR_SUCCESS;
+    if (written) {
+      written = WriteText(game_key, L"ProductCode", plan.product_code);
+      win::RegCloseKey(game_key);
+    }
+  }
   if (!written) win::RegDeleteTreeW(win::HKEY_CURRENT_USER, key_name.c_str());
   return written;
 }
@@ -305,6 +325,18 @@ std::optional<std::wstring> ReadText(win::HKEY key, const wchar_t* name) {
     return std::nullopt;
   text.resize(std::min(text.find(L'\0'), text.size()));
   return text;
+}
+
+// The game whose installation recorded `product_code`: nullopt when none is recorded, ""
+// for one installed without a game.
+std::optional<std::wstring> RecordedGameOf(const std::wstring& product_code) {
+  win::HKEY key = nullptr;
+  if (win::RegOpenKeyExW(win::HKEY_CURRENT_USER, (kProductsKey + product_code).c_str(), 0, win::KEY_READ, &key) !=
+      win::ERROR_SUCCESS)
+    return std::nullopt;
+  std::wstring game = ReadText(key, L"Game").value_or(L"");
+  win::RegCloseKey(key);
+  return game;
 }
 
 }  // namespace
@@ -354,10 +386,16 @@ UINT MsiInstallGameProductW(const wchar_t* package_path, const wchar_t* command_
   std::wstring refusal;
   const std::optional<InstallPlan> plan = PlanInstall(*tables, *properties, game_id == nullptr ? L"" : game_id, refusal);
   if (!plan) return session.Fail(refusal);
+  const std::wstring game = game_id == nullptr ? L"" : game_id;
+  // A product code that another game's installation holds is not taken over: its removal
+  // would take that game's files.
+  if (const auto owner = RecordedGameOf(plan->product_code); owner && *owner != game)
+    return session.Fail(L"安装包的产品代码 " + plan->product_code + L" 已属于另一个已安装的产品" +
+                        (owner->empty() ? L"" : L"（游戏 " + *owner + L"）") + L"，已拒绝，未安装任何内容。");
   if (session.cancelled()) return session.Cancel();
   const UINT result = CarryOut(session, *tables, *plan, host->parent_path());
   if (result != ERROR_SUCCESS) return result;
-  if (!WriteProductRecord(*plan, session)) return session.Fail(L"无法记录安装的内容，安装已撤销。");
+  if (!WriteProductRecord(*plan, session, game)) return session.Fail(L"无法记录安装的内容，安装已撤销。");
   return ERROR_SUCCESS;
 }
 
@@ -373,6 +411,7 @@ UINT MsiConfigureProductW(const wchar_t* product_code, int, int install_state) {
   const std::wstring files = ReadText(key, L"Files").value_or(L"");
   const std::wstring shortcuts = ReadText(key, L"Shortcuts").value_or(L"");
   const std::wstring values = ReadText(key, L"Values").value_or(L"");
+  const std::wstring game = ReadText(key, L"Game").value_or(L"");
   win::RegCloseKey(key);
   const std::optional<fs::path> root_folder = root ? win::ToHostPath(*root) : std::nullopt;
   if (!root_folder) return ERROR_UNKNOWN_PRODUCT;
@@ -410,7 +449,22 @@ UINT MsiConfigureProductW(const wchar_t* product_code, int, int install_state) {
     }
   }
   win::RegDeleteTreeW(win::HKEY_CURRENT_USER, key_name.c_str());
+  if (IsGameId(game) && InstalledProductOfGame(game) == code)
+    win::RegDeleteTreeW(win::HKEY_CURRENT_USER, (kGameProductsKey + game).c_str());
   return ERROR_SUCCESS;
+}
+
+std::wstring InstalledProductOfGame(const std::wstring& game_id) {
+  if (!IsGameId(game_id)) return L"";
+  win::HKEY key = nullptr;
+  if (win::RegOpenKeyExW(win::HKEY_CURRENT_USER, (kGameProductsKey + game_id).c_str(), 0, win::KEY_READ, &key) !=
+      win::ERROR_SUCCESS)
+    return L"";
+  const std::wstring code = ReadText(key, L"ProductCode").value_or(L"");
+  win::RegCloseKey(key);
+  // Only while the product's own record names this game.
+  if (code.empty() || code.find(L'\\') != std::wstring::npos || RecordedGameOf(code) != game_id) return L"";
+  return code;
 }
 
 std::optional<std::wstring> InstallerMessageText(UINT error_number) {

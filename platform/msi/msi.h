@@ -4,14 +4,17 @@
 //
 // Carried out: the Directory table (a directory whose id is a property given on the command
 // line, such as GAMEPATH, lies there), the File table from embedded or external cabinets,
-// the Registry table into our registry (only the game's own per-game key and its product's
-// uninstall entry below HKEY_CURRENT_USER; any other row refuses the package), and the Shortcut table as desktop entries in the
+// the Registry table into our registry (only the game's own per-game key, its product's
+// uninstall entry and its product's settings key Software\<Manufacturer>\<ProductName> below
+// HKEY_CURRENT_USER; any other row refuses the package), and the Shortcut table as desktop entries in the
 // user's desktop folder. Every file must land inside the folder of a directory property
 // given on the command line. Refused before anything is written, with an error message:
 // custom actions, services, COM and file-type registration, environment, ini-file, font and
 // ODBC tables, uncompressed source files. A failure or a cancel takes back everything the
 // installation wrote; a finished installation is recorded (below
-// HKEY_CURRENT_USER\SOFTWARE\TesselClient\Installer\Products\<ProductCode>) for its removal.
+// HKEY_CURRENT_USER\SOFTWARE\TesselClient\Installer\Products\<ProductCode>) for its removal,
+// and its product code under its game. A product code that another game's installation holds
+// refuses the package.
 #pragma once
 
 #include <optional>
@@ -78,6 +81,10 @@ inline constexpr int INSTALLSTATE_ABSENT = 2;
 // with the folders they leave empty up to the installation folder. Files the product did not
 // install stay. ERROR_UNKNOWN_PRODUCT when no installation of it is recorded.
 UINT MsiConfigureProductW(const wchar_t* product_code, int install_level, int install_state);
+
+// The product code that the installation for game `game_id` recorded from its package
+// (its ProductCode property), never a value the package wrote; "" when none is installed.
+std::wstring InstalledProductOfGame(const std::wstring& game_id);
 
 // The text of an installer error number, as the installer's message library gives it; none
 // for a number it does not know.

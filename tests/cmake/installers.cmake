@@ -11,7 +11,8 @@ endforeach()
 parvolo_tests(platform/msi LIBS parvolo_platform_msi parvolo_foundation)
 
 # The demo games installed by the real installer programs, which are copied beside the test
-# program (its own folder, as the installers are started from the program's folder).
+# program (its own folder, as the installers are started from the program's folder) with the
+# skin archives they unpack.
 parvolo_tests(installers_e2e LIBS parvolo_games parvolo_platform_sim parvolo_test_download_support)
 set_target_properties(${installers_e2e_installer_demo_e2e_test_program} PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/installers_e2e)
@@ -21,5 +22,6 @@ target_compile_definitions(${installers_e2e_installer_demo_e2e_test_program} PRI
   PARVOLO_MSI_TESTDATA="${PROJECT_SOURCE_DIR}/tests/data/msi")
 add_custom_command(TARGET ${installers_e2e_installer_demo_e2e_test_program} POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:Caskel> $<TARGET_FILE:Tarrow>
+          ${CMAKE_BINARY_DIR}/skin.ui ${CMAKE_BINARY_DIR}/skin2.ui
           $<TARGET_FILE_DIR:${installers_e2e_installer_demo_e2e_test_program}>
   VERBATIM)

@@ -19,6 +19,7 @@
 #include "platform/bt/engine.h"
 #include "platform/win/paths.h"
 #include "tests/support/download_fixtures.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/script_files.h"
 #include "tools/platform-sim/demo_catalogue.h"
@@ -109,6 +110,18 @@ TEST_F(DemoInstall, DownloadsFromTheWebSeedInstallsAndRuns) {
   ASSERT_TRUE(main_.PumpUntilMessage(games::WM_GAME_EXITED, 60s));  // its run time is 1 s
   EXPECT_EQ(game.status, games::kStatusInstalled);
   EXPECT_NE(ReadBytes(installed / "game.log").find("quit: time"), std::string::npos);
+
+  // The game's own uninstaller removes what its setup installed, and the log tells the end.
+  test_support::LogCapture log;
+  main_.Clear();
+  ASSERT_TRUE(game.Uninstall(main_.hwnd));
+  ASSERT_TRUE(main_.PumpUntilMessage(games::WM_UNINSTALL_FINISHED, 60s));
+  EXPECT_FALSE(fs::exists(installed));
+  EXPECT_EQ(game.InstallFolder(), L"");
+  EXPECT_EQ(log.Count("INFO: uninstall ended: game 20011: the uninstaller ended with exit code 0; folder "
+                      "C:\\Games\\SkyHarbor\\ removed"),
+            1)
+      << log.Text();
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/game_launchers.h"
 #include "foundation/program_paths.h"
 #include "foundation/registry_helpers.h"
 #include "foundation/setting_store.h"
@@ -195,7 +196,50 @@ TEST_F(GameActions, InstallerExitReportsWhetherTheGameIsInstalled) {
     EXPECT_EQ(finished->lparam, installed ? 1 : 0);
     EXPECT_EQ(game.status, installed ? kStatusInstalled : kStatusNotInstalled);
     EXPECT_EQ(game.installpath, installed ? L"C:\\Foo\\" : L"");
+    // An installed game gets its launcher where the Linux desktop shows it.
+    const fs::path launcher = fs::path(std::getenv("XDG_DATA_HOME")) / "applications" / "parvolo-game-10001.desktop";
+    EXPECT_EQ(fs::exists(launcher), installed);
+    if (installed) {
+      EXPECT_NE(ReadFile(launcher).find("tesselclient://rungame/?id=10001"), std::string::npos);
+    }
   }
+}
+
+// Caskel and Tarrow end with a code other than 0 only when they could not work at all (no
+// window): the person is told besides the log line. An own setup's code is only logged.
+TEST_F(GameActions, AnInstallerThatCouldNotWorkIsReported) {
+  const struct {
+    int install_type;
+    int exit_code;
+    bool told;
+  } cases[] = {
+      {kInstallRar, 2, true}, {kInstallMsi, 2, true}, {kInstallOwnSetup, 3, false}, {kInstallRar, 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.install_type) + " " + std::to_string(c.exit_code));
+    main_.Clear();
+    GameInfo game = PackagedGame(c.install_type, downloads_);
+    test_support::LogCapture log;
+    EXPECT_FALSE(game.OnInstallerExited(main_.hwnd, c.exit_code));
+    ASSERT_TRUE(main_.PumpUntilMessage(WM_INSTALL_FINISHED));
+    EXPECT_EQ(main_.Find(WM_INSTALL_FINISHED)->lparam, 0);
+    if (c.told) {
+      ASSERT_TRUE(main_.PumpUntilMessage(WM_INSTALLER_NOT_STARTED));
+      EXPECT_EQ(main_.Find(WM_INSTALLER_NOT_STARTED)->wparam, 10001u);
+      EXPECT_EQ(main_.Find(WM_INSTALLER_NOT_STARTED)->lparam, c.exit_code);
+    }
+    EXPECT_EQ(main_.Find(WM_INSTALLER_NOT_STARTED).has_value(), c.told);
+    EXPECT_EQ(log.Count("installer of product 10001 failed with exit code " + std::to_string(c.exit_code)),
+              c.exit_code != 0 ? 1 : 0)
+        << log.Text();
+  }
+  // The exit code comes through from the real process.
+  main_.Clear();
+  GameInfo game = PackagedGame(kInstallOwnSetup, downloads_);
+  WriteScript(downloads_.host / "Foo Bar" / "setup file.rar", "exit 5\n");
+  test_support::LogCapture log;
+  ASSERT_TRUE(game.Install(downloads_.windows + L"\\", main_.hwnd));
+  ASSERT_TRUE(main_.PumpUntilMessage(WM_INSTALL_FINISHED));
+  EXPECT_EQ(log.Count("installer of product 10001 failed with exit code 5"), 1) << log.Text();
 }
 
 TEST_F(GameActions, UnsafeOrMissingPackagesStartNothing) {
@@ -562,6 +606,49 @@ TEST_F(SetupUninstall, QuotedUninstallStringRunsAndTheEndIsReported) {
   EXPECT_EQ(game.status, kStatusInstalled);
 }
 
+// The log tells how an uninstall ended: the uninstaller's exit code, a failure when it is not
+// 0, and what is left of the game folder.
+TEST_F(SetupUninstall, TheOutcomeIsLoggedWithTheExitCodeAndWhatIsLeft) {
+  const struct {
+    const char* script;
+    int lparam;
+    const char* line;
+  } cases[] = {
+      {"rm -r \"$PWD\"\nexit 0\n", 0, "INFO: uninstall ended: game 10004: the uninstaller ended with exit code 0; folder "},
+      {"exit 3\n", 1, "ERROR: uninstall failed: game 10004: the uninstaller ended with exit code 3; folder "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    main_.Clear();
+    fs::create_directories(install_.host);
+    test_support::WriteFile(install_.host / "game.exe", "game");
+    WriteScript(tools_.host / "unins 000.exe", c.script);
+    SetRegistryString(win::HKEY_LOCAL_MACHINE, kUninstallKey, L"UninstallString", tools_.windows + L"\\unins 000.exe");
+    SetRegistryString(win::HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation", install_.windows);
+    GameInfo game;
+    game.id = 10004;
+    game.locationSearchType = 1;
+    game.searchString = L"{ZORK}";
+    game.installpath = install_.windows + L"\\";
+    game.status = kStatusInstalled;
+    ASSERT_TRUE(foundation::PutGameLaunchers(10004, L"Zork Four", L""));
+    const fs::path launcher = fs::path(std::getenv("XDG_DATA_HOME")) / "applications" / "parvolo-game-10004.desktop";
+    test_support::LogCapture log;
+    ASSERT_TRUE(game.Uninstall(main_.hwnd));
+    ASSERT_TRUE(main_.PumpUntilMessage(WM_UNINSTALL_FINISHED));
+    EXPECT_EQ(main_.Find(WM_UNINSTALL_FINISHED)->lparam, c.lparam);
+    // The launcher goes with the folder.
+    EXPECT_EQ(fs::exists(launcher), c.lparam == 1);
+    const std::vector<std::string> lines = log.LinesWith("game 10004: the uninstaller ended");
+    ASSERT_EQ(lines.size(), 1u) << log.Text();
+    EXPECT_EQ(lines[0].rfind(c.line, 0), 0u) << lines[0];
+    const std::string folder = foundation::WideToUtf8(install_.windows) + "\\";
+    EXPECT_NE(lines[0].find(c.lparam == 0 ? folder + " removed" : folder + " still there with 1 entries"),
+              std::string::npos)
+        << lines[0];
+  }
+}
+
 TEST_F(SetupUninstall, MissingOwnUninstallerStartsNothing) {
   GameInfo game;
   game.locationSearchType = 0;
@@ -614,15 +701,63 @@ TEST_F(GameActions, MsiUninstallRemovesWhatTheProductInstalled) {
   EXPECT_EQ(foundation::ReadRegStringW(win::HKEY_CURRENT_USER, key, L"Path"), L"");
   EXPECT_EQ(foundation::ReadRegStringW(win::HKEY_CURRENT_USER, key, L"GUID"), L"");
 
-  // A product nobody recorded is not removed: the end is judged by the folder, as after an
-  // uninstaller (no folder: still installed).
+  // Once removed, a "GUID" value in the game's key names nothing to remove: the product code
+  // comes only from what the installation recorded.
   main_.Clear();
-  SetRegistryString(win::HKEY_CURRENT_USER, key, L"GUID", L"{1234-AB CD}");
+  SetRegistryString(win::HKEY_CURRENT_USER, key, L"GUID", L"{6A0B2C1D-0000-4000-8000-000000010005}");
   game.status = kStatusInstalled;
-  ASSERT_TRUE(game.Uninstall(main_.hwnd));
-  ASSERT_TRUE(main_.PumpUntilMessage(WM_UNINSTALL_FINISHED));
-  EXPECT_EQ(main_.Find(WM_UNINSTALL_FINISHED)->lparam, 1);
+  EXPECT_FALSE(game.Uninstall(main_.hwnd));
+  EXPECT_EQ(game.status, kStatusNotInstalled);
   EXPECT_EQ(ReadFile(installed / "save.dat"), "the player's");
+}
+
+// The package of the second game writes the first game's product code as its "GUID": its
+// uninstall still removes its own product and leaves the first game installed.
+TEST_F(GameActions, MsiUninstallRemovesTheProductItsInstallRecordedNotTheOneThePackageNames) {
+  const std::string first_code = "{6A0B2C1D-0000-4000-8000-000000010011}";
+  TestFolder packages(L"msi packages");
+  std::string hostile = test_support::GameWxs("10012", test_support::kEmbeddedMedia);
+  const std::string own_guid = R"(Name="GUID" Type="string" Value="[ProductCode]")";
+  ASSERT_NE(hostile.find(own_guid), std::string::npos);
+  hostile.replace(hostile.find(own_guid), own_guid.size(), R"(Name="GUID" Type="string" Value=")" + first_code + "\"");
+  ASSERT_TRUE(test_support::BuildMsi(packages.host / "first", "game", test_support::GameWxs("10011", test_support::kEmbeddedMedia)));
+  ASSERT_TRUE(test_support::BuildMsi(packages.host / "second", "game", hostile));
+  const std::wstring first_target = downloads_.windows + L"\\Games\\First\\";
+  const std::wstring second_target = downloads_.windows + L"\\Games\\Second\\";
+  ASSERT_EQ(msi::MsiInstallGameProductW(win::ToWindowsPath(packages.host / "first" / "game.msi").c_str(),
+                                        (L"GAMEPATH=\"" + first_target + L"\"").c_str(), L"10011"),
+            msi::ERROR_SUCCESS);
+  ASSERT_EQ(msi::MsiInstallGameProductW(win::ToWindowsPath(packages.host / "second" / "game.msi").c_str(),
+                                        (L"GAMEPATH=\"" + second_target + L"\"").c_str(), L"10012"),
+            msi::ERROR_SUCCESS);
+  ASSERT_EQ(foundation::ReadRegStringW(win::HKEY_CURRENT_USER, L"SOFTWARE\\TesselClient\\Games\\10012", L"GUID"),
+            foundation::Utf8ToWide(first_code));
+
+  GameInfo second;
+  second.id = 10012;
+  second.installType = kInstallMsi;
+  second.installpath = second_target;
+  second.status = kStatusInstalled;
+  EXPECT_EQ(second.ReadGameGuid(), L"{6A0B2C1D-0000-4000-8000-000000010012}");
+  ASSERT_TRUE(second.Uninstall(main_.hwnd));
+  ASSERT_TRUE(main_.PumpUntilMessage(WM_UNINSTALL_FINISHED));
+  EXPECT_EQ(main_.Find(WM_UNINSTALL_FINISHED)->lparam, 0);
+  EXPECT_FALSE(fs::exists(fs::path(Host(second_target)) / "game.exe"));
+  EXPECT_TRUE(fs::exists(fs::path(Host(first_target)) / "game.exe"));
+  EXPECT_TRUE(fs::exists(fs::path(Host(first_target)) / "data" / "levels" / "level1.dat"));
+  EXPECT_EQ(foundation::ReadRegStringW(win::HKEY_CURRENT_USER, L"SOFTWARE\\TesselClient\\Games\\10011", L"Path"),
+            first_target);
+
+  // The first game still uninstalls by its own record.
+  main_.Clear();
+  GameInfo first;
+  first.id = 10011;
+  first.installType = kInstallMsi;
+  first.installpath = first_target;
+  first.status = kStatusInstalled;
+  ASSERT_TRUE(first.Uninstall(main_.hwnd));
+  ASSERT_TRUE(main_.PumpUntilMessage(WM_UNINSTALL_FINISHED));
+  EXPECT_FALSE(fs::exists(fs::path(Host(first_target)) / "game.exe"));
 }
 
 TEST_F(GameActions, UninstallerEndWithoutAFolderFoundCountsAsInstalled) {

@@ -27,6 +27,7 @@
 #include "platform/win/paths.h"
 #include "tests/support/download_fixtures.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/program_run.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/script_files.h"
 #include "tools/platform-sim/demo_catalogue.h"
@@ -122,6 +123,17 @@ TEST_F(InstallerDemo, TheMsiGameIsInstalledByTarrowAndRuns) {
   InstallAndRun(1, L"SkyFortress.msi");
 }
 
+// A cleared cache: the installers unpack the skin archive beside them first, as the main
+// program does at its start.
+TEST_F(InstallerDemo, InstallersWithoutUnpackedSkinsUnpackThemAndInstall) {
+  const fs::path skin = *win::ToHostPath(foundation::GetCacheFolder() + L"skin");
+  for (const std::size_t index : {std::size_t{0}, std::size_t{1}}) {
+    fs::remove_all(skin);
+    InstallAndRun(index, index == 0 ? L"CrystalMine.rar" : L"SkyFortress.msi");
+    EXPECT_TRUE(fs::exists(skin / "Caskel" / "Caskel.xml"));
+  }
+}
+
 // The system's package reader fails hard on some damaged packages: only the installer's own
 // process ends, and the game is reported as not installed.
 TEST_F(InstallerDemo, APackageThatBreaksThePackageReaderLeavesTheGameNotInstalled) {
@@ -170,6 +182,24 @@ TEST(InstallerPrograms, MissingArgumentsEndAtOnceWithAMessage) {
   EXPECT_NE(log.find("got 2"), std::string::npos) << log;
   EXPECT_EQ(RunInstaller("Tarrow", {"C:\\a.msi"}, log), 0);
   EXPECT_NE(log.find("expects five arguments"), std::string::npos) << log;
+}
+
+// Where no window can be made (no skin archive beside the program and none unpacked), the
+// installer ends with its own exit code and says why.
+TEST(InstallerPrograms, WithoutAnySkinTheyFailWithAnExitCode) {
+  const fs::path programs = *win::ToHostPath(foundation::GetProgramFolderW());
+  const fs::path alone = fs::path(std::getenv("PARVOLO_ROOT")) / "alone";
+  fs::create_directories(alone);
+  std::error_code ignored;
+  fs::remove_all(*win::ToHostPath(foundation::GetCacheFolder() + L"skin"), ignored);
+  for (const std::string program : {"Caskel", "Tarrow"}) {
+    fs::copy_file(programs / program, alone / program, fs::copy_options::overwrite_existing);
+    test_support::StartedProgram run(alone / program,
+                                     {"C:\\a.pkg", "C:\\G\\", "Game", "20099", "C:\\icon.png", "C:\\G\\g.exe"},
+                                     alone, alone / (program + "-output"));
+    EXPECT_EQ(run.Wait(60s), 2) << program;
+    EXPECT_NE(run.Errors().find("cannot create its window, nothing installed"), std::string::npos) << run.Errors();
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -52,6 +53,11 @@ int main(int argc, char** argv) {
   setenv("XDG_RUNTIME_DIR", root, 1);
   setenv("XDG_DATA_HOME", (fs::path(root) / "xdg-data").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (fs::path(root) / "xdg-config").c_str(), 1);
+  // The desktop folder (as xdg-user-dir finds it) lies in the root too, never the real one;
+  // it is made by the tests that want one.
+  fs::create_directories(fs::path(root) / "xdg-config");
+  std::ofstream(fs::path(root) / "xdg-config" / "user-dirs.dirs")
+      << "XDG_DESKTOP_DIR=\"" << (fs::path(root) / "xdg-desktop").string() << "\"\n";
   testing::InitGoogleTest(&argc, argv);
   const int result = RUN_ALL_TESTS();
   EndAccessibilityBusesOf(root);

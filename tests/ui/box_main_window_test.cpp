@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <thread>
 #include <filesystem>
 #include <string>
@@ -794,6 +795,23 @@ TEST_F(MainWindowTest, TheShortcutTargetHasOneSeparator) {
   } cases[] = {{L"C:\\Games\\A", L"C:\\Games\\A\\a.exe"}, {L"C:\\Games\\A\\", L"C:\\Games\\A\\a.exe"},
                {L"C:/Games/A/", L"C:/Games/A/a.exe"}, {L"", L"a.exe"}};
   for (const auto& c : cases) EXPECT_EQ(ShortcutTarget(c.folder, L"a.exe"), c.target);
+}
+
+// 创建快捷方式 also puts the game's launcher where the Linux desktop shows it.
+TEST_F(MainWindowTest, TheShortcutMenuAlsoMakesTheDesktopsLauncher) {
+  CBoxMainWindow& window = Open();
+  games::GameInfo& game = AddGame(10030);
+  game.installpath = L"C:\\Games\\G30\\";
+  game.gameLauncherEXE = L"g.exe";
+  const std::filesystem::path icon = std::filesystem::path(std::getenv("PARVOLO_ROOT")) / "icon 10030.png";
+  test_support::WriteFile(icon, "png");
+  game.icon.filePath = win::ToWindowsPath(icon);
+  win::SendMessageW(window.GetHWND(), foundation::WM_CREATE_SHORTCUT, 10030, 0);
+  const std::string entry = test_support::ReadFile(std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "applications" /
+                                                   "parvolo-game-10030.desktop");
+  EXPECT_NE(entry.find("\nName=游戏10030\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("tesselclient://rungame/?id=10030"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\nIcon=" + icon.string() + "\n"), std::string::npos) << entry;
 }
 
 // Close and exit.

@@ -51,6 +51,21 @@ bool EndsWithExe(const fs::path& path) {
   return extension == ".exe";
 }
 
+bool WriteString(win::HKEY root, const std::wstring& key, const std::wstring& name,
+                 const std::wstring& text) {
+  win::HKEY opened = nullptr;
+  if (win::RegCreateKeyExW(root, key.c_str(), 0, nullptr, win::REG_OPTION_NON_VOLATILE,
+                           win::KEY_WRITE, nullptr, &opened, nullptr) != win::ERROR_SUCCESS)
+    return false;
+  const win::LONG result = win::RegSetValueExW(
+      opened, name.c_str(), 0, win::REG_SZ, reinterpret_cast<const win::BYTE*>(text.c_str()),
+      static_cast<win::DWORD>((text.size() + 1) * sizeof(wchar_t)));
+  win::RegCloseKey(opened);
+  return result == win::ERROR_SUCCESS;
+}
+
+}  // namespace
+
 bool PlanLocation(const SetupIni& ini, InstallPlan& plan, std::string& error) {
   if (ini.location_type == kLocationRegistryValue) {
     const std::vector<std::wstring> parts = SplitAtCommas(ini.location);
@@ -81,21 +96,6 @@ bool PlanLocation(const SetupIni& ini, InstallPlan& plan, std::string& error) {
   error = "LocationType must be 0 or 1";
   return false;
 }
-
-bool WriteString(win::HKEY root, const std::wstring& key, const std::wstring& name,
-                 const std::wstring& text) {
-  win::HKEY opened = nullptr;
-  if (win::RegCreateKeyExW(root, key.c_str(), 0, nullptr, win::REG_OPTION_NON_VOLATILE,
-                           win::KEY_WRITE, nullptr, &opened, nullptr) != win::ERROR_SUCCESS)
-    return false;
-  const win::LONG result = win::RegSetValueExW(
-      opened, name.c_str(), 0, win::REG_SZ, reinterpret_cast<const win::BYTE*>(text.c_str()),
-      static_cast<win::DWORD>((text.size() + 1) * sizeof(wchar_t)));
-  win::RegCloseKey(opened);
-  return result == win::ERROR_SUCCESS;
-}
-
-}  // namespace
 
 std::optional<InstallPlan> PlanInstall(const fs::path& package_folder, const SetupIni& ini,
                                        std::string& error) {

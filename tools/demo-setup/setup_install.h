@@ -33,6 +33,10 @@ struct InstallPlan {
 std::optional<InstallPlan> PlanInstall(const std::filesystem::path& package_folder,
                                        const SetupIni& ini, std::string& error);
 
+// Where the ini's install is recorded (plan.root, key, value_name, display_name); false with
+// a message when the location cannot be used.
+bool PlanLocation(const SetupIni& ini, InstallPlan& plan, std::string& error);
+
 // Copies the files (".exe" files executable) and writes the registry value; false with a
 // message in `error` on the first failure. Never writes outside the target folder: a
 // destination that resolves outside it (through a link) is refused.

@@ -14,6 +14,7 @@
 
 #include "foundation/text_conversions.h"
 #include "tools/demo-setup/setup_ini.h"
+#include "tools/demo-setup/setup_uninstall.h"
 #include "tools/platform-sim/demo_installer_packages.h"
 #include "tools/platform-sim/families/catalogue_family.h"
 #include "tools/platform-sim/png_picture.h"
@@ -154,7 +155,8 @@ Json::Value MakeEntry(const DemoGame& game, const std::string& package_url) {
   entry["NGD_LuncherExePath"] = name + ".exe";
   entry["NGD_GameRunExePath"] = name + ".exe";
   entry["NGD_SetupExePath"] = "setup.exe";
-  entry["NGD_UnInstallExePath"] = "";
+  // The own setup puts its uninstaller into the game folder.
+  entry["NGD_UnInstallExePath"] = game.install_type == 0 ? demo_setup::kUninstallerName : "";
   entry["NGD_LocationType"] = 0;
   entry["NGD_Location"] = DemoCatalogue::LocationOf(name);
   entry["XG_ImageUrl"] = images + "-cover.png";

@@ -180,6 +180,93 @@ TEST_F(MsiInstall, ThePackageWritesItsOwnKeysInAnyLetterCase) {
   EXPECT_TRUE(Empty(again.host / "G"));
 }
 
+// A component writing the product's settings key, named by its properties and written out.
+test_support::WxsExtra SettingsKeyExtra() {
+  return {"",
+          R"(<Component Id="Settings" Guid="{6A0B2C1D-9999-4000-8000-000000000001}">
+               <RegistryValue Root="HKCU" Key="Software\[Manufacturer]\[ProductName]" Name="Volume" Type="integer" Value="7" KeyPath="yes"/>
+               <RegistryValue Root="HKCU" Key="SOFTWARE\tests\TEST GAME\Controls" Name="Jump" Type="string" Value="Space"/>
+             </Component>)",
+          "", R"(<ComponentRef Id="Settings"/>)"};
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+TEST_F(MsiInstall, TheProductsOwnSettingsKeyIsWrittenAndTakenBack) {
+  TestFolder folder(L"msi_vendor_key");
+  ASSERT_TRUE(test_support::BuildMsi(folder.host, "game", test_support::GameWxs("30100", test_support::kEmbeddedMedia, SettingsKeyExtra())));
+  Seen seen;
+  ASSERT_EQ(Install(folder.Host("game.msi"), folder.windows + L"\\G\\", seen, L"30100"), msi::ERROR_SUCCESS)
+      << foundation::WideToUtf8(ErrorsOf(seen));
+  win::HKEY key = nullptr;
+  ASSERT_EQ(win::RegOpenKeyExW(win::HKEY_CURRENT_USER, L"Software\\Tests\\Test Game", 0, win::KEY_READ, &key),
+            win::ERROR_SUCCESS);
+  win::DWORD volume = 0;
+  win::DWORD size = sizeof volume;
+  EXPECT_EQ(win::RegQueryValueExW(key, L"Volume", nullptr, nullptr, reinterpret_cast<win::BYTE*>(&volume), &size),
+            win::ERROR_SUCCESS);
+  win::RegCloseKey(key);
+  EXPECT_EQ(volume, 7u);
+  EXPECT_EQ(foundation::ReadRegStringW(win::HKEY_CURRENT_USER, L"Software\\Tests\\Test Game\\Controls", L"Jump"), L"Space");
+  ASSERT_EQ(msi::MsiConfigureProductW(L"{6A0B2C1D-0000-4000-8000-000000030100}", msi::INSTALLLEVEL_DEFAULT,
+                                      msi::INSTALLSTATE_ABSENT),
+            msi::ERROR_SUCCESS);
+  EXPECT_EQ(foundation::ReadRegStringW(win::HKEY_CURRENT_USER, L"Software\\Tests\\Test Game\\Controls", L"Jump"), L"");
+}
+
+// A package whose maker is a name the system or the client holds gets no settings key.
+TEST_F(MsiInstall, APackageNamedAfterAReservedVendorKeyIsRefused) {
+  for (const auto& [maker, name] : {std::pair<std::string, std::string>{"Microsoft", "Windows"},
+                                    {"Classes", "CLSID"},
+                                    {"TesselClient", "Games"}}) {
+    TestFolder folder(L"msi_reserved_vendor");
+    std::string wxs = test_support::GameWxs("30101", test_support::kEmbeddedMedia, SettingsKeyExtra());
+    wxs = Replaced(wxs, R"(Name="Test Game" Language)", "Name=\"" + name + "\" Language");
+    wxs = Replaced(wxs, R"(Manufacturer="Tests")", "Manufacturer=\"" + maker + "\"");
+    wxs = Replaced(wxs, R"(Key="SOFTWARE\tests\TEST GAME\Controls")", R"(Key="Software\[Manufacturer]\[ProductName]\Run")");
+    ASSERT_TRUE(test_support::BuildMsi(folder.host, "game", wxs));
+    Seen seen;
+    EXPECT_EQ(Install(folder.Host("game.msi"), folder.windows + L"\\G\\", seen, L"30101"), msi::ERROR_INSTALL_FAILURE)
+        << maker;
+    EXPECT_NE(ErrorsOf(seen).find(L"不属于本游戏"), std::wstring::npos) << maker;
+    EXPECT_TRUE(Empty(folder.host / "G")) << maker;
+    EXPECT_EQ(foundation::ReadRegStringW(win::HKEY_CURRENT_USER,
+                                         foundation::Utf8ToWide("Software\\" + maker + "\\" + name + "\\Run"), L"Jump"),
+              L"")
+        << maker;
+  }
+}
+
+// A second game's package that takes the product code of a game installed before is refused:
+// installing it would take over the first game's record, and its removal the first game's files.
+TEST_F(MsiInstall, AProductCodeAnotherGameHoldsIsRefused) {
+  TestFolder folder(L"msi_taken_code");
+  const std::string code = "{6A0B2C1D-0000-4000-8000-000000030110}";
+  ASSERT_TRUE(test_support::BuildMsi(folder.host / "first", "game", test_support::GameWxs("30110", test_support::kEmbeddedMedia)));
+  ASSERT_TRUE(test_support::BuildMsi(
+      folder.host / "second", "game",
+      Replaced(test_support::GameWxs("30111", test_support::kEmbeddedMedia),
+               "{6A0B2C1D-0000-4000-8000-000000030111}", code)));
+  Seen seen;
+  ASSERT_EQ(Install(folder.host / "first" / "game.msi", folder.windows + L"\\A\\", seen, L"30110"), msi::ERROR_SUCCESS);
+  EXPECT_EQ(msi::InstalledProductOfGame(L"30110"), foundation::Utf8ToWide(code));
+  Seen refused;
+  EXPECT_EQ(Install(folder.host / "second" / "game.msi", folder.windows + L"\\B\\", refused, L"30111"),
+            msi::ERROR_INSTALL_FAILURE);
+  EXPECT_NE(ErrorsOf(refused).find(L"已属于另一个已安装的产品"), std::wstring::npos);
+  EXPECT_TRUE(Empty(folder.host / "B"));
+  EXPECT_EQ(msi::InstalledProductOfGame(L"30111"), L"");
+  EXPECT_EQ(msi::InstalledProductOfGame(L"30110"), foundation::Utf8ToWide(code));
+  // The same game installs its own package again.
+  Seen again;
+  EXPECT_EQ(Install(folder.host / "first" / "game.msi", folder.windows + L"\\A\\", again, L"30110"), msi::ERROR_SUCCESS);
+  EXPECT_EQ(msi::InstalledProductOfGame(L"30110"), foundation::Utf8ToWide(code));
+}
+
 TEST_F(MsiInstall, ALauncherQuotesItsProgramAndEachArgument) {
   TestFolder folder(L"msi_launcher");
   test_support::WxsExtra extra = LauncherExtra(
@@ -247,6 +334,40 @@ TEST(MsiOwnKeys, OnlyTheGamesKeyAndTheProductsEntryBelowTheCurrentUser) {
   EXPECT_TRUE(msi::OwnRegistryKeys(L"", L"a\\b").empty());
 }
 
+TEST(MsiOwnKeys, TheProductsSettingsKeyIsNamedByItsMakerAndName) {
+  const struct {
+    const wchar_t* maker;
+    const wchar_t* name;
+    int root;
+    const wchar_t* key;
+    bool own;
+  } cases[] = {
+      {L"Tests", L"Test Game", 1, L"Software\\Tests\\Test Game", true},
+      {L"Tests", L"Test Game", 1, L"SOFTWARE\\tests\\TEST GAME\\Options\\Keys", true},
+      {L"Tests", L"Test Game", 1, L"Software\\Tests", false},
+      {L"Tests", L"Test Game", 1, L"Software\\Tests\\Test Game 2", false},
+      {L"Tests", L"Test Game", 1, L"Software\\Other\\Test Game", false},
+      {L"Tests", L"Test Game", 2, L"Software\\Tests\\Test Game", false},
+      {L"Tests", L"Test Game", 0, L"Software\\Tests\\Test Game", false},
+      {L"Microsoft", L"Windows", 1, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", false},
+      {L"MICROSOFT", L"Windows", 1, L"Software\\Microsoft\\Windows", false},
+      {L"Classes", L"CLSID", 1, L"Software\\Classes\\CLSID", false},
+      {L"Policies", L"Microsoft", 1, L"Software\\Policies\\Microsoft", false},
+      {L"Wow6432Node", L"Tests", 1, L"Software\\Wow6432Node\\Tests", false},
+      {L"TesselClient", L"Games", 1, L"Software\\TesselClient\\Games\\20004", false},
+      {L"Brenta", L"Parvolo", 1, L"Software\\Brenta\\Parvolo", false},
+      {L"Tests\\Test Game", L"..", 1, L"Software\\Tests\\Test Game", false},
+      {L"Tests", L"Game\\..\\..\\Microsoft", 1, L"Software\\Tests\\Game", false},
+      {L"", L"Test Game", 1, L"Software\\Test Game", false},
+      {L" ", L"Test Game", 1, L"Software\\ \\Test Game", false},
+      {L"Tests", L"Test\nGame", 1, L"Software\\Tests\\Test\nGame", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(msi::IsOwnRegistryKey(c.root, c.key, msi::OwnRegistryKeys(L"30060", L"{ABC}", c.maker, c.name)), c.own)
+        << foundation::WideToUtf8(c.maker) << " / " << foundation::WideToUtf8(c.name) << ": "
+        << foundation::WideToUtf8(c.key);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Msi, MsiRefused,
     testing::Values(
@@ -286,6 +407,13 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"ALauncherThatClimbsOutOfTheGame",
                     LauncherExtra(R"(Name="Shell" Target="[GAMEPATH]..\..\bin\sh")"), L"指向安装目录以外"},
         RefusedCase{"AStartupEntry", RegistryExtra("HKCU", "Software\\Microsoft\\Windows\\CurrentVersion\\Run"),
+                    L"不属于本游戏"},
+        RefusedCase{"AnotherVendorsProductKey", RegistryExtra("HKCU", "Software\\Other Maker\\Other Game"),
+                    L"不属于本游戏"},
+        RefusedCase{"AnotherProductOfItsVendor", RegistryExtra("HKCU", "Software\\Tests\\Test Game 2"),
+                    L"不属于本游戏"},
+        RefusedCase{"ItsVendorsWholeKey", RegistryExtra("HKCU", "Software\\Tests"), L"不属于本游戏"},
+        RefusedCase{"ItsProductKeyOfTheMachine", RegistryExtra("HKLM", "Software\\Tests\\Test Game"),
                     L"不属于本游戏"}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.label); });
 

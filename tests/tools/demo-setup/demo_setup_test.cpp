@@ -171,6 +171,43 @@ TEST_F(DemoSetup, WithoutItsIniOrWithArgumentsItFails) {
   EXPECT_FALSE(fs::exists(*win::ToHostPath(L"C:\\Games")));
 }
 
+// The setup leaves its uninstaller in the game folder: started there, it removes the install,
+// the whole folder when the setup made it, else only what it copied.
+TEST_F(DemoSetup, TheUninstallerRemovesWhatTheSetupInstalled) {
+  const fs::path target = *win::ToHostPath(L"C:\\Games\\Racer");
+  for (const bool folder_was_there : {false, true}) {
+    SCOPED_TRACE(folder_was_there);
+    if (folder_was_there) {
+      fs::create_directories(target);
+      test_support::WriteFile(target / "mine.txt", "the player's");
+    }
+    ASSERT_TRUE(demo_setup::WriteSetupIni(package_.host / "setup.ini", GoodIni()));
+    ASSERT_EQ(RunSetup(), 0) << errors_;
+    ASSERT_EQ(access((target / "uninst.exe").c_str(), X_OK), 0);
+    test_support::WriteFile(target / "game.log", "started");  // written by the game
+    ASSERT_EQ(Product(0, kLocation).InstallFolder(), L"C:\\Games\\Racer\\");
+
+    test_support::StartedProgram uninstaller(target / "uninst.exe", {}, target, root_.path() / "output");
+    EXPECT_EQ(uninstaller.Wait(10s), 0) << uninstaller.Errors();
+    EXPECT_EQ(Product(0, kLocation).InstallFolder(), L"");
+    if (folder_was_there) {
+      EXPECT_EQ(test_support::ReadFile(target / "mine.txt"), "the player's");
+      EXPECT_TRUE(fs::exists(target / "game.log"));
+      for (const char* gone : {"Racer.exe", "data", "uninst.exe", "uninst.ini"}) EXPECT_FALSE(fs::exists(target / gone)) << gone;
+    } else {
+      EXPECT_FALSE(fs::exists(target));
+    }
+  }
+  // Without its record it removes nothing and fails.
+  fs::create_directories(target);
+  fs::copy_file(PARVOLO_DEMO_SETUP, target / "uninst.exe");
+  test_support::WriteFile(target / "mine.txt", "the player's");
+  test_support::StartedProgram alone(target / "uninst.exe", {}, target, root_.path() / "output");
+  EXPECT_EQ(alone.Wait(10s), 1);
+  EXPECT_NE(alone.Errors().find("uninst.ini is missing"), std::string::npos) << alone.Errors();
+  EXPECT_TRUE(fs::exists(target / "mine.txt"));
+}
+
 TEST_F(DemoSetup, ALinkInTheTargetThatLeadsOutIsNotFollowed) {
   const fs::path target = *win::ToHostPath(L"C:\\Games\\Racer");
   const fs::path elsewhere = root_.path() / "elsewhere";
