@@ -184,7 +184,10 @@ bool ProductInfo::OnUninstallerExited(win::HWND owner, std::optional<int> exit_c
     self = *this;
   }
   const std::wstring folder = self.InstallFolder();
-  const bool removed = !folder.empty() && !win::IsExistingFolder(folder);
+  // An uninstaller that also took away the record its location is found by leaves no folder to
+  // look up: the folder the game had before is judged then.
+  const std::wstring known = folder.empty() ? self.installpath : folder;
+  const bool removed = !known.empty() && !win::IsExistingFolder(known);
   // The outcome for the log: the uninstaller's exit and what is left of the folder it had.
   const std::string exit = exit_code ? "exit code " + std::to_string(*exit_code) : "no exit code";
   const std::string left = FolderOutcome(folder.empty() ? self.installpath : folder) +
@@ -194,11 +197,10 @@ bool ProductInfo::OnUninstallerExited(win::HWND owner, std::optional<int> exit_c
   else
     LOG(INFO) << "uninstall ended: game " << self.id << ": the uninstaller ended with " << exit << "; " << left;
   // The launchers go with the folder they start the game from.
-  if (const std::wstring known = folder.empty() ? self.installpath : folder; !known.empty() && !win::IsExistingFolder(known))
-    foundation::RemoveGameLaunchers(self.id);
+  if (removed) foundation::RemoveGameLaunchers(self.id);
   {
     auto lock = LockRecords();
-    installpath = folder;
+    installpath = removed ? std::wstring() : known;
     status = removed ? kStatusNotInstalled : kStatusInstalled;
   }
   win::SendMessageW(owner, WM_UNINSTALL_FINISHED, static_cast<win::WPARAM>(self.id), removed ? 0 : 1);

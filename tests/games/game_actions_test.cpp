@@ -649,6 +649,40 @@ TEST_F(SetupUninstall, TheOutcomeIsLoggedWithTheExitCodeAndWhatIsLeft) {
   }
 }
 
+// An uninstaller that takes away the record the folder is found by, and the folder with it,
+// has uninstalled the game: it is judged by the folder the game had.
+TEST_F(SetupUninstall, AnUninstallerThatTookItsRecordAlongIsJudgedByTheFolderItLeft) {
+  const struct {
+    const char* script;
+    int lparam;
+  } cases[] = {
+      {"rm -r \"$PWD\"\nexit 0\n", 0},
+      {"exit 0\n", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    main_.Clear();
+    fs::create_directories(install_.host);
+    test_support::WriteFile(install_.host / "game.exe", "game");
+    WriteScript(tools_.host / "unins 000.exe", c.script);
+    // No InstallLocation: after the uninstaller the folder can no longer be looked up.
+    win::RegDeleteTreeW(win::HKEY_LOCAL_MACHINE, kUninstallKey);
+    SetRegistryString(win::HKEY_LOCAL_MACHINE, kUninstallKey, L"UninstallString", tools_.windows + L"\\unins 000.exe");
+    GameInfo game;
+    game.id = 10004;
+    game.locationSearchType = 1;
+    game.searchString = L"{ZORK}";
+    game.installpath = install_.windows + L"\\";
+    game.status = kStatusInstalled;
+    ASSERT_TRUE(game.Uninstall(main_.hwnd));
+    ASSERT_TRUE(main_.PumpUntilMessage(WM_UNINSTALL_FINISHED));
+    EXPECT_EQ(main_.Find(WM_UNINSTALL_FINISHED)->lparam, c.lparam);
+    auto lock = LockRecords();
+    EXPECT_EQ(game.status, c.lparam == 0 ? kStatusNotInstalled : kStatusInstalled);
+    EXPECT_EQ(game.installpath.empty(), c.lparam == 0);
+  }
+}
+
 TEST_F(SetupUninstall, MissingOwnUninstallerStartsNothing) {
   GameInfo game;
   game.locationSearchType = 0;
