@@ -176,7 +176,8 @@ void ClientHandler::OnTitleChanged(const std::string& title) {
   win::SendMessageW(parent, win::WM_SETTEXT, 0, reinterpret_cast<win::LPARAM>(text.c_str()));
 }
 
-void ClientHandler::OnCloseRequested() { win::PostMessageW(GetParentWindow(), win::WM_CLOSE, 0, 0); }
+// Any frame of a page can ask (top.close()); a page view never closes the window it lives in.
+void ClientHandler::OnCloseRequested() { LOG(WARNING) << "page view: a page's request to close the window ignored"; }
 
 std::string ClientHandler::OnDownloadDestination(const std::string& suggested_name, const std::string& url) {
   if (!IsTrustedPage(url)) {

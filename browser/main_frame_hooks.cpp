@@ -16,6 +16,7 @@
 #include "foundation/main_window_messages.h"
 #include "foundation/program_paths.h"
 #include "foundation/query_helpers.h"
+#include "foundation/safe_sprintf.h"
 #include "foundation/text_conversions.h"
 #include "platform/ui/native_host.h"
 #include "platform/win/message_queue.h"
@@ -49,18 +50,26 @@ void LoginFinish(BoxMainFrameBrowser* view, const std::string& payload) {
 }
 
 // A game a page wants installed or started is handed on only once the person said yes, with the
-// question of the other programs' install requests. While one is open, further requests are
-// dropped; the view may be gone when the answer comes.
+// question of the other programs' install requests, which names the game; a game the catalogue
+// does not hold is not asked about. While a question is open, further requests are dropped; the
+// view may be gone when the answer comes.
 void AskThenRunOrInstall(BoxMainFrameBrowser* view, int id) {
   const std::shared_ptr<bool> open = view->QuestionOpen();
   if (*open) {
     LOG(INFO) << "page hook: game " << id << " dropped, a question is open";
     return;
   }
+  std::wstring name;
+  Send(view, foundation::WM_QUERY_GAME_NAME, reinterpret_cast<win::WPARAM>(&name), id);
+  if (name.empty()) {
+    LOG(WARNING) << "page hook: game " << id << " is not in the catalogue, nothing asked or done";
+    return;
+  }
   const win::HWND parent = view->GetParentHWND();
   *open = true;
-  const int answer = client_ui::ShowConfirmBoxEx(client_ui::kConfirmInstallText, client_ui::kConfirmInstallOk,
-                                                 client_ui::kConfirmInstallCancel, parent);
+  const int answer = client_ui::ShowConfirmBoxEx(foundation::SafeSprintf(client_ui::kConfirmInstallGameText, name),
+                                                 client_ui::kConfirmInstallOk, client_ui::kConfirmInstallCancel,
+                                                 parent);
   *open = false;
   if (answer != client_ui::kMessageBoxOk) {
     LOG(INFO) << "page hook: game " << id << " not installed or started, the person said no";

@@ -113,6 +113,9 @@ inline constexpr win::UINT WM_DOWNLOAD_NOT_STARTED = 34888;  // 0x8848
 // A second instance's command line, taken from its WM_COPYDATA, is carried out: wParam and
 // lParam 0 (the window keeps the texts in order).
 inline constexpr win::UINT WM_RUN_COMMAND_LINE = 34890;  // 0x884A
+// The name of a game of the catalogue (sent): wParam points at a std::wstring that receives it
+// (left empty for a game the catalogue does not hold), lParam the game id.
+inline constexpr win::UINT WM_QUERY_GAME_NAME = 34895;  // 0x884F
 
 // Messages of other windows that the main program sends.
 // Closes a download tip window (class kDownloadTipClassName).

@@ -272,6 +272,7 @@ class CBoxMainWindow : public ui::WindowImplBase {
   void OnQueryEnvironmentInstalled(win::WPARAM, win::LPARAM);
   void OnQueryHardwareConfig(win::WPARAM, win::LPARAM);
   void OnQueryGameBackground(win::WPARAM, win::LPARAM);
+  void OnQueryGameName(win::WPARAM, win::LPARAM);
   void OnRunGame(win::WPARAM, win::LPARAM);
   void OnGameSettings(win::WPARAM, win::LPARAM);
   void OnOpenGameFolder(win::WPARAM, win::LPARAM);

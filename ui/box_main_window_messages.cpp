@@ -105,6 +105,7 @@ const std::vector<CBoxMainWindow::MessageHandler>& CBoxMainWindow::MessageTable(
       {m::WM_QUERY_ALL_ENVIRONMENT_STATUS, &W::OnNothing},
       {m::WM_QUERY_HARDWARE_CONFIG, &W::OnQueryHardwareConfig},
       {m::WM_QUERY_GAME_BACKGROUND, &W::OnQueryGameBackground},
+      {m::WM_QUERY_GAME_NAME, &W::OnQueryGameName},
       {m::WM_RUN_GAME, &W::OnRunGame},
       {m::WM_GAME_SETTINGS, &W::OnGameSettings},
       {m::WM_OPEN_GAME_FOLDER, &W::OnOpenGameFolder},
@@ -684,6 +685,13 @@ void CBoxMainWindow::OnQueryGameBackground(win::WPARAM wparam, win::LPARAM lpara
   std::string path = foundation::WideToUtf8(game->background.filePath);
   std::replace(path.begin(), path.end(), '\\', '/');
   *answer = "file:///" + path;
+}
+
+void CBoxMainWindow::OnQueryGameName(win::WPARAM wparam, win::LPARAM lparam) {
+  auto* answer = Pointer<std::wstring>(wparam);
+  auto lock = clientCore->Registry().Lock();
+  const games::GameInfo* game = clientCore->Registry().FindGame(static_cast<int>(lparam));
+  if (answer != nullptr && game != nullptr) *answer = game->gameName;
 }
 
 void CBoxMainWindow::OnRunGame(win::WPARAM wparam, win::LPARAM) { RunGame(GameId(wparam)); }

@@ -257,6 +257,13 @@ bool SchemeFramesReady() {
   return engine.frame_filter && engine.compiled_generation == engine.frames_generation;
 }
 
+bool IsPlatformFrame(const std::string& url) {
+  const auto& prefixes = TheEngine().scheme_frames;
+  return std::any_of(prefixes.begin(), prefixes.end(), [&](const std::string& prefix) {
+    return !prefix.empty() && url.compare(0, prefix.size(), prefix) == 0;
+  });
+}
+
 void AttachSchemeFrames(WebKitUserContentManager* manager) {
   Engine& engine = TheEngine();
   if (std::find(engine.managers.begin(), engine.managers.end(), manager) != engine.managers.end()) return;

@@ -55,6 +55,9 @@ SchemeRequestHandler SchemeHandlerFor(const std::string& url);
 void SetSchemeFrames(const std::vector<std::string>& address_prefixes);
 // True when the current prefixes are in force.
 bool SchemeFramesReady();
+// True when a frame showing `url` is a page of the platform's or the program's: its address has
+// one of the prefixes.
+bool IsPlatformFrame(const std::string& url);
 // Page views put their content manager under the prefixes (the engine keeps it up to date).
 void AttachSchemeFrames(WebKitUserContentManager* manager);
 // True when the view's requests of the schemes were judged by the current prefixes.

@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include "platform/web/engine.h"
+#include "platform/web/frame_rules.h"
 #include "platform/web/popup_window.h"
 
 namespace web {
@@ -14,6 +15,7 @@ struct PageView::Signals {
   gulong downloads = 0;     // of the engine context
   bool start_pending = false;  // a load started and was not told yet
   bool scheme_load = false;    // the load was a navigation to a program scheme's address
+  unsigned page_downloads = 0; // downloads started since the main frame's last commit
 };
 
 namespace {
@@ -85,6 +87,7 @@ std::unique_ptr<PageView> PageView::Create(GtkWidget* container, int x, int y, i
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
   }
+  AddFrameRules(content);
   auto* view = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", EngineContext(), "user-content-manager", content, nullptr));
   AttachSchemeFrames(content);
@@ -94,20 +97,20 @@ std::unique_ptr<PageView> PageView::Create(GtkWidget* container, int x, int y, i
   ApplySettings(webkit_web_view_get_settings(view), settings);
   if (!EngineUserAgent().empty())
     webkit_settings_set_user_agent(webkit_web_view_get_settings(view), EngineUserAgent().c_str());
-  std::unique_ptr<PageView> page(new PageView(container, view, events, settings.max_download_bytes));
+  std::unique_ptr<PageView> page(new PageView(container, view, events, settings));
   Place(container, GTK_WIDGET(view), x, y);
   gtk_widget_set_size_request(GTK_WIDGET(view), std::max(width, 0), std::max(height, 0));
   gtk_widget_show(GTK_WIDGET(view));
   return page;
 }
 
-PageView::PageView(GtkWidget* container, WebKitWebView* view, PageViewEvents* events,
-                   std::uint64_t max_download_bytes)
+PageView::PageView(GtkWidget* container, WebKitWebView* view, PageViewEvents* events, const ViewSettings& settings)
     : container_(container),
       view_(view),
       events_(events),
       signals_(std::make_unique<Signals>()),
-      max_download_bytes_(max_download_bytes) {
+      max_download_bytes_(settings.max_download_bytes),
+      max_page_downloads_(settings.max_page_downloads) {
   g_object_ref(container_);
   auto connect = [&](const char* name, GCallback callback) {
     signals_->ids.push_back(g_signal_connect(view_, name, callback, this));
@@ -123,6 +126,7 @@ PageView::PageView(GtkWidget* container, WebKitWebView* view, PageViewEvents* ev
               return;
             }
             if (event == WEBKIT_LOAD_COMMITTED) {
+              signals.page_downloads = 0;
               self->TellLoadStart();
               LogErrorStatus(v, self->Uri());
             }
@@ -182,7 +186,8 @@ PageView::PageView(GtkWidget* container, WebKitWebView* view, PageViewEvents* ev
               return FALSE;
             }
             // Navigations, to the program's schemes as well, take the engine's way: its web
-            // process judges a scheme request by the frame that made it.
+            // process judges a scheme request by the frame that made it, and the frame rules
+            // keep frames of other origins from navigating any but their own.
             (void)v;
             (void)data;
             return FALSE;
@@ -195,6 +200,11 @@ PageView::PageView(GtkWidget* container, WebKitWebView* view, PageViewEvents* ev
       G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer data) {
         PageView* self = Self(data);
         if (webkit_download_get_web_view(download) != self->view_) return;
+        if (++self->signals_->page_downloads > self->max_page_downloads_) {
+          LOG(WARNING) << "page view: a download refused, the page started more than " << self->max_page_downloads_;
+          webkit_download_cancel(download);
+          return;
+        }
         g_signal_connect(download, "decide-destination",
                          G_CALLBACK(+[](WebKitDownload* d, gchar* suggested, gpointer data) -> gboolean {
                            WebKitURIResponse* response = webkit_download_get_response(d);
@@ -262,7 +272,11 @@ PageView::~PageView() {
   g_object_unref(container_);
 }
 
-void PageView::LoadUri(const std::string& url) { webkit_web_view_load_uri(view_, url.c_str()); }
+void PageView::LoadUri(const std::string& url) {
+  // A load the program asks for starts a page of its own, with downloads of its own.
+  signals_->page_downloads = 0;
+  webkit_web_view_load_uri(view_, url.c_str());
+}
 
 void PageView::LoadHtml(const std::string& html, const std::string& base_url) {
   webkit_web_view_load_html(view_, html.c_str(), base_url.empty() ? nullptr : base_url.c_str());

@@ -38,6 +38,8 @@ struct ViewSettings {
   bool site_specific_quirks = true;
   // Longest download a page may write; a longer one is stopped.
   std::uint64_t max_download_bytes = 512ull * 1024 * 1024;
+  // Most downloads one page (a document of the main frame) may start; later ones are refused.
+  unsigned max_page_downloads = 3;
   std::string default_encoding;
   std::string user_style_sheet;  // CSS text, empty: none
   // Scripts run in every frame before the page's own, in a script world of the program's
@@ -95,7 +97,7 @@ class PageView {
   GtkWidget* Widget() const;
 
  private:
-  PageView(GtkWidget* container, WebKitWebView* view, PageViewEvents* events, std::uint64_t max_download_bytes);
+  PageView(GtkWidget* container, WebKitWebView* view, PageViewEvents* events, const ViewSettings& settings);
   // Tells the events of a load that started, once.
   void TellLoadStart();
   struct Signals;
@@ -104,6 +106,7 @@ class PageView {
   PageViewEvents* events_;
   std::unique_ptr<Signals> signals_;
   std::uint64_t max_download_bytes_;
+  unsigned max_page_downloads_;
 };
 
 }  // namespace web

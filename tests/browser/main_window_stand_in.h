@@ -46,6 +46,7 @@ class MessageRecorder {
   int game_status = 0;
   std::vector<int> installed;
   std::map<int, bool> game_installed;
+  std::map<int, std::wstring> game_names;
 
   win::LRESULT Handle(win::UINT message, win::WPARAM wparam, win::LPARAM lparam) {
     Message m{message, wparam, lparam, {}, {}};
@@ -101,6 +102,10 @@ class MessageRecorder {
         break;
       case foundation::WM_QUERY_GAME_INSTALLED:
         *reinterpret_cast<bool*>(wparam) = game_installed[static_cast<int>(lparam)];
+        break;
+      case foundation::WM_QUERY_GAME_NAME:
+        if (auto name = game_names.find(static_cast<int>(lparam)); name != game_names.end())
+          *reinterpret_cast<std::wstring*>(wparam) = name->second;
         break;
       default:
         break;

@@ -106,6 +106,7 @@ class MainFrameHookTest : public testing::TestWithParam<HookEffect> {};
 TEST_P(MainFrameHookTest, ReachesTheMainWindow) {
   const HookEffect& e = GetParam();
   MainWindowStandIn main_window;
+  main_window.game_names = {{10000, L"星海远航"}, {10001, L"雾港谜案"}};
   BoxMainFrameBrowser view;
   view.Create(main_window.hwnd);
   test_support::BoxAnswers answers("okButton");
@@ -114,9 +115,10 @@ TEST_P(MainFrameHookTest, ReachesTheMainWindow) {
   ASSERT_TRUE(hook) << e.hook;
   hook(e.payload);
   test_support::PumpPending();
-  // A game to install or start is asked about first; nothing else is.
+  // A game to install or start is asked about first, by its name; nothing else is.
   const bool asks = e.message == foundation::WM_RUN_OR_INSTALL_GAME && !e.text_l;
-  EXPECT_EQ(answers.texts, asks ? std::vector<std::wstring>{L"是否下载并安装该游戏？"} : std::vector<std::wstring>{});
+  const std::wstring question = std::wstring(L"是否下载并安装") + main_window.game_names[static_cast<int>(e.wparam)] + L"？";
+  EXPECT_EQ(answers.texts, asks ? std::vector<std::wstring>{question} : std::vector<std::wstring>{});
   for (win::UINT number : {foundation::WM_WEB_LOGIN_FINISHED, foundation::WM_SHOW_LOGIN,
                            foundation::WM_RUN_OR_INSTALL_GAME, foundation::WM_PAGE_CHANGE_TAB,
                            foundation::WM_OPEN_IN_MAIN_BROWSER, foundation::WM_SHOW_MESSAGE_CENTRE}) {
@@ -144,6 +146,9 @@ INSTANTIATE_TEST_SUITE_P(
                     HookEffect{"install", "type=game&id=9999", 0, 0, 0, nullptr, nullptr},
                     HookEffect{"install", "type=game&id=10000", WM_RUN_OR_INSTALL_GAME, 10000, 0, nullptr, nullptr},
                     HookEffect{"install", "id=10001", 0, 0, 0, nullptr, nullptr},
+                    // A game the catalogue does not hold is neither asked about nor handed on.
+                    HookEffect{"install", "type=game&id=10003", 0, 0, 0, nullptr, nullptr},
+                    HookEffect{"rungame", "id=10003", 0, 0, 0, nullptr, nullptr},
                     HookEffect{"rungame", "id=10001", WM_RUN_OR_INSTALL_GAME, 10001, 0, nullptr, nullptr},
                     HookEffect{"rungame", "id=10001&url=http://h/p?a=1&b=2", WM_RUN_OR_INSTALL_GAME, 10001, 0,
                                nullptr, "http://h/p?a=1&b=2"},

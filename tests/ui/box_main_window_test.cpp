@@ -391,6 +391,16 @@ TEST_F(MainWindowTest, EachPrivateMessageHasItsEffect) {
          send(foundation::WM_QUERY_GAME_INSTALLED, reinterpret_cast<win::WPARAM>(&answer), 10002);
          EXPECT_FALSE(answer);
        }},
+      {"game name and unknown id", [] {},
+       [&] {
+         std::wstring name;
+         send(foundation::WM_QUERY_GAME_NAME, reinterpret_cast<win::WPARAM>(&name), 10001);
+         EXPECT_EQ(name, L"游戏10001");
+         name = L"unchanged";
+         send(foundation::WM_QUERY_GAME_NAME, reinterpret_cast<win::WPARAM>(&name), 424242);
+         send(foundation::WM_QUERY_GAME_NAME, 0, 10001);
+         EXPECT_EQ(name, L"unchanged");
+       }},
       {"all installed", [] {},
        [&] {
          std::vector<int> ids{5};

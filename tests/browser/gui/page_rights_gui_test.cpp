@@ -39,7 +39,9 @@ using namespace std::chrono_literals;
 // This program's copy of the shared-pointer release code, built without the type check.
 const auto kSharedCode = std::make_shared<int>(0);
 
-constexpr wchar_t kQuestion[] = L"是否下载并安装该游戏？";
+// The questions about the games of the catalogue, by name.
+constexpr wchar_t kQuestion[] = L"是否下载并安装星海远航？";
+constexpr wchar_t kSecondQuestion[] = L"是否下载并安装雾港谜案？";
 
 class PlacedMainFrameBrowser : public BoxMainFrameBrowser {
  public:
@@ -77,6 +79,7 @@ class PageRightsGuiTest : public testing::Test {
     ASSERT_TRUE(StartTestEngine(root_.path() / "engine"));
     ASSERT_TRUE(TrustOrigins({platform_.Url("/")}));
     ASSERT_NE(main_window_.Xid(), 0u);
+    main_window_.game_names = {{10001, L"星海远航"}, {10002, L"雾港谜案"}};
   }
 
   void Open(PlacedMainFrameBrowser& view, const std::string& url) {
@@ -137,7 +140,7 @@ TEST_F(PageRightsGuiTest, AGameThePersonRefusesIsNeitherInstalledNorStarted) {
   // The hook's navigation is no load of the view: the page stays and nothing is reported.
   EXPECT_EQ(main_window_.Count(foundation::WM_BROWSER_LOADING), loading);
   EXPECT_EQ(Evaluate(view, "location.pathname"), "\"/library.html\"");
-  EXPECT_EQ(answers.texts, (std::vector<std::wstring>{kQuestion, kQuestion}));
+  EXPECT_EQ(answers.texts, (std::vector<std::wstring>{kQuestion, kSecondQuestion}));
 }
 
 TEST_F(PageRightsGuiTest, AnInstalledGameStartsWithoutTheQuestion) {

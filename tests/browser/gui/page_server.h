@@ -18,6 +18,7 @@ class PageServer {
   explicit PageServer(std::string host = "127.0.0.1") : host_(std::move(host)) {
     server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
       std::lock_guard lock(mutex_);
+      ++requests_[request.path];
       if (auto moved = redirects_.find(request.path); moved != redirects_.end()) {
         response.set_redirect(moved->second);
         return;
@@ -60,6 +61,11 @@ class PageServer {
     std::lock_guard lock(mutex_);
     redirects_[path] = url;
   }
+  // How many requests of `path` came.
+  int Requests(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    return requests_[path];
+  }
   std::string Url(const std::string& path) const { return "http://" + host_ + ":" + std::to_string(port_) + path; }
 
  private:
@@ -70,6 +76,7 @@ class PageServer {
   std::mutex mutex_;
   std::map<std::string, std::pair<std::string, std::string>> pages_;
   std::map<std::string, std::string> redirects_;
+  std::map<std::string, int> requests_;
   std::map<std::string, std::pair<std::string, std::string>> chunked_;
 };
 

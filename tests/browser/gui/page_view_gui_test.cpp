@@ -108,6 +108,7 @@ class PageViewGuiTest : public testing::Test {
     main_window_.installed = {10001, 10002};
     main_window_.is_login = true;
     main_window_.this_user = "{\"name\":\"帕沃洛\"}";
+    main_window_.game_names = {{10001, L"星海远航"}, {10002, L"雾港谜案"}};
   }
 
   // Creates the main page view on `url` and waits for its first load end.
@@ -164,7 +165,7 @@ TEST_F(PageViewGuiTest, TheSimulatorsHomePageLoadsNamesItsWindowAndAsksTheProgra
   Evaluate(view, "document.querySelector('#game10002 a').click(); 1");
   ASSERT_TRUE(PumpUntil([&] { return main_window_.Count(foundation::WM_RUN_OR_INSTALL_GAME) == 1; }));
   EXPECT_EQ(main_window_.Last(foundation::WM_RUN_OR_INSTALL_GAME)->wparam, 10002u);
-  EXPECT_EQ(answers_.texts, std::vector<std::wstring>{L"是否下载并安装该游戏？"});
+  EXPECT_EQ(answers_.texts, std::vector<std::wstring>{L"是否下载并安装雾港谜案？"});
   // Each game's state in words, from the state the program answers (3: downloading).
   EXPECT_EQ(Evaluate(view, "document.querySelector('#game10001 .state').textContent"), "\"正在下载\"");
   // A running game counts as installed, though the client names only the games at rest.
@@ -252,7 +253,7 @@ TEST_F(PageViewGuiTest, HooksAndScriptCallsOfAPlatformPageReachTheProgramAndTheA
   EXPECT_EQ(main_window_.Count(foundation::WM_QUERY_ENVIRONMENT_INSTALLED), 0);
   ASSERT_TRUE(PumpUntil([&] { return main_window_.Count(foundation::WM_RUN_OR_INSTALL_GAME) == 1; }));
   EXPECT_EQ(main_window_.Last(foundation::WM_RUN_OR_INSTALL_GAME)->wparam, 10001u);
-  EXPECT_EQ(answers_.texts, std::vector<std::wstring>{L"是否下载并安装该游戏？"});
+  EXPECT_EQ(answers_.texts, std::vector<std::wstring>{L"是否下载并安装星海远航？"});
 
   // The link, clicked with the real pointer, reaches the sign-in hook and the page stays.
   PumpFor(300ms);
