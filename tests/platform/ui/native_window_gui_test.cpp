@@ -373,7 +373,8 @@ TEST_F(NativeWindowOnScreen, RoundCornersShowWhatIsBehindTheWindow) {
 }
 
 // The person clicks the combo of a main window: its list opens right below it, in the items'
-// colours; a click on the second item selects it and closes the list.
+// colours; a click on the second item selects it and closes the list; a click elsewhere in the
+// window or Escape closes it too.
 TEST_F(NativeWindowOnScreen, AComboOpensItsListBelowItAndAClickedItemIsChosen) {
   UiRunner runner;
   ScreenWindow window(L"ComboTestWindow", kComboSkin);
@@ -384,8 +385,8 @@ TEST_F(NativeWindowOnScreen, AComboOpensItsListBelowItAndAClickedItemIsChosen) {
   const Point centre = Centre(combo);
   const std::filesystem::path png = std::filesystem::path(testing::TempDir()) / "combo-list.png";
   std::optional<test_support::XGeometry> list;
-  bool shot = false, gone = false;
-  int chosen = -1;
+  bool shot = false, gone = false, closed_by_click_outside = false, closed_by_escape = false;
+  int chosen = -1, chosen_after = -1;
   RunShownWith(window, [&](XWindowId id) {
     if (!test_support::ClickAt(id, centre.x, centre.y)) return;
     auto list_id = test_support::FindWindowByClass(ComboDropDown::kClassName);
@@ -397,6 +398,17 @@ TEST_F(NativeWindowOnScreen, AComboOpensItsListBelowItAndAClickedItemIsChosen) {
     test_support::ClickAt(*list_id, 40, 1 + 24 + 12);
     gone = test_support::WaitWindowGone(ComboDropDown::kClassName);
     runner.Run([&] { chosen = combo->GetCurSel(); });
+    // Opened again, a click elsewhere in the window closes it and changes nothing.
+    if (!test_support::ClickAt(id, centre.x, centre.y) || !test_support::FindWindowByClass(ComboDropDown::kClassName))
+      return;
+    test_support::ClickAt(id, 200, 100);
+    closed_by_click_outside = test_support::WaitWindowGone(ComboDropDown::kClassName);
+    // Opened again, Escape closes it, also with the keyboard focus left on the window.
+    if (!test_support::ClickAt(id, centre.x, centre.y) || !test_support::FindWindowByClass(ComboDropDown::kClassName))
+      return;
+    test_support::PressKeys(id, "Escape");
+    closed_by_escape = test_support::WaitWindowGone(ComboDropDown::kClassName);
+    runner.Run([&] { chosen_after = combo->GetCurSel(); });
   }, L"ComboTestWindow");
   ASSERT_TRUE(list);
   EXPECT_EQ(list->x, 300 + 20);
@@ -409,6 +421,9 @@ TEST_F(NativeWindowOnScreen, AComboOpensItsListBelowItAndAClickedItemIsChosen) {
   EXPECT_EQ(test_support::PngPixel(png, 0, 25) & 0xFFFFFF, 0x2A3550u);
   EXPECT_TRUE(gone);
   EXPECT_EQ(chosen, 1);
+  EXPECT_TRUE(closed_by_click_outside);
+  EXPECT_TRUE(closed_by_escape);
+  EXPECT_EQ(chosen_after, 1);
 }
 
 // Without a window manager (as here) nothing but the program keeps a topmost window above

@@ -1,7 +1,8 @@
 // The running Parvolo program's main window on a display, against the platform simulator with
 // its demo catalogue: the home page, the tabs clicked with the mouse, a second instance's URL
-// command, maximised and restored by a window manager, the exit item of the option menu,
-// SIGTERM while a dialog is open, and the first game installed after a sign-in.
+// command, maximised and restored by a window manager, the exit item of the option menu, the
+// option and tile menus closing, a tile's uninstall, SIGTERM while a dialog is open, and the
+// first game installed after a sign-in.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -12,7 +13,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sstream>
 #include <thread>
+#include <vector>
 
 #include "platform/win/paths.h"
 #include "tests/programs/parvolo/program_copy.h"
@@ -68,6 +71,16 @@ void StartSimulator(platform_sim::Simulator& sim) {
   std::string settings = test_support::ReadFile(options.settings_file);
   settings.replace(settings.find('{'), 1, "{\"BitTorrentLocalAddress\": \"127.0.0.4\", ");
   test_support::WriteFile(options.settings_file, settings);
+}
+
+// The windows of the class on screen now.
+std::vector<test_support::XWindowId> WindowsOfClass(const std::string& class_name) {
+  std::string out;
+  test_support::RunX({"xdotool", "search", "--onlyvisible", "--classname", "^" + class_name + "$"}, &out);
+  std::vector<test_support::XWindowId> ids;
+  std::istringstream lines(out);
+  for (test_support::XWindowId id = 0; lines >> id;) ids.push_back(id);
+  return ids;
 }
 
 class MainWindowOnScreen : public testing::Test {
@@ -347,6 +360,131 @@ TEST_F(MainWindowOnScreen, TheOptionMenusExitItemEndsTheProgram) {
   EXPECT_EQ(first_->Wait(60s), 0) << first_->Errors();
   EXPECT_FALSE(fs::exists(marker));
   EXPECT_NE(first_->Errors().find("] exit"), std::string::npos);
+}
+
+// The option menu ☰ closes on a click elsewhere in the window and on Escape (the keyboard focus
+// left on the window); a second click on ☰ leaves one menu, not two.
+TEST_F(MainWindowOnScreen, TheOptionMenuClosesOnAClickElsewhereOrEscapeAndASecondClickLeavesOne) {
+  ASSERT_TRUE(WaitUntil([] { return SiteRequested("/Html/HomePage/HomePageHtml/homepage.html"); }, 60s));
+  // A click that comes before the window takes input (a loaded machine) is lost: the person
+  // clicks again.
+  auto openMenu = [&]() -> std::optional<test_support::XWindowId> {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (!test_support::ClickAt(*window_, kOptionButton.x, kOptionButton.y)) return std::nullopt;
+      if (auto menu = test_support::FindWindowByClass(L"UIMenuWnd", 10s)) return menu;
+    }
+    return std::nullopt;
+  };
+  ASSERT_TRUE(openMenu()) << first_->Errors();
+  test_support::ScreenshotScreen(fs::path(testing::TempDir()) / "parvolo-main-option-menu.png");
+  ASSERT_TRUE(test_support::ClickAt(*window_, 700, 400));  // on the home page
+  EXPECT_TRUE(test_support::WaitWindowGone(L"UIMenuWnd", 10s)) << "a click on the page left the menu open";
+
+  ASSERT_TRUE(openMenu());
+  ASSERT_TRUE(test_support::PressKeys(*window_, "Escape"));
+  EXPECT_TRUE(test_support::WaitWindowGone(L"UIMenuWnd", 10s)) << "Escape left the menu open";
+
+  const auto first = openMenu();
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(test_support::ClickAt(*window_, kOptionButton.x, kOptionButton.y));
+  // The first menu goes and a new one opens in its place.
+  std::vector<test_support::XWindowId> menus;
+  EXPECT_TRUE(WaitUntil([&] {
+    menus = WindowsOfClass("UIMenuWnd");
+    return menus.size() == 1 && menus[0] != *first;
+  }, 15s)) << menus.size() << " menus";
+  test_support::ScreenshotScreen(fs::path(testing::TempDir()) / "parvolo-main-option-menu-again.png");
+  ASSERT_TRUE(test_support::PressKeys(*window_, "Escape"));
+  EXPECT_TRUE(test_support::WaitWindowGone(L"UIMenuWnd", 10s));
+  EXPECT_FALSE(first_->Wait(0ms)) << "nothing was chosen: the program goes on";
+}
+
+// A right click on an installed game's tile opens the game menu beside the pointer; a click
+// elsewhere or Escape closes it; its 卸载游戏 asks whether to uninstall, and 确定 uninstalls
+// the game, whose tile leaves the recent list.
+TEST_F(MainWindowOnScreen, ARightClickOnAnInstalledGamesTileOpensItsMenuWhoseUninstallAsksAndUninstalls) {
+  test_support::StartedProgram viewer(*program_, {"tesselclient://viewgame/?id=20003"}, {},
+                                      win::ParvoloRoot() / "viewer");
+  EXPECT_EQ(viewer.Wait(20s), 0) << viewer.Errors();
+  ASSERT_TRUE(test_support::ClickAt(*window_, kTabCentres[0].x, kTabCentres[0].y));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return test_support::CountPixelsUnlike(Shot("menu-tile"), kFirstTile.x - 40, kFirstTile.y - 40, 80, 80, kListColour) > 400; },
+      15s, 300ms));
+  // Installed first (a double-click downloads and installs it).
+  ASSERT_TRUE(test_support::MoveMouseTo(*window_, kFirstTile.x, kFirstTile.y));
+  ASSERT_EQ(test_support::RunX({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"}), 0);
+  ASSERT_TRUE(WaitUntil([&] { return first_->Errors().find("installed: game 20003") != std::string::npos; }, 120s))
+      << first_->Errors();
+  // The download centre the download opened goes by its close button.
+  if (test_support::FindWindowByClass(L"DownloadCenterFrame", 5s)) {
+    bool closed = false;
+    for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
+      const auto centre = test_support::FindWindowByClass(L"DownloadCenterFrame", 1s);
+      if (!centre) break;
+      ASSERT_TRUE(test_support::ClickAt(*centre, 495, 20));
+      closed = test_support::WaitWindowGone(L"DownloadCenterFrame", 5s);
+    }
+    ASSERT_TRUE(closed);
+  }
+
+  auto openMenu = [&]() -> std::optional<test_support::XWindowId> {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (!test_support::ClickAt(*window_, kFirstTile.x, kFirstTile.y, 3)) return std::nullopt;
+      if (auto menu = test_support::FindWindowByClass(L"UIMenuWnd", 10s)) return menu;
+    }
+    return std::nullopt;
+  };
+  auto menu = openMenu();
+  ASSERT_TRUE(menu) << "a right click on the tile opened no menu: " << first_->Errors();
+  const auto window = test_support::WindowGeometry(*window_);
+  std::optional<test_support::XGeometry> place;
+  EXPECT_TRUE(WaitUntil([&] {
+    place = test_support::WindowGeometry(*menu);
+    return place && place->height == 150;
+  }, 10s));
+  ASSERT_TRUE(window && place);
+  EXPECT_EQ(place->width, 120);
+  EXPECT_EQ(place->x, window->x + kFirstTile.x);  // its corner at the pointer
+  EXPECT_EQ(place->y, window->y + kFirstTile.y);
+  // Five items, each with its text painted.
+  const fs::path shot = fs::path(testing::TempDir()) / "parvolo-main-game-menu.png";
+  EXPECT_TRUE(WaitUntil([&] {
+    if (!test_support::ScreenshotWindow(*menu, shot)) return false;
+    for (int item = 0; item < 5; ++item)
+      if (test_support::CountPixelsUnlike(shot, 28, 2 + 25 * item + 6, 60, 13, 0xFFFFFFFF) < 15) return false;
+    return true;
+  }, 15s, 300ms)) << shot;
+
+  // A click elsewhere (the empty list below the tiles) closes it, and so does Escape.
+  ASSERT_TRUE(test_support::ClickAt(*window_, kFirstTile.x, 560));
+  EXPECT_TRUE(test_support::WaitWindowGone(L"UIMenuWnd", 10s)) << "a click elsewhere left the menu open";
+  menu = openMenu();
+  ASSERT_TRUE(menu);
+  ASSERT_TRUE(test_support::PressKeys(*window_, "Escape"));
+  EXPECT_TRUE(test_support::WaitWindowGone(L"UIMenuWnd", 10s)) << "Escape left the menu open";
+
+  // 卸载游戏, the fifth item; the question, answered 确定.
+  menu = openMenu();
+  ASSERT_TRUE(menu);
+  ASSERT_TRUE(WaitUntil([&] {
+    place = test_support::WindowGeometry(*menu);
+    return place && place->height == 150;
+  }, 10s));
+  ASSERT_TRUE(test_support::ClickAt(*menu, 60, 2 + 25 * 4 + 12));
+  const auto box = test_support::FindWindowByClass(L"CommonMsgBox", 30s);
+  ASSERT_TRUE(box) << "卸载游戏 asked nothing: " << first_->Errors();
+  EXPECT_TRUE(test_support::WaitWindowGone(L"UIMenuWnd", 10s));
+  test_support::ScreenshotWindow(*box, fs::path(testing::TempDir()) / "parvolo-main-uninstall-question.png");
+  ASSERT_TRUE(test_support::ClickAt(*box, 211, 175));  // 确定
+  EXPECT_TRUE(test_support::WaitWindowGone(L"CommonMsgBox", 10s));
+  EXPECT_TRUE(WaitUntil([&] { return first_->Errors().find("uninstall started: game 20003") != std::string::npos; }, 30s))
+      << first_->Errors();
+  EXPECT_NE(first_->Errors().find("uninstall game 20003"), std::string::npos);
+  // Its tile has left the recent list: the list is empty where it was.
+  ASSERT_TRUE(test_support::MoveMouseTo(*window_, 300, 20));
+  EXPECT_TRUE(WaitUntil(
+      [&] { return test_support::CountPixelsUnlike(Shot("menu-uninstalled"), kFirstTile.x - 40, kFirstTile.y - 40, 80, 80, kListColour) < 40; },
+      15s, 300ms));
 }
 
 // The person signs in through the login window on the game library's page, then installs
