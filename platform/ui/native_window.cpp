@@ -484,12 +484,23 @@ void NativeWindow::KeepOwnedAbove() {
 }
 
 void NativeWindow::SetModal(bool modal) {
-  std::erase(ModalRuns(), this);
-  if (modal) ModalRuns().push_back(this);
+  auto& runs = ModalRuns();
+  std::erase(runs, this);
+  // The window whose run this one interrupts (a question from outside over an open dialog).
+  NativeWindow* interrupted = modal && !runs.empty() ? runs.back() : nullptr;
+  if (modal) runs.push_back(this);
   if (DisplayLost()) return;  // nothing more goes to a display that is gone
-  gtk_window_set_modal(GTK_WINDOW(toplevel_), modal ? TRUE : FALSE);
-  gtk_window_set_type_hint(GTK_WINDOW(toplevel_),
-                           modal ? GDK_WINDOW_TYPE_HINT_DIALOG : GDK_WINDOW_TYPE_HINT_NORMAL);
+  GtkWindow* window = GTK_WINDOW(toplevel_);
+  gtk_window_set_modal(window, modal ? TRUE : FALSE);
+  gtk_window_set_type_hint(window, modal ? GDK_WINDOW_TYPE_HINT_DIALOG : GDK_WINDOW_TYPE_HINT_NORMAL);
+  // The newest modal window stays above the one it interrupts (a window manager keeps a
+  // window above the one it is transient for); back above its owner when the run ends.
+  GtkWidget* above = interrupted != nullptr && !interrupted->OwnedBy(this) ? interrupted->toplevel_ : nullptr;
+  if (above == nullptr) {
+    const WindowBase* owner = WindowBase::FromHandle(window_.GetOwner());
+    above = owner != nullptr && owner->native_ != nullptr ? owner->native_->toplevel_ : nullptr;
+  }
+  gtk_window_set_transient_for(window, above != nullptr ? GTK_WINDOW(above) : nullptr);
 }
 
 void NativeWindow::SetKeepAbove(bool above) {

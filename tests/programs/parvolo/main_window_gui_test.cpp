@@ -1,12 +1,13 @@
 // The running Parvolo program's main window on a display, against the platform simulator with
 // its demo catalogue: the home page, the tabs clicked with the mouse, a second instance's URL
 // command, maximised and restored by a window manager, the exit item of the option menu, the
-// option and tile menus closing, a tile's uninstall, SIGTERM while a dialog is open, and the
-// first game installed after a sign-in.
+// option and tile menus closing, a tile's uninstall, a question over an open dialog, SIGTERM
+// while a dialog is open, and the first game installed after a sign-in.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -73,6 +74,24 @@ void StartSimulator(platform_sim::Simulator& sim) {
   test_support::WriteFile(options.settings_file, settings);
 }
 
+// Openbox on the test's display, with the keys of kOpenboxMaximiseKeys; it ends with the
+// returned program. Empty when it did not come up.
+std::unique_ptr<test_support::StartedProgram> StartOpenbox(const std::string& name) {
+  const fs::path folder = fs::path(testing::TempDir()) / ("parvolo-main-" + name);
+  fs::create_directories(folder);
+  test_support::WriteFile(folder / "rc.xml", test_support::kOpenboxMaximiseKeys);
+  auto manager = std::make_unique<test_support::StartedProgram>(
+      "/usr/bin/openbox", std::vector<std::string>{"--config-file", (folder / "rc.xml").string()}, fs::path(),
+      folder);
+  const bool up = WaitUntil([] {
+    std::string out;
+    return test_support::RunX({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, &out) == 0 &&
+           out.find("window id") != std::string::npos;
+  }, 15s);
+  if (!up) return nullptr;
+  return manager;
+}
+
 // The windows of the class on screen now.
 std::vector<test_support::XWindowId> WindowsOfClass(const std::string& class_name) {
   std::string out;
@@ -80,6 +99,16 @@ std::vector<test_support::XWindowId> WindowsOfClass(const std::string& class_nam
   std::vector<test_support::XWindowId> ids;
   std::istringstream lines(out);
   for (test_support::XWindowId id = 0; lines >> id;) ids.push_back(id);
+  return ids;
+}
+
+// The window manager's stacking order of its windows, bottom first.
+std::vector<test_support::XWindowId> StackingOrder() {
+  std::string out;
+  test_support::RunX({"xprop", "-root", "-notype", "_NET_CLIENT_LIST_STACKING"}, &out);
+  std::vector<test_support::XWindowId> ids;
+  for (std::size_t at = out.find("0x"); at != std::string::npos; at = out.find("0x", at + 2))
+    ids.push_back(std::stoul(out.substr(at), nullptr, 16));
   return ids;
 }
 
@@ -262,16 +291,8 @@ std::string BarsAcross(const fs::path& png, const test_support::XGeometry& size)
 // the header and the bottom bar (downloads, feedback, settings) span it; restored, it is as
 // before.
 TEST_F(MainWindowOnScreen, MaximisedAndRestoredByAWindowManagerKeepsItsBarsAcrossTheWindow) {
-  const fs::path folder = fs::path(testing::TempDir()) / "parvolo-main-openbox";
-  fs::create_directories(folder);
-  test_support::WriteFile(folder / "rc.xml", test_support::kOpenboxMaximiseKeys);
-  test_support::StartedProgram manager("/usr/bin/openbox", {"--config-file", (folder / "rc.xml").string()}, {},
-                                       folder);
-  ASSERT_TRUE(WaitUntil([] {
-    std::string out;
-    return test_support::RunX({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, &out) == 0 &&
-           out.find("window id") != std::string::npos;
-  }, 15s)) << "openbox did not start";
+  const auto manager = StartOpenbox("openbox");
+  ASSERT_TRUE(manager) << "openbox did not start";
   EXPECT_TRUE(WaitUntil([] { return SiteRequested("/Html/HomePage/HomePageHtml/homepage.html"); }, 60s));
   const std::string id = std::to_string(*window_);
   auto geometry = [&] { return test_support::WindowGeometry(*window_).value_or(test_support::XGeometry{}); };
@@ -485,6 +506,54 @@ TEST_F(MainWindowOnScreen, ARightClickOnAnInstalledGamesTileOpensItsMenuWhoseUni
   EXPECT_TRUE(WaitUntil(
       [&] { return test_support::CountPixelsUnlike(Shot("menu-uninstalled"), kFirstTile.x - 40, kFirstTile.y - 40, 80, 80, kListColour) < 40; },
       15s, 300ms));
+}
+
+// A URL command's question while the settings window runs modally, under a window manager:
+// the question comes up above the settings window and its buttons answer the first click.
+TEST_F(MainWindowOnScreen, AUrlCommandsQuestionOverTheOpenSettingsWindowIsOnTopAndAnswersAClick) {
+  const auto manager = StartOpenbox("question-over-settings");
+  ASSERT_TRUE(manager) << "openbox did not start";
+  ASSERT_TRUE(WaitUntil([] { return SiteRequested("/Html/HomePage/HomePageHtml/homepage.html"); }, 60s));
+  std::optional<test_support::XWindowId> settings;
+  for (int attempt = 0; attempt < 3 && !settings; ++attempt) {
+    ASSERT_TRUE(test_support::ClickAt(*window_, kSettingsButton.x, kSettingsButton.y));
+    settings = test_support::FindWindowByClass(L"SettingWindow", 10s);
+  }
+  ASSERT_TRUE(settings) << first_->Errors();
+
+  test_support::StartedProgram second(*program_, {"tesselclient://rungame/?id=20001"}, {},
+                                      win::ParvoloRoot() / "second");
+  const auto box = test_support::FindWindowByClass(L"CommonMsgBox", 60s);
+  ASSERT_TRUE(box) << first_->Errors();
+  EXPECT_EQ(second.Wait(20s), 0) << second.Errors();
+  // The window manager stacks the question above the settings window.
+  std::vector<test_support::XWindowId> stacking;
+  auto above = [&] {
+    stacking = StackingOrder();
+    const auto b = std::find(stacking.begin(), stacking.end(), *box);
+    const auto s = std::find(stacking.begin(), stacking.end(), *settings);
+    return b != stacking.end() && s != stacking.end() && b > s;
+  };
+  EXPECT_TRUE(WaitUntil(above, 15s)) << "the question is not above the settings window";
+  const fs::path shot = fs::path(testing::TempDir()) / "parvolo-main-question-over-settings.png";
+  test_support::ScreenshotScreen(shot);
+  // The question's own pixels are on screen where it stands: its light panel, not the
+  // settings window's.
+  if (const auto place = test_support::WindowGeometry(*box)) {
+    const fs::path own = fs::path(testing::TempDir()) / "parvolo-main-question-own.png";
+    ASSERT_TRUE(test_support::ScreenshotWindow(*box, own));
+    EXPECT_EQ(test_support::PngPixel(shot, place->x + 180, place->y + 120),
+              test_support::PngPixel(own, 180, 120));
+  }
+  // One click on its close button answers it (and asks for nothing more); the settings
+  // window takes the input again.
+  ASSERT_TRUE(test_support::ClickAt(*box, 336, 20));
+  EXPECT_TRUE(test_support::WaitWindowGone(L"CommonMsgBox", 10s)) << "the question did not take the click";
+  EXPECT_EQ(WindowsOfClass("SettingWindow").size(), 1u);
+  ASSERT_TRUE(test_support::PressKeys(*settings, "Escape"));
+  EXPECT_TRUE(test_support::WaitWindowGone(L"SettingWindow", 10s))
+      << "the settings window stayed frozen: " << first_->Errors();
+  EXPECT_FALSE(first_->Wait(0ms)) << "the program goes on";
 }
 
 // The person signs in through the login window on the game library's page, then installs
