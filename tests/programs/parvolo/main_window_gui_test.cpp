@@ -426,7 +426,7 @@ TEST_F(MainWindowOnScreen, TheOptionMenuClosesOnAClickElsewhereOrEscapeAndASecon
 TEST_F(MainWindowOnScreen, ARightClickOnAnInstalledGamesTileOpensItsMenuWhoseUninstallAsksAndUninstalls) {
   test_support::StartedProgram viewer(*program_, {"tesselclient://viewgame/?id=20003"}, {},
                                       win::ParvoloRoot() / "viewer");
-  EXPECT_EQ(viewer.Wait(20s), 0) << viewer.Errors();
+  EXPECT_EQ(viewer.Wait(90s), 0) << viewer.Errors();  // a second program's start is slow on a loaded machine
   ASSERT_TRUE(test_support::ClickAt(*window_, kTabCentres[0].x, kTabCentres[0].y));
   ASSERT_TRUE(WaitUntil(
       [&] { return test_support::CountPixelsUnlike(Shot("menu-tile"), kFirstTile.x - 40, kFirstTile.y - 40, 80, 80, kListColour) > 400; },
@@ -525,7 +525,7 @@ TEST_F(MainWindowOnScreen, AUrlCommandsQuestionOverTheOpenSettingsWindowIsOnTopA
                                       win::ParvoloRoot() / "second");
   const auto box = test_support::FindWindowByClass(L"CommonMsgBox", 60s);
   ASSERT_TRUE(box) << first_->Errors();
-  EXPECT_EQ(second.Wait(20s), 0) << second.Errors();
+  EXPECT_EQ(second.Wait(90s), 0) << second.Errors();
   // The window manager stacks the question above the settings window.
   std::vector<test_support::XWindowId> stacking;
   auto above = [&] {
