@@ -22,6 +22,7 @@
 #include "platform/win/message_queue.h"
 #include "platform/win/window_manager.h"
 #include "tests/support/gui_session.h"
+#include "tests/support/wait_until.h"
 
 namespace ui {
 namespace {
@@ -393,7 +394,12 @@ TEST_F(NativeWindowOnScreen, AComboOpensItsListBelowItAndAClickedItemIsChosen) {
     if (!list_id) return;
     list = test_support::WindowGeometry(*list_id);
     runner.Run([] { gdk_display_sync(gdk_display_get_default()); });
-    shot = test_support::ScreenshotWindow(*list_id, png);
+    // Its frame reaches the screen a moment after it maps: shot until its border is there.
+    shot = test_support::WaitUntil([&] {
+      return test_support::ScreenshotWindow(*list_id, png) &&
+             (test_support::PngPixel(png, 0, 25) & 0xFFFFFF) == 0x2A3550u &&
+             (test_support::PngPixel(png, 70, 12) & 0xFFFFFF) == 0x1B2333u;
+    }, std::chrono::seconds(10), std::chrono::milliseconds(100)) || std::filesystem::exists(png);
     // The second item, 24 pixels below the first (a one-pixel border above).
     test_support::ClickAt(*list_id, 40, 1 + 24 + 12);
     gone = test_support::WaitWindowGone(ComboDropDown::kClassName);
