@@ -485,7 +485,7 @@ TEST_F(AccountWindowsOnScreen, TheUserCardOpensFromTheFaceAndItsMenuFromItsButto
   ASSERT_FALSE(facePlace.IsEmpty());
   std::atomic<bool> done{false};
   std::optional<test_support::XGeometry> mainPlace, cardPlace, menuPlace;
-  bool cardTopmost = false, closedByClickElsewhere = false;
+  bool cardTopmost = false, closedByClickElsewhere = false, closedByEscape = false;
   std::atomic<bool> checkTopmost{false}, topmostChecked{false};
   std::thread person([&] {
     const auto header = test_support::FindWindowByClass(foundation::kMainWindowClassName);
@@ -516,6 +516,12 @@ TEST_F(AccountWindowsOnScreen, TheUserCardOpensFromTheFaceAndItsMenuFromItsButto
         // A click elsewhere (on the card) closes the menu; the card stays under the pointer.
         EXPECT_TRUE(test_support::ClickAt(*card, 150, 165));
         closedByClickElsewhere = test_support::WaitWindowGone(L"UIMenuWnd", 10s);
+        // Opened again, Escape closes it (the keyboard focus on the card).
+        EXPECT_TRUE(test_support::ClickAt(*card, 270, 22));
+        if (test_support::FindWindowByClass(L"UIMenuWnd", 10s)) {
+          EXPECT_TRUE(test_support::PressKeys(*card, "Escape"));
+          closedByEscape = test_support::WaitWindowGone(L"UIMenuWnd", 10s);
+        }
         EXPECT_TRUE(test_support::ClickAt(*card, 270, 22));
         menu = test_support::FindWindowByClass(L"UIMenuWnd", 10s);
         EXPECT_TRUE(menu) << "the menu did not open again";
@@ -551,6 +557,7 @@ TEST_F(AccountWindowsOnScreen, TheUserCardOpensFromTheFaceAndItsMenuFromItsButto
   EXPECT_EQ(menuPlace->width, 90);
   EXPECT_EQ(menuPlace->height, 75);
   EXPECT_TRUE(closedByClickElsewhere);
+  EXPECT_TRUE(closedByEscape);
   // 个人中心 opened the user centre in the main page view.
   ServeUntil([&] { return !pages->mainLoads.empty() && pages->mainLoads.back().url.find("MyBox/index.aspx") != std::string::npos; }, 5s);
   ASSERT_FALSE(pages->mainLoads.empty());
