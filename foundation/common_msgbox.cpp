@@ -46,8 +46,9 @@ int CCommonMsgbox::ShowMessage(win::HWND owner_window, int box_kind, const std::
   okText = ok_caption;
   cancelText = cancel_caption;
   owner = owner_window;
-  const ui::DWORD style = ui::WS_POPUP | ui::WS_VISIBLE | ui::WS_CLIPSIBLINGS |
-                          ui::WS_CLIPCHILDREN | ui::WS_CAPTION | ui::WS_SYSMENU;
+  // Made hidden: its modal run shows it, once the run is registered. Shown before, it came up
+  // under a dialog whose own run was open (a question from outside over the settings window).
+  const ui::DWORD style = ui::WS_POPUP | ui::WS_CLIPSIBLINGS | ui::WS_CLIPCHILDREN | ui::WS_CAPTION | ui::WS_SYSMENU;
   // A box whose skin cannot be built answers "closed": a caller acting on OK does nothing.
   if (Create(owner, L"", style, 0, 0, 0, 0, 0) == nullptr) return 1;
   if (cancelText.empty()) {

@@ -19,6 +19,9 @@
 namespace ui {
 namespace {
 
+// The toplevel's data key that leads back to its NativeWindow.
+constexpr char kSelfKey[] = "parvolo-native-window";
+
 std::string Utf8(const std::wstring& text) {
   std::string out;
   for (const wchar_t wc : text) {
@@ -38,6 +41,12 @@ std::vector<NativeWindow*>& ModalRuns() {
 
 // The topmost windows of the host thread.
 std::vector<NativeWindow*>& KeptAbove() {
+  static std::vector<NativeWindow*> windows;
+  return windows;
+}
+
+// Every window of the host thread, oldest first.
+std::vector<NativeWindow*>& AllWindows() {
   static std::vector<NativeWindow*> windows;
   return windows;
 }
@@ -147,21 +156,23 @@ struct NativeWindow::Signals {
     const bool press = event->type == GDK_KEY_PRESS;
     const int key = VirtualKeyFromKeyval(event->keyval);
     if (key == 0) return FALSE;
+    const win::HWND target = self->KeyTarget();
+    auto post = [target](unsigned message, WPARAM wparam, LPARAM lparam) {
+      win::PostMessageW(target, message, wparam, lparam);
+      return TRUE;
+    };
     if (press && (event->state & GDK_CONTROL_MASK) != 0) {
-      if (key == 'C' || key == 0x2D) return self->Post(WM_COPY, 0, 0), TRUE;
-      if (key == 'X') return self->Post(WM_CUT, 0, 0), TRUE;
-      if (key == 'V') return self->Post(WM_PASTE, 0, 0), TRUE;
-      if (key == 'A') return self->Post(EM_SETSEL, 0, static_cast<LPARAM>(-1)), TRUE;
+      if (key == 'C' || key == 0x2D) return post(WM_COPY, 0, 0);
+      if (key == 'X') return post(WM_CUT, 0, 0);
+      if (key == 'V') return post(WM_PASTE, 0, 0);
+      if (key == 'A') return post(EM_SETSEL, 0, static_cast<LPARAM>(-1));
     }
-    if (press && (event->state & GDK_SHIFT_MASK) != 0 && key == 0x2D) {
-      return self->Post(WM_PASTE, 0, 0), TRUE;
-    }
+    if (press && (event->state & GDK_SHIFT_MASK) != 0 && key == 0x2D) return post(WM_PASTE, 0, 0);
     if ((event->state & GDK_MOD1_MASK) != 0) {
-      if (press) self->Post(WM_SYSKEYDOWN, static_cast<WPARAM>(key), 0);
+      if (press) post(WM_SYSKEYDOWN, static_cast<WPARAM>(key), 0);
       return TRUE;
     }
-    self->Post(press ? WM_KEYDOWN : WM_KEYUP, static_cast<WPARAM>(key), 1);
-    return TRUE;
+    return post(press ? WM_KEYDOWN : WM_KEYUP, static_cast<WPARAM>(key), 1);
   }
 
   static void Commit(GtkIMContext*, const gchar* text, gpointer data) {
@@ -171,6 +182,23 @@ struct NativeWindow::Signals {
       // Control characters arrive as keys.
       if (c >= 0x20 && c != 0x7F) self->Post(WM_CHAR, static_cast<WPARAM>(c), 1);
     }
+  }
+
+  // A press anywhere in a window, its page views too, makes it the foreground window as a
+  // click activates a window: the program's popup that had the foreground hears that it lost
+  // it. Seen for every widget's press, before the widget's own handlers (a page view keeps
+  // its presses to itself).
+  static gboolean AnyPress(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
+    if (count < 2) return TRUE;
+    auto* widget = static_cast<GtkWidget*>(g_value_get_object(&values[0]));
+    auto* event = static_cast<GdkEventButton*>(g_value_get_boxed(&values[1]));
+    if (widget == nullptr || event == nullptr || event->type != GDK_BUTTON_PRESS) return TRUE;
+    auto* self = static_cast<NativeWindow*>(g_object_get_data(G_OBJECT(gtk_widget_get_toplevel(widget)), kSelfKey));
+    // Each emission on the way up from the widget under the pointer is seen: the first does it.
+    if (self != nullptr && self->TakesInput() && win::GetForegroundWindow() != self->Handle()) {
+      win::SetForegroundWindow(self->Handle());
+    }
+    return TRUE;  // stays installed
   }
 
   static gboolean FocusIn(GtkWidget*, GdkEventFocus*, gpointer data) {
@@ -216,8 +244,16 @@ struct NativeWindow::Signals {
 };
 
 NativeWindow::NativeWindow(WindowBase& window, PaintManager& paint) : window_(window), paint_(paint) {
+  static const bool press_hook = [] {
+    g_signal_add_emission_hook(g_signal_lookup("button-press-event", GTK_TYPE_WIDGET), 0, &Signals::AnyPress,
+                               nullptr, nullptr);
+    return true;
+  }();
+  (void)press_hook;
   toplevel_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   g_object_ref_sink(toplevel_);
+  g_object_set_data(G_OBJECT(toplevel_), kSelfKey, this);
+  AllWindows().push_back(this);
   gtk_window_set_decorated(GTK_WINDOW(toplevel_), FALSE);
   gtk_widget_set_app_paintable(toplevel_, TRUE);
   // Per-pixel alpha where the screen has it (round corners, shadows).
@@ -281,6 +317,8 @@ NativeWindow::NativeWindow(WindowBase& window, PaintManager& paint) : window_(wi
 }
 
 NativeWindow::~NativeWindow() {
+  g_object_set_data(G_OBJECT(toplevel_), kSelfKey, nullptr);
+  std::erase(AllWindows(), this);
   std::erase(ModalRuns(), this);
   std::erase(KeptAbove(), this);
   g_signal_handlers_disconnect_by_data(im_, this);
@@ -302,6 +340,19 @@ void NativeWindow::Post(unsigned message, win::WPARAM wparam, win::LPARAM lparam
 }
 
 bool NativeWindow::TakesInput() const { return Handle() != nullptr && win::IsWindowEnabled(Handle()); }
+
+win::HWND NativeWindow::KeyTarget() const {
+  // Keys go to the active window: a popup of this window's own (a menu, a combo's list) in
+  // the foreground takes them also while the screen's keyboard focus stays here (a window
+  // manager need not give a popup the focus, and without one nothing moves it).
+  const win::HWND foreground = win::GetForegroundWindow();
+  if (foreground == nullptr || foreground == Handle()) return Handle();
+  const WindowBase* popup = WindowBase::FromHandle(foreground);
+  if (popup == nullptr || popup->native_ == nullptr || (popup->GetExStyle() & WS_EX_TOOLWINDOW) == 0 ||
+      !win::IsWindowVisible(foreground) || !win::IsWindowEnabled(foreground))
+    return Handle();
+  return popup->native_->OwnedBy(this) ? foreground : Handle();
+}
 
 void NativeWindow::Invalidate() { gtk_widget_queue_draw(area_); }
 
@@ -424,17 +475,39 @@ void NativeWindow::Raise() {
   gtk_window_present_with_time(GTK_WINDOW(toplevel_), GDK_CURRENT_TIME);
   gtk_widget_grab_focus(area_);
   // Also without a window manager, which would keep owned windows above their owner.
+  KeepOwnedAbove();
   KeepModalRunAbove();
   KeepTopmostAbove();
 }
 
+void NativeWindow::KeepOwnedAbove() {
+  // A window brought forward (a click in it makes it the foreground window) stays under the
+  // windows it owns.
+  for (NativeWindow* owned : AllWindows()) {
+    if (owned == this || !owned->OwnedBy(this)) continue;
+    if (!gtk_widget_get_visible(owned->toplevel_) || !gtk_widget_get_realized(owned->toplevel_)) continue;
+    gdk_window_raise(gtk_widget_get_window(owned->toplevel_));
+  }
+}
+
 void NativeWindow::SetModal(bool modal) {
-  std::erase(ModalRuns(), this);
-  if (modal) ModalRuns().push_back(this);
+  auto& runs = ModalRuns();
+  std::erase(runs, this);
+  // The window whose run this one interrupts (a question from outside over an open dialog).
+  NativeWindow* interrupted = modal && !runs.empty() ? runs.back() : nullptr;
+  if (modal) runs.push_back(this);
   if (DisplayLost()) return;  // nothing more goes to a display that is gone
-  gtk_window_set_modal(GTK_WINDOW(toplevel_), modal ? TRUE : FALSE);
-  gtk_window_set_type_hint(GTK_WINDOW(toplevel_),
-                           modal ? GDK_WINDOW_TYPE_HINT_DIALOG : GDK_WINDOW_TYPE_HINT_NORMAL);
+  GtkWindow* window = GTK_WINDOW(toplevel_);
+  gtk_window_set_modal(window, modal ? TRUE : FALSE);
+  gtk_window_set_type_hint(window, modal ? GDK_WINDOW_TYPE_HINT_DIALOG : GDK_WINDOW_TYPE_HINT_NORMAL);
+  // The newest modal window stays above the one it interrupts (a window manager keeps a
+  // window above the one it is transient for); back above its owner when the run ends.
+  GtkWidget* above = interrupted != nullptr && !interrupted->OwnedBy(this) ? interrupted->toplevel_ : nullptr;
+  if (above == nullptr) {
+    const WindowBase* owner = WindowBase::FromHandle(window_.GetOwner());
+    above = owner != nullptr && owner->native_ != nullptr ? owner->native_->toplevel_ : nullptr;
+  }
+  gtk_window_set_transient_for(window, above != nullptr ? GTK_WINDOW(above) : nullptr);
 }
 
 void NativeWindow::SetKeepAbove(bool above) {

@@ -54,6 +54,8 @@ class NativeWindow {
   win::HWND Handle() const;
   void Post(unsigned message, win::WPARAM wparam, win::LPARAM lparam);
   bool TakesInput() const;
+  // The window that gets this window's keys.
+  win::HWND KeyTarget() const;
   // The resize edge under a client point (-1: none).
   int ResizeEdge(Point point) const;
   void UpdateCursor(Point point);
@@ -63,6 +65,8 @@ class NativeWindow {
   // Paints the first frame off screen once, before the window is first shown.
   void PrepareFirstFrame();
   void ShowOnScreen(int command);
+  // Raises the windows this one owns over it, just brought forward.
+  void KeepOwnedAbove();
   // Raises the innermost modal window of the thread over this one, just shown.
   void KeepModalRunAbove();
   // Raises the thread's topmost windows over this one, just shown or brought forward.

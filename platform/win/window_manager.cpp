@@ -317,12 +317,22 @@ bool SetForegroundWindow(HWND hwnd) {
   if (auto remote = registry.FindRemote(hwnd)) return detail::RemoteSetForeground(*remote);
   auto window = registry.FindWindowRecord(hwnd);
   if (!window) return false;
+  HWND previous = nullptr;
   {
     std::lock_guard lock(registry.mutex);
+    previous = registry.foreground;
     registry.foreground = hwnd;
   }
   // Activation reaches another thread's window without blocking the caller.
   if (window->owner == registry.CurrentQueue()) {
+    if (previous != nullptr && previous != hwnd) {
+      if (auto before = registry.FindWindowRecord(previous); before && before->owner == window->owner) {
+        SendMessageW(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+        // Its handler may have brought another window forward (or itself back) instead.
+        std::lock_guard lock(registry.mutex);
+        if (registry.foreground != hwnd) return true;
+      }
+    }
     SendMessageW(hwnd, WM_ACTIVATE, WA_ACTIVE, 0);
     NotifyChange(hwnd, WindowChange::kForeground, 0);
     return true;

@@ -87,6 +87,8 @@ using WindowChangeObserver = void (*)(HWND hwnd, WindowChange change, int value)
 void SetWindowChangeObserver(WindowChangeObserver observer);
 
 // Brings the window to the foreground: it receives WM_ACTIVATE (WA_ACTIVE) on its thread.
+// The window of the same thread that was in the foreground before receives WM_KILLFOCUS
+// first (wParam: the new one), as a popup menu closes when another window is used.
 bool SetForegroundWindow(HWND hwnd);
 // The last local window brought to the foreground, while it lives.
 HWND GetForegroundWindow();

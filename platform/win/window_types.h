@@ -31,6 +31,7 @@ inline constexpr UINT WM_NULL = 0x0000;
 inline constexpr UINT WM_CREATE = 0x0001;
 inline constexpr UINT WM_DESTROY = 0x0002;
 inline constexpr UINT WM_ACTIVATE = 0x0006;
+inline constexpr UINT WM_KILLFOCUS = 0x0008;  // wParam: the window that gets the focus
 inline constexpr UINT WM_ENABLE = 0x000A;
 inline constexpr UINT WM_CLOSE = 0x0010;
 inline constexpr UINT WM_QUIT = 0x0012;

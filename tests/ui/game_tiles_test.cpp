@@ -11,12 +11,14 @@
 #include "foundation/registry_helpers.h"
 #include "foundation/text_conversions.h"
 #include "platform/win/paths.h"
+#include "platform/win/window_manager.h"
 #include "tests/support/wait_until.h"
 #include "tests/ui/main_window_support.h"
 #include "tests/support/recording_window.h"
 #include "ui/account/personal_info_wnd.h"
 #include "ui/game_layout.h"
 #include "ui/hot_button.h"
+#include "ui/menu_window.h"
 #include "ui/game_tile.h"
 
 namespace client_ui {
@@ -410,6 +412,57 @@ TEST_F(GameTilesTest, TilesThatChangeUnderThePointerStartNoGame) {
   EXPECT_EQ(CBoxMainWindow::RunningWorkers(), 0);
   EXPECT_TRUE(boxes.texts.empty());
   EXPECT_TRUE(win::IsWindow(window.GetHWND()));
+}
+
+// A right click on a tile, as the window receives it, opens the menu its game's state asks
+// for: the items of the menu now in the foreground (none when no menu opened).
+std::vector<std::wstring> MenuItemsAfterRightClick(CBoxMainWindow& window, ui::Control* option) {
+  window.GetPaintManager().UpdateLayout();
+  const ui::Rect& r = option->GetPos();
+  const auto point = ui::MakePointParam((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  win::SetForegroundWindow(window.GetHWND());
+  win::SendMessageW(window.GetHWND(), ui::WM_RBUTTONDOWN, 2, point);
+  win::SendMessageW(window.GetHWND(), ui::WM_RBUTTONUP, 0, point);
+  std::vector<std::wstring> items;
+  const win::HWND shown = win::GetForegroundWindow();
+  if (auto* menu = dynamic_cast<CMyMenuWnd*>(ui::WindowBase::FromHandle(shown))) {
+    for (int i = 0; i < menu->GetList()->GetCount(); ++i) items.push_back(menu->GetList()->GetItemAt(i)->GetText());
+    menu->Close();
+  }
+  return items;
+}
+
+TEST_F(GameTilesTest, ARightClickOnATileOpensTheMenuOfItsGamesState) {
+  Open();
+  const std::vector<std::wstring> gameMenu{L"运行游戏", L"游戏设置", L"创建快捷方式", L"安装目录", L"卸载游戏"};
+  const std::vector<std::wstring> deleteMenu{L"删除"};
+  const struct {
+    int status;
+    int launchType;
+    std::vector<std::wstring> items;
+  } cases[] = {
+      {games::kStatusInstalled, 1, gameMenu},          {games::kStatusInstalledOther, 2, gameMenu},
+      {games::kStatusNotInstalled, 1, deleteMenu},     {games::kStatusDownloading, 2, deleteMenu},
+      {games::kStatusInstalling, 1, deleteMenu},       {games::kStatusRunning, 1, {}},
+      {games::kStatusInstalled, 4, {}},                {games::kStatusNotInstalled, 4, {}},
+  };
+  AddInstalledGame(10001, false);
+  CBoxMainWindow& window = OpenWithGames({10001});
+  Click(L"myGame");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "status " << c.status << ", launch type " << c.launchType);
+    registry_.games()[10001].status = c.status;
+    registry_.games()[10001].launchType = c.launchType;
+    EXPECT_EQ(MenuItemsAfterRightClick(window, Tiles().TileAt(0)->GetItemAt(5)), c.items);
+    Pump();
+  }
+  // Not installed, with the local list chosen (whose empty list leaves the tile there): the
+  // delete menu belongs to the recent list only.
+  registry_.games()[10001].status = games::kStatusNotInstalled;
+  registry_.games()[10001].launchType = 1;
+  Click(L"localGameOption");
+  ASSERT_GT(Tiles().GetCount(), 0);
+  EXPECT_TRUE(MenuItemsAfterRightClick(window, Tiles().TileAt(0)->GetItemAt(5)).empty());
 }
 
 TEST_F(GameTilesTest, TheHotButtonOpensTheUserCardUntilThePointerLeaves) {

@@ -22,6 +22,7 @@
 #include "platform/win/message_queue.h"
 #include "platform/win/window_manager.h"
 #include "tests/support/gui_session.h"
+#include "tests/support/wait_until.h"
 
 namespace ui {
 namespace {
@@ -373,7 +374,8 @@ TEST_F(NativeWindowOnScreen, RoundCornersShowWhatIsBehindTheWindow) {
 }
 
 // The person clicks the combo of a main window: its list opens right below it, in the items'
-// colours; a click on the second item selects it and closes the list.
+// colours; a click on the second item selects it and closes the list; a click elsewhere in the
+// window or Escape closes it too.
 TEST_F(NativeWindowOnScreen, AComboOpensItsListBelowItAndAClickedItemIsChosen) {
   UiRunner runner;
   ScreenWindow window(L"ComboTestWindow", kComboSkin);
@@ -384,19 +386,35 @@ TEST_F(NativeWindowOnScreen, AComboOpensItsListBelowItAndAClickedItemIsChosen) {
   const Point centre = Centre(combo);
   const std::filesystem::path png = std::filesystem::path(testing::TempDir()) / "combo-list.png";
   std::optional<test_support::XGeometry> list;
-  bool shot = false, gone = false;
-  int chosen = -1;
+  bool shot = false, gone = false, closed_by_click_outside = false, closed_by_escape = false;
+  int chosen = -1, chosen_after = -1;
   RunShownWith(window, [&](XWindowId id) {
     if (!test_support::ClickAt(id, centre.x, centre.y)) return;
     auto list_id = test_support::FindWindowByClass(ComboDropDown::kClassName);
     if (!list_id) return;
     list = test_support::WindowGeometry(*list_id);
     runner.Run([] { gdk_display_sync(gdk_display_get_default()); });
-    shot = test_support::ScreenshotWindow(*list_id, png);
+    // Its frame reaches the screen a moment after it maps: shot until its border is there.
+    shot = test_support::WaitUntil([&] {
+      return test_support::ScreenshotWindow(*list_id, png) &&
+             (test_support::PngPixel(png, 0, 25) & 0xFFFFFF) == 0x2A3550u &&
+             (test_support::PngPixel(png, 70, 12) & 0xFFFFFF) == 0x1B2333u;
+    }, std::chrono::seconds(10), std::chrono::milliseconds(100)) || std::filesystem::exists(png);
     // The second item, 24 pixels below the first (a one-pixel border above).
     test_support::ClickAt(*list_id, 40, 1 + 24 + 12);
     gone = test_support::WaitWindowGone(ComboDropDown::kClassName);
     runner.Run([&] { chosen = combo->GetCurSel(); });
+    // Opened again, a click elsewhere in the window closes it and changes nothing.
+    if (!test_support::ClickAt(id, centre.x, centre.y) || !test_support::FindWindowByClass(ComboDropDown::kClassName))
+      return;
+    test_support::ClickAt(id, 200, 100);
+    closed_by_click_outside = test_support::WaitWindowGone(ComboDropDown::kClassName);
+    // Opened again, Escape closes it, also with the keyboard focus left on the window.
+    if (!test_support::ClickAt(id, centre.x, centre.y) || !test_support::FindWindowByClass(ComboDropDown::kClassName))
+      return;
+    test_support::PressKeys(id, "Escape");
+    closed_by_escape = test_support::WaitWindowGone(ComboDropDown::kClassName);
+    runner.Run([&] { chosen_after = combo->GetCurSel(); });
   }, L"ComboTestWindow");
   ASSERT_TRUE(list);
   EXPECT_EQ(list->x, 300 + 20);
@@ -409,6 +427,9 @@ TEST_F(NativeWindowOnScreen, AComboOpensItsListBelowItAndAClickedItemIsChosen) {
   EXPECT_EQ(test_support::PngPixel(png, 0, 25) & 0xFFFFFF, 0x2A3550u);
   EXPECT_TRUE(gone);
   EXPECT_EQ(chosen, 1);
+  EXPECT_TRUE(closed_by_click_outside);
+  EXPECT_TRUE(closed_by_escape);
+  EXPECT_EQ(chosen_after, 1);
 }
 
 // Without a window manager (as here) nothing but the program keeps a topmost window above

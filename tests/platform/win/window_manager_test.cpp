@@ -186,6 +186,47 @@ TEST(Window, SetForegroundWindowActivatesItOnItsThread) {
   EXPECT_FALSE(SetForegroundWindow(owner.hwnd()));
 }
 
+// Another window of the thread coming forward tells the one before that it lost the focus
+// (a popup closes); a handler that takes the foreground back stops the change.
+TEST(Window, TheWindowBeforeInTheForegroundHearsThatItLostTheFocus) {
+  std::vector<std::pair<HWND, WPARAM>> lost;
+  std::vector<HWND> activated;
+  HWND keeper = nullptr;
+  ScopedClass cls(L"Focus", [&](HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_KILLFOCUS) {
+      lost.emplace_back(hwnd, wparam);
+      if (hwnd == keeper) SetForegroundWindow(hwnd);
+    }
+    if (message == WM_ACTIVATE) activated.push_back(hwnd);
+    return DefWindowProcW(hwnd, message, wparam, lparam);
+  });
+  HWND a = CreateWindowExW(0, L"Focus", L"a", 0);
+  HWND b = CreateWindowExW(0, L"Focus", L"b", 0);
+  ASSERT_TRUE(a && b);
+  ASSERT_TRUE(SetForegroundWindow(a));
+  lost.clear();
+  EXPECT_TRUE(SetForegroundWindow(a));  // already in front: nothing lost
+  EXPECT_TRUE(lost.empty());
+  EXPECT_TRUE(SetForegroundWindow(b));
+  EXPECT_EQ(lost, (std::vector<std::pair<HWND, WPARAM>>{{a, reinterpret_cast<WPARAM>(b)}}));
+  EXPECT_EQ(activated.back(), b);
+  keeper = b;
+  lost.clear();
+  activated.clear();
+  EXPECT_TRUE(SetForegroundWindow(a));
+  EXPECT_EQ(GetForegroundWindow(), b);
+  EXPECT_EQ(activated, std::vector<HWND>{b});
+  // A window of another thread hears nothing on this thread's behalf.
+  keeper = nullptr;
+  WindowThread other(L"Focus");
+  lost.clear();
+  EXPECT_TRUE(SetForegroundWindow(other.hwnd()));
+  other.Stop();
+  EXPECT_TRUE(lost.empty());
+  DestroyWindow(a);
+  DestroyWindow(b);
+}
+
 // The owner neither serves messages nor ends until told; then it destroys its window or
 // just ends. A sender queued meanwhile is released with 0.
 void CheckWaitingSenderIsReleased(bool destroy_first) {

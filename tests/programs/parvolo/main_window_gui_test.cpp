@@ -1,11 +1,13 @@
 // The running Parvolo program's main window on a display, against the platform simulator with
 // its demo catalogue: the home page, the tabs clicked with the mouse, a second instance's URL
-// command, maximised and restored by a window manager, the exit item of the option menu,
-// SIGTERM while a dialog is open, and the first game installed after a sign-in.
+// command, maximised and restored by a window manager, the exit item of the option menu, the
+// option and tile menus closing, a tile's uninstall, a question over an open dialog, SIGTERM
+// while a dialog is open, and the first game installed after a sign-in.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -13,7 +15,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sstream>
 #include <thread>
+#include <vector>
 
 #include "platform/win/paths.h"
 #include "tests/programs/parvolo/program_copy.h"
@@ -69,6 +73,44 @@ void StartSimulator(platform_sim::Simulator& sim) {
   std::string settings = test_support::ReadFile(options.settings_file);
   settings.replace(settings.find('{'), 1, "{\"BitTorrentLocalAddress\": \"127.0.0.4\", ");
   test_support::WriteFile(options.settings_file, settings);
+}
+
+// Openbox on the test's display, with the keys of kOpenboxMaximiseKeys; it ends with the
+// returned program. Empty when it did not come up.
+std::unique_ptr<test_support::StartedProgram> StartOpenbox(const std::string& name) {
+  const fs::path folder = fs::path(testing::TempDir()) / ("parvolo-main-" + name);
+  fs::create_directories(folder);
+  test_support::WriteFile(folder / "rc.xml", test_support::kOpenboxMaximiseKeys);
+  auto manager = std::make_unique<test_support::StartedProgram>(
+      "/usr/bin/openbox", std::vector<std::string>{"--config-file", (folder / "rc.xml").string()}, fs::path(),
+      folder);
+  const bool up = WaitUntil([] {
+    std::string out;
+    return test_support::RunX({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, &out) == 0 &&
+           out.find("window id") != std::string::npos;
+  }, 15s);
+  if (!up) return nullptr;
+  return manager;
+}
+
+// The windows of the class on screen now.
+std::vector<test_support::XWindowId> WindowsOfClass(const std::string& class_name) {
+  std::string out;
+  test_support::RunX({"xdotool", "search", "--onlyvisible", "--classname", "^" + class_name + "$"}, &out);
+  std::vector<test_support::XWindowId> ids;
+  std::istringstream lines(out);
+  for (test_support::XWindowId id = 0; lines >> id;) ids.push_back(id);
+  return ids;
+}
+
+// The window manager's stacking order of its windows, bottom first.
+std::vector<test_support::XWindowId> StackingOrder() {
+  std::string out;
+  test_support::RunX({"xprop", "-root", "-notype", "_NET_CLIENT_LIST_STACKING"}, &out);
+  std::vector<test_support::XWindowId> ids;
+  for (std::size_t at = out.find("0x"); at != std::string::npos; at = out.find("0x", at + 2))
+    ids.push_back(std::stoul(out.substr(at), nullptr, 16));
+  return ids;
 }
 
 class MainWindowOnScreen : public testing::Test {
@@ -275,16 +317,8 @@ std::string BarsAcross(const fs::path& png, const test_support::XGeometry& size)
 // the header and the bottom bar (downloads, feedback, settings) span it; restored, it is as
 // before.
 TEST_F(MainWindowOnScreen, MaximisedAndRestoredByAWindowManagerKeepsItsBarsAcrossTheWindow) {
-  const fs::path folder = fs::path(testing::TempDir()) / "parvolo-main-openbox";
-  fs::create_directories(folder);
-  test_support::WriteFile(folder / "rc.xml", test_support::kOpenboxMaximiseKeys);
-  test_support::StartedProgram manager("/usr/bin/openbox", {"--config-file", (folder / "rc.xml").string()}, {},
-                                       folder);
-  ASSERT_TRUE(WaitUntil([] {
-    std::string out;
-    return test_support::RunX({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, &out) == 0 &&
-           out.find("window id") != std::string::npos;
-  }, 15s)) << "openbox did not start";
+  const auto manager = StartOpenbox("openbox");
+  ASSERT_TRUE(manager) << "openbox did not start";
   EXPECT_TRUE(WaitUntil([] { return SiteRequested("/Html/HomePage/HomePageHtml/homepage.html"); }, 60s));
   const std::string id = std::to_string(*window_);
   auto geometry = [&] { return test_support::WindowGeometry(*window_).value_or(test_support::XGeometry{}); };
@@ -373,6 +407,179 @@ TEST_F(MainWindowOnScreen, TheOptionMenusExitItemEndsTheProgram) {
   EXPECT_EQ(first_->Wait(60s), 0) << first_->Errors();
   EXPECT_FALSE(fs::exists(marker));
   EXPECT_NE(first_->Errors().find("] exit"), std::string::npos);
+}
+
+// The option menu ☰ closes on a click elsewhere in the window and on Escape (the keyboard focus
+// left on the window); a second click on ☰ leaves one menu, not two.
+TEST_F(MainWindowOnScreen, TheOptionMenuClosesOnAClickElsewhereOrEscapeAndASecondClickLeavesOne) {
+  ASSERT_TRUE(WaitUntil([] { return SiteRequested("/Html/HomePage/HomePageHtml/homepage.html"); }, 60s));
+  // A click that comes before the window takes input (a loaded machine) is lost: the person
+  // clicks again.
+  auto openMenu = [&]() -> std::optional<test_support::XWindowId> {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (!test_support::ClickAt(*window_, kOptionButton.x, kOptionButton.y)) return std::nullopt;
+      if (auto menu = test_support::FindWindowByClass(L"UIMenuWnd", 10s)) return menu;
+    }
+    return std::nullopt;
+  };
+  ASSERT_TRUE(openMenu()) << first_->Errors();
+  test_support::ScreenshotScreen(fs::path(testing::TempDir()) / "parvolo-main-option-menu.png");
+  ASSERT_TRUE(test_support::ClickAt(*window_, 700, 400));  // on the home page
+  EXPECT_TRUE(test_support::WaitWindowGone(L"UIMenuWnd", 10s)) << "a click on the page left the menu open";
+
+  ASSERT_TRUE(openMenu());
+  ASSERT_TRUE(test_support::PressKeys(*window_, "Escape"));
+  EXPECT_TRUE(test_support::WaitWindowGone(L"UIMenuWnd", 10s)) << "Escape left the menu open";
+
+  const auto first = openMenu();
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(test_support::ClickAt(*window_, kOptionButton.x, kOptionButton.y));
+  // The first menu goes and a new one opens in its place.
+  std::vector<test_support::XWindowId> menus;
+  EXPECT_TRUE(WaitUntil([&] {
+    menus = WindowsOfClass("UIMenuWnd");
+    return menus.size() == 1 && menus[0] != *first;
+  }, 15s)) << menus.size() << " menus";
+  test_support::ScreenshotScreen(fs::path(testing::TempDir()) / "parvolo-main-option-menu-again.png");
+  ASSERT_TRUE(test_support::PressKeys(*window_, "Escape"));
+  EXPECT_TRUE(test_support::WaitWindowGone(L"UIMenuWnd", 10s));
+  EXPECT_FALSE(first_->Wait(0ms)) << "nothing was chosen: the program goes on";
+}
+
+// A right click on an installed game's tile opens the game menu beside the pointer; a click
+// elsewhere or Escape closes it; its 卸载游戏 asks whether to uninstall, and 确定 uninstalls
+// the game, whose tile leaves the recent list.
+TEST_F(MainWindowOnScreen, ARightClickOnAnInstalledGamesTileOpensItsMenuWhoseUninstallAsksAndUninstalls) {
+  test_support::StartedProgram viewer(*program_, {"tesselclient://viewgame/?id=20003"}, {},
+                                      win::ParvoloRoot() / "viewer");
+  EXPECT_EQ(viewer.Wait(90s), 0) << viewer.Errors();  // a second program's start is slow on a loaded machine
+  ASSERT_TRUE(test_support::ClickAt(*window_, kTabCentres[0].x, kTabCentres[0].y));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return test_support::CountPixelsUnlike(Shot("menu-tile"), kFirstTile.x - 40, kFirstTile.y - 40, 80, 80, kListColour) > 400; },
+      15s, 300ms));
+  // Installed first (a double-click downloads and installs it).
+  ASSERT_TRUE(test_support::MoveMouseTo(*window_, kFirstTile.x, kFirstTile.y));
+  ASSERT_EQ(test_support::RunX({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"}), 0);
+  ASSERT_TRUE(WaitUntil([&] { return first_->Errors().find("installed: game 20003") != std::string::npos; }, 120s))
+      << first_->Errors();
+  // The download centre the download opened goes by its close button.
+  if (test_support::FindWindowByClass(L"DownloadCenterFrame", 5s)) {
+    bool closed = false;
+    for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
+      const auto centre = test_support::FindWindowByClass(L"DownloadCenterFrame", 1s);
+      if (!centre) break;
+      ASSERT_TRUE(test_support::ClickAt(*centre, 495, 20));
+      closed = test_support::WaitWindowGone(L"DownloadCenterFrame", 5s);
+    }
+    ASSERT_TRUE(closed);
+  }
+
+  auto openMenu = [&]() -> std::optional<test_support::XWindowId> {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (!test_support::ClickAt(*window_, kFirstTile.x, kFirstTile.y, 3)) return std::nullopt;
+      if (auto menu = test_support::FindWindowByClass(L"UIMenuWnd", 10s)) return menu;
+    }
+    return std::nullopt;
+  };
+  auto menu = openMenu();
+  ASSERT_TRUE(menu) << "a right click on the tile opened no menu: " << first_->Errors();
+  const auto window = test_support::WindowGeometry(*window_);
+  std::optional<test_support::XGeometry> place;
+  EXPECT_TRUE(WaitUntil([&] {
+    place = test_support::WindowGeometry(*menu);
+    return place && place->height == 150;
+  }, 10s));
+  ASSERT_TRUE(window && place);
+  EXPECT_EQ(place->width, 120);
+  EXPECT_EQ(place->x, window->x + kFirstTile.x);  // its corner at the pointer
+  EXPECT_EQ(place->y, window->y + kFirstTile.y);
+  // Five items, each with its text painted.
+  const fs::path shot = fs::path(testing::TempDir()) / "parvolo-main-game-menu.png";
+  EXPECT_TRUE(WaitUntil([&] {
+    if (!test_support::ScreenshotWindow(*menu, shot)) return false;
+    for (int item = 0; item < 5; ++item)
+      if (test_support::CountPixelsUnlike(shot, 28, 2 + 25 * item + 6, 60, 13, 0xFFFFFFFF) < 15) return false;
+    return true;
+  }, 15s, 300ms)) << shot;
+
+  // A click elsewhere (the empty list below the tiles) closes it, and so does Escape.
+  ASSERT_TRUE(test_support::ClickAt(*window_, kFirstTile.x, 560));
+  EXPECT_TRUE(test_support::WaitWindowGone(L"UIMenuWnd", 10s)) << "a click elsewhere left the menu open";
+  menu = openMenu();
+  ASSERT_TRUE(menu);
+  ASSERT_TRUE(test_support::PressKeys(*window_, "Escape"));
+  EXPECT_TRUE(test_support::WaitWindowGone(L"UIMenuWnd", 10s)) << "Escape left the menu open";
+
+  // 卸载游戏, the fifth item; the question, answered 确定.
+  menu = openMenu();
+  ASSERT_TRUE(menu);
+  ASSERT_TRUE(WaitUntil([&] {
+    place = test_support::WindowGeometry(*menu);
+    return place && place->height == 150;
+  }, 10s));
+  ASSERT_TRUE(test_support::ClickAt(*menu, 60, 2 + 25 * 4 + 12));
+  const auto box = test_support::FindWindowByClass(L"CommonMsgBox", 30s);
+  ASSERT_TRUE(box) << "卸载游戏 asked nothing: " << first_->Errors();
+  EXPECT_TRUE(test_support::WaitWindowGone(L"UIMenuWnd", 10s));
+  test_support::ScreenshotWindow(*box, fs::path(testing::TempDir()) / "parvolo-main-uninstall-question.png");
+  ASSERT_TRUE(test_support::ClickAt(*box, 211, 175));  // 确定
+  EXPECT_TRUE(test_support::WaitWindowGone(L"CommonMsgBox", 10s));
+  EXPECT_TRUE(WaitUntil([&] { return first_->Errors().find("uninstall started: game 20003") != std::string::npos; }, 30s))
+      << first_->Errors();
+  EXPECT_NE(first_->Errors().find("uninstall game 20003"), std::string::npos);
+  // Its tile has left the recent list: the list is empty where it was.
+  ASSERT_TRUE(test_support::MoveMouseTo(*window_, 300, 20));
+  EXPECT_TRUE(WaitUntil(
+      [&] { return test_support::CountPixelsUnlike(Shot("menu-uninstalled"), kFirstTile.x - 40, kFirstTile.y - 40, 80, 80, kListColour) < 40; },
+      15s, 300ms));
+}
+
+// A URL command's question while the settings window runs modally, under a window manager:
+// the question comes up above the settings window and its buttons answer the first click.
+TEST_F(MainWindowOnScreen, AUrlCommandsQuestionOverTheOpenSettingsWindowIsOnTopAndAnswersAClick) {
+  const auto manager = StartOpenbox("question-over-settings");
+  ASSERT_TRUE(manager) << "openbox did not start";
+  ASSERT_TRUE(WaitUntil([] { return SiteRequested("/Html/HomePage/HomePageHtml/homepage.html"); }, 60s));
+  std::optional<test_support::XWindowId> settings;
+  for (int attempt = 0; attempt < 3 && !settings; ++attempt) {
+    ASSERT_TRUE(test_support::ClickAt(*window_, kSettingsButton.x, kSettingsButton.y));
+    settings = test_support::FindWindowByClass(L"SettingWindow", 10s);
+  }
+  ASSERT_TRUE(settings) << first_->Errors();
+
+  test_support::StartedProgram second(*program_, {"tesselclient://rungame/?id=20001"}, {},
+                                      win::ParvoloRoot() / "second");
+  const auto box = test_support::FindWindowByClass(L"CommonMsgBox", 60s);
+  ASSERT_TRUE(box) << first_->Errors();
+  EXPECT_EQ(second.Wait(90s), 0) << second.Errors();
+  // The window manager stacks the question above the settings window.
+  std::vector<test_support::XWindowId> stacking;
+  auto above = [&] {
+    stacking = StackingOrder();
+    const auto b = std::find(stacking.begin(), stacking.end(), *box);
+    const auto s = std::find(stacking.begin(), stacking.end(), *settings);
+    return b != stacking.end() && s != stacking.end() && b > s;
+  };
+  EXPECT_TRUE(WaitUntil(above, 15s)) << "the question is not above the settings window";
+  const fs::path shot = fs::path(testing::TempDir()) / "parvolo-main-question-over-settings.png";
+  test_support::ScreenshotScreen(shot);
+  // The question's own pixels are on screen where it stands: its light panel, not the
+  // settings window's.
+  if (const auto place = test_support::WindowGeometry(*box)) {
+    const fs::path own = fs::path(testing::TempDir()) / "parvolo-main-question-own.png";
+    ASSERT_TRUE(test_support::ScreenshotWindow(*box, own));
+    EXPECT_EQ(test_support::PngPixel(shot, place->x + 180, place->y + 120),
+              test_support::PngPixel(own, 180, 120));
+  }
+  // One click on its close button answers it (and asks for nothing more); the settings
+  // window takes the input again.
+  ASSERT_TRUE(test_support::ClickAt(*box, 336, 20));
+  EXPECT_TRUE(test_support::WaitWindowGone(L"CommonMsgBox", 10s)) << "the question did not take the click";
+  EXPECT_EQ(WindowsOfClass("SettingWindow").size(), 1u);
+  ASSERT_TRUE(test_support::PressKeys(*settings, "Escape"));
+  EXPECT_TRUE(test_support::WaitWindowGone(L"SettingWindow", 10s))
+      << "the settings window stayed frozen: " << first_->Errors();
+  EXPECT_FALSE(first_->Wait(0ms)) << "the program goes on";
 }
 
 // The person signs in through the login window on the game library's page, then installs

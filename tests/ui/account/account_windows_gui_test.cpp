@@ -192,6 +192,9 @@ class AccountWindowsOnScreen : public testing::Test {
     window->SetWindowClassName(className);
     EXPECT_NE(window->CreateMainWindow(), nullptr);
     win::ShowWindow(window->GetHWND(), win::SW_SHOW);
+    // Shown here: the delayed first show would bring the window forward again seconds later,
+    // in the middle of the person's steps, taking the focus from an open menu (which closes).
+    win::KillTimer(window->GetHWND(), TIMER_FIRST_SHOW);
     return *window;
   }
   std::wstring HeaderName() {
@@ -487,7 +490,7 @@ TEST_F(AccountWindowsOnScreen, TheUserCardOpensFromTheFaceAndItsMenuFromItsButto
   ASSERT_FALSE(facePlace.IsEmpty());
   std::atomic<bool> done{false};
   std::optional<test_support::XGeometry> mainPlace, cardPlace, menuPlace;
-  bool cardTopmost = false;
+  bool cardTopmost = false, closedByClickElsewhere = false, closedByEscape = false;
   std::atomic<bool> checkTopmost{false}, topmostChecked{false};
   std::thread person([&] {
     const auto header = test_support::FindWindowByClass(foundation::kMainWindowClassName);
@@ -507,7 +510,7 @@ TEST_F(AccountWindowsOnScreen, TheUserCardOpensFromTheFaceAndItsMenuFromItsButto
       std::this_thread::sleep_for(400ms);
       test_support::ScreenshotScreen(Shots() / "user-card.png");
       EXPECT_TRUE(test_support::ClickAt(*card, 270, 22));  // personButton
-      if (const auto menu = test_support::FindWindowByClass(L"UIMenuWnd", 10s)) {
+      if (auto menu = test_support::FindWindowByClass(L"UIMenuWnd", 10s)) {
         // The menu takes its size once it is open.
         test_support::WaitUntil([&] {
           menuPlace = test_support::WindowGeometry(*menu);
@@ -515,9 +518,21 @@ TEST_F(AccountWindowsOnScreen, TheUserCardOpensFromTheFaceAndItsMenuFromItsButto
         }, 5s, 100ms);
         std::this_thread::sleep_for(400ms);
         test_support::ScreenshotScreen(Shots() / "user-card-menu.png");
+        // A click elsewhere (on the card) closes the menu; the card stays under the pointer.
+        EXPECT_TRUE(test_support::ClickAt(*card, 150, 165));
+        closedByClickElsewhere = test_support::WaitWindowGone(L"UIMenuWnd", 10s);
+        // Opened again, Escape closes it (the keyboard focus on the card).
+        EXPECT_TRUE(test_support::ClickAt(*card, 270, 22));
+        if (test_support::FindWindowByClass(L"UIMenuWnd", 10s)) {
+          EXPECT_TRUE(test_support::PressKeys(*card, "Escape"));
+          closedByEscape = test_support::WaitWindowGone(L"UIMenuWnd", 10s);
+        }
+        EXPECT_TRUE(test_support::ClickAt(*card, 270, 22));
+        menu = test_support::FindWindowByClass(L"UIMenuWnd", 10s);
+        EXPECT_TRUE(menu) << "the menu did not open again";
         // A press that comes before the menu takes input is lost: the person clicks again.
         bool gone = false;
-        for (int attempt = 0; attempt < 3 && !gone; ++attempt) {
+        for (int attempt = 0; menu && attempt < 3 && !gone; ++attempt) {
           EXPECT_TRUE(test_support::ClickAt(*menu, 45, 12));  // 个人中心
           gone = test_support::WaitWindowGone(L"UIMenuWnd", 5s);
         }
@@ -548,6 +563,8 @@ TEST_F(AccountWindowsOnScreen, TheUserCardOpensFromTheFaceAndItsMenuFromItsButto
   ASSERT_TRUE(menuPlace) << "no personal menu from the card";
   EXPECT_EQ(menuPlace->width, 90);
   EXPECT_EQ(menuPlace->height, 75);
+  EXPECT_TRUE(closedByClickElsewhere);
+  EXPECT_TRUE(closedByEscape);
   // 个人中心 opened the user centre in the main page view.
   ServeUntil([&] { return !pages->mainLoads.empty() && pages->mainLoads.back().url.find("MyBox/index.aspx") != std::string::npos; }, 5s);
   ASSERT_FALSE(pages->mainLoads.empty());
