@@ -541,7 +541,9 @@ TEST_F(ToolWindowsOnScreen, AFeedbackTextLongerThanItsBoxStaysInsideItAndScrolls
                                      [&] { return screen_.Flag(L"FeedBackWnd/feedEditFocused"); }));
       for (int i = 1; i <= kLines; ++i) {
         ASSERT_TRUE(test_support::TypeText(*window, "feedback line " + std::to_string(i)));
-        if (i < kLines) ASSERT_TRUE(test_support::PressKeys(*window, "Return"));
+        if (i < kLines) {
+          ASSERT_TRUE(test_support::PressKeys(*window, "Return"));
+        }
       }
       ASSERT_TRUE(screen_.WaitText(L"FeedBackWnd/feedEdit",
                                    [&](const std::wstring& t) { return t.ends_with(L"line " + std::to_wstring(kLines)); }));
