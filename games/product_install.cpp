@@ -132,12 +132,13 @@ bool ProductInfo::OnInstallerExited(win::HWND owner, std::optional<int> exit_cod
   const std::wstring folder = self.InstallFolder();
   const bool installed = !folder.empty();
   if (const std::string task_key = TaskKeyOf(self); !task_key.empty()) MarkInstallEnded(task_key);
+  // The launchers are written first: the status change and the owner's message stay together.
+  if (installed) foundation::PutGameLaunchers(self.id, self.gameName, self.icon.filePath);
   {
     auto lock = LockRecords();
     installpath = folder;
     status = installed ? kStatusInstalled : kStatusNotInstalled;
   }
-  if (installed) foundation::PutGameLaunchers(self.id, self.gameName, self.icon.filePath);
   const bool failed = !installed && exit_code && *exit_code != 0;
   if (failed)
     LOG(ERROR) << "installer of product " << self.id << " failed with exit code " << *exit_code

@@ -22,6 +22,7 @@
 #include "platform/win/paths.h"
 #include "tests/games/client_core_support.h"
 #include "tests/support/download_fixtures.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/simulator_endpoints.h"
 #include "tests/ui/main_window_support.h"
@@ -81,6 +82,7 @@ TEST_F(GameActionsEndToEnd, ADoubleClickOnTheTileTakesTheGameAlongEachRoad) {
   core.Init();
   ASSERT_NE(core.Registry().FindGame(kGameId), nullptr);
   games::BoxAnswers boxes(nullptr);
+  test_support::LogCapture log;
   {
     CBoxMainWindow window(&core, MakeLoggedPages(), RecordingServices(std::make_shared<ServiceRecord>()));
     ASSERT_NE(window.CreateMainWindow(), nullptr);
@@ -96,7 +98,11 @@ TEST_F(GameActionsEndToEnd, ADoubleClickOnTheTileTakesTheGameAlongEachRoad) {
     // Not installed: the worker asks the catalogue, the core downloads and installs it.
     DoubleClick(window, tile()->GetItemAt(5));
     ASSERT_TRUE(PumpUntil([&] { return core.FindTaskOfGame(kGameId) != nullptr; }, 10s));
-    ASSERT_TRUE(PumpUntil([&] { return status() == games::kStatusInstalled && CBoxMainWindow::RunningWorkers() == 0; }, 30s));
+    // The installer's end reaches the window after the status: both are awaited, or the window's
+    // refresh of the install would meet the game started below.
+    ASSERT_TRUE(PumpUntil([&] { return status() == games::kStatusInstalled && CBoxMainWindow::RunningWorkers() == 0 &&
+                                       !log.LinesWith("installed: game " + std::to_string(kGameId)).empty(); },
+                          30s));
     const fs::path folder = *win::ToHostPath(games::GameInfo(*core.Registry().FindGame(kGameId)).installpath);
     window.RefreshGamePanel();
     EXPECT_EQ(tile()->Mask(), TileMask::kNone);
