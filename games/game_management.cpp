@@ -279,8 +279,12 @@ std::shared_ptr<DownloadTaskInfo> GameManagement::FindTask(const std::string& ke
 }
 
 int GameManagement::CountRunningTasks() const {
+  // A failed or paused transfer keeps its place in the list but not the download slot: the
+  // queue goes on behind it.
   return static_cast<int>(std::count_if(tasks_.begin(), tasks_.end(), [](const auto& entry) {
-    return entry.second->taskStatus == kTaskRunning && !entry.second->failed;
+    const DownloadTaskInfo& task = *entry.second;
+    const bool paused = task.downloader != nullptr && task.downloader->IsPaused();
+    return task.taskStatus == kTaskRunning && !task.failed && !paused;
   }));
 }
 

@@ -129,6 +129,8 @@ void RunFirstInstance(win::HINSTANCE instance) {
     auto core = std::make_unique<games::ClientCore>(options, std::move(setup));
     core->Init();
     centreWindows.Attach(core->Centre().get(), core->Management().get());
+    // A limit changed in the download centre's settings window holds at once, as from the menu.
+    centreWindows.SetSettingsSaved([engine = core.get()] { engine->ApplyDownloadSpeedLimit(); });
     LogNow("client core ready");
     // The main window; its exit routine ends the process.
     client_ui::CBoxMainWindow window(core.get());

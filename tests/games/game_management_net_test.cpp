@@ -152,6 +152,33 @@ TEST_F(GameManagementQueueTest, SecondPackageWaitsAndStartsWhenTheFirstFinishes)
 
 }
 
+// A paused transfer does not hold the download slot: the next download starts at once, and
+// the queue goes on when the one started beside it has finished.
+TEST_F(GameManagementQueueTest, APausedTransferLeavesTheSlotToTheNextDownload) {
+  ASSERT_EQ(management_->AddDownload(save_, games_[10001]), kAddDownloadStarted);
+  const auto first = management_->FindTask("g_10001");
+  ASSERT_TRUE(first && first->downloader);
+  first->downloader->Pause();
+  ASSERT_TRUE(first->downloader->IsPaused());
+
+  ASSERT_EQ(management_->AddDownload(save_, games_[10002]), kAddDownloadStarted);
+  const auto second = management_->FindTask("g_10002");
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->taskStatus, kTaskRunning);
+  EXPECT_NE(second->downloader, nullptr);
+  EXPECT_EQ(first->taskStatus, kTaskRunning);  // still in the list, paused
+
+  // Resumed, it holds the slot again: a third download waits.
+  first->downloader->Resume();
+  DownloadToTheEnd(second);
+  management_->FinishTask(second);
+  GameInfo third = games_[10002];
+  third.id = 10003;
+  registry_.games()[10003] = third;
+  ASSERT_EQ(management_->AddDownload(save_, third), kAddDownloadStarted);
+  EXPECT_EQ(management_->FindTask("g_10003")->taskStatus, kTaskQueued);
+}
+
 TEST_F(GameManagementQueueTest, ConcurrentAddDownloadsOfOneProductStartOneTask) {
   const std::size_t downloaders = DownloaderRegistry::Instance().Count();
   int results[2] = {-1, -1};

@@ -342,6 +342,7 @@ void CDownloadCenterFrame::ShowDownloadSettings() {
   CSettingWindow settings(store);
   settings.OpenOnDownloadPage();
   RunModalPopup(settings, hwnd_);
+  if (settings.IsSaved() && setup_.settingsSaved) setup_.settingsSaved();
 }
 
 void CDownloadCenterFrame::Notify(ui::Notification& notification) {

@@ -40,6 +40,9 @@ struct DownloadCentreFrameSetup {
   foundation::SettingStore* settings = nullptr;  // SettingStore::Instance() when null
   // Shows the VIP offer modally over the given owner; nothing when empty.
   std::function<void(win::HWND owner)> openVip;
+  // Runs when the settings window opened here was saved (the download speed limit is
+  // applied from it); nothing when empty.
+  std::function<void()> settingsSaved;
 };
 
 class CDownloadCenterFrame : public ui::WindowImplBase {

@@ -28,6 +28,7 @@ win::HWND DownloadCentreWindows::CreateDownloadCentre(win::HWND parent, bool isV
   setup.isVip = isVipUser;
   setup.settings = settings_;
   setup.openVip = openVip_;
+  setup.settingsSaved = settingsSaved_;
   frame_ = std::make_unique<CDownloadCenterFrame>(std::move(setup));
   const win::HWND window = frame_->Create(parent, L"", kPopupStyle, kPopupExStyle);
   if (window == nullptr) {

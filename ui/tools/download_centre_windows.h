@@ -20,6 +20,8 @@ class DownloadCentreWindows : public games::IDownloadCentreWindows {
   void SetSettingStore(foundation::SettingStore* settings) { settings_ = settings; }
   // Replaces the VIP notice (tests); by default the account windows' OpenVip notice.
   void SetOpenVip(std::function<void(win::HWND)> openVip) { openVip_ = std::move(openVip); }
+  // Runs after the download centre's settings window was saved.
+  void SetSettingsSaved(std::function<void()> saved) { settingsSaved_ = std::move(saved); }
 
   win::HWND CreateDownloadCentre(win::HWND parent, bool isVipUser) override;
   void RunModal(win::HWND window) override;
@@ -34,6 +36,7 @@ class DownloadCentreWindows : public games::IDownloadCentreWindows {
   games::GameManagement* management_ = nullptr;
   foundation::SettingStore* settings_ = nullptr;
   std::function<void(win::HWND)> openVip_ = &ShowOpenVip;
+  std::function<void()> settingsSaved_;
   std::unique_ptr<CDownloadCenterFrame> frame_;
 };
 

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "foundation/main_window_messages.h"
+#include "foundation/text_conversions.h"
 #include "games/game_registry.h"
 #include "games/task_keys.h"
 #include "platform/ui/button.h"
@@ -487,6 +488,29 @@ TEST_F(DownloadCentreFrameTest, SpeedUpWithoutVipShowsTheVipNoticeOverTheWindow)
   management_->DeleteTask(task);
   task->downloader = nullptr;
   centre_.reset();
+}
+
+// The settings window of the download centre hands a saved change on (the speed limit is
+// applied from it); a cancelled one is not handed on.
+TEST_F(DownloadCentreFrameTest, SavedSettingsOfTheDownloadCentreAreHandedOn) {
+  for (const wchar_t* button : {L"saveButton", L"cancleButton"}) {
+    SCOPED_TRACE(foundation::WideToUtf8(button));
+    MakeCentre();
+    int handedOn = 0;
+    windows_.SetSettingsSaved([&] { ++handedOn; });
+    bool settingsShown = false;
+    script_.On(L"SettingWindow", [&](ui::WindowImplBase& settings) {
+      settingsShown = true;
+      ModalScript::Click(settings, button);
+    });
+    Run([&](CDownloadCenterFrame& f) {
+      script_.Then([&] { ModalScript::Click(f, L"downloadSet"); });
+      script_.When([&] { return settingsShown; }, [&] { Close(f); });
+    });
+    EXPECT_TRUE(settingsShown);
+    EXPECT_EQ(handedOn, std::wstring(button) == L"saveButton" ? 1 : 0);
+    centre_.reset();
+  }
 }
 
 // The row leaves its install marker as soon as the installer's end reaches the centre, not a
