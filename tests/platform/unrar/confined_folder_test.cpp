@@ -147,6 +147,29 @@ TEST(ConfinedOpenFolders, EntriesLandWhereTheirNamesSayWhateverTheOrder) {
   for (const auto& [name, contents] : expected) EXPECT_EQ(ReadFile(game / name), contents) << name;
 }
 
+TEST(ConfinedOpenFolders, EachEntryLandsInTheDestinationGivenForIt) {
+  TestFolder outer(L"destinations");
+  const fs::path archive = outer.host / "a.rar";
+  ASSERT_TRUE(store_rar::WriteArchive(archive, {{"d/1.txt", EntryKind::kFile, "1", "", 0},
+                                                {"d/2.txt", EntryKind::kFile, "2", "", 0},
+                                                {"d/3.txt", EntryKind::kFile, "3", "", 0}}));
+  unrar::OpenArchiveData data;
+  data.archive_name = Ansi(archive);
+  data.open_mode = unrar::RAR_OM_EXTRACT;
+  unrar::Archive* opened = unrar::RAROpenArchiveEx(data);
+  ASSERT_NE(opened, nullptr);
+  unrar::HeaderData header;
+  for (const char* destination : {"first", "second", "first"}) {
+    ASSERT_EQ(unrar::RARReadHeader(opened, &header), unrar::ERAR_SUCCESS);
+    EXPECT_EQ(unrar::RARProcessFile(opened, unrar::RAR_EXTRACT, Ansi(outer.host / destination) + "\\", ""), 0);
+  }
+  unrar::RARCloseArchive(opened);
+  EXPECT_EQ(Listing(outer.host / "first"),
+            (std::map<std::string, std::string>{{"d", "dir"}, {"d/1.txt", "1"}, {"d/3.txt", "3"}}));
+  EXPECT_EQ(Listing(outer.host / "second"),
+            (std::map<std::string, std::string>{{"d", "dir"}, {"d/2.txt", "2"}}));
+}
+
 TEST(ConfinedOpenFolders, TakingBackRemovesWhatWasMadeAndStartsAfresh) {
   TestFolder outer(L"take-back");
   unrar::ConfinedFolder folder(outer.host / "game");
