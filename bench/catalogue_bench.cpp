@@ -1,8 +1,12 @@
-// The whole game list from the simulator: request, JSON pre-pass, parse, records, install
-// states. A catalogue of 20,000 games. GetGameList takes turns with an anchor doing the same
-// request and filling the same records with RapidJSON's reader alone (no text rules, no
-// fall-back, no registry); the stages are also timed alone to show where the time goes. At
-// the end the resident memory the held catalogue costs is set against the reply's size.
+// The whole game list from the simulator: request, parse, records, install states, save-data
+// folders. A catalogue of 20,000 games. GetGameList runs on a worker thread, as the client
+// runs it, taking turns with an anchor on the same thread doing the same request and the same
+// work with RapidJSON's reader alone (no text rules, no fall-back): the records, the install
+// states in one registry pass and the save-data folders. The stages are also timed alone to
+// show where the time goes. At the end the resident memory the held catalogue costs is
+// measured as the client comes to hold it: in fresh processes, each asking the simulator over
+// HTTP through the request layer, RefreshGameList on a worker thread moving the records into
+// the registry; the resident memory after, against the reply's size.
 #include <benchmark/benchmark.h>
 #include <json/value.h>
 #include <malloc.h>
@@ -15,14 +19,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
-#include <unistd.h>
+#include <thread>
 #include <type_traits>
+#include <unistd.h>
 #include <vector>
 
 #include "bench/bench_summary.h"
@@ -30,6 +37,7 @@
 #include "games/game_entry_fields.h"
 #include "games/game_info_parser.h"
 #include "games/game_list_reply.h"
+#include "games/game_registry.h"
 #include "games/product_info.h"
 #include "games/utf8_text.h"
 #include "tools/platform-sim/families/catalogue_family.h"
@@ -37,17 +45,21 @@
 #include "webservices/client_request.h"
 #include "webservices/curl_global.h"
 #include "webservices/http_client.h"
+#include "webservices/service_endpoints.h"
 #include "webservices/service_settings.h"
 #include "webservices/service_urls.h"
 
 namespace {
 
 constexpr int kGames = 20000;
+constexpr int kListRounds = 30;   // GetGameList and its anchor each, in turn
+constexpr int kMemoryRuns = 7;    // fresh processes measuring the held catalogue
 using Clock = std::chrono::steady_clock;
 
 struct Catalogue {
   platform_sim::Simulator simulator;
   std::string url;
+  std::string data_service;  // the data service's setting (what the client's settings hold)
   std::string reply;  // the list reply as the simulator sends it
   Json::Value result;
 };
@@ -66,6 +78,7 @@ Catalogue& SharedCatalogue() {
     for (const auto& [name, url] : c->simulator.Settings()) endpoints.urls[name] = url;
     webservices::SetServiceEndpoints(endpoints);
     c->url = c->simulator.Url(webservices::kDataServiceUrl);
+    c->data_service = c->simulator.Settings().at(std::string(webservices::kDataServiceUrl));
     webservices::HttpClient client;
     c->reply = client.Post(c->url.c_str(), R"(JsonData={"code":"10003"})");
     Json::Value root;
@@ -93,13 +106,18 @@ class BareHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, BareH
  public:
   explicit BareHandler(std::map<int, games::GameInfo>& games) : games_(games) {}
   bool StartObject() {
-    if (++depth_ == 3) game_ = games::GameInfo{};
+    if (++depth_ == 3) {
+      game_ = games::GameInfo{};
+      save_data_ = games::SaveDataSource{};
+    }
     return true;
   }
   bool EndObject(rapidjson::SizeType) {
     if (depth_-- == 3) {
       const int id = game_.id;
+      const std::size_t before = games_.size();
       games_.try_emplace(games_.end(), id, std::move(game_));
+      if (games_.size() != before) save_data_list_.emplace_back(id, std::move(save_data_));
     }
     return true;
   }
@@ -127,9 +145,11 @@ class BareHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, BareH
     else if (key_ == "NGD_TorrentUrl") game_.torrentUrl.assign(value);
     else if (key_ == "NGD_ConfigExePath") game_.configExePath = games::Utf8ToWideText(value);
     else if (key_ == "NGD_RunParam") game_.runParam = games::Utf8ToWideText(value);
-    else if (key_ == "NGD_SaveDataSubDirectory") game_.savedataFolder.assign(value);
+    else if (key_ == "NGD_SaveDataSubDirectory") save_data_.sub_folder.assign(value);
     return true;
   }
+  // The records' save-data sources, in the order read.
+  std::vector<std::pair<int, games::SaveDataSource>>& save_data() { return save_data_list_; }
 
  private:
   bool Number(int value) {
@@ -141,15 +161,20 @@ class BareHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, BareH
     else if (key_ == "NGD_LocationType") game_.locationSearchType = value;
     else if (key_ == "NGD_InstallType") game_.installType = value;
     else if (key_ == "NGD_UploadAuthority") game_.uploadAuthority = value;
+    else if (key_ == "NGD_SaveDataParentDirectory") save_data_.kind = value;
     return true;
   }
 
   std::map<int, games::GameInfo>& games_;
   games::GameInfo game_;
+  games::SaveDataSource save_data_;
+  std::vector<std::pair<int, games::SaveDataSource>> save_data_list_;
   std::string key_;
   int depth_ = 0;
 };
 
+// The request, the records, then what ours does after reading them: the install states in
+// one registry pass and the save-data folders.
 bool BareGetGameList(const std::string& url, std::map<int, games::GameInfo>& games) {
   std::string reply;
   {
@@ -159,75 +184,112 @@ bool BareGetGameList(const std::string& url, std::map<int, games::GameInfo>& gam
   BareHandler handler(games);
   rapidjson::MemoryStream stream(reply.data(), reply.size());
   rapidjson::Reader reader;
-  return static_cast<bool>(reader.Parse(stream, handler));
+  if (!reader.Parse(stream, handler)) return false;
+  std::vector<games::ProductInfo*> products;
+  products.reserve(games.size());
+  for (auto& [id, game] : games) products.push_back(&game);
+  games::RefreshInstallStates(products);
+  for (auto& [id, source] : handler.save_data())
+    games.at(id).ApplySaveDataFolder(source.kind, source.sub_folder);
+  return true;
 }
+
+// One long-lived thread that runs what it is given, one task at a time, as the client's
+// workers run its requests.
+class Worker {
+ public:
+  Worker() : thread_([this] { Loop(); }) {}
+  ~Worker() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  // Runs `task` on the worker and waits for it to end.
+  void Run(std::function<void()> task) {
+    std::unique_lock lock(mutex_);
+    task_ = std::move(task);
+    wake_.notify_all();
+    wake_.wait(lock, [&] { return !task_; });
+  }
+
+ private:
+  void Loop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stopping_ || static_cast<bool>(task_); });
+      if (stopping_) return;
+      lock.unlock();
+      task_();
+      lock.lock();
+      task_ = nullptr;
+      wake_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::function<void()> task_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
 
 struct Turns {
-  double ours_seconds = 0;
-  double anchor_seconds = 0;
-  double ours_cpu = 0;  // CPU seconds of the requesting thread (the simulator serves on another)
+  double ours_cpu = 0;  // CPU seconds of the worker thread (the simulator serves on another)
   double anchor_cpu = 0;
-  double iterations = 0;
-  std::vector<double> ours_rounds;  // seconds of each round
+  std::vector<double> ours_rounds;    // seconds of each round
+  std::vector<double> anchor_rounds;
   std::vector<double> round_ratios;  // anchor / ours of each round
+  bool failed = false;
 };
-Turns g_list;
 
-// End to end: GetGameList into a fresh map (freeing the previous one is part of the round),
-// taking turns with the anchor.
-void BM_GetGameList(benchmark::State& state) {
+// GetGameList into a fresh map on the worker (freeing the previous one is part of the round),
+// taking turns with the anchor on the same worker.
+Turns TimeListOnWorker() {
   Catalogue& catalogue = SharedCatalogue();
+  Worker worker;
   Turns turns;
+  const auto timed = [&](auto&& list, double& cpu_total) {
+    double took = -1;
+    worker.Run([&] {
+      const double cpu = bench_summary::ThreadCpuSeconds();
+      const auto start = Clock::now();
+      bool ok = false;
+      {
+        std::map<int, games::GameInfo> games;
+        ok = list(games) && games.size() == kGames;
+        benchmark::DoNotOptimize(games);
+      }
+      if (ok) took = Seconds(Clock::now() - start);
+      cpu_total += bench_summary::ThreadCpuSeconds() - cpu;
+    });
+    return took;
+  };
+  const auto ours = [&] {
+    return timed([](auto& games) { return webservices::ClientRequest::GetGameList(games) == 1; },
+                 turns.ours_cpu);
+  };
+  const auto anchor = [&] {
+    return timed([&](auto& games) { return BareGetGameList(catalogue.url, games); }, turns.anchor_cpu);
+  };
+  ours();  // untimed, the worker's first
+  anchor();
+  turns.ours_cpu = turns.anchor_cpu = 0;
   bool ours_first = true;
-  for (auto _ : state) {
-    double took = 0;
-    double anchor_took = 0;
-    const auto run_ours = [&] {
-      const double cpu = bench_summary::ThreadCpuSeconds();
-      const auto start = Clock::now();
-      {
-        std::map<int, games::GameInfo> games;
-        if (webservices::ClientRequest::GetGameList(games) != 1 || games.size() != kGames)
-          state.SkipWithError("GetGameList failed");
-        benchmark::DoNotOptimize(games);
-      }
-      took = Seconds(Clock::now() - start);
-      turns.ours_seconds += took;
-      turns.ours_cpu += bench_summary::ThreadCpuSeconds() - cpu;
-    };
-    const auto run_anchor = [&] {
-      const double cpu = bench_summary::ThreadCpuSeconds();
-      const auto start = Clock::now();
-      {
-        std::map<int, games::GameInfo> games;
-        if (!BareGetGameList(catalogue.url, games) || games.size() != kGames)
-          state.SkipWithError("anchor failed");
-        benchmark::DoNotOptimize(games);
-      }
-      anchor_took = Seconds(Clock::now() - start);
-      turns.anchor_seconds += anchor_took;
-      turns.anchor_cpu += bench_summary::ThreadCpuSeconds() - cpu;
-    };
-    if (ours_first) {
-      run_ours();
-      run_anchor();
-    } else {
-      run_anchor();
-      run_ours();
+  for (int round = 0; round < kListRounds; ++round) {
+    const auto [took, anchor_took] = bench_summary::InterleavedRound(ours_first, ours, anchor);
+    if (took <= 0 || anchor_took <= 0) {
+      turns.failed = true;
+      break;
     }
-    ours_first = !ours_first;
     turns.ours_rounds.push_back(took);
+    turns.anchor_rounds.push_back(anchor_took);
     turns.round_ratios.push_back(anchor_took / took);
-    state.SetIterationTime(took);
   }
-  turns.iterations = static_cast<double>(state.iterations());
-  g_list = turns;
-  state.counters["games_per_second"] = kGames * turns.iterations / turns.ours_seconds;
-  state.counters["anchor_games_per_second"] = kGames * turns.iterations / turns.anchor_seconds;
-  state.counters["ours_to_anchor"] = turns.anchor_seconds / turns.ours_seconds;
-  state.counters["cpu_games_per_second"] = kGames * turns.iterations / turns.ours_cpu;
+  return turns;
 }
-BENCHMARK(BM_GetGameList)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
 
 // The request alone: the reply bytes over loopback.
 void BM_ListRequestOnly(benchmark::State& state) {
@@ -335,70 +397,121 @@ long ResidentBytes() {
   return resident * ::sysconf(_SC_PAGESIZE);
 }
 
-// The resident memory the held catalogue costs, as the program itself holds it: measured in
-// a fresh process (bench_catalogue_memory), so that no freed memory of the benchmarks before
-// is reused, and with no trimming of the heap that the program does not do itself. That
-// process reads the list from the reply's bytes (the in-process simulator's buffers stay out
-// of the figure), after one small list first (the registry store and the like are opened once
-// per process).
-bool WriteFile(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
-}
-
-std::string ReadWholeFile(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-int MeasureCatalogueMemory(const char* small_reply, const char* reply_path) {
+// One measure, in a process of its own: what the client has done before a refresh is done
+// first (the request layer has made a request, the registry store and special folders have
+// been opened by a small list), then RefreshGameList runs on a worker thread against the
+// simulator of the parent process. Prints "held <games> <resident bytes> <heap bytes>".
+int MeasureCatalogueMemory(const char* data_service) {
+  webservices::InitializeCurl();
+  webservices::ServiceEndpoints endpoints;
+  endpoints.urls[std::string(webservices::kDataServiceUrl)] = data_service;
+  webservices::SetServiceEndpoints(endpoints);
   {
+    int version = 0;
+    if (webservices::ClientRequest::GetCatalogueVersion(version) != 1) return 1;
+    Json::Value small;
+    small["resultCode"] = 1;
+    small["result"].append(platform_sim::CatalogueFamily::SampleGame(10000));
     std::map<int, games::GameInfo> warm_up;
-    if (games::ReadGameListReply(ReadWholeFile(small_reply), warm_up) != 1) return 1;
+    if (games::ReadGameListReply(small.toStyledString(), warm_up) != 1) return 1;
   }
+  games::GameRegistry registry;
   const long before = ResidentBytes();
   const auto used_before = mallinfo2().uordblks;
-  auto held = std::make_unique<std::map<int, games::GameInfo>>();
-  double reply_bytes = 0;
-  {
-    const std::string reply = ReadWholeFile(reply_path);  // as the reply arrives, then goes
-    reply_bytes = static_cast<double>(reply.size());
-    if (games::ReadGameListReply(reply, *held) != 1) return 1;
-  }
+  int result = 0;
+  std::thread worker([&] { result = registry.RefreshGameList(); });
+  worker.join();
   const long with = ResidentBytes();
-  const double heap = static_cast<double>(mallinfo2().uordblks - used_before);
-  const double cost = static_cast<double>(with - before);
-  std::printf("\ncatalogue of %zu games held: %.1f MB resident (%.1f MB of heap in use) for a "
-              "reply of %.1f MB (%.2fx, target <= 2.5x)\n",
-              held->size(), cost / 1e6, heap / 1e6, reply_bytes / 1e6, cost / reply_bytes);
-  PrintRecordBreakdown(*held);
-  char ours[96];
-  char anchor[64];
-  std::snprintf(ours, sizeof ours, "%.1f MB resident (%.1f MB heap in use)", cost / 1e6, heap / 1e6);
-  std::snprintf(anchor, sizeof anchor, "the reply: %.1f MB", reply_bytes / 1e6);
-  bench_summary::AddRow("catalogue of 20,000 games held (RSS, fresh process, as held)", ours,
-                        anchor, cost / reply_bytes, "<= 2.50");
+  const auto used_with = mallinfo2().uordblks;
+  auto lock = registry.Lock();
+  if (result != 1) return 1;
+  std::printf("held %zu %ld %zu\n", registry.games().size(), with - before, used_with - used_before);
+  PrintRecordBreakdown(registry.games());
   return 0;
 }
 
-void ReportCatalogueMemory(const char* root) {
+struct MemoryRuns {
+  std::vector<double> resident;  // bytes, one a run
+  std::vector<double> heap;
+};
+
+// Runs the measure in kMemoryRuns fresh processes of this program.
+MemoryRuns RunMemoryMeasures() {
   Catalogue& catalogue = SharedCatalogue();
-  const std::filesystem::path reply_path = std::filesystem::path(root) / "list-reply.json";
-  const std::filesystem::path small_path = std::filesystem::path(root) / "small-reply.json";
-  Json::Value small;
-  small["resultCode"] = 1;
-  small["result"].append(platform_sim::CatalogueFamily::SampleGame(10000));
-  if (!WriteFile(reply_path, catalogue.reply) || !WriteFile(small_path, small.toStyledString())) {
-    std::fprintf(stderr, "cannot write the replies for the memory measure\n");
-    return;
-  }
+  MemoryRuns runs;
   std::error_code error;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return;
-  const std::string command = "'" + self.string() + "' --catalogue-memory '" + small_path.string() +
-                              "' '" + reply_path.string() + "'";
-  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "the memory measure failed\n");
+  if (error) return runs;
+  const std::string command = "'" + self.string() + "' --catalogue-memory '" + catalogue.data_service + "'";
+  for (int run = 0; run < kMemoryRuns; ++run) {
+    std::FILE* child = ::popen(command.c_str(), "r");
+    if (child == nullptr) break;
+    char line[512];
+    bool held = false;
+    while (std::fgets(line, sizeof line, child) != nullptr) {
+      std::size_t count = 0;
+      long resident = 0;
+      std::size_t heap = 0;
+      if (std::sscanf(line, "held %zu %ld %zu", &count, &resident, &heap) == 3 && count == kGames) {
+        runs.resident.push_back(static_cast<double>(resident));
+        runs.heap.push_back(static_cast<double>(heap));
+        held = true;
+      } else if (run == 0) {
+        std::fputs(line, stdout);  // the record breakdown, once
+      }
+    }
+    if (::pclose(child) != 0 || !held) {
+      std::fprintf(stderr, "the memory measure failed\n");
+      break;
+    }
+  }
+  return runs;
+}
+
+void ReportCatalogueMemory() {
+  const MemoryRuns runs = RunMemoryMeasures();
+  if (runs.resident.empty()) return;
+  const double reply = static_cast<double>(SharedCatalogue().reply.size());
+  std::vector<double> ratios;
+  for (double resident : runs.resident) ratios.push_back(resident / reply);
+  const double resident = bench_summary::Median(runs.resident);
+  const double heap = bench_summary::Median(runs.heap);
+  std::printf("\ncatalogue of %d games held as the client holds it: %.1f MB resident (%.1f MB of "
+              "heap in use), medians of %zu fresh processes, for a reply of %.1f MB: %s (target <= 2.5x)\n",
+              kGames, resident / 1e6, heap / 1e6, runs.resident.size(), reply / 1e6,
+              bench_summary::RatioText(ratios).c_str());
+  char ours[112];
+  char anchor[64];
+  std::snprintf(ours, sizeof ours, "%.1f MB resident (%.1f MB heap in use)", resident / 1e6, heap / 1e6);
+  std::snprintf(anchor, sizeof anchor, "the reply: %.1f MB", reply / 1e6);
+  bench_summary::AddRowText("catalogue of 20,000 games held: HTTP reply, RefreshGameList on a worker (RSS, fresh processes)",
+                            ours, anchor, bench_summary::RatioText(ratios) + " x the reply", "<= 2.50");
+}
+
+void ReportListOnWorker(const Turns& turns) {
+  if (turns.failed || turns.ours_rounds.empty()) {
+    std::fprintf(stderr, "GetGameList on the worker failed\n");
+    return;
+  }
+  const auto [fastest, slowest] = std::minmax_element(turns.ours_rounds.begin(), turns.ours_rounds.end());
+  const double rounds = static_cast<double>(turns.ours_rounds.size());
+  std::printf("GetGameList on a worker, %zu rounds: %.0f games/s median, slowest %.0f, fastest %.0f; "
+              "anchor %.0f games/s median; anchor/ours %s\n",
+              turns.ours_rounds.size(), kGames / bench_summary::Median(turns.ours_rounds),
+              kGames / *slowest, kGames / *fastest, kGames / bench_summary::Median(turns.anchor_rounds),
+              bench_summary::RatioText(turns.round_ratios).c_str());
+  bench_summary::AddRow(
+      "GetGameList, 20,000 games, on a worker thread",
+      bench_summary::Rate(kGames / bench_summary::Median(turns.ours_rounds), "games/s median") + " (" +
+          bench_summary::Rate(kGames / *slowest, "slowest round,") + " " +
+          bench_summary::Rate(kGames / *fastest, "fastest)"),
+      "request + RapidJSON reader + install states + save-data folders: " +
+          bench_summary::Rate(kGames / bench_summary::Median(turns.anchor_rounds), "games/s"),
+      turns.round_ratios, ">= 150000 games/s every round");
+  bench_summary::AddRow("GetGameList, CPU time of the worker thread",
+                        bench_summary::Rate(kGames * rounds / turns.ours_cpu, "games/CPU s"),
+                        "the same anchor: " + bench_summary::Rate(kGames * rounds / turns.anchor_cpu, "games/CPU s"),
+                        turns.anchor_cpu / turns.ours_cpu, "(beside the wall clock)");
 }
 
 }  // namespace
@@ -409,36 +522,19 @@ int main(int argc, char** argv) {
   const char* root = mkdtemp(pattern.data());
   if (root == nullptr) return 2;
   setenv("PARVOLO_ROOT", root, 1);
-  if (argc == 4 && std::strcmp(argv[1], "--catalogue-memory") == 0) {
-    const int status = MeasureCatalogueMemory(argv[2], argv[3]);
+  if (argc == 3 && std::strcmp(argv[1], "--catalogue-memory") == 0) {
+    const int status = MeasureCatalogueMemory(argv[2]);
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
     return status;
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // The measured figures first, the stages alone after them.
+  ReportListOnWorker(TimeListOnWorker());
+  ReportCatalogueMemory();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (g_list.iterations > 0) {
-    const double games = kGames * g_list.iterations;
-    const double slowest = *std::max_element(g_list.ours_rounds.begin(), g_list.ours_rounds.end());
-    const double fastest = *std::min_element(g_list.ours_rounds.begin(), g_list.ours_rounds.end());
-    bench_summary::AddRow(
-        "GetGameList, 20,000 games, in-process simulator",
-        bench_summary::Rate(kGames / bench_summary::Median(g_list.ours_rounds), "games/s median") +
-            " (" + bench_summary::Rate(kGames / slowest, "slowest round,") + " " +
-            bench_summary::Rate(kGames / fastest, "fastest)"),
-        "request + bare RapidJSON reader: " +
-            bench_summary::Rate(games / g_list.anchor_seconds, "games/s"),
-        g_list.round_ratios, ">= 150000 games/s every round");
-    bench_summary::AddRow(
-        "GetGameList, CPU time of the requesting thread",
-        bench_summary::Rate(games / g_list.ours_cpu, "games/CPU s"),
-        "request + bare RapidJSON reader: " +
-            bench_summary::Rate(games / g_list.anchor_cpu, "games/CPU s"),
-        g_list.anchor_cpu / g_list.ours_cpu, ">= 150000 games/s");
-  }
-  ReportCatalogueMemory(root);
   std::error_code ignored;
   std::filesystem::remove_all(root, ignored);
   return 0;

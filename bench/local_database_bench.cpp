@@ -1,25 +1,32 @@
 // The local game database with a catalogue of 20,000 games: SaveAll (one transaction, one
-// prepared insert reused) and LoadGames, in rows per second of wall-clock time, each round
-// side by side with a plain C program on the SQLite library doing the same rows in the same
-// folder, journal mode, sync mode and cache size (checked at start), reading each column with
-// one sqlite3_column_value call as ours does (bench/sqlite_plain_rows.c). The two take turns
-// in every iteration; the summary's ratio is the median of the rounds' ratios with their
-// least and greatest, the totals' ratio beside it. LoadGames is also measured as at start-up,
-// one load in a fresh process, with the page faults of its fresh memory.
-#include <benchmark/benchmark.h>
+// prepared insert reused) and LoadGames, in rows per second of wall-clock time, each side by
+// side with a plain C program on the SQLite library doing the same rows in the same folder,
+// journal mode, sync mode and cache size (checked at start), reading each column with one
+// sqlite3_column_value call as ours does (bench/sqlite_plain_rows.c).
+//
+// Each side runs in a process of its own (this program started again for it), so that
+// neither allocates from the free lists the other just left: one process per side serves
+// the rounds (a steady heap, as in a running program), the two asked in turn, the first of a
+// pair alternating. LoadGames is set against a second anchor too, which holds the fifteen
+// texts the record holds as wide text in 4-byte characters as the record does: the part of
+// the gap those texts explain. LoadGames at start-up: one load in a process started for it,
+// with the page faults of its fresh memory.
+#include <fcntl.h>
+#include <malloc.h>
+#include <spawn.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include <algorithm>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "bench/bench_summary.h"
@@ -27,27 +34,15 @@
 #include "games/local_game_database.h"
 #include "platform/win/paths.h"
 
+extern char** environ;
+
 namespace {
 
 constexpr int kGames = 20000;
+constexpr int kRounds = 15;         // of each side, in steady processes
+constexpr int kStartUpRounds = 10;  // of each side, a process each
 const std::wstring kFolder = L"C:\\bench\\userdata";
 using Clock = std::chrono::steady_clock;
-
-std::filesystem::path OwnRoot() {
-  return std::filesystem::temp_directory_path() /
-         ("parvolo-db-bench-" + std::to_string(::getpid()));
-}
-
-void UseOwnRoot() {
-  static const bool done = [] {
-    std::filesystem::remove_all(OwnRoot());
-    std::filesystem::create_directories(OwnRoot());
-    setenv("PARVOLO_ROOT", OwnRoot().c_str(), 1);
-    std::atexit([] { std::filesystem::remove_all(OwnRoot()); });
-    return true;
-  }();
-  (void)done;
-}
 
 std::map<int, games::GameInfo> MakeCatalogue() {
   std::map<int, games::GameInfo> catalogue;
@@ -79,186 +74,37 @@ std::map<int, games::GameInfo> MakeCatalogue() {
 
 double Seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
 
-// Our database and the plain program's file beside it, holding the same rows.
-struct Files {
-  std::unique_ptr<games::LocalGameDatabase::LocalGameDatabaseImpl> ours;
-  sqlite3* plain = nullptr;
-  plain_row** rows = nullptr;  // the rows as our file holds them
-  int row_count = 0;
-};
+std::string PlainPath() {
+  const auto folder = win::ToHostPath(kFolder);
+  return folder ? (*folder / "plain_rows.db").string() : std::string();
+}
 
-Files& SharedFiles() {
-  static Files* files = [] {
-    UseOwnRoot();
-    auto* f = new Files;
-    f->ours = games::LocalGameDatabase::Make(kFolder);
-    if (f->ours->SaveAll(MakeCatalogue()) != kGames) std::abort();
-    const auto folder = win::ToHostPath(kFolder);
-    if (!folder) std::abort();
-    f->plain = plain_open((*folder / "plain_rows.db").c_str());
-    sqlite3* ours_handle = f->ours->Open();
-    if (f->plain == nullptr || ours_handle == nullptr) std::abort();
-    f->row_count = plain_load_rows(ours_handle, &f->rows);
-    if (f->row_count != kGames || plain_save_rows(f->plain, f->rows, f->row_count) != 0)
-      std::abort();
-    // The same durability on both sides: a difference here makes the anchor meaningless.
-    for (const char* pragma : {"PRAGMA journal_mode", "PRAGMA synchronous", "PRAGMA cache_size",
-                               "PRAGMA page_size", "PRAGMA locking_mode"}) {
-      char ours[64] = "";
-      char plain[64] = "";
-      if (plain_pragma_text(ours_handle, pragma, ours, sizeof ours) != 0 ||
-          plain_pragma_text(f->plain, pragma, plain, sizeof plain) != 0 ||
-          std::string(ours) != plain) {
-        std::fprintf(stderr, "%s differs: ours %s, anchor %s\n", pragma, ours, plain);
-        std::abort();
-      }
+// Our file and the plain program's beside it, holding the same rows, made once by the parent.
+bool MakeFiles() {
+  auto ours = games::LocalGameDatabase::Make(kFolder);
+  if (ours->SaveAll(MakeCatalogue()) != kGames) return false;
+  sqlite3* plain = plain_open(PlainPath().c_str());
+  sqlite3* ours_handle = ours->Open();
+  if (plain == nullptr || ours_handle == nullptr) return false;
+  plain_row** rows = nullptr;
+  const int count = plain_load_rows(ours_handle, &rows);
+  const bool saved = count == kGames && plain_save_rows(plain, rows, count) == 0;
+  plain_free_rows(rows, count);
+  // The same durability on both sides: a difference here makes the anchor meaningless.
+  bool same = saved;
+  for (const char* pragma : {"PRAGMA journal_mode", "PRAGMA synchronous", "PRAGMA cache_size",
+                             "PRAGMA page_size", "PRAGMA locking_mode"}) {
+    char ours_text[64] = "";
+    char plain_text[64] = "";
+    if (plain_pragma_text(ours_handle, pragma, ours_text, sizeof ours_text) != 0 ||
+        plain_pragma_text(plain, pragma, plain_text, sizeof plain_text) != 0 ||
+        std::string(ours_text) != plain_text) {
+      std::fprintf(stderr, "%s differs: ours %s, anchor %s\n", pragma, ours_text, plain_text);
+      same = false;
     }
-    return f;
-  }();
-  return *files;
-}
-
-struct Pair {
-  double ours_seconds = 0;
-  double plain_seconds = 0;
-  double ours_cpu = 0;  // CPU seconds
-  double plain_cpu = 0;
-  double iterations = 0;
-  // Each round's wall-clock seconds: on a shared machine a burst of other work (another
-  // program's disk syncs above all) lands on single rounds, which the medians leave out.
-  std::vector<double> ours_rounds;
-  std::vector<double> plain_rounds;
-  std::vector<double> round_ratios;  // plain / ours of the two runs of one round
-};
-
-using bench_summary::Median;
-Pair g_save;
-Pair g_load;
-
-void AddRound(Pair& totals, double ours_seconds, double plain_seconds) {
-  totals.ours_rounds.push_back(ours_seconds);
-  totals.plain_rounds.push_back(plain_seconds);
-  totals.round_ratios.push_back(plain_seconds / ours_seconds);
-}
-
-void Report(benchmark::State& state, const Pair& totals, Pair& kept) {
-  kept = totals;
-  const double iterations = static_cast<double>(state.iterations());
-  kept.iterations = iterations;
-  state.counters["rows_per_second"] = kGames * iterations / totals.ours_seconds;
-  state.counters["plain_C_rows_per_second"] = kGames * iterations / totals.plain_seconds;
-  state.counters["ours_to_plain"] = totals.plain_seconds / totals.ours_seconds;
-  state.counters["median_round_ratio"] = Median(totals.round_ratios);
-  state.counters["cpu_ours_to_plain"] = totals.plain_cpu / totals.ours_cpu;
-}
-
-void BM_SaveAll(benchmark::State& state) {
-  Files& files = SharedFiles();
-  const auto catalogue = MakeCatalogue();
-  Pair totals;
-  bool ours_first = true;
-  for (auto _ : state) {
-    const auto run_ours = [&] {
-      const double cpu = bench_summary::ProcessCpuSeconds();
-      const auto start = Clock::now();
-      if (files.ours->SaveAll(catalogue) != kGames) state.SkipWithError("SaveAll failed");
-      const double took = Seconds(Clock::now() - start);
-      totals.ours_cpu += bench_summary::ProcessCpuSeconds() - cpu;
-      totals.ours_seconds += took;
-      return took;
-    };
-    const auto run_plain = [&] {
-      const double cpu = bench_summary::ProcessCpuSeconds();
-      const auto start = Clock::now();
-      if (plain_save_rows(files.plain, files.rows, files.row_count) != 0)
-        state.SkipWithError("plain save failed");
-      const double took = Seconds(Clock::now() - start);
-      totals.plain_seconds += took;
-      totals.plain_cpu += bench_summary::ProcessCpuSeconds() - cpu;
-      return took;
-    };
-    const auto [took, plain_took] = bench_summary::InterleavedRound(ours_first, run_ours, run_plain);
-    AddRound(totals, took, plain_took);
-    state.SetIterationTime(took);
   }
-  Report(state, totals, g_save);
-}
-BENCHMARK(BM_SaveAll)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
-
-void BM_LoadGames(benchmark::State& state) {
-  Files& files = SharedFiles();
-  Pair totals;
-  bool ours_first = true;
-  for (auto _ : state) {
-    // Into an empty map, as at start-up; freeing the records is not timed on either side.
-    auto loaded = std::make_unique<std::map<int, games::GameInfo>>();
-    plain_row** rows = nullptr;
-    int count = 0;
-    const auto run_ours = [&] {
-      const double cpu = bench_summary::ProcessCpuSeconds();
-      const auto start = Clock::now();
-      if (!files.ours->LoadGames(*loaded) || loaded->size() != kGames)
-        state.SkipWithError("LoadGames failed");
-      const double took = Seconds(Clock::now() - start);
-      totals.ours_cpu += bench_summary::ProcessCpuSeconds() - cpu;
-      totals.ours_seconds += took;
-      return took;
-    };
-    const auto run_plain = [&] {
-      const double cpu = bench_summary::ProcessCpuSeconds();
-      const auto start = Clock::now();
-      count = plain_load_rows(files.plain, &rows);
-      if (count != kGames) state.SkipWithError("plain load failed");
-      const double took = Seconds(Clock::now() - start);
-      totals.plain_seconds += took;
-      totals.plain_cpu += bench_summary::ProcessCpuSeconds() - cpu;
-      return took;
-    };
-    const auto [took, plain_took] = bench_summary::InterleavedRound(ours_first, run_ours, run_plain);
-    AddRound(totals, took, plain_took);
-    state.SetIterationTime(took);
-    loaded.reset();
-    plain_free_rows(rows, count);
-  }
-  Report(state, totals, g_load);
-}
-BENCHMARK(BM_LoadGames)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
-
-// LoadGames as the program does it: once, at start-up, in a process whose heap has not just
-// freed 20,000 records (the rounds above meet the blocks the round before freed, which both
-// sides then reuse). Each load runs in a child forked for it, on a connection of its own
-// (none is carried across the fork) whose cache already holds the file's pages, as in the
-// rounds above; the child reports the load's wall-clock and CPU seconds and its page faults
-// (fresh memory: what the records' size costs at start-up).
-struct LoadTimes {
-  double wall = -1;  // negative: the load failed
-  double cpu = 0;
-  long faults = 0;
-};
-
-template <typename Load>
-LoadTimes LoadInChild(Load&& load) {
-  int ends[2];
-  if (::pipe(ends) != 0) return {};
-  const pid_t child = ::fork();
-  if (child < 0) {
-    ::close(ends[0]);
-    ::close(ends[1]);
-    return {};
-  }
-  if (child == 0) {
-    ::close(ends[0]);
-    const LoadTimes times = load();
-    ::_exit(::write(ends[1], &times, sizeof times) == sizeof times ? 0 : 1);
-  }
-  ::close(ends[1]);
-  LoadTimes times;
-  if (::read(ends[0], &times, sizeof times) != sizeof times) times = {};
-  ::close(ends[0]);
-  int status = 0;
-  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    times = {};
-  return times;
+  sqlite3_close_v2(plain);
+  return same;
 }
 
 bool WarmCache(sqlite3* connection) {
@@ -272,104 +118,307 @@ long PageFaults() {
   return usage.ru_minflt + usage.ru_majflt;
 }
 
-template <typename Run>
-LoadTimes Timed(Run&& run) {
-  const long faults = PageFaults();
-  const double cpu = bench_summary::ProcessCpuSeconds();
-  const auto start = Clock::now();
-  if (!run()) return {};
-  return {Seconds(Clock::now() - start), bench_summary::ProcessCpuSeconds() - cpu,
-          PageFaults() - faults};
-}
-
-struct StartUp : Pair {
-  long ours_faults = 0;  // per load
-  long plain_faults = 0;
+struct Times {
+  double wall = -1;  // negative: the run failed
+  double cpu = 0;
+  long faults = 0;
 };
-StartUp g_startup;
 
-void BM_LoadGamesAtStartUp(benchmark::State& state) {
-  SharedFiles();
-  const auto folder = win::ToHostPath(kFolder);
-  if (!folder) std::abort();
-  const std::string plain_path = (*folder / "plain_rows.db").string();
-  StartUp totals;
-  bool ours_first = true;
-  const auto add = [&](const LoadTimes& times, double& seconds, double& cpu, long& faults) {
-    if (times.wall < 0) state.SkipWithError("a load failed");
-    seconds += times.wall;
-    cpu += times.cpu;
-    faults = times.faults;
-    return times.wall;
-  };
-  for (auto _ : state) {
-    const auto run_ours = [&] {
-      return add(LoadInChild([] {
-                   const auto database = games::LocalGameDatabase::Make(kFolder);
-                   if (!WarmCache(database->Open())) return LoadTimes{};
-                   std::map<int, games::GameInfo> loaded;
-                   return Timed([&] { return database->LoadGames(loaded) && loaded.size() == kGames; });
-                 }),
-                 totals.ours_seconds, totals.ours_cpu, totals.ours_faults);
-    };
-    const auto run_plain = [&] {
-      return add(LoadInChild([&] {
-                   sqlite3* plain = plain_open(plain_path.c_str());
-                   if (!WarmCache(plain)) return LoadTimes{};
-                   plain_row** rows = nullptr;
-                   return Timed([&] { return plain_load_rows(plain, &rows) == kGames; });
-                 }),
-                 totals.plain_seconds, totals.plain_cpu, totals.plain_faults);
-    };
-    const auto [took, plain_took] = bench_summary::InterleavedRound(ours_first, run_ours, run_plain);
-    AddRound(totals, took, plain_took);
-    state.SetIterationTime(took);
+// One side of the benchmark in its child process: what it opens once, then one run a call.
+class Side {
+ public:
+  virtual ~Side() = default;
+  virtual bool Open() = 0;
+  virtual bool RunOnce() = 0;
+  // After the clock stopped: what the run made is freed.
+  virtual void Release() {}
+
+  Times Timed() {
+    const long faults = PageFaults();
+    const double cpu = bench_summary::ProcessCpuSeconds();
+    const auto start = Clock::now();
+    if (!RunOnce()) return {};
+    return {Seconds(Clock::now() - start), bench_summary::ProcessCpuSeconds() - cpu, PageFaults() - faults};
   }
-  Report(state, totals, g_startup);
-  state.counters["page_faults"] = static_cast<double>(totals.ours_faults);
-  state.counters["plain_C_page_faults"] = static_cast<double>(totals.plain_faults);
-  g_startup.ours_faults = totals.ours_faults;
-  g_startup.plain_faults = totals.plain_faults;
-}
-BENCHMARK(BM_LoadGamesAtStartUp)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+};
 
-void Summarize(const char* figure, const Pair& totals) {
-  if (totals.ours_seconds <= 0 || totals.plain_seconds <= 0) return;
-  const double rows = kGames * totals.iterations;
-  bench_summary::AddRow(std::string(figure) + ", wall clock, median round",
-                        bench_summary::Rate(kGames / Median(totals.ours_rounds), "rows/s"),
-                        "plain C + sqlite3: " +
-                            bench_summary::Rate(kGames / Median(totals.plain_rounds), "rows/s"),
-                        totals.round_ratios, ">= 0.95 (median)");
-  bench_summary::AddRow(std::string(figure) + ", wall clock, all rounds",
-                        bench_summary::Rate(rows / totals.ours_seconds, "rows/s"),
-                        "plain C + sqlite3: " +
-                            bench_summary::Rate(rows / totals.plain_seconds, "rows/s"),
-                        totals.plain_seconds / totals.ours_seconds, "(beside the median)");
-  bench_summary::AddRow(std::string(figure) + ", CPU time",
-                        bench_summary::Rate(rows / totals.ours_cpu, "rows/CPU s"),
-                        "plain C + sqlite3: " +
-                            bench_summary::Rate(rows / totals.plain_cpu, "rows/CPU s"),
-                        totals.plain_cpu / totals.ours_cpu, "(shown beside the wall clock)");
+class OursSave : public Side {
+ public:
+  bool Open() override {
+    database_ = games::LocalGameDatabase::Make(kFolder);
+    catalogue_ = MakeCatalogue();
+    return WarmCache(database_->Open());
+  }
+  bool RunOnce() override { return database_->SaveAll(catalogue_) == kGames; }
+
+ private:
+  std::unique_ptr<games::LocalGameDatabase::LocalGameDatabaseImpl> database_;
+  std::map<int, games::GameInfo> catalogue_;
+};
+
+// Into an empty map, as at start-up.
+class OursLoad : public Side {
+ public:
+  bool Open() override {
+    database_ = games::LocalGameDatabase::Make(kFolder);
+    return WarmCache(database_->Open());
+  }
+  bool RunOnce() override {
+    loaded_ = std::make_unique<std::map<int, games::GameInfo>>();
+    return database_->LoadGames(*loaded_) && loaded_->size() == kGames;
+  }
+  void Release() override { loaded_.reset(); }
+
+ private:
+  std::unique_ptr<games::LocalGameDatabase::LocalGameDatabaseImpl> database_;
+  std::unique_ptr<std::map<int, games::GameInfo>> loaded_;
+};
+
+class PlainSide : public Side {
+ public:
+  ~PlainSide() override {
+    plain_free_rows(rows_, count_);
+    if (db_ != nullptr) sqlite3_close_v2(db_);
+  }
+  bool Open() override {
+    db_ = plain_open(PlainPath().c_str());
+    return WarmCache(db_);
+  }
+
+ protected:
+  void FreeRows() {
+    plain_free_rows(rows_, count_);
+    rows_ = nullptr;
+    count_ = 0;
+  }
+  sqlite3* db_ = nullptr;
+  plain_row** rows_ = nullptr;
+  int count_ = 0;
+};
+
+class PlainSave : public PlainSide {
+ public:
+  bool Open() override {
+    if (!PlainSide::Open()) return false;
+    count_ = plain_load_rows(db_, &rows_);
+    return count_ == kGames;
+  }
+  bool RunOnce() override { return plain_save_rows(db_, rows_, count_) == 0; }
+};
+
+class PlainLoad : public PlainSide {
+ public:
+  explicit PlainLoad(bool wide) : wide_(wide) {}
+  void Release() override { FreeRows(); }
+  bool RunOnce() override {
+    count_ = wide_ ? plain_load_rows_wide(db_, &rows_) : plain_load_rows(db_, &rows_);
+    return count_ == kGames;
+  }
+
+ private:
+  bool wide_;
+};
+
+std::unique_ptr<Side> MakeSide(const std::string& kind) {
+  if (kind == "ours-save") return std::make_unique<OursSave>();
+  if (kind == "plain-save") return std::make_unique<PlainSave>();
+  if (kind == "ours-load") return std::make_unique<OursLoad>();
+  if (kind == "plain-load") return std::make_unique<PlainLoad>(false);
+  if (kind == "wide-load") return std::make_unique<PlainLoad>(true);
+  return nullptr;
+}
+
+// The child: opens its side, then runs it once for each "go" line on standard input (or once,
+// with --once), printing "<wall> <cpu> <faults>" for each run.
+int ServeSide(const std::string& kind, bool once) {
+  // A steady heap, the same on both sides: what a run frees stays for the next, as in a
+  // running program, instead of going back to the system and being faulted in again.
+  if (!once) {
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  }
+  const std::unique_ptr<Side> side = MakeSide(kind);
+  if (!side || !side->Open()) return 1;
+  char line[16];
+  while (once || std::fgets(line, sizeof line, stdin) != nullptr) {
+    const Times times = side->Timed();
+    side->Release();
+    std::printf("%.9f %.9f %ld\n", times.wall, times.cpu, times.faults);
+    std::fflush(stdout);
+    if (once) break;
+  }
+  return 0;
+}
+
+// This program started again as one side, talked to through two pipes.
+class Child {
+ public:
+  Child(const std::string& kind, bool once) {
+    int to_child[2];
+    int from_child[2];
+    if (::pipe2(to_child, O_CLOEXEC) != 0) return;
+    if (::pipe2(from_child, O_CLOEXEC) != 0) {
+      ::close(to_child[0]);
+      ::close(to_child[1]);
+      return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, to_child[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
+    std::string self = "/proc/self/exe";
+    std::string mode = once ? "--once" : "--serve";
+    std::string side = kind;
+    char* argv[] = {self.data(), mode.data(), side.data(), nullptr};
+    if (posix_spawn(&pid_, self.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(to_child[0]);
+    ::close(from_child[1]);
+    input_ = ::fdopen(to_child[1], "w");
+    output_ = ::fdopen(from_child[0], "r");
+  }
+  ~Child() {
+    if (input_ != nullptr) std::fclose(input_);  // its end of input: the child ends
+    if (output_ != nullptr) std::fclose(output_);
+    int status = 0;
+    if (pid_ > 0) ::waitpid(pid_, &status, 0);
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  // One run: asked for (unless the child runs once by itself) and its times read.
+  Times Run(bool ask = true) {
+    Times times;
+    if (pid_ <= 0 || input_ == nullptr || output_ == nullptr) return times;
+    if (ask && (std::fputs("go\n", input_) < 0 || std::fflush(input_) != 0)) return times;
+    char line[128];
+    if (std::fgets(line, sizeof line, output_) == nullptr ||
+        std::sscanf(line, "%lf %lf %ld", &times.wall, &times.cpu, &times.faults) != 3)
+      return {};
+    return times;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::FILE* input_ = nullptr;
+  std::FILE* output_ = nullptr;
+};
+
+struct Rounds {
+  std::vector<double> ours;   // wall seconds of each round
+  std::vector<double> anchor;
+  std::vector<double> ratios;  // anchor / ours of each round
+  double ours_cpu = 0;
+  double anchor_cpu = 0;
+  long ours_faults = 0;  // of the last run
+  long anchor_faults = 0;
+  bool failed = false;
+};
+
+void Add(Rounds& rounds, const Times& ours, const Times& anchor) {
+  if (ours.wall <= 0 || anchor.wall <= 0) {
+    rounds.failed = true;
+    return;
+  }
+  rounds.ours.push_back(ours.wall);
+  rounds.anchor.push_back(anchor.wall);
+  rounds.ratios.push_back(anchor.wall / ours.wall);
+  rounds.ours_cpu += ours.cpu;
+  rounds.anchor_cpu += anchor.cpu;
+  rounds.ours_faults = ours.faults;
+  rounds.anchor_faults = anchor.faults;
+}
+
+// Steady processes, one a side; each round runs them in turn, the first alternating. Several
+// anchors share the rounds: the order of all of them turns round by round.
+std::vector<Rounds> SteadyRounds(const std::string& ours_kind, const std::vector<std::string>& anchor_kinds) {
+  Child ours(ours_kind, false);
+  std::vector<std::unique_ptr<Child>> anchors;
+  for (const std::string& kind : anchor_kinds) anchors.push_back(std::make_unique<Child>(kind, false));
+  std::vector<Rounds> rounds(anchor_kinds.size());
+  // One untimed run of each first.
+  ours.Run();
+  for (auto& anchor : anchors) anchor->Run();
+  const std::size_t sides = anchors.size() + 1;
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<Times> times(sides);
+    for (std::size_t k = 0; k < sides; ++k) {
+      const std::size_t who = (k + static_cast<std::size_t>(round)) % sides;
+      times[who] = who == 0 ? ours.Run() : anchors[who - 1]->Run();
+    }
+    for (std::size_t a = 0; a < anchors.size(); ++a) Add(rounds[a], times[0], times[a + 1]);
+  }
+  return rounds;
+}
+
+// A process started for each load, the sides in turn (the order turning round by round):
+// ours, then each anchor.
+std::vector<Rounds> StartUpRounds(const std::vector<std::string>& anchor_kinds) {
+  std::vector<Rounds> rounds(anchor_kinds.size());
+  const std::size_t sides = anchor_kinds.size() + 1;
+  for (int round = 0; round < kStartUpRounds; ++round) {
+    std::vector<Times> times(sides);
+    for (std::size_t k = 0; k < sides; ++k) {
+      const std::size_t who = (k + static_cast<std::size_t>(round)) % sides;
+      times[who] = Child(who == 0 ? "ours-load" : anchor_kinds[who - 1], true).Run(false);
+    }
+    for (std::size_t a = 0; a < anchor_kinds.size(); ++a) Add(rounds[a], times[0], times[a + 1]);
+  }
+  return rounds;
+}
+
+void Summarize(const std::string& figure, const Rounds& rounds, const std::string& anchor_name,
+               const std::string& target) {
+  if (rounds.failed || rounds.ours.empty()) {
+    std::fprintf(stderr, "%s: a run failed\n", figure.c_str());
+    return;
+  }
+  using bench_summary::Median;
+  using bench_summary::Rate;
+  const double n = static_cast<double>(rounds.ours.size());
+  std::printf("%s: ours %.0f rows/s, %s %.0f rows/s (medians); ratio %s; CPU %.0f / %.0f rows/CPU s\n",
+              figure.c_str(), kGames / Median(rounds.ours), anchor_name.c_str(),
+              kGames / Median(rounds.anchor), bench_summary::RatioText(rounds.ratios).c_str(),
+              kGames * n / rounds.ours_cpu, kGames * n / rounds.anchor_cpu);
+  bench_summary::AddRow(figure, Rate(kGames / Median(rounds.ours), "rows/s"),
+                        anchor_name + ": " + Rate(kGames / Median(rounds.anchor), "rows/s"),
+                        rounds.ratios, target);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  Summarize("SaveAll, 20,000 games", g_save);
-  Summarize("LoadGames, 20,000 games", g_load);
-  if (g_startup.ours_seconds > 0 && g_startup.plain_seconds > 0) {
-    bench_summary::AddRow("LoadGames at start-up (a fresh process), median round",
-                          bench_summary::Rate(kGames / Median(g_startup.ours_rounds), "rows/s") +
-                              ", " + std::to_string(g_startup.ours_faults) + " page faults",
-                          "plain C + sqlite3: " +
-                              bench_summary::Rate(kGames / Median(g_startup.plain_rounds), "rows/s") +
-                              ", " + std::to_string(g_startup.plain_faults) + " page faults",
-                          g_startup.round_ratios, "(shown beside the rounds above)");
+  if (argc == 3 && (std::strcmp(argv[1], "--serve") == 0 || std::strcmp(argv[1], "--once") == 0))
+    return ServeSide(argv[2], std::strcmp(argv[1], "--once") == 0);
+  // A root of the benchmark's own, which the sides it starts inherit.
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("parvolo-db-bench-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(root);
+  std::filesystem::create_directories(root);
+  setenv("PARVOLO_ROOT", root.c_str(), 1);
+  int status = 0;
+  if (!MakeFiles()) {
+    std::fprintf(stderr, "cannot make the database files\n");
+    status = 1;
+  } else {
+    const std::vector<Rounds> loads = SteadyRounds("ours-load", {"plain-load", "wide-load"});
+    Summarize("LoadGames, 20,000 games, each side in its own process", loads[0], "plain C + sqlite3",
+              ">= 0.95 (median)");
+    Summarize("LoadGames against an anchor holding the 15 wide texts as 4-byte characters", loads[1],
+              "plain C + sqlite3, wide texts", "(the part of the gap the wide texts explain)");
+    const std::vector<Rounds> start_up = StartUpRounds({"plain-load", "wide-load"});
+    Summarize("LoadGames at start-up, a process started for each load", start_up[0], "plain C + sqlite3",
+              "(shown beside the rounds above)");
+    Summarize("LoadGames at start-up against the anchor with 4-byte wide texts", start_up[1],
+              "plain C + sqlite3, wide texts", "(the part of the gap the wide texts explain)");
+    if (!start_up[0].failed && !start_up[1].failed)
+      std::printf("page faults of one load at start-up: ours %ld, plain C %ld, plain C with wide texts %ld\n",
+                  start_up[0].ours_faults, start_up[0].anchor_faults, start_up[1].anchor_faults);
+    // The saves last: the files the loads read are as one save wrote them.
+    Summarize("SaveAll, 20,000 games, each side in its own process",
+              SteadyRounds("ours-save", {"plain-save"})[0], "plain C + sqlite3", ">= 0.95 (median)");
   }
-  return 0;
+  std::error_code ignored;
+  std::filesystem::remove_all(root, ignored);
+  return status;
 }

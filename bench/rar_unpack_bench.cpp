@@ -1,8 +1,11 @@
 // Unpacking a 1 GiB RAR 5 game package of mixed files (one large file, medium and small
 // ones in nested folders; stored entries, as the archive writer of this build makes them):
 // Caskel's pre-scan and extraction against bsdtar extracting the same archive, in
-// interleaved rounds. Before each run, outside the timing, the output folder is emptied and
-// the disk is synced, so that neither side pays for the other's dirty pages.
+// interleaved rounds, both as processes timed from their start to their exit: ours is this
+// program started again for the unpacking alone (what Caskel's window runs on its worker,
+// without the window), bsdtar the tool. Before each run, outside the timing, the output
+// folder is emptied and the disk is synced, so that neither side pays for the other's dirty
+// pages.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <unistd.h>
@@ -91,15 +94,23 @@ bool RunCaskel(const fs::path& archive, const fs::path& out, std::string& error)
   return scanned == 0 && unpacked == 0;
 }
 
-bool RunBsdtar(const fs::path& archive, const fs::path& out) {
-  std::vector<std::string> argv = {"bsdtar", "-xf", archive.string(), "-C", out.string()};
+// Runs a program and waits for its exit; true when it exited with 0.
+bool RunProcess(std::vector<std::string> argv) {
   std::vector<char*> args;
   for (std::string& a : argv) args.push_back(a.data());
   args.push_back(nullptr);
   pid_t pid = 0;
   int status = -1;
-  if (posix_spawnp(&pid, "bsdtar", nullptr, nullptr, args.data(), environ) == 0) waitpid(pid, &status, 0);
-  return status == 0;
+  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) == 0) waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool RunBsdtar(const fs::path& archive, const fs::path& out) {
+  return RunProcess({"bsdtar", "-xf", archive.string(), "-C", out.string()});
+}
+
+bool RunCaskelProcess(const fs::path& archive, const fs::path& out) {
+  return RunProcess({"/proc/self/exe", "--unpack", archive.string(), out.string()});
 }
 
 // Seconds of one unpacking into an emptied folder, the disk synced before the clock starts.
@@ -126,12 +137,11 @@ void BM_Rar5Stored_1GiB_CaskelThenBsdtar(benchmark::State& state) {
   std::uint64_t bytes = 0;
   bool ours_first = true;
   for (auto _ : state) {
-    std::string error;
     std::uint64_t ours_bytes = 0;
     std::uint64_t anchor_bytes = 0;
     const auto ours = [&] {
       return TimeOne(WorkFolder() / "out-caskel",
-                     [&](const fs::path& out) { return RunCaskel(archive, out, error); }, ours_bytes);
+                     [&](const fs::path& out) { return RunCaskelProcess(archive, out); }, ours_bytes);
     };
     const auto anchor = [&] {
       return TimeOne(WorkFolder() / "out-bsdtar",
@@ -139,7 +149,7 @@ void BM_Rar5Stored_1GiB_CaskelThenBsdtar(benchmark::State& state) {
     };
     const auto [ours_seconds, anchor_seconds] = bench_summary::InterleavedRound(ours_first, ours, anchor);
     if (ours_seconds < 0 || anchor_seconds < 0 || ours_bytes != anchor_bytes) {
-      state.SkipWithError(("unpacking failed or differed: " + error).c_str());
+      state.SkipWithError("unpacking failed or differed");
       return;
     }
     bytes = ours_bytes;
@@ -155,16 +165,22 @@ void BM_Rar5Stored_1GiB_CaskelThenBsdtar(benchmark::State& state) {
   state.counters["median_round_ratio"] = bench_summary::Median(ratios);
   std::printf("Caskel / bsdtar (1 GiB, median rounds): %.1f / %.1f MB/s, ratios %s\n", ours_rate,
               anchor_rate, bench_summary::RatioText(ratios).c_str());
-  bench_summary::AddRow("RAR 5 unpack, 1 GiB stored, interleaved",
+  bench_summary::AddRow("RAR 5 unpack, 1 GiB stored, both as processes",
                         bench_summary::Rate(ours_rate, "MB/s"),
                         "bsdtar -xf: " + bench_summary::Rate(anchor_rate, "MB/s"), ratios,
                         ">= 0.90 (median)");
 }
-BENCHMARK(BM_Rar5Stored_1GiB_CaskelThenBsdtar)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rar5Stored_1GiB_CaskelThenBsdtar)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--unpack") {
+    std::string error;
+    if (RunCaskel(argv[2], argv[3], error)) return 0;
+    std::fprintf(stderr, "unpacking failed: %s\n", error.c_str());
+    return 1;
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

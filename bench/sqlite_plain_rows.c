@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <wchar.h>
 
 /* The same table as gamelist_v6.dat's Games. */
 static const char kSchema[] =
@@ -71,7 +72,53 @@ failed:
   return -1;
 }
 
-int plain_load_rows(struct sqlite3* db, struct plain_row*** result) {
+int plain_is_wide_column(int column) {
+  switch (column) {
+    case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 10: case 11:
+    case 13: case 15: case 17: case 19: case 22:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+/* UTF-8 into a new NUL-ended wchar_t array (a malformed byte is taken as U+FFFD); the
+ * character count in *count. */
+static wchar_t* decode_utf8(const unsigned char* text, int length, int* count) {
+  wchar_t* wide = malloc(sizeof(wchar_t) * ((size_t)length + 1));
+  if (wide == NULL) return NULL;
+  int n = 0;
+  for (int i = 0; i < length;) {
+    const unsigned char c = text[i];
+    int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+    unsigned int point = extra == 0 ? c : extra == 1 ? c & 0x1F : extra == 2 ? c & 0x0F : c & 0x07;
+    if (extra < 0 || i + extra >= length) {
+      wide[n++] = 0xFFFD;
+      ++i;
+      continue;
+    }
+    int k = 1;
+    for (; k <= extra && (text[i + k] & 0xC0) == 0x80; ++k) point = (point << 6) | (text[i + k] & 0x3F);
+    if (k <= extra) {
+      wide[n++] = 0xFFFD;
+      ++i;
+      continue;
+    }
+    wide[n++] = (wchar_t)point;
+    i += extra + 1;
+  }
+  wide[n] = 0;
+  *count = n;
+  return wide;
+}
+
+static int load_rows(struct sqlite3* db, struct plain_row*** result, int wide);
+
+int plain_load_rows(struct sqlite3* db, struct plain_row*** result) { return load_rows(db, result, 0); }
+
+int plain_load_rows_wide(struct sqlite3* db, struct plain_row*** result) { return load_rows(db, result, 1); }
+
+static int load_rows(struct sqlite3* db, struct plain_row*** result, int wide) {
   sqlite3_stmt* select = NULL;
   int capacity = 1024;
   int count = 0;
@@ -105,6 +152,10 @@ int plain_load_rows(struct sqlite3* db, struct plain_row*** result) {
       const unsigned char* text = sqlite3_value_text(value);
       if (text == NULL) continue;
       const int length = sqlite3_value_bytes(value);
+      if (wide && plain_is_wide_column(column)) {
+        row->texts[column] = (char*)decode_utf8(text, length, &row->lengths[column]);
+        continue;
+      }
       row->texts[column] = malloc((size_t)length + 1);
       memcpy(row->texts[column], text, (size_t)length + 1);
       row->lengths[column] = length;

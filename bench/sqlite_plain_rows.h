@@ -26,6 +26,11 @@ int plain_save_rows(struct sqlite3* db, struct plain_row* const* rows, int count
 /* Every row of SELECT * into freshly allocated rows, one block each (texts copied), read with
  * one sqlite3_column_value call per column; the number read, -1 on failure. */
 int plain_load_rows(struct sqlite3* db, struct plain_row*** rows);
+/* The same, the fifteen texts the program's record holds as wide text (names, paths, the
+ * search string) decoded from UTF-8 into 4-byte characters (wchar_t, NUL-ended, in texts[]
+ * and their character counts in lengths[]), as the record holds them. */
+int plain_load_rows_wide(struct sqlite3* db, struct plain_row*** rows);
+int plain_is_wide_column(int column);
 void plain_free_rows(struct plain_row** rows, int count);
 /* The first column of the pragma's first row as text into `text`; 0 on success. */
 int plain_pragma_text(struct sqlite3* db, const char* pragma, char* text, int size);

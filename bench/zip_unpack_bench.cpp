@@ -1,6 +1,8 @@
 // Unpacking 65,535 entries in one folder (small text files, an archive made by Info-ZIP's
-// zip): UnzipToFolder against Info-ZIP's unzip on the same archive, in interleaved rounds.
-// Before each run, outside the timing, the output folder is emptied and the disk synced.
+// zip): UnzipToFolder against Info-ZIP's unzip on the same archive, in interleaved rounds,
+// both as processes timed from their start to their exit (ours: this program started again
+// for the unpacking alone). Before each run, outside the timing, the output folder is
+// emptied and the disk synced.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -46,7 +48,7 @@ bool Run(std::vector<std::string> argv, const fs::path& folder) {
   int status = -1;
   if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) waitpid(pid, &status, 0);
   posix_spawn_file_actions_destroy(&actions);
-  return status == 0;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 const fs::path& Archive() {
@@ -89,7 +91,6 @@ double TimeOne(const fs::path& out, Unpack unpack) {
 // an iteration; the summary row holds the median of the rounds' ratios.
 void BM_Zip_65535Entries_UnzipToFolderThenUnzip(benchmark::State& state) {
   const fs::path archive = Archive();
-  const std::wstring windows_archive = win::ToWindowsPath(archive);
   std::vector<double> ours_rounds;
   std::vector<double> anchor_rounds;
   std::vector<double> ratios;
@@ -97,7 +98,7 @@ void BM_Zip_65535Entries_UnzipToFolderThenUnzip(benchmark::State& state) {
   for (auto _ : state) {
     const auto ours = [&] {
       return TimeOne(WorkFolder() / "out-ours", [&](const fs::path& out) {
-        return foundation::UnzipToFolder(windows_archive, win::ToWindowsPath(out));
+        return Run({"/proc/self/exe", "--unzip", archive.string(), out.string()}, WorkFolder());
       });
     };
     const auto anchor = [&] {
@@ -122,16 +123,18 @@ void BM_Zip_65535Entries_UnzipToFolderThenUnzip(benchmark::State& state) {
   state.counters["median_round_ratio"] = bench_summary::Median(ratios);
   std::printf("UnzipToFolder / unzip (65,535 entries, median rounds): %.0f / %.0f entries/s, "
               "ratios %s\n", ours_rate, anchor_rate, bench_summary::RatioText(ratios).c_str());
-  bench_summary::AddRow("zip unpack, 65,535 entries, interleaved",
+  bench_summary::AddRow("zip unpack, 65,535 entries, both as processes",
                         bench_summary::Rate(ours_rate, "entries/s"),
                         "unzip -qo: " + bench_summary::Rate(anchor_rate, "entries/s"), ratios,
                         ">= 0.80 (median)");
 }
-BENCHMARK(BM_Zip_65535Entries_UnzipToFolderThenUnzip)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Zip_65535Entries_UnzipToFolderThenUnzip)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--unzip")  // the root is the parent's
+    return foundation::UnzipToFolder(win::ToWindowsPath(argv[2]), win::ToWindowsPath(argv[3])) ? 0 : 1;
   // The drive table lives in a root of the benchmark's own.
   setenv("PARVOLO_ROOT", (WorkFolder() / "root").c_str(), 1);
   benchmark::Initialize(&argc, argv);

@@ -125,7 +125,16 @@ int GameRegistry::RefreshGameList() {
   const int result = webservices::ClientRequest::GetGameList(fresh);
   if (result != 1) return result;
   auto lock = Lock();
-  for (auto& [id, game] : fresh) games_[id] = std::move(game);
+  // A new game takes the fresh record's node as it is; a known one is overwritten in place.
+  for (auto it = fresh.begin(); it != fresh.end();) {
+    const auto known = games_.find(it->first);
+    if (known != games_.end()) {
+      known->second = std::move(it->second);
+      ++it;
+    } else {
+      games_.insert(games_.end(), fresh.extract(it++));
+    }
+  }
   return result;
 }
 

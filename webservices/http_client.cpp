@@ -8,6 +8,10 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <utility>
 
 #include "platform/httpdl/transfer_limits.h"
 #include "webservices/curl_handles.h"
@@ -15,33 +19,48 @@
 namespace webservices {
 namespace {
 
-// Owns a ReplyBuffer's bytes.
-class OwnedReply {
- public:
-  OwnedReply() { Reset(); }
-  ~OwnedReply() { std::free(buffer_.data); }
-  OwnedReply(const OwnedReply&) = delete;
-  OwnedReply& operator=(const OwnedReply&) = delete;
+// The reply of Post, received straight into the text it returns: room for the whole reply
+// is made once when its length is announced (never more than the reply limit), so that a
+// large reply is neither copied nor left behind in the freed blocks of a growing buffer.
+struct TextReply {
+  CURL* curl = nullptr;
+  std::string text;
+  std::size_t limit = 0;  // most reply bytes taken; 0 for no limit
+  bool sized = false;     // the announced length was looked at
 
-  // Back to one NUL byte; false when even that cannot be allocated.
-  bool Reset() {
-    std::free(buffer_.data);
-    buffer_.data = static_cast<char*>(std::malloc(1));
-    buffer_.size = 0;
-    buffer_.capacity = buffer_.data != nullptr ? 1 : 0;
-    if (buffer_.data == nullptr) return false;
-    buffer_.data[0] = '\0';
-    return true;
+  void Reset() {
+    text.clear();
+    sized = false;
   }
-  ReplyBuffer* buffer() { return &buffer_; }
-  std::string TextUpToNul() const {
-    if (buffer_.data == nullptr) return {};
-    return std::string(buffer_.data, ::strnlen(buffer_.data, buffer_.size));
-  }
-
- private:
-  ReplyBuffer buffer_;
 };
+
+// Room made for a reply of announced length when no limit is set.
+constexpr std::size_t kMaxAnnouncedRoom = std::size_t{64} << 20;
+
+std::size_t AppendToText(char* bytes, std::size_t size, std::size_t count, void* user_data) {
+  auto* reply = static_cast<TextReply*>(user_data);
+  if (reply == nullptr) return 0;
+  if (count != 0 && size > std::numeric_limits<std::size_t>::max() / count) return 0;
+  const std::size_t n = size * count;
+  if (reply->limit != 0 && (n > reply->limit || reply->text.size() > reply->limit - n)) return 0;
+  try {
+    if (!reply->sized) {
+      reply->sized = true;
+      curl_off_t announced = -1;
+      if (curl_easy_getinfo(reply->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+          announced > 0) {
+        const std::size_t bound = reply->limit != 0 ? reply->limit : kMaxAnnouncedRoom;
+        reply->text.reserve(static_cast<std::size_t>(std::min<curl_off_t>(announced, static_cast<curl_off_t>(bound))));
+      }
+    }
+    reply->text.append(bytes, n);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  } catch (const std::length_error&) {
+    return 0;
+  }
+  return n;
+}
 
 }  // namespace
 
@@ -78,16 +97,17 @@ std::size_t HttpClient::AppendReply(char* bytes, std::size_t size, std::size_t c
 
 std::string HttpClient::Post(const char* url, const char* body) {
   std::lock_guard lock(mutex_);
-  OwnedReply reply;
   EasyHandle handle(curl_easy_init());
   if (!handle) return {};
   CURL* curl = handle.get();
+  TextReply reply;
+  reply.curl = curl;
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer_.data());
   curl_easy_setopt(curl, CURLOPT_URL, url != nullptr ? url : "");
   curl_easy_setopt(curl, CURLOPT_POST, 1L);
   curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body != nullptr ? body : "");
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &HttpClient::AppendReply);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, reply.buffer());
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &AppendToText);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
   curl_easy_setopt(curl, CURLOPT_USERAGENT, "libcurl-agent/1.0");
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
                    static_cast<long>(settings_.connect_timeout.count()));
@@ -109,15 +129,14 @@ std::string HttpClient::Post(const char* url, const char* body) {
   bool complete = false;
   CURLcode result = CURLE_OK;
   for (int attempt = 0; attempt < settings_.attempts && !complete; ++attempt) {
-    if (!reply.Reset()) return {};
-    reply.buffer()->limit = limits.max_reply_bytes > 0 ? static_cast<std::size_t>(limits.max_reply_bytes) : 0;
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, reply.buffer());
+    reply.Reset();
+    reply.limit = limits.max_reply_bytes > 0 ? static_cast<std::size_t>(limits.max_reply_bytes) : 0;
     result = curl_easy_perform(curl);
     complete = result == CURLE_OK;
   }
   if (!complete) {
     const bool too_large = result == CURLE_FILESIZE_EXCEEDED ||
-                           (result == CURLE_WRITE_ERROR && reply.buffer()->limit != 0);
+                           (result == CURLE_WRITE_ERROR && reply.limit != 0);
     // The address without its query, which may carry account data.
     const std::string address = url != nullptr ? std::string(url).substr(0, std::string(url).find('?')) : "";
     LOG(WARNING) << "request to " << address << " failed after " << settings_.attempts << " attempt(s): "
@@ -126,7 +145,11 @@ std::string HttpClient::Post(const char* url, const char* body) {
                                                  : std::string(curl_easy_strerror(result)));
     return {};
   }
-  return reply.TextUpToNul();
+  // Cut at the first NUL, in place.
+  reply.text.resize(::strnlen(reply.text.c_str(), reply.text.size()));
+  // A reply shorter than it announced gives back the room it did not use.
+  if (reply.text.capacity() - reply.text.size() > reply.text.size() / 8 + 4096) reply.text.shrink_to_fit();
+  return std::move(reply.text);
 }
 
 }  // namespace webservices

@@ -66,6 +66,7 @@ ConfinedFolder::ConfinedFolder(const std::filesystem::path& root) : root_(root) 
 }
 
 ConfinedFolder::~ConfinedFolder() {
+  ForgetOpenFolders();
   if (root_fd_ >= 0) ::close(root_fd_);
 }
 
@@ -80,46 +81,75 @@ void ConfinedFolder::Remember(const std::vector<std::string>& parts, bool folder
   created_.push_back({Join(parts, parts.size()), folder});
 }
 
+void ConfinedFolder::ForgetOpenFolders() {
+  for (const OpenFolder& folder : open_) ::close(folder.fd);
+  open_.clear();
+  if (deeper_ >= 0) ::close(deeper_);
+  deeper_ = -1;
+}
+
 int ConfinedFolder::OpenParent(const std::vector<std::string>& parts, bool create) {
-  Fd current(::fcntl(root_fd_, F_DUPFD_CLOEXEC, 0));
-  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-    if (create) {
-      if (::mkdirat(current.get(), parts[i].c_str(), 0755) == 0)
-        Remember({parts.begin(), parts.begin() + static_cast<long>(i) + 1}, true);
-      else if (errno != EEXIST)
-        return Fail("cannot create the folder", {parts.begin(), parts.begin() + static_cast<long>(i) + 1}, errno), -1;
-    }
-    const int next = ::openat(current.get(), parts[i].c_str(),
-                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (next < 0)
-      return Fail("cannot enter the folder", {parts.begin(), parts.begin() + static_cast<long>(i) + 1}, errno), -1;
-    current.reset(next);
+  const std::size_t depth = parts.empty() ? 0 : parts.size() - 1;
+  // The folders this path shares with the last one are still open.
+  std::size_t kept = 0;
+  while (kept < open_.size() && kept < depth && open_[kept].name == parts[kept]) ++kept;
+  while (open_.size() > kept) {
+    ::close(open_.back().fd);
+    open_.pop_back();
   }
-  return current.release();
+  if (deeper_ >= 0) ::close(deeper_);
+  deeper_ = -1;
+  int current = kept == 0 ? root_fd_ : open_[kept - 1].fd;
+  for (std::size_t i = kept; i < depth; ++i) {
+    const auto walked = [&] { return std::vector<std::string>(parts.begin(), parts.begin() + static_cast<long>(i) + 1); };
+    constexpr int kEnter = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int next = ::openat(current, parts[i].c_str(), kEnter);
+    if (next < 0 && errno == ENOENT && create) {
+      if (::mkdirat(current, parts[i].c_str(), 0755) == 0)
+        Remember(walked(), true);
+      else if (errno != EEXIST)
+        return Fail("cannot create the folder", walked(), errno), -1;
+      next = ::openat(current, parts[i].c_str(), kEnter);
+    }
+    if (next < 0) return Fail("cannot enter the folder", walked(), errno), -1;
+    if (open_.size() < kMaxOpenFolders) {
+      open_.push_back({parts[i], next});
+    } else {
+      if (deeper_ >= 0) ::close(deeper_);
+      deeper_ = next;
+    }
+    current = next;
+  }
+  return current;
 }
 
 bool ConfinedFolder::MakeFolder(const std::vector<std::string>& parts) {
-  Fd parent(OpenParent(parts, true));
-  if (parent.get() < 0) return false;
-  if (::mkdirat(parent.get(), parts.back().c_str(), 0755) == 0) {
+  const int parent = OpenParent(parts, true);
+  if (parent < 0) return false;
+  if (::mkdirat(parent, parts.back().c_str(), 0755) == 0) {
     Remember(parts, true);
     return true;
   }
   struct stat st {};
-  if (errno == EEXIST && ::fstatat(parent.get(), parts.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+  if (errno == EEXIST && ::fstatat(parent, parts.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
       S_ISDIR(st.st_mode))
     return true;
   return Fail("cannot create the folder", parts, errno);
 }
 
 int ConfinedFolder::CreateFile(const std::vector<std::string>& parts, mode_t mode) {
-  Fd parent(OpenParent(parts, true));
-  if (parent.get() < 0) return -1;
-  struct stat st {};
-  if (::fstatat(parent.get(), parts.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
-    ::unlinkat(parent.get(), parts.back().c_str(), 0);
-  const int fd = ::openat(parent.get(), parts.back().c_str(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
+  const int parent = OpenParent(parts, true);
+  if (parent < 0) return -1;
+  constexpr int kCreate = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::openat(parent, parts.back().c_str(), kCreate, mode);
+  if (fd < 0 && errno == ELOOP) {  // a link of that name is replaced, not followed
+    struct stat st {};
+    if (::fstatat(parent, parts.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode) &&
+        ::unlinkat(parent, parts.back().c_str(), 0) == 0)
+      fd = ::openat(parent, parts.back().c_str(), kCreate, mode);
+    else
+      errno = ELOOP;
+  }
   if (fd < 0) return Fail("cannot create the file", parts, errno), -1;
   Remember(parts, false);
   return fd;
@@ -150,10 +180,10 @@ bool ConfinedFolder::MakeSymlink(const std::vector<std::string>& parts, const st
       part += c;
     }
   }
-  Fd parent(OpenParent(parts, true));
-  if (parent.get() < 0) return false;
-  ::unlinkat(parent.get(), parts.back().c_str(), 0);
-  if (::symlinkat(target_text.c_str(), parent.get(), parts.back().c_str()) != 0)
+  const int parent = OpenParent(parts, true);
+  if (parent < 0) return false;
+  ::unlinkat(parent, parts.back().c_str(), 0);
+  if (::symlinkat(target_text.c_str(), parent, parts.back().c_str()) != 0)
     return Fail("cannot create the link", parts, errno);
   Remember(parts, false);
   return true;
@@ -161,36 +191,39 @@ bool ConfinedFolder::MakeSymlink(const std::vector<std::string>& parts, const st
 
 bool ConfinedFolder::MakeHardlink(const std::vector<std::string>& parts,
                                   const std::vector<std::string>& target) {
-  Fd target_parent(OpenParent(target, false));
-  if (target_parent.get() < 0) return false;
+  // A descriptor of its own: the walk of the link's path below may close the first.
+  const int walked = OpenParent(target, false);
+  if (walked < 0) return false;
+  Fd target_parent(::fcntl(walked, F_DUPFD_CLOEXEC, 0));
+  if (target_parent.get() < 0) return Fail("cannot enter the folder of", target, errno);
   struct stat st {};
   if (::fstatat(target_parent.get(), target.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
       !S_ISREG(st.st_mode))
     return Fail("refused a hard link to something that is not an unpacked file:", parts, 0);
-  Fd parent(OpenParent(parts, true));
-  if (parent.get() < 0) return false;
-  ::unlinkat(parent.get(), parts.back().c_str(), 0);
-  if (::linkat(target_parent.get(), target.back().c_str(), parent.get(), parts.back().c_str(), 0) != 0)
+  const int parent = OpenParent(parts, true);
+  if (parent < 0) return false;
+  ::unlinkat(parent, parts.back().c_str(), 0);
+  if (::linkat(target_parent.get(), target.back().c_str(), parent, parts.back().c_str(), 0) != 0)
     return Fail("cannot create the hard link", parts, errno);
   Remember(parts, false);
   return true;
 }
 
 bool ConfinedFolder::MoveInto(const std::vector<std::string>& parts, const std::filesystem::path& source) {
-  Fd parent(OpenParent(parts, true));
-  if (parent.get() < 0) return false;
+  const int parent = OpenParent(parts, true);
+  if (parent < 0) return false;
   struct stat st {};
-  if (::fstatat(parent.get(), parts.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
-    ::unlinkat(parent.get(), parts.back().c_str(), 0);
-  if (::renameat(AT_FDCWD, source.c_str(), parent.get(), parts.back().c_str()) != 0)
+  if (::fstatat(parent, parts.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+    ::unlinkat(parent, parts.back().c_str(), 0);
+  if (::renameat(AT_FDCWD, source.c_str(), parent, parts.back().c_str()) != 0)
     return Fail("cannot move into place", parts, errno);
   Remember(parts, false);
   return true;
 }
 
 void ConfinedFolder::RemoveFile(const std::vector<std::string>& parts) {
-  Fd parent(OpenParent(parts, false));
-  if (parent.get() >= 0) ::unlinkat(parent.get(), parts.back().c_str(), 0);
+  const int parent = OpenParent(parts, false);
+  if (parent >= 0) ::unlinkat(parent, parts.back().c_str(), 0);
   const std::string relative = Join(parts, parts.size());
   for (auto it = created_.rbegin(); it != created_.rend(); ++it) {
     if (!it->folder && it->relative == relative) {
@@ -201,6 +234,7 @@ void ConfinedFolder::RemoveFile(const std::vector<std::string>& parts) {
 }
 
 void ConfinedFolder::RemoveCreated() {
+  ForgetOpenFolders();
   for (auto it = created_.rbegin(); it != created_.rend(); ++it)
     ::unlinkat(root_fd_, it->relative.c_str(), it->folder ? AT_REMOVEDIR : 0);
   created_.clear();

@@ -1,6 +1,9 @@
 // Writing below one folder and nowhere else: entry names are checked before use, every
 // folder on the way is opened without following links, and links may only point inside.
-// Everything created is remembered so that a failed unpacking can be taken back.
+// Everything created is remembered so that a failed unpacking can be taken back. The folders
+// of the last path walked stay open, so that the entries of one folder are not each walked
+// from the root again (a folder this object entered stays a folder: nothing here replaces
+// one).
 #pragma once
 
 #include <sys/types.h>
@@ -44,8 +47,10 @@ class ConfinedFolder {
   void RemoveCreated();
 
  private:
-  // The folder holding the last part, created as needed; -1 with error_ set.
+  // The folder holding the last part, created as needed; -1 with error_ set. The descriptor
+  // stays this object's, valid until the next call.
   int OpenParent(const std::vector<std::string>& parts, bool create);
+  void ForgetOpenFolders();
   bool Fail(const std::string& what, const std::vector<std::string>& parts, int error_number);
   void Remember(const std::vector<std::string>& parts, bool folder);
 
@@ -57,6 +62,15 @@ class ConfinedFolder {
     bool folder;
   };
   std::vector<Created> created_;
+  // The folders of the last path walked, each entered from the one before it (the first
+  // from the root), at most kMaxOpenFolders deep; a deeper folder is held in deeper_.
+  struct OpenFolder {
+    std::string name;
+    int fd;
+  };
+  static constexpr std::size_t kMaxOpenFolders = 64;
+  std::vector<OpenFolder> open_;
+  int deeper_ = -1;
 };
 
 }  // namespace unrar

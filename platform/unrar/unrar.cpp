@@ -34,6 +34,7 @@ class Archive {
   std::intptr_t user_data = 0;
   std::string error;
   std::unique_ptr<ConfinedFolder> folder;
+  std::string folder_path;  // the destination `folder` was looked up for
   std::unique_ptr<win::HostFolderIndex> index;  // the host's names below the folder
   ExtractionLimits limits;
   std::uint64_t entries_unpacked = 0;
@@ -169,20 +170,25 @@ int Unpack(Archive* archive, const std::string& dest_path) {
     archive->error = "refused the encrypted entry " + name + " (no password is asked for)";
     return ERAR_MISSING_PASSWORD;
   }
-  const std::optional<fs::path> root = HostPathOf(dest_path);
-  if (!root) {
-    archive->error = "the folder " + dest_path + " is on no drive";
-    return ERAR_ECREATE;
-  }
-  if (!archive->folder || archive->folder->root() != *root) {
-    archive->folder = std::make_unique<ConfinedFolder>(*root);
-    archive->index = std::make_unique<win::HostFolderIndex>(*root);
-    if (!archive->folder->ok()) {
-      archive->error = archive->folder->error();
-      archive->folder.reset();
-      archive->index.reset();
+  // The destination is looked up on the host once for all the entries unpacked into it.
+  if (!archive->folder || archive->folder_path != dest_path) {
+    const std::optional<fs::path> root = HostPathOf(dest_path);
+    if (!root) {
+      archive->error = "the folder " + dest_path + " is on no drive";
       return ERAR_ECREATE;
     }
+    if (!archive->folder || archive->folder->root() != *root) {
+      archive->folder_path.clear();
+      archive->folder = std::make_unique<ConfinedFolder>(*root);
+      archive->index = std::make_unique<win::HostFolderIndex>(*root);
+      if (!archive->folder->ok()) {
+        archive->error = archive->folder->error();
+        archive->folder.reset();
+        archive->index.reset();
+        return ERAR_ECREATE;
+      }
+    }
+    archive->folder_path = dest_path;
   }
   ConfinedFolder& folder = *archive->folder;
   win::HostFolderIndex& index = *archive->index;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -72,6 +73,23 @@ class TransferLimitsTest : public testing::Test {
     const auto small = [](const httplib::Request&, httplib::Response& response) {
       response.set_content(std::string(500, 's'), "application/octet-stream");
     };
+    // Without a Content-Length: what arrives is counted as it comes.
+    const auto chunked = [](std::size_t size) {
+      return [size](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider(
+            "application/octet-stream", [size](std::size_t offset, httplib::DataSink& sink) {
+              if (offset >= size) {
+                sink.done();
+                return true;
+              }
+              const std::string piece(std::min<std::size_t>(100, size - offset),
+                                      static_cast<char>('a' + offset / 100 % 26));
+              return sink.write(piece.data(), piece.size());
+            });
+      };
+    };
+    server_.Post("/chunked/big", chunked(4096));
+    server_.Post("/chunked/small", chunked(900));
     for (const char* path : {"/slow/a.bin", "/slow/b.bin", "/slow/c.bin"}) {
       server_.Get(path, slow);
       server_.Post(path, slow);
@@ -135,6 +153,21 @@ TEST_F(TransferLimitsTest, AnAnswerOverTheSizeCapFailsWithALogLine) {
     EXPECT_EQ(log.Count("larger than 1000 bytes"), 1);
     EXPECT_TRUE(kind.run(Url(std::string("/small/") + kind.name[0] + ".bin")));  // under the cap
   }
+}
+
+TEST_F(TransferLimitsTest, AChunkedReplyIsCutAtTheSizeCapAndOneUnderItComesWhole) {
+  webservices::TransferSettings settings;
+  settings.attempts = 1;
+  webservices::HttpClient client(settings);
+  {
+    test_support::LogCapture log;
+    EXPECT_EQ(client.Post(Url("/chunked/big").c_str(), "JsonData={}"), "");
+    EXPECT_EQ(log.Count("larger than 1000 bytes"), 1);
+  }
+  std::string expected;
+  for (std::size_t offset = 0; offset < 900; offset += 100)
+    expected += std::string(100, static_cast<char>('a' + offset / 100 % 26));
+  EXPECT_EQ(client.Post(Url("/chunked/small").c_str(), "JsonData={}"), expected);
 }
 
 }  // namespace
