@@ -479,9 +479,17 @@ bool Session::StartDht() {
 }
 
 void Session::SetDownloadSpeedLimit(int bytes_per_second) {
+  const int limit = std::max(bytes_per_second, 0);
+  const int before = DownloadSpeedLimit();
   lt::settings_pack pack;
-  pack.set_int(lt::settings_pack::download_rate_limit, bytes_per_second > 0 ? bytes_per_second : 0);
+  pack.set_int(lt::settings_pack::download_rate_limit, limit);
   impl_->ApplySettings(pack);
+  // A running web-seed connection would first use up the bandwidth granted under the old
+  // limit (or none, then its whole range): under a tighter one the connections start again,
+  // after the settings are applied (both are queued to the network thread).
+  if (limit == 0 || (before != 0 && limit >= before)) return;
+  std::lock_guard lock(impl_->mutex);
+  for (auto& [id, download] : impl_->downloads) download->web_seeds->RestartConnections();
 }
 
 void Session::SetUploadSpeedLimit(int bytes_per_second) {

@@ -32,7 +32,7 @@ class ConnectionWatch : public lt::peer_plugin {
     // Closes of libtorrent's own (download finished, paused, seed removed) are no failure.
     const bool failed = error && error.category() != lt::libtorrent_category() &&
                         error != boost::asio::error::operation_aborted;
-    watch_->OnClosed(torrent_, url_, payload, failed);
+    watch_->OnClosed(connection_, torrent_, url_, payload, failed);
   }
 
  private:
@@ -57,6 +57,7 @@ class TorrentWatch : public lt::torrent_plugin {
     std::string url;
     if (const auto native = connection.native_handle())
       url = static_cast<const lt::web_connection_base*>(native.get())->url();
+    watch_->OnOpened(connection);
     return std::make_shared<ConnectionWatch>(watch_, connection, torrent_, std::move(url));
   }
 
@@ -75,8 +76,24 @@ WebSeedWatch::Extension(std::shared_ptr<WebSeedWatch> watch, lt::io_context& net
   };
 }
 
-void WebSeedWatch::OnClosed(const lt::torrent_handle& torrent, const std::string& url,
-                            std::int64_t payload, bool failed) {
+void WebSeedWatch::OnOpened(const lt::peer_connection_handle& connection) { open_.push_back(connection); }
+
+void WebSeedWatch::RestartConnections() {
+  if (network_ == nullptr) return;
+  boost::asio::post(*network_, [self = shared_from_this()] {
+    // Closing takes the connection out of the list.
+    std::vector<lt::peer_connection_handle> open = self->open_;
+    for (lt::peer_connection_handle& connection : open) {
+      if (connection.native_handle() == nullptr || connection.is_disconnecting()) continue;
+      // Aborted is no failure: the seed is asked again without a wait.
+      connection.disconnect(boost::asio::error::operation_aborted, lt::operation_t::bittorrent);
+    }
+  });
+}
+
+void WebSeedWatch::OnClosed(const lt::peer_connection_handle& connection, const lt::torrent_handle& torrent,
+                            const std::string& url, std::int64_t payload, bool failed) {
+  open_.erase(std::remove(open_.begin(), open_.end(), connection), open_.end());
   if (payload > 0) closed_bytes_ += static_cast<std::uint64_t>(payload);
   if (url.empty()) return;
   std::chrono::milliseconds wait{0};

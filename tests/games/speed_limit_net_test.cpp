@@ -66,24 +66,33 @@ class SpeedLimitNet : public ClientCoreTest {
     return task->downloader->DownloadedSize();
   }
 
+  // The core over the process's BitTorrent session, which stays for the program's next test.
+  void MakeCore() {
+    ClientCoreSetup setup;
+    setup.registry = &registry_;
+    setup.engine = BitTorrentEngineCalls();
+    setup.engine.shutdown = [] {};
+    setup.systemInformation = std::make_shared<test_support::FakeSystemInformation>();
+    core_ = std::make_unique<ClientCore>(options_, setup);
+  }
+
+  // Starts the download of the test's game (its package at the simulator's package service).
+  std::shared_ptr<DownloadTaskInfo> StartDownload() {
+    GameInfo& game = AddGame(kGame);
+    game.torrentUrl = simulator_.PackageUrl() + "speedy.torrent";
+    if (core_->Management()->AddDownload(downloads_.windows + L"\\", game) != kAddDownloadStarted) return nullptr;
+    return core_->FindTaskOfGame(kGame);
+  }
+
   platform_sim::Simulator simulator_;
 };
 
 TEST_F(SpeedLimitNet, SwitchingTheLimitOnAndOffAppliesToTheRunningDownloadAtOnce) {
-  ClientCoreSetup setup;
-  setup.registry = &registry_;
-  setup.engine = BitTorrentEngineCalls();
-  setup.engine.shutdown = [] {};  // the engine stays for the program's next test
-  setup.systemInformation = std::make_shared<test_support::FakeSystemInformation>();
-  core_ = std::make_unique<ClientCore>(options_, setup);
-  GameInfo& game = AddGame(kGame);
-  game.torrentUrl = simulator_.PackageUrl() + "speedy.torrent";
-
+  MakeCore();
   test_support::LogCapture log;
   SetLimit(true);
   EXPECT_EQ(bt::Engine()->DownloadSpeedLimit(), kLimit);
-  ASSERT_EQ(core_->Management()->AddDownload(downloads_.windows + L"\\", game), kAddDownloadStarted);
-  const auto task = core_->FindTaskOfGame(kGame);
+  const auto task = StartDownload();
   ASSERT_NE(task, nullptr);
 
   // Limited: from the first bytes, a megabyte takes about four seconds.
@@ -117,6 +126,33 @@ TEST_F(SpeedLimitNet, SwitchingTheLimitOnAndOffAppliesToTheRunningDownloadAtOnce
   EXPECT_GE(freeRate, kLimit * 2.0) << freeSeconds << " s for " << kPayload - freeBytes << " bytes";
   EXPECT_EQ(log.Count("download speed limit " + std::to_string(kLimitKb) + " KB/s"), 1) << log.Text();
   EXPECT_EQ(log.Count("download speed limit off"), 1) << log.Text();
+}
+
+TEST_F(SpeedLimitNet, SwitchingTheLimitOnHoldsTheRunningDownloadToItAtOnce) {
+  // The seed serves at four times the limit, so the download still runs when the limit comes.
+  simulator_.SetPackageBandwidth(4 * kLimit);
+  MakeCore();
+  test_support::LogCapture log;
+  SetLimit(false);
+  const auto task = StartDownload();
+  ASSERT_NE(task, nullptr);
+
+  // Unlimited for the first megabyte: the web seed has its range requested by then.
+  bool finished = false;
+  std::uint64_t bytes = 0;
+  ASSERT_TRUE(test_support::WaitUntil([&] { return (bytes = Downloaded(task, finished)) >= (1u << 20); }, 60s));
+
+  // On: the next megabyte comes at about the limit.
+  SetLimit(true);
+  const Clock::time_point limitedFrom = Clock::now();
+  const std::uint64_t limitedBytes = Downloaded(task, finished);
+  ASSERT_TRUE(test_support::WaitUntil(
+      [&] { return (bytes = Downloaded(task, finished)) >= limitedBytes + (1u << 20) || finished; }, 60s));
+  const double limitedSeconds = std::chrono::duration<double>(Clock::now() - limitedFrom).count();
+  const double limitedRate = static_cast<double>(bytes - limitedBytes) / limitedSeconds;
+  EXPECT_LE(limitedRate, kLimit * 1.5) << limitedSeconds << " s for " << bytes - limitedBytes << " bytes";
+  EXPECT_FALSE(finished);
+  EXPECT_EQ(log.Count("download speed limit " + std::to_string(kLimitKb) + " KB/s"), 1) << log.Text();
 }
 
 }  // namespace
