@@ -147,7 +147,9 @@ class ClientCoreTest : public testing::Test {
     options_->id = id;
   }
 
+  // Under the registry lock: the core's workers (the prerequisite records) read the registry.
   GameInfo& AddGame(int id, const std::string& productName = "") {
+    auto lock = registry_.Lock();
     GameInfo& game = registry_.games()[id];
     game.id = id;
     game.gameName = L"游戏" + std::to_wstring(id);
