@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "tools/platform-sim/families/account_family.h"
+#include "tools/platform-sim/json_state_file.h"
 #include "tools/platform-sim/wire_format.h"
 
 namespace platform_sim {
@@ -70,33 +71,13 @@ bool SaveAccounts(const AccountFamily& accounts, const std::filesystem::path& fi
   for (const SimAccount& account : accounts.Accounts()) list.append(ToJson(account));
   Json::Value root(Json::objectValue);
   root["accounts"] = list;
-  std::error_code error;
-  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), error);
-  std::filesystem::path temporary = file;
-  temporary += ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << ToJsonLine(root) << "\n";
-    if (!out.flush()) return false;
-  }
-  std::filesystem::rename(temporary, file, error);
-  return !error;
+  return WriteJsonStateFile(file, root);
 }
 
 bool LoadAccounts(AccountFamily& accounts, const std::filesystem::path& file, std::string& error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    std::error_code ignored;
-    if (!std::filesystem::exists(file, ignored)) return true;
-    error = "cannot read " + file.string();
-    return false;
-  }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   Json::Value root;
-  if (!Json::Reader().parse(text, root) || !root.isObject() || !root["accounts"].isArray()) {
-    error = file.string() + " holds no accounts";
-    return false;
-  }
+  if (!ReadJsonStateFile(file, "accounts", "accounts", root, error)) return false;
+  if (root.isNull()) return true;
   for (const Json::Value& value : root["accounts"])
     if (value.isObject()) accounts.AddAccount(FromJson(value));
   return true;

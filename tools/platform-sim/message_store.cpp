@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/platform-sim/families/user_centre_family.h"
+#include "tools/platform-sim/json_state_file.h"
 #include "tools/platform-sim/wire_format.h"
 
 namespace platform_sim {
@@ -56,33 +57,13 @@ bool SaveMessages(const UserCentreFamily& users, const std::filesystem::path& fi
   }
   Json::Value root(Json::objectValue);
   root["users"] = list;
-  std::error_code error;
-  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), error);
-  std::filesystem::path temporary = file;
-  temporary += ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << ToJsonLine(root) << "\n";
-    if (!out.flush()) return false;
-  }
-  std::filesystem::rename(temporary, file, error);
-  return !error;
+  return WriteJsonStateFile(file, root);
 }
 
 bool LoadMessages(UserCentreFamily& users, const std::filesystem::path& file, std::string& error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    std::error_code ignored;
-    if (!std::filesystem::exists(file, ignored)) return true;
-    error = "cannot read " + file.string();
-    return false;
-  }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   Json::Value root;
-  if (!Json::Reader().parse(text, root) || !root.isObject() || !root["users"].isArray()) {
-    error = file.string() + " holds no messages";
-    return false;
-  }
+  if (!ReadJsonStateFile(file, "users", "messages", root, error)) return false;
+  if (root.isNull()) return true;
   for (const Json::Value& entry : root["users"]) {
     if (!entry.isObject() || !entry["user_id"].isString() || !entry["messages"].isArray()) continue;
     std::vector<UserCentreMessage> messages;
