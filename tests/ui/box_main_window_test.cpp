@@ -147,6 +147,10 @@ TEST_F(MainWindowTest, TheWebSignInEndsOnThePageItReplaced) {
 
 TEST_F(MainWindowTest, TheSearchGoesToTheGameLibraryOrTheShop) {
   CBoxMainWindow& window = Open();
+  // The first show brings the window to the front: awaited, or it would come after the kind
+  // list opened below and take its focus (and the list closes, as it should).
+  ASSERT_TRUE(test_support::PumpUntil([&] { return win::IsWindowVisible(window.GetHWND()); },
+                                      std::chrono::seconds(10)));
   window.Find(L"searchEdit")->SetText(L"星海 a&b");
   Click(L"searchButton");
   ASSERT_FALSE(pages_->mainLoads.empty());
