@@ -20,6 +20,7 @@
 #include "platform/win/paths.h"
 #include "tests/browser/gui/engine_harness.h"
 #include "tests/browser/gui/page_server.h"
+#include "tests/browser/gui/placed_view.h"
 #include "tests/browser/gui/skinned_main_window.h"
 #include "tests/support/box_answers.h"
 #include "tests/support/gui_session.h"
@@ -37,13 +38,6 @@ using namespace std::chrono_literals;
 
 // This program's copy of the shared-pointer release code, built without the type check.
 const auto kSharedCode = std::make_shared<int>(0);
-
-class PlacedMainFrameBrowser : public BoxMainFrameBrowser {
- public:
-  void CalcBrowserRect() override {
-    browserRect = {kViewLeft, kViewTop, kViewLeft + kViewWidth, kViewTop + kViewHeight};
-  }
-};
 
 // The frame of another origin (the platform's address after "#"). Without a click it opens
 // popups and sends them to hooks, sends the top frame to a hook, closes the window and frames
@@ -138,23 +132,9 @@ class ForeignFrameGuiTest : public testing::Test {
     for (GtkWidget* popup : Popups()) gtk_widget_destroy(popup);
   }
 
-  void Open(PlacedMainFrameBrowser& view, const std::string& url) {
-    view.SetStartupURL(url.c_str());
-    view.Create(main_window_.hwnd);
-    ASSERT_TRUE(view.holder->IsCreated());
-    ASSERT_TRUE(PumpUntil([&] { return view.loaded; })) << url;
-  }
+  void Open(PlacedMainFrameBrowser& view, const std::string& url) { OpenPlacedView(view, main_window_.hwnd, url); }
 
-  std::string Evaluate(PlacedMainFrameBrowser& view, const std::string& script) {
-    bool done = false;
-    std::string value;
-    view.holder->Handler()->View()->EvaluateScript(script, [&](bool ok, const std::string& v) {
-      value = ok ? v : "error: " + v;
-      done = true;
-    });
-    EXPECT_TRUE(PumpUntil([&] { return done; }));
-    return value;
-  }
+  std::string Evaluate(PlacedMainFrameBrowser& view, const std::string& script) { return EvaluateIn(view, script); }
 
   // The page's record of the frame's words holds `mark`.
   bool Marked(PlacedMainFrameBrowser& view, const std::string& mark) {

@@ -22,6 +22,7 @@
 #include "platform/win/paths.h"
 #include "tests/browser/gui/engine_harness.h"
 #include "tests/browser/gui/page_server.h"
+#include "tests/browser/gui/placed_view.h"
 #include "tests/browser/gui/skinned_main_window.h"
 #include "tests/support/box_answers.h"
 #include "tests/support/gui_session.h"
@@ -42,13 +43,6 @@ const auto kSharedCode = std::make_shared<int>(0);
 // The questions about the games of the catalogue, by name.
 constexpr wchar_t kQuestion[] = L"是否下载并安装星海远航？";
 constexpr wchar_t kSecondQuestion[] = L"是否下载并安装雾港谜案？";
-
-class PlacedMainFrameBrowser : public BoxMainFrameBrowser {
- public:
-  void CalcBrowserRect() override {
-    browserRect = {kViewLeft, kViewTop, kViewLeft + kViewWidth, kViewTop + kViewHeight};
-  }
-};
 
 // The frame of another origin: every way of asking for a hook, then "sent" to its parent.
 constexpr char kForeignFrame[] = R"(<html><body>
@@ -82,23 +76,9 @@ class PageRightsGuiTest : public testing::Test {
     main_window_.game_names = {{10001, L"星海远航"}, {10002, L"雾港谜案"}};
   }
 
-  void Open(PlacedMainFrameBrowser& view, const std::string& url) {
-    view.SetStartupURL(url.c_str());
-    view.Create(main_window_.hwnd);
-    ASSERT_TRUE(view.holder->IsCreated());
-    ASSERT_TRUE(PumpUntil([&] { return view.loaded; })) << url;
-  }
+  void Open(PlacedMainFrameBrowser& view, const std::string& url) { OpenPlacedView(view, main_window_.hwnd, url); }
 
-  std::string Evaluate(PlacedMainFrameBrowser& view, const std::string& script) {
-    bool done = false;
-    std::string value;
-    view.holder->Handler()->View()->EvaluateScript(script, [&](bool ok, const std::string& v) {
-      value = ok ? v : "error: " + v;
-      done = true;
-    });
-    EXPECT_TRUE(PumpUntil([&] { return done; }));
-    return value;
-  }
+  std::string Evaluate(PlacedMainFrameBrowser& view, const std::string& script) { return EvaluateIn(view, script); }
 
   test_support::ScopedRoot root_;
   PageServer platform_;

@@ -28,6 +28,7 @@
 #include "platform/win/paths.h"
 #include "tests/browser/gui/engine_harness.h"
 #include "tests/browser/gui/page_server.h"
+#include "tests/browser/gui/placed_view.h"
 #include "tests/browser/gui/skinned_main_window.h"
 #include "tests/support/box_answers.h"
 #include "tests/support/gui_session.h"
@@ -74,13 +75,6 @@ std::filesystem::path Screenshot(const SkinnedMainWindow& window, const std::str
 }
 
 // The main page view below the caption band of the skinned stand-in.
-class PlacedMainFrameBrowser : public BoxMainFrameBrowser {
- public:
-  void CalcBrowserRect() override {
-    browserRect = {kViewLeft, kViewTop, kViewLeft + kViewWidth, kViewTop + kViewHeight};
-  }
-};
-
 // A port on 127.0.0.1 where nothing listens.
 int ClosedPort() {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -112,23 +106,9 @@ class PageViewGuiTest : public testing::Test {
   }
 
   // Creates the main page view on `url` and waits for its first load end.
-  void Open(PlacedMainFrameBrowser& view, const std::string& url) {
-    view.SetStartupURL(url.c_str());
-    view.Create(main_window_.hwnd);
-    ASSERT_TRUE(view.holder->IsCreated());
-    ASSERT_TRUE(PumpUntil([&] { return view.loaded; })) << url;
-  }
+  void Open(PlacedMainFrameBrowser& view, const std::string& url) { OpenPlacedView(view, main_window_.hwnd, url); }
 
-  std::string Evaluate(PlacedMainFrameBrowser& view, const std::string& script) {
-    bool done = false;
-    std::string value;
-    view.holder->Handler()->View()->EvaluateScript(script, [&](bool ok, const std::string& v) {
-      value = ok ? v : "error: " + v;
-      done = true;
-    });
-    EXPECT_TRUE(PumpUntil([&] { return done; }));
-    return value;
-  }
+  std::string Evaluate(PlacedMainFrameBrowser& view, const std::string& script) { return EvaluateIn(view, script); }
 
   test_support::ScopedRoot root_;
   PageServer platform_;
