@@ -2,13 +2,10 @@
 
 #include <glog/logging.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <ctime>
-#include <system_error>
-#include <vector>
+#include <string>
 
 #include "platform/win/atomic_file.h"
+#include "platform/win/damaged_file.h"
 
 namespace foundation {
 namespace fs = std::filesystem;
@@ -16,8 +13,6 @@ namespace {
 
 // Larger files are not settings files.
 constexpr std::size_t kMaxSettingFileSize = 16 * 1024 * 1024;
-// Damaged copies kept beside the file, the newest first.
-constexpr std::size_t kKeptDamagedCopies = 3;
 
 // The text's code units: UTF-16 LE after its byte order mark, else the bytes.
 std::u16string CodeUnits(std::string_view bytes) {
@@ -34,32 +29,6 @@ std::u16string CodeUnits(std::string_view bytes) {
 }
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r'; }
-
-// "<name>.damaged-<local date and time to the microsecond>": later copies sort later.
-std::string DamagedCopyName(const fs::path& path) {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  std::tm local{};
-  localtime_r(&now.tv_sec, &local);
-  char stamp[48];
-  const std::size_t length = std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  std::snprintf(stamp + length, sizeof stamp - length, ".%06ld", now.tv_nsec / 1000);
-  return path.filename().string() + ".damaged-" + stamp;
-}
-
-// Removes the oldest damaged copies of `path` beyond the kept number.
-void TrimDamagedCopies(const fs::path& path) {
-  const std::string prefix = path.filename().string() + ".damaged-";
-  std::vector<fs::path> copies;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(path.parent_path(), error)) {
-    if (entry.path().filename().string().rfind(prefix, 0) == 0) copies.push_back(entry.path());
-  }
-  if (copies.size() <= kKeptDamagedCopies) return;
-  // The names hold the time: the newest sort last.
-  std::sort(copies.begin(), copies.end());
-  for (std::size_t i = 0; i + kKeptDamagedCopies < copies.size(); ++i) fs::remove(copies[i], error);
-}
 
 }  // namespace
 
@@ -97,18 +66,10 @@ std::optional<fs::path> SetAsideDamagedSettingFile(const fs::path& path) {
   }
   if (damage.empty()) return std::nullopt;
 
-  std::error_code error;
-  const fs::path aside = path.parent_path() / DamagedCopyName(path);
-  fs::rename(path, aside, error);
-  if (error) {
-    LOG(ERROR) << "settings file " << path.string() << " is damaged (" << damage
-               << ") and cannot be moved aside: " << error.message() << "; the default settings apply";
-    return std::nullopt;
-  }
-  LOG(WARNING) << "settings file " << path.string() << " is damaged (" << damage << "): kept as "
-               << aside.filename().string() << ", a new one with the default settings is written";
-  TrimDamagedCopies(path);
-  return aside;
+  return win::SetAsideDamagedFile({.path = path,
+                                   .what = "settings file",
+                                   .reason = damage,
+                                   .consequence = "a new one with the default settings is written"});
 }
 
 }  // namespace foundation

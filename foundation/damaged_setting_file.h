@@ -14,8 +14,7 @@ namespace foundation {
 // them) or no section header at all for their settings. An empty file is not damaged.
 std::string SettingFileDamage(std::string_view bytes);
 
-// When the file at `path` is damaged: renames it to "<name>.damaged-<local time>" (older such
-// copies beyond the newest few are removed) and logs why. Returns the new path; nullopt when
+// When the file at `path` is damaged: sets it aside (win::SetAsideDamagedFile) and logs why. Returns the new path; nullopt when
 // the file is sound, missing or cannot be moved (logged).
 std::optional<std::filesystem::path> SetAsideDamagedSettingFile(const std::filesystem::path& path);
 

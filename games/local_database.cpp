@@ -3,8 +3,6 @@
 #include <glog/logging.h>
 #include <sqlite3.h>
 
-#include <chrono>
-#include <ctime>
 #include <filesystem>
 
 static_assert(SQLITE_DONE == 101);
@@ -13,6 +11,7 @@ static_assert(SQLITE_DONE == 101);
 #include "foundation/text_conversions.h"
 #include "games/status_folder.h"
 #include "games/utf8_text.h"
+#include "platform/win/damaged_file.h"
 
 namespace games {
 
@@ -157,37 +156,19 @@ std::string ILocalDatabase::CheckProblem(bool& busy) {
 }
 
 bool ILocalDatabase::SetAside(const std::string& problem) {
-  const std::string name = WideToUtf8Text(FullPath());
   const auto host = HostPathOf(FullPath());
-  if (!host) return false;
-  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm local{};
-  localtime_r(&now, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  std::wstring aside = FullPath() + L".broken-" + Utf8ToWideText(stamp);
-  for (int n = 2; foundation::FileExists(aside); ++n) {
-    aside = FullPath() + L".broken-" + Utf8ToWideText(stamp) + L"-" + std::to_wstring(n);
-  }
-  const auto asideHost = HostPathOf(aside);
-  std::error_code ec;
-  if (asideHost) std::filesystem::rename(*host, *asideHost, ec);
-  if (!asideHost || ec) {
-    LOG(ERROR) << "database " << name << " failed its check (" << problem
-               << ") and cannot be moved aside: " << (ec ? ec.message() : "no path");
+  if (!host) {
+    LOG(ERROR) << "database " << WideToUtf8Text(FullPath()) << " failed its check (" << problem
+               << ") and cannot be moved aside: it has no path on this system";
     return false;
   }
-  // A journal left beside the old file must not be applied to the new one.
-  for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-    std::error_code ignored;
-    const std::filesystem::path journal = host->string() + suffix;
-    if (std::filesystem::exists(journal, ignored)) {
-      std::filesystem::rename(journal, asideHost->string() + suffix, ignored);
-    }
-  }
-  setAsidePath_ = aside;
-  LOG(ERROR) << "database " << name << " failed its check (" << problem << "): moved aside as "
-             << WideToUtf8Text(aside) << "; a new one is made";
+  const auto aside = win::SetAsideDamagedFile({.path = *host,
+                                               .what = "database",
+                                               .reason = problem,
+                                               .consequence = "a new one is made",
+                                               .companions = {"-journal", "-wal", "-shm"}});
+  if (!aside) return false;
+  setAsidePath_ = FullPath() + Utf8ToWideText(aside->string().substr(host->string().size()));
   return true;
 }
 

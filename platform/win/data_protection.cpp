@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "platform/win/atomic_file.h"
+#include "platform/win/damaged_file.h"
 #include "platform/win/paths.h"
 
 namespace win {
@@ -107,9 +108,12 @@ std::optional<Key> KeyForProtecting(const fs::path& key_file) {
     case KeyState::kOk: return key;
     case KeyState::kUnreadable: return std::nullopt;
     case KeyState::kDamaged: {
-      fs::path aside = key_file;
-      aside += ".damaged";
-      if (::rename(key_file.c_str(), aside.c_str()) != 0) return std::nullopt;
+      if (!SetAsideDamagedFile({.path = key_file,
+                                .what = "data protection key",
+                                .reason = "it is not a key this program wrote",
+                                .consequence = "a new key is made"})) {
+        return std::nullopt;
+      }
       break;
     }
     case KeyState::kMissing: break;

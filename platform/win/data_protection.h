@@ -20,7 +20,7 @@ class UserDataProtector {
   static UserDataProtector ForCurrentUser();
 
   // Encrypts `plain`. False when no key can be read or made; `blob` is then untouched.
-  // A key file whose content is damaged is moved aside (".damaged") and a new key made:
+  // A key file whose content is damaged is set aside (SetAsideDamagedFile) and a new key made:
   // what it protected could not be opened any more anyway.
   bool Protect(std::span<const std::uint8_t> plain, std::vector<std::uint8_t>& blob) const;
 

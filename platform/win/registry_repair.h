@@ -1,5 +1,5 @@
 // Damaged registry stores. A hive's store that fails its check when opened (not a database,
-// damaged pages, foreign tables) is moved aside as "<file>.broken-<time>" with a log line,
+// damaged pages, foreign tables) is set aside (win::SetAsideDamagedFile) with a log line,
 // and the hive starts empty.
 #pragma once
 

@@ -5,7 +5,6 @@
 
 #include <array>
 #include <atomic>
-#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "platform/win/code_page.h"
+#include "platform/win/damaged_file.h"
 #include "platform/win/letter_case.h"
 #include "platform/win/paths.h"
 
@@ -292,30 +292,15 @@ class Database {
     return ERROR_SUCCESS;
   }
 
-  // Renames the damaged store to "<name>.broken-<local time>" beside it.
+  // Moves the damaged store aside with its journals.
   bool SetAside(const fs::path& path, const std::string& problem) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    fs::path aside = path.string() + ".broken-" + stamp;
-    std::error_code ec;
-    for (int n = 2; fs::exists(aside, ec); ++n) aside = path.string() + ".broken-" + stamp + "-" + std::to_string(n);
-    fs::rename(path, aside, ec);
-    if (ec) {
-      LOG(ERROR) << "registry store " << path.string() << " failed its check (" << problem
-                 << ") and cannot be moved aside: " << ec.message();
-      return false;
-    }
-    // A journal left beside the old file must not be applied to the new one.
-    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
-      std::error_code ignored;
-      if (fs::exists(path.string() + suffix, ignored)) fs::rename(path.string() + suffix, aside.string() + suffix, ignored);
-    }
-    LOG(ERROR) << "registry store " << path.string() << " failed its check (" << problem << "): moved aside as "
-               << aside.string() << "; a new one is made";
-    set_aside_.push_back(aside);
+    auto aside = SetAsideDamagedFile({.path = path,
+                                      .what = "registry store",
+                                      .reason = problem,
+                                      .consequence = "a new one is made",
+                                      .companions = {"-wal", "-shm", "-journal"}});
+    if (!aside) return false;
+    set_aside_.push_back(std::move(*aside));
     return true;
   }
 

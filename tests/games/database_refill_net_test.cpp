@@ -56,7 +56,7 @@ std::vector<std::string> SetAsideFiles() {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(UserDataFile(L"x").parent_path())) {
     const std::string name = entry.path().filename().string();
-    if (name.find(".broken-") != std::string::npos) names.push_back(name);
+    if (name.find(".damaged-") != std::string::npos) names.push_back(name);
   }
   return names;
 }
@@ -153,7 +153,7 @@ TEST_F(DatabaseRefillNet, ADamagedRegistryStoreIsMovedAsideAndTheUserIsToldOnce)
   std::vector<std::string> aside;
   for (const auto& entry : fs::directory_iterator(store.parent_path())) {
     const std::string name = entry.path().filename().string();
-    if (name.rfind("HKCU.db.broken-", 0) == 0 && name.find("-wal") == std::string::npos &&
+    if (name.rfind("HKCU.db.damaged-", 0) == 0 && name.find("-wal") == std::string::npos &&
         name.find("-shm") == std::string::npos)
       aside.push_back(name);
   }

@@ -151,9 +151,13 @@ TEST_F(DataProtection, DamagedKeyIsSetAsideAndReplacedOnlyWhenProtecting) {
     std::vector<std::uint8_t> fresh;
     ASSERT_TRUE(protector.Protect(Bytes("new"), fresh));
     EXPECT_TRUE(protector.Unprotect(fresh, opened));
-    fs::path aside = protector.key_file();
-    aside += ".damaged";
-    EXPECT_EQ(fs::file_size(aside), damage.size());
+    // The newest damaged copy holds what was damaged.
+    std::vector<fs::path> copies;
+    for (const auto& entry : fs::directory_iterator(protector.key_file().parent_path())) {
+      if (entry.path().filename().string().rfind("a.key.damaged-", 0) == 0) copies.push_back(entry.path());
+    }
+    ASSERT_FALSE(copies.empty());
+    EXPECT_EQ(fs::file_size(*std::max_element(copies.begin(), copies.end())), damage.size());
     EXPECT_EQ(ModeOf(protector.key_file()), 0600u);
   }
 }

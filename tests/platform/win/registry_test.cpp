@@ -418,7 +418,7 @@ TEST_P(CorruptRegistry, IsMovedAsideAndTheHiveStartsEmpty) {
   const std::vector<fs::path> aside = TakeSetAsideRegistryStores();
   ASSERT_EQ(aside.size(), 1u);
   EXPECT_EQ(aside[0].parent_path(), file.parent_path());
-  EXPECT_EQ(aside[0].filename().string().rfind("HKLM.db.broken-", 0), 0u) << aside[0];
+  EXPECT_EQ(aside[0].filename().string().rfind("HKLM.db.damaged-", 0), 0u) << aside[0];
   EXPECT_TRUE(FileBytes(aside[0]) == GetParam().bytes) << "the store is moved as it was";
   EXPECT_EQ(log.LinesWith("moved aside as " + aside[0].string()).size(), 1u) << log.Text();
   EXPECT_TRUE(TakeSetAsideRegistryStores().empty());
