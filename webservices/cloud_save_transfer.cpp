@@ -67,15 +67,6 @@ int ReportProgress(void* data, curl_off_t download_total, curl_off_t downloaded,
   return 0;
 }
 
-// A reply buffer of one NUL byte, freed with whatever AppendReply made of it.
-struct OwnedReplyBuffer {
-  OwnedReplyBuffer() { buffer.data = static_cast<char*>(std::calloc(1, 1)); }
-  ~OwnedReplyBuffer() { std::free(buffer.data); }
-  OwnedReplyBuffer(const OwnedReplyBuffer&) = delete;
-  OwnedReplyBuffer& operator=(const OwnedReplyBuffer&) = delete;
-  ReplyBuffer buffer;
-};
-
 // Settings both transfers share.
 void SetCommonOptions(CURL* curl, const CloudTransferLimits& limits, ProgressContext& context) {
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -94,21 +85,6 @@ void SetCommonOptions(CURL* curl, const CloudTransferLimits& limits, ProgressCon
 void ReportFailure(CURLcode code, const char* error) {
   std::fprintf(stderr, "curl_easy_perform() failed: %s\n",
                error[0] != '\0' ? error : curl_easy_strerror(code));
-}
-
-// The body of a download, refused past the limit as it arrives.
-struct DownloadBuffer {
-  std::string bytes;
-  std::uint64_t limit;
-};
-
-std::size_t AppendDownload(char* data, std::size_t size, std::size_t count, void* user_data) {
-  auto* buffer = static_cast<DownloadBuffer*>(user_data);
-  if (count != 0 && size > static_cast<std::size_t>(-1) / count) return 0;
-  const std::size_t n = size * count;
-  if (n > buffer->limit || buffer->bytes.size() > buffer->limit - n) return 0;
-  buffer->bytes.append(data, n);
-  return n;
 }
 
 // Replaces the file at target with bytes, through a temporary file beside it.
@@ -161,9 +137,8 @@ std::string PostMultipartFile(const std::string& url, const std::string& zip_pat
   std::unique_ptr<curl_slist, SlistDeleter> headers(curl_slist_append(nullptr, "Expect:"));
   if (!headers) return {};
 
-  OwnedReplyBuffer owned;
-  ReplyBuffer& reply = owned.buffer;
-  if (reply.data == nullptr) return {};
+  ReplyBuffer reply;
+  reply.curl = curl;
 
   char error[CURL_ERROR_SIZE] = {};
   ProgressContext context(&progress, Direction::Upload, limits);
@@ -176,7 +151,8 @@ std::string PostMultipartFile(const std::string& url, const std::string& zip_pat
   SetCommonOptions(curl, limits, context);
   const CURLcode result = curl_easy_perform(curl);
   if (result != CURLE_OK) ReportFailure(result, error);
-  return std::string(reply.data, ::strnlen(reply.data, reply.size));
+  reply.text.resize(::strnlen(reply.text.c_str(), reply.text.size()));
+  return std::move(reply.text);
 }
 
 bool DownloadToFile(const TransferProgress& progress, const std::string& url,
@@ -187,7 +163,10 @@ bool DownloadToFile(const TransferProgress& progress, const std::string& url,
   if (!handle) return false;
   CURL* curl = handle.get();
 
-  DownloadBuffer body{{}, limits.max_download_bytes};
+  // The body, refused past the limit as it arrives.
+  ReplyBuffer body;
+  body.limit = static_cast<std::size_t>(limits.max_download_bytes);
+  body.curl = curl;
   char error[CURL_ERROR_SIZE] = {};
   ProgressContext context(&progress, Direction::Download, limits);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
@@ -196,7 +175,7 @@ bool DownloadToFile(const TransferProgress& progress, const std::string& url,
   curl_easy_setopt(curl, CURLOPT_USERAGENT, "libcurl-agent/1.0");
   curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
                    static_cast<curl_off_t>(limits.max_download_bytes));
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &AppendDownload);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &HttpClient::AppendReply);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
   SetCommonOptions(curl, limits, context);
   const CURLcode result = curl_easy_perform(curl);
@@ -204,7 +183,7 @@ bool DownloadToFile(const TransferProgress& progress, const std::string& url,
     ReportFailure(result, error);
     return false;
   }
-  return WriteWholeFile(*target, body.bytes);
+  return WriteWholeFile(*target, body.text);
 }
 
 }  // namespace webservices

@@ -22,29 +22,26 @@ namespace {
 // The reply of Post, received straight into the text it returns: room for the whole reply
 // is made once when its length is announced (never more than the reply limit), so that a
 // large reply is neither copied nor left behind in the freed blocks of a growing buffer.
-struct TextReply {
-  CURL* curl = nullptr;
-  std::string text;
-  std::size_t limit = 0;  // most reply bytes taken; 0 for no limit
-  bool sized = false;     // the announced length was looked at
-
-  void Reset() {
-    text.clear();
-    sized = false;
-  }
-};
-
 // Room made for a reply of announced length when no limit is set.
 constexpr std::size_t kMaxAnnouncedRoom = std::size_t{64} << 20;
 
-std::size_t AppendToText(char* bytes, std::size_t size, std::size_t count, void* user_data) {
-  auto* reply = static_cast<TextReply*>(user_data);
+}  // namespace
+
+HttpClient::HttpClient() : HttpClient(CurrentTransferSettings()) {}
+
+HttpClient::HttpClient(const TransferSettings& settings) : settings_(settings) {}
+
+HttpClient::~HttpClient() = default;
+
+std::size_t HttpClient::AppendReply(char* bytes, std::size_t size, std::size_t count,
+                                    void* user_data) {
+  auto* reply = static_cast<ReplyBuffer*>(user_data);
   if (reply == nullptr) return 0;
   if (count != 0 && size > std::numeric_limits<std::size_t>::max() / count) return 0;
   const std::size_t n = size * count;
   if (reply->limit != 0 && (n > reply->limit || reply->text.size() > reply->limit - n)) return 0;
   try {
-    if (!reply->sized) {
+    if (!reply->sized && reply->curl != nullptr) {
       reply->sized = true;
       curl_off_t announced = -1;
       if (curl_easy_getinfo(reply->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
@@ -62,51 +59,18 @@ std::size_t AppendToText(char* bytes, std::size_t size, std::size_t count, void*
   return n;
 }
 
-}  // namespace
-
-HttpClient::HttpClient() : HttpClient(CurrentTransferSettings()) {}
-
-HttpClient::HttpClient(const TransferSettings& settings) : settings_(settings) {}
-
-HttpClient::~HttpClient() = default;
-
-std::size_t HttpClient::AppendReply(char* bytes, std::size_t size, std::size_t count,
-                                    void* user_data) {
-  auto* reply = static_cast<ReplyBuffer*>(user_data);
-  if (reply == nullptr || reply->data == nullptr) return 0;
-  if (count != 0 && size > std::numeric_limits<std::size_t>::max() / count) return 0;
-  const std::size_t n = size * count;
-  constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
-  if (n > kMax - reply->size - 1) return 0;
-  if (reply->limit != 0 && reply->size + n > reply->limit) return 0;
-  const std::size_t needed = reply->size + n + 1;
-  const std::size_t held = reply->capacity != 0 ? reply->capacity : reply->size + 1;
-  if (needed > held) {
-    const std::size_t doubled = held <= kMax / 2 ? held * 2 : kMax;
-    const std::size_t capacity = std::max(needed, doubled);
-    char* grown = static_cast<char*>(std::realloc(reply->data, capacity));
-    if (grown == nullptr) return 0;
-    reply->data = grown;
-    reply->capacity = capacity;
-  }
-  if (n != 0) std::memcpy(reply->data + reply->size, bytes, n);
-  reply->size += n;
-  reply->data[reply->size] = '\0';
-  return n;
-}
-
 std::string HttpClient::Post(const char* url, const char* body) {
   std::lock_guard lock(mutex_);
   EasyHandle handle(curl_easy_init());
   if (!handle) return {};
   CURL* curl = handle.get();
-  TextReply reply;
+  ReplyBuffer reply;
   reply.curl = curl;
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer_.data());
   curl_easy_setopt(curl, CURLOPT_URL, url != nullptr ? url : "");
   curl_easy_setopt(curl, CURLOPT_POST, 1L);
   curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body != nullptr ? body : "");
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &AppendToText);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &HttpClient::AppendReply);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
   curl_easy_setopt(curl, CURLOPT_USERAGENT, "libcurl-agent/1.0");
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,

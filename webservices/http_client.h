@@ -10,16 +10,20 @@
 
 namespace webservices {
 
-// The reply bytes of one POST: C-allocated, always NUL-terminated (it starts as one NUL
-// byte); size counts the bytes received, not the terminator.
+// The reply bytes of one request, as they arrive.
 struct ReplyBuffer {
-  char* data = nullptr;
-  std::size_t size = 0;
-  // Bytes allocated at data; 0 when not known (then taken as size + 1). The buffer grows
-  // by doubling, so a large reply is not copied once per chunk.
-  std::size_t capacity = 0;
+  std::string text;
   // Most reply bytes taken; 0 for no limit. A longer reply aborts the transfer.
   std::size_t limit = 0;
+  // The transfer (a CURL*), when set: the room for a reply of announced length is reserved
+  // once, never past the limit.
+  void* curl = nullptr;
+  bool sized = false;  // the announced length was looked at
+
+  void Reset() {
+    text.clear();
+    sized = false;
+  }
 };
 
 class HttpClient {
@@ -39,7 +43,7 @@ class HttpClient {
   std::string Post(const char* url, const char* body);
 
   // libcurl write callback: appends size * count bytes to the ReplyBuffer behind user_data.
-  // Returns 0 (which aborts the transfer) when the buffer cannot grow.
+  // Returns 0 (which aborts the transfer) past the buffer's limit or when it cannot grow.
   static std::size_t AppendReply(char* bytes, std::size_t size, std::size_t count,
                                  void* user_data);
 
