@@ -65,6 +65,19 @@ TEST(TaskStartQueue, OneKeysWorkRunsInOrderAndNeverTwoAtOnce) {
     };
   };
   for (const char* name : {"first", "second", "third"}) queue.Post("queued tasks", step(name));
+  // While the first is held, the queue has free threads: work of another key runs through
+  // them, and still none of them takes the held key's next work.
+  ASSERT_TRUE(WaitUntil([&] { return inside.load() == 1; }, 10s));
+  for (int i = 0; i < 8; ++i) {
+    std::atomic<bool> otherDone{false};
+    queue.Post("other " + std::to_string(i), [&] { otherDone = true; });
+    ASSERT_TRUE(WaitUntil([&] { return otherDone.load(); }, 10s));
+  }
+  EXPECT_EQ(inside.load(), 1);
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_TRUE(order.empty());
+  }
   gate.Open();
   ASSERT_TRUE(WaitUntil([&] {
     std::lock_guard lock(mutex);
