@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -244,7 +245,10 @@ TEST(RemoteWindow, ARunFolderOpenToOthersIsRefusedAndAPrivateOneServes) {
        }, ::geteuid() == 0 ? "belongs to user 65534" : nullptr},
   };
   for (const auto& c : cases) {
-    if (c.cause == nullptr) continue;  // only root can give a folder away
+    if (c.cause == nullptr) {  // only root can give a folder away
+      std::printf("[  SKIPPED ] the case \"%s\" needs root to give a folder away\n", c.name);
+      continue;
+    }
     SCOPED_TRACE(c.name);
     fs::remove_all(folder);
     c.make();
