@@ -314,6 +314,7 @@ std::optional<InstallPlan> PlanInstall(const TableRows& tables,
 
   const std::vector<std::wstring> own_keys =
       OwnRegistryKeys(game_id, properties["ProductCode"], manufacturer, product_name);
+  const std::vector<std::wstring> vendor_key = OwnRegistryKeys(L"", L"", manufacturer, product_name);
   if (auto rows = tables.Rows("Registry", {"Root", "Key", "Name", "Value"})) {
     for (const Row& row : *rows) {
       PlannedRegistryValue value;
@@ -345,6 +346,7 @@ std::optional<InstallPlan> PlanInstall(const TableRows& tables,
       } else {
         value.text = format(data);
       }
+      if (IsOwnRegistryKey(value.root, value.key, vendor_key)) plan.vendor_key = vendor_key.front();
       plan.registry.push_back(std::move(value));
     }
   }
