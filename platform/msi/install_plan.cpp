@@ -315,6 +315,7 @@ std::optional<InstallPlan> PlanInstall(const TableRows& tables,
   const std::vector<std::wstring> own_keys =
       OwnRegistryKeys(game_id, properties["ProductCode"], manufacturer, product_name);
   const std::vector<std::wstring> vendor_key = OwnRegistryKeys(L"", L"", manufacturer, product_name);
+  const std::vector<std::wstring> uninstall_key = OwnRegistryKeys(L"", properties["ProductCode"]);
   if (auto rows = tables.Rows("Registry", {"Root", "Key", "Name", "Value"})) {
     for (const Row& row : *rows) {
       PlannedRegistryValue value;
@@ -347,6 +348,7 @@ std::optional<InstallPlan> PlanInstall(const TableRows& tables,
         value.text = format(data);
       }
       if (IsOwnRegistryKey(value.root, value.key, vendor_key)) plan.vendor_key = vendor_key.front();
+      if (IsOwnRegistryKey(value.root, value.key, uninstall_key)) plan.uninstall_key = uninstall_key.front();
       plan.registry.push_back(std::move(value));
     }
   }

@@ -314,6 +314,10 @@ std::wstring TakenFromAnother(const InstallPlan& plan, const std::wstring& game)
     if (const auto owner = VendorKeyOwner(plan.vendor_key); owner && !IsSameInstallation(*owner, game, plan.product_code))
       return L"安装包要写入不属于本游戏的注册表项 HKCU\\" + plan.vendor_key + L"（它属于" +
              (owner->game.empty() ? L"另一个已安装的产品" : L"游戏 " + owner->game) + L"），已拒绝，未安装任何内容。";
+  // An uninstall entry that another program wrote (one that a game's folder may be found by).
+  if (!plan.uninstall_key.empty())
+    if (const auto writer = KeyWriter(plan.uninstall_key); writer && !IsSameInstallation(*writer, game, plan.product_code))
+      return L"安装包要写入不属于本游戏的注册表项 HKCU\\" + plan.uninstall_key + L"（它由别的程序写入），已拒绝，未安装任何内容。";
   for (const PlannedShortcut& shortcut : plan.shortcuts) {
     const std::optional<fs::path> file = ShortcutFile(shortcut);
     std::error_code error;

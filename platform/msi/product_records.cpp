@@ -42,6 +42,28 @@ void ForEachSubKey(const wchar_t* parent, const std::function<bool(const std::ws
   win::RegCloseKey(list);
 }
 
+// Keys looked at for values below one key, at most.
+constexpr int kMostKeysLookedAt = 1000;
+
+// Whether the key or a key below it holds a value; true too past `budget` keys.
+bool HoldsValues(win::HKEY parent, const std::wstring& key_name, int& budget) {
+  if (--budget < 0) return true;
+  win::HKEY key = nullptr;
+  if (win::RegOpenKeyExW(parent, key_name.c_str(), 0, win::KEY_READ, &key) != win::ERROR_SUCCESS) return false;
+  wchar_t name[256];
+  win::DWORD length = sizeof name / sizeof name[0];
+  const long first = win::RegEnumValueW(key, 0, name, &length, nullptr, nullptr, nullptr, nullptr);
+  bool holds = first == win::ERROR_SUCCESS || first == win::ERROR_MORE_DATA;
+  for (win::DWORD index = 0; !holds; ++index) {
+    length = sizeof name / sizeof name[0];
+    const long result = win::RegEnumKeyExW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr);
+    if (result == win::ERROR_NO_MORE_ITEMS) break;
+    holds = result != win::ERROR_SUCCESS || HoldsValues(key, std::wstring(name, length), budget);
+  }
+  win::RegCloseKey(key);
+  return holds;
+}
+
 std::wstring Folder(std::wstring path) {
   std::replace(path.begin(), path.end(), L'/', L'\\');
   if (!path.empty() && path.back() != L'\\') path += L'\\';
@@ -114,6 +136,7 @@ std::wstring RecordedProductOf(const std::wstring& game_id) {
 }
 
 bool IsSameInstallation(const Holder& holder, const std::wstring& game, const std::wstring& product_code) {
+  if (holder.outside) return false;
   if (!game.empty()) return holder.game == game;
   return holder.game.empty() && win::EqualIgnoringCase(holder.product_code, product_code);
 }
@@ -126,9 +149,14 @@ std::optional<Holder> VendorKeyOwner(const std::wstring& vendor_key) {
     win::RegCloseKey(key);
     if (!owner.product_code.empty()) return owner;
   }
-  // Written before owners were recorded: the installation whose values lie below it.
+  // Values that no installation recorded (the game's own settings, say) give it to no one.
+  const std::optional<Holder> writer = KeyWriter(vendor_key);
+  return writer && !writer->outside ? writer : std::nullopt;
+}
+
+std::optional<Holder> KeyWriter(const std::wstring& key) {
   std::optional<Holder> owner;
-  const std::vector<std::wstring> own = {vendor_key};
+  const std::vector<std::wstring> own = {key};
   ForEachSubKey(kProductsKey, [&](const std::wstring& code, win::HKEY record) {
     for (const std::wstring& line : SplitLines(ReadText(record, L"Values").value_or(L""))) {
       const std::size_t first = line.find(L'\t');
@@ -141,6 +169,8 @@ std::optional<Holder> VendorKeyOwner(const std::wstring& vendor_key) {
     }
     return false;
   });
+  int budget = kMostKeysLookedAt;
+  if (!owner && HoldsValues(win::HKEY_CURRENT_USER, key, budget)) owner = Holder{L"", L"", true};
   return owner;
 }
 

@@ -32,15 +32,18 @@ std::wstring RecordedProductOf(const std::wstring& game_id);
 struct Holder {
   std::wstring game;  // "" for one installed without a game
   std::wstring product_code;
+  bool outside = false;  // written by no installation that the records know (another program)
 };
 // Whether `holder` is the installation of `game` (any of its products), or for an
 // installation without a game, of the same product.
 bool IsSameInstallation(const Holder& holder, const std::wstring& game, const std::wstring& product_code);
 
 // The installation that owns the settings key `vendor_key` (Software\<maker>\<name>): the one
-// recorded as its owner or, for keys written before owners were recorded, one whose recorded
-// values lie below it.
+// recorded as its owner or else its KeyWriter (keys written before owners were recorded).
 std::optional<Holder> VendorKeyOwner(const std::wstring& vendor_key);
+// Who wrote the values below `key` (below the current user): an installation whose recorded
+// values lie there, else, when the key holds a value, another program (`outside`).
+std::optional<Holder> KeyWriter(const std::wstring& key);
 bool RecordVendorKeyOwner(const std::wstring& vendor_key, const Holder& owner);
 // Gives the key up when `product_code` owns it.
 void ReleaseVendorKey(const std::wstring& vendor_key, const std::wstring& product_code);

@@ -352,6 +352,40 @@ TEST_F(MsiInstall, AnotherGamesSettingsKeyOrShortcutIsRefused) {
   EXPECT_EQ(InstallerRecord(L"VendorKeys\\software\\tests\\test game", L"Game"), L"30121");
 }
 
+// An uninstall entry that another program wrote (a game's folder may be found by it) is not
+// the package's; values that a game keeps in its settings key do not make the key anyone's.
+TEST_F(MsiInstall, AnUninstallEntryOfAnotherProgramIsRefused) {
+  TestFolder folder(L"msi_entry_taken");
+  test_support::WxsExtra extra = SettingsKeyExtra();
+  extra.in_game_folder += R"(<Component Id="Entry" Guid="{6A0B2C1D-7777-4000-8000-000000000001}">
+      <RegistryValue Root="HKCU" Key="Software\Microsoft\Windows\CurrentVersion\Uninstall\[ProductCode]" Name="InstallLocation" Type="string" Value="[GAMEPATH]" KeyPath="yes"/>
+    </Component>)";
+  extra.refs += R"(<ComponentRef Id="Entry"/>)";
+  std::string wxs = test_support::GameWxs("30124", test_support::kEmbeddedMedia, extra);
+  wxs = Replaced(wxs, R"(Manufacturer="Tests")", R"(Manufacturer="Entry Tests")");
+  wxs = Replaced(wxs, R"(Key="SOFTWARE\tests\TEST GAME\Controls")", R"(Key="Software\Entry Tests\Test Game\Controls")");
+  ASSERT_TRUE(test_support::BuildMsi(folder.host, "game", wxs));
+  const std::wstring entry = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{6A0B2C1D-0000-4000-8000-000000030124}";
+  test_support::SetRegistryString(win::HKEY_CURRENT_USER, entry, L"InstallLocation", L"C:\\Other\\");
+  test_support::SetRegistryString(win::HKEY_CURRENT_USER, L"Software\\Entry Tests\\Test Game\\Saved", L"Level", L"3");
+  Seen seen;
+  EXPECT_EQ(Install(folder.Host("game.msi"), folder.windows + L"\\G\\", seen, L"30124"), msi::ERROR_INSTALL_FAILURE);
+  EXPECT_NE(ErrorsOf(seen).find(L"不属于本游戏的注册表项"), std::wstring::npos) << foundation::WideToUtf8(ErrorsOf(seen));
+  EXPECT_EQ(foundation::ReadRegStringW(win::HKEY_CURRENT_USER, entry, L"InstallLocation"), L"C:\\Other\\");
+  EXPECT_TRUE(Empty(folder.host / "G"));
+  // Without the other program's entry it installs, into the settings key the game's values are in.
+  win::RegDeleteTreeW(win::HKEY_CURRENT_USER, entry.c_str());
+  Seen again;
+  ASSERT_EQ(Install(folder.Host("game.msi"), folder.windows + L"\\G\\", again, L"30124"), msi::ERROR_SUCCESS)
+      << foundation::WideToUtf8(ErrorsOf(again));
+  EXPECT_EQ(foundation::ReadRegStringW(win::HKEY_CURRENT_USER, entry, L"InstallLocation"), folder.windows + L"\\G\\");
+  EXPECT_EQ(foundation::ReadRegStringW(win::HKEY_CURRENT_USER, L"Software\\Entry Tests\\Test Game\\Saved", L"Level"), L"3");
+  // Installed again by its own game, over its own values.
+  Seen own;
+  EXPECT_EQ(Install(folder.Host("game.msi"), folder.windows + L"\\G\\", own, L"30124"), msi::ERROR_SUCCESS)
+      << foundation::WideToUtf8(ErrorsOf(own));
+}
+
 // A desktop file that no installation wrote is not replaced either.
 TEST_F(MsiInstall, ADesktopFileOfNoInstallationIsNotReplaced) {
   TestFolder folder(L"msi_own_file");
