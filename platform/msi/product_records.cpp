@@ -218,16 +218,20 @@ std::wstring AdoptEarlierRecord(const std::wstring& game_id) {
     return L"";
   const std::wstring game = ReadText(record, L"Game").value_or(L"");
   const std::optional<std::wstring> root = ReadText(record, L"Root");
+  const std::wstring values = ReadText(record, L"Values").value_or(L"");
   win::RegCloseKey(record);
   if (!game.empty() || !root || Folder(*root) != Folder(path)) return L"";
-  // The game's key is written by its package: a code that another game's key names too is
-  // left to no one.
-  bool named_elsewhere = false;
-  ForEachSubKey(kGamesKey, [&](const std::wstring& other, win::HKEY key) {
-    named_elsewhere = other != game_id && win::EqualIgnoringCase(ReadText(key, L"GUID").value_or(L""), code);
-    return named_elsewhere;
-  });
-  if (named_elsewhere) return L"";
+  // Its values lie in the game's own key, which no other game's package could write: another
+  // game's package may name this code and folder in its own key, but wrote none of these.
+  const std::vector<std::wstring> own = {kGamesKey + game_id};
+  const std::vector<std::wstring> lines = SplitLines(values);
+  if (std::none_of(lines.begin(), lines.end(), [&](const std::wstring& line) {
+        const std::size_t first = line.find(L'\t');
+        const std::size_t second = first == std::wstring::npos ? first : line.find(L'\t', first + 1);
+        return second != std::wstring::npos && line.substr(0, first) == L"1" &&
+               IsOwnRegistryKey(1, line.substr(first + 1, second - first - 1), own);
+      }))
+    return L"";
   if (!WriteRecord(kProductsKey + code, {{L"Game", game_id}})) return L"";
   if (!WriteRecord(kGameProductsKey + game_id, {{L"ProductCode", code}})) {
     WriteRecord(kProductsKey + code, {{L"Game", L""}});

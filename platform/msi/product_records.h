@@ -52,8 +52,8 @@ void ReleaseVendorKey(const std::wstring& vendor_key, const std::wstring& produc
 std::optional<Holder> ShortcutHolder(const std::string& file);
 
 // A product record that an earlier version wrote names no game: it becomes game `game_id`'s
-// when its code is the game's "GUID" value, its root the game's "Path" and no other game's key
-// names that code. The product code adopted, or "".
+// when its code is the game's "GUID" value, its root the game's "Path" and values it recorded
+// lie in the game's own key. The product code adopted, or "".
 std::wstring AdoptEarlierRecord(const std::wstring& game_id);
 
 }  // namespace msi

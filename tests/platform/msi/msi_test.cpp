@@ -435,13 +435,12 @@ TEST_F(MsiInstall, AnEarlierVersionsInstallIsTakenUpOnceAndRemovable) {
     EXPECT_EQ(InstallerRecord(L"GameProducts\\30130", L"ProductCode"), L"");
   };
 
-  // Another game's key naming the same product leaves it to neither.
+  // Another game's key naming the same product and folder does not make it that game's.
   WriteEarlierInstall(installed, target, "30130", code, Desktop());
   test_support::SetRegistryString(win::HKEY_CURRENT_USER, L"SOFTWARE\\TesselClient\\Games\\30131", L"GUID", code);
   test_support::SetRegistryString(win::HKEY_CURRENT_USER, L"SOFTWARE\\TesselClient\\Games\\30131", L"Path", target);
   EXPECT_EQ(msi::InstalledProductOfGame(L"30131"), L"");
-  EXPECT_EQ(msi::InstalledProductOfGame(L"30130"), L"");
-  win::RegDeleteTreeW(win::HKEY_CURRENT_USER, L"SOFTWARE\\TesselClient\\Games\\30131");
+  EXPECT_EQ(InstallerRecord(L"Products\\" + code, L"Game"), L"");
 
   // Uninstalled as it stands.
   ASSERT_EQ(msi::InstalledProductOfGame(L"30130"), code);
