@@ -825,6 +825,35 @@ TEST_F(GameActions, MsiUninstallRemovesTheProductItsInstallRecordedNotTheOneTheP
   EXPECT_FALSE(fs::exists(fs::path(Host(first_target)) / "game.exe"));
 }
 
+// A game that the previous version installed (its product recorded without the game) is
+// uninstalled by the client, and its product-code record goes with it.
+TEST_F(GameActions, MsiUninstallOfAGameThePreviousVersionInstalled) {
+  const std::wstring target = downloads_.windows + L"\\Games\\Earlier\\";
+  const std::wstring code = L"{6A0B2C1D-0000-4000-8000-000000010021}";
+  const fs::path desktop = Host(win::SHGetFolderPath(win::CSIDL_DESKTOPDIRECTORY));
+  test_support::WriteEarlierMsiInstall(Host(target), target, "10021", code, desktop);
+  GameInfo game;
+  game.id = 10021;
+  game.installType = kInstallMsi;
+  game.installpath = target;
+  game.status = kStatusInstalled;
+  test_support::LogCapture log;
+  ASSERT_TRUE(game.Uninstall(main_.hwnd)) << log.Text();
+  ASSERT_TRUE(main_.PumpUntilMessage(WM_UNINSTALL_FINISHED));
+  EXPECT_EQ(main_.Find(WM_UNINSTALL_FINISHED)->lparam, 0);
+  EXPECT_FALSE(fs::exists(fs::path(Host(target)) / "game.exe"));
+  EXPECT_FALSE(fs::exists(desktop / "Test Game 10021.desktop"));
+  EXPECT_EQ(foundation::ReadRegStringW(win::HKEY_CURRENT_USER, L"SOFTWARE\\TesselClient\\Games\\10021", L"Path"), L"");
+  for (const std::wstring& record : {L"Products\\" + code, std::wstring(L"GameProducts\\10021")}) {
+    win::HKEY key = nullptr;
+    EXPECT_NE(win::RegOpenKeyExW(win::HKEY_CURRENT_USER, (L"SOFTWARE\\TesselClient\\Installer\\" + record).c_str(), 0,
+                                 win::KEY_READ, &key),
+              win::ERROR_SUCCESS)
+        << foundation::WideToUtf8(record);
+  }
+  EXPECT_EQ(log.Count("no installed product is recorded"), 0) << log.Text();
+}
+
 TEST_F(GameActions, UninstallerEndWithoutAFolderFoundCountsAsInstalled) {
   GameInfo game;
   game.id = 10006;

@@ -399,27 +399,6 @@ TEST_F(MsiInstall, ADesktopFileOfNoInstallationIsNotReplaced) {
   fs::remove(Desktop() / "Test Game 30123.desktop");
 }
 
-// What an earlier version left of an installed game: the files, its own key's "Path" and
-// "GUID", and a product record naming no game (and nothing under the game).
-void WriteEarlierInstall(const fs::path& host, const std::wstring& target, const std::string& id,
-                         const std::wstring& code, const fs::path& desktop) {
-  test_support::WriteFile(host / "game.exe", "#!/bin/sh\necho game\n", 0755);
-  test_support::WriteFile(host / "data" / "levels" / "level1.dat", std::string(40000, 'L'));
-  const fs::path shortcut = desktop / ("Test Game " + id + ".desktop");
-  test_support::WriteFile(shortcut, "[Desktop Entry]\n", 0755);
-  const std::wstring game_key = L"SOFTWARE\\TesselClient\\Games\\" + foundation::Utf8ToWide(id);
-  test_support::SetRegistryString(win::HKEY_CURRENT_USER, game_key, L"Path", target);
-  test_support::SetRegistryString(win::HKEY_CURRENT_USER, game_key, L"GUID", code);
-  const std::wstring record = L"SOFTWARE\\TesselClient\\Installer\\Products\\" + code;
-  test_support::SetRegistryString(win::HKEY_CURRENT_USER, record, L"Root", target);
-  test_support::SetRegistryString(win::HKEY_CURRENT_USER, record, L"Files",
-                                  target + L"game.exe\n" + target + L"data\\levels\\level1.dat\n");
-  test_support::SetRegistryString(win::HKEY_CURRENT_USER, record, L"Shortcuts",
-                                  foundation::Utf8ToWide(shortcut.string()) + L"\n");
-  test_support::SetRegistryString(win::HKEY_CURRENT_USER, record, L"Values",
-                                  L"1\t" + game_key + L"\tPath\n1\t" + game_key + L"\tGUID\n");
-}
-
 // A game that an earlier version installed is found by its product, removed, and installed again.
 TEST_F(MsiInstall, AnEarlierVersionsInstallIsTakenUpOnceAndRemovable) {
   TestFolder folder(L"msi_earlier");
@@ -436,7 +415,7 @@ TEST_F(MsiInstall, AnEarlierVersionsInstallIsTakenUpOnceAndRemovable) {
   };
 
   // Another game's key naming the same product and folder does not make it that game's.
-  WriteEarlierInstall(installed, target, "30130", code, Desktop());
+  test_support::WriteEarlierMsiInstall(installed, target, "30130", code, Desktop());
   test_support::SetRegistryString(win::HKEY_CURRENT_USER, L"SOFTWARE\\TesselClient\\Games\\30131", L"GUID", code);
   test_support::SetRegistryString(win::HKEY_CURRENT_USER, L"SOFTWARE\\TesselClient\\Games\\30131", L"Path", target);
   EXPECT_EQ(msi::InstalledProductOfGame(L"30131"), L"");
@@ -450,7 +429,7 @@ TEST_F(MsiInstall, AnEarlierVersionsInstallIsTakenUpOnceAndRemovable) {
   removed_whole();
 
   // Installed again over it, then uninstalled.
-  WriteEarlierInstall(installed, target, "30130", code, Desktop());
+  test_support::WriteEarlierMsiInstall(installed, target, "30130", code, Desktop());
   Seen seen;
   ASSERT_EQ(Install(folder.Host("game.msi"), target, seen, L"30130"), msi::ERROR_SUCCESS)
       << foundation::WideToUtf8(ErrorsOf(seen));
