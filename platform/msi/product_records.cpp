@@ -31,8 +31,8 @@ void ForEachSubKey(const wchar_t* parent, const std::function<bool(const std::ws
     wchar_t name[256];
     win::DWORD length = sizeof name / sizeof name[0];
     const long result = win::RegEnumKeyExW(list, index, name, &length, nullptr, nullptr, nullptr, nullptr);
-    if (result == win::ERROR_NO_MORE_ITEMS) break;
-    if (result != win::ERROR_SUCCESS) continue;
+    if (result == win::ERROR_MORE_DATA) continue;  // a name longer than any record's
+    if (result != win::ERROR_SUCCESS) break;
     win::HKEY key = nullptr;
     if (win::RegOpenKeyExW(list, name, 0, win::KEY_READ, &key) != win::ERROR_SUCCESS) continue;
     const bool done = visit(std::wstring(name, length), key);
@@ -62,6 +62,17 @@ bool HoldsValues(win::HKEY parent, const std::wstring& key_name, int& budget) {
   }
   win::RegCloseKey(key);
   return holds;
+}
+
+// Whether a record's values ("root\tkey\tname" lines) hold one below the current user's `keys`.
+bool HasValueBelow(const std::wstring& values, const std::vector<std::wstring>& keys) {
+  const std::vector<std::wstring> lines = SplitLines(values);
+  return std::any_of(lines.begin(), lines.end(), [&](const std::wstring& line) {
+    const std::size_t first = line.find(L'\t');
+    const std::size_t second = first == std::wstring::npos ? first : line.find(L'\t', first + 1);
+    return second != std::wstring::npos && line.substr(0, first) == L"1" &&
+           IsOwnRegistryKey(1, line.substr(first + 1, second - first - 1), keys);
+  });
 }
 
 std::wstring Folder(std::wstring path) {
@@ -158,16 +169,9 @@ std::optional<Holder> KeyWriter(const std::wstring& key) {
   std::optional<Holder> owner;
   const std::vector<std::wstring> own = {key};
   ForEachSubKey(kProductsKey, [&](const std::wstring& code, win::HKEY record) {
-    for (const std::wstring& line : SplitLines(ReadText(record, L"Values").value_or(L""))) {
-      const std::size_t first = line.find(L'\t');
-      const std::size_t second = first == std::wstring::npos ? first : line.find(L'\t', first + 1);
-      if (second == std::wstring::npos || line.substr(0, first) != L"1") continue;
-      if (IsOwnRegistryKey(1, line.substr(first + 1, second - first - 1), own)) {
-        owner = Holder{ReadText(record, L"Game").value_or(L""), code};
-        return true;
-      }
-    }
-    return false;
+    if (!HasValueBelow(ReadText(record, L"Values").value_or(L""), own)) return false;
+    owner = Holder{ReadText(record, L"Game").value_or(L""), code};
+    return true;
   });
   int budget = kMostKeysLookedAt;
   if (!owner && HoldsValues(win::HKEY_CURRENT_USER, key, budget)) owner = Holder{L"", L"", true};
@@ -223,15 +227,7 @@ std::wstring AdoptEarlierRecord(const std::wstring& game_id) {
   if (!game.empty() || !root || Folder(*root) != Folder(path)) return L"";
   // Its values lie in the game's own key, which no other game's package could write: another
   // game's package may name this code and folder in its own key, but wrote none of these.
-  const std::vector<std::wstring> own = {kGamesKey + game_id};
-  const std::vector<std::wstring> lines = SplitLines(values);
-  if (std::none_of(lines.begin(), lines.end(), [&](const std::wstring& line) {
-        const std::size_t first = line.find(L'\t');
-        const std::size_t second = first == std::wstring::npos ? first : line.find(L'\t', first + 1);
-        return second != std::wstring::npos && line.substr(0, first) == L"1" &&
-               IsOwnRegistryKey(1, line.substr(first + 1, second - first - 1), own);
-      }))
-    return L"";
+  if (!HasValueBelow(values, {kGamesKey + game_id})) return L"";
   if (!WriteRecord(kProductsKey + code, {{L"Game", game_id}})) return L"";
   if (!WriteRecord(kGameProductsKey + game_id, {{L"ProductCode", code}})) {
     WriteRecord(kProductsKey + code, {{L"Game", L""}});
