@@ -308,7 +308,8 @@ bool WriteProductRecord(const InstallPlan& plan, const Session& session, const s
 }
 
 // What the installation would take from another: a settings key or a desktop file that
-// another installation holds (or a desktop file no installation holds). The refusal, or "".
+// another installation holds, or a desktop file or uninstall entry that another program wrote.
+// The refusal, or "".
 std::wstring TakenFromAnother(const InstallPlan& plan, const std::wstring& game) {
   if (!plan.vendor_key.empty())
     if (const auto owner = VendorKeyOwner(plan.vendor_key); owner && !IsSameInstallation(*owner, game, plan.product_code))
