@@ -8,6 +8,7 @@
 
 #include "foundation/file_helpers.h"
 #include "foundation/game_launchers.h"
+#include "foundation/installer_exit_codes.h"
 #include "foundation/program_paths.h"
 #include "foundation/relative_path_check.h"
 #include "foundation/run_process.h"
@@ -130,23 +131,29 @@ bool ProductInfo::OnInstallerExited(win::HWND owner, std::optional<int> exit_cod
     self = *this;
   }
   const std::wstring folder = self.InstallFolder();
-  const bool installed = !folder.empty();
+  // Caskel and Tarrow end with 0 only when they installed: a folder left from before says
+  // nothing then. An own setup program's exit code is not read: its folder tells.
+  const bool own_installer = self.installType == kInstallRar || self.installType == kInstallMsi;
+  const bool ended_well = !own_installer || (exit_code && *exit_code == foundation::kInstallerExitInstalled);
+  const bool installed = ended_well && !folder.empty();
   if (const std::string task_key = TaskKeyOf(self); !task_key.empty()) MarkInstallEnded(task_key);
   // The launchers are written first: the status change and the owner's message stay together.
   if (installed) foundation::PutGameLaunchers(self.id, self.gameName, self.icon.filePath);
   {
     auto lock = LockRecords();
-    installpath = folder;
+    if (installed || !own_installer) installpath = folder;
     status = installed ? kStatusInstalled : kStatusNotInstalled;
   }
-  const bool failed = !installed && exit_code && *exit_code != 0;
-  if (failed)
+  if (!installed && exit_code && *exit_code != 0)
     LOG(ERROR) << "installer of product " << self.id << " failed with exit code " << *exit_code
                << ": the game is not installed";
+  else if (!ended_well)
+    LOG(ERROR) << "installer of product " << self.id << " ended with no exit code: the game is not installed";
   win::SendMessageW(owner, WM_INSTALL_FINISHED, static_cast<win::WPARAM>(self.id), installed ? 1 : 0);
-  // Caskel and Tarrow show their own failures and end with 0: another code means they could
-  // not work at all (no window), and only the main window can tell the person.
-  if (failed && (self.installType == kInstallRar || self.installType == kInstallMsi) && owner != nullptr)
+  // Caskel and Tarrow tell the person of their own failures (kInstallerExitNotInstalled);
+  // another code means they could not work at all (no window), and only the main window can.
+  if (own_installer && !ended_well && exit_code && *exit_code != foundation::kInstallerExitNotInstalled &&
+      owner != nullptr)
     win::PostMessageW(owner, WM_INSTALLER_NOT_STARTED, static_cast<win::WPARAM>(self.id),
                       static_cast<win::LPARAM>(*exit_code));
   return installed;

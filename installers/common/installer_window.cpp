@@ -63,8 +63,9 @@ void InstallerWindow::InitCommonControls() {
   if (game_name_ != nullptr) game_name_->SetText(foundation::AnsiToWide(slots_[3]));
 }
 
-void RunInstallerWindow(InstallerWindow* window) {
+int RunInstallerWindow(InstallerWindow* window) {
   const win::HWND hwnd = window->GetHWND();
+  const std::shared_ptr<const bool> installed = window->InstalledFlag();
   window->CenterWindow();
   window->ShowModal();
   win::MSG msg;
@@ -73,6 +74,7 @@ void RunInstallerWindow(InstallerWindow* window) {
     win::DispatchMessageW(&msg);
   }
   if (win::IsWindow(hwnd)) win::DestroyWindow(hwnd);
+  return *installed ? foundation::kInstallerExitInstalled : kExitNotInstalled;
 }
 
 ui::LRESULT InstallerWindow::HandleCustomMessage(ui::UINT message, ui::WPARAM wparam, ui::LPARAM lparam,

@@ -39,6 +39,7 @@ ui::LRESULT UnRarGameWindow::OnInstallMessage(ui::WPARAM code, ui::LPARAM value)
     }
     case INSTALLER_EVENT_DONE:
       StopInstall();
+      MarkInstalled();
       ShowWindow(true, true);
       if (!PostInstallerDone(slots_[4]))
         LOG(INFO) << "Tarrow: no main window to tell that game " << slots_[4] << " is installed";
@@ -89,8 +90,7 @@ int RunTarrow(std::vector<std::string> arguments) {
     delete window;
     return kExitNoWindow;
   }
-  RunInstallerWindow(window);
-  return 0;
+  return RunInstallerWindow(window);
 }
 
 }  // namespace installers::msi

@@ -75,6 +75,7 @@ void UnRarGameWindow::OnExtracted() {
   SetControlVisible(min_button_, false);
   SetControlVisible(check_button_, false);
   SetControlVisible(run_button_, false);
+  MarkInstalled();
   SetStatusText(L"恭喜您安装完成");
   SetBar(100);
   SetPercentageLabel(L"100%");
@@ -134,8 +135,7 @@ int RunCaskel(const std::vector<std::string>& arguments) {
     delete window;
     return kExitNoWindow;
   }
-  RunInstallerWindow(window);
-  return 0;
+  return RunInstallerWindow(window);
 }
 
 }  // namespace installers::rar

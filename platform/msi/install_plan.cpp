@@ -56,24 +56,24 @@ bool IsPlainName(const std::wstring& name) {
 
 // Tables whose work is not carried out here; a package that uses one is refused.
 const char* const kRefusedTables[][2] = {
-    {"CustomAction", "custom actions"},
-    {"ServiceInstall", "installing services"},
-    {"ServiceControl", "controlling services"},
-    {"Class", "COM registration"},
-    {"ProgId", "COM registration"},
-    {"TypeLib", "COM registration"},
-    {"AppId", "COM registration"},
-    {"SelfReg", "self-registering libraries"},
-    {"Extension", "file-type registration"},
-    {"Verb", "file-type registration"},
-    {"MIME", "file-type registration"},
-    {"Environment", "environment variables"},
-    {"IniFile", "ini files"},
-    {"Font", "fonts"},
-    {"ODBCDataSource", "ODBC data sources"},
-    {"ODBCDriver", "ODBC drivers"},
-    {"MoveFile", "moving files"},
-    {"DuplicateFile", "duplicating files"},
+    {"CustomAction", "执行自定义操作"},
+    {"ServiceInstall", "安装系统服务"},
+    {"ServiceControl", "控制系统服务"},
+    {"Class", "注册 COM 组件"},
+    {"ProgId", "注册 COM 组件"},
+    {"TypeLib", "注册 COM 组件"},
+    {"AppId", "注册 COM 组件"},
+    {"SelfReg", "让程序库自行注册"},
+    {"Extension", "关联文件类型"},
+    {"Verb", "关联文件类型"},
+    {"MIME", "关联文件类型"},
+    {"Environment", "修改环境变量"},
+    {"IniFile", "写入 INI 配置文件"},
+    {"Font", "安装字体"},
+    {"ODBCDataSource", "配置 ODBC 数据源"},
+    {"ODBCDriver", "安装 ODBC 驱动程序"},
+    {"MoveFile", "移动文件"},
+    {"DuplicateFile", "复制文件"},
 };
 
 // The components of a key, case-folded; empty components are skipped, as the registry does.
@@ -314,6 +314,8 @@ std::optional<InstallPlan> PlanInstall(const TableRows& tables,
 
   const std::vector<std::wstring> own_keys =
       OwnRegistryKeys(game_id, properties["ProductCode"], manufacturer, product_name);
+  const std::vector<std::wstring> vendor_key = OwnRegistryKeys(L"", L"", manufacturer, product_name);
+  const std::vector<std::wstring> uninstall_key = OwnRegistryKeys(L"", properties["ProductCode"]);
   if (auto rows = tables.Rows("Registry", {"Root", "Key", "Name", "Value"})) {
     for (const Row& row : *rows) {
       PlannedRegistryValue value;
@@ -345,6 +347,8 @@ std::optional<InstallPlan> PlanInstall(const TableRows& tables,
       } else {
         value.text = format(data);
       }
+      if (IsOwnRegistryKey(value.root, value.key, vendor_key)) plan.vendor_key = vendor_key.front();
+      if (IsOwnRegistryKey(value.root, value.key, uninstall_key)) plan.uninstall_key = uninstall_key.front();
       plan.registry.push_back(std::move(value));
     }
   }

@@ -51,6 +51,11 @@ struct InstallPlan {
   std::vector<PlannedRegistryValue> registry;
   std::vector<PlannedShortcut> shortcuts;
   std::uint64_t total_bytes = 0;
+  // The product's settings key (Software\<Manufacturer>\<ProductName>) when a Registry row
+  // writes below it, else "".
+  std::wstring vendor_key;
+  // The product's uninstall entry when a Registry row writes below it, else "".
+  std::wstring uninstall_key;
 };
 
 // "NAME=value NAME2=\"two words\"" -> properties (names upper-cased as given); nullopt for a

@@ -12,10 +12,12 @@
 
 #include "platform/msi/install_plan.h"
 #include "platform/msi/package_tables.h"
+#include "platform/msi/product_records.h"
 #include "platform/unrar/confined_folder.h"
 #include "platform/win/code_page.h"
 #include "platform/win/command_line.h"
 #include "platform/win/desktop_entry_text.h"
+#include "platform/win/letter_case.h"
 #include "platform/win/paths.h"
 #include "platform/win/registry.h"
 
@@ -114,6 +116,13 @@ win::HKEY RootKey(int root) {
     case 2: return win::HKEY_LOCAL_MACHINE;
     default: return win::HKEY_CURRENT_USER;
   }
+}
+
+// The desktop entry that stands for a shortcut; none without a desktop folder.
+std::optional<fs::path> ShortcutFile(const PlannedShortcut& shortcut) {
+  const std::optional<fs::path> desktop = win::ToHostPath(win::SHGetFolderPath(win::CSIDL_DESKTOPDIRECTORY));
+  if (!desktop) return std::nullopt;
+  return *desktop / (Utf8(shortcut.name) + ".desktop");
 }
 
 // Extracts one cabinet's files into the staging folder under numbered names.
@@ -221,10 +230,10 @@ UINT CarryOut(Session& session, const PackageTables& tables, const InstallPlan& 
   }
 
   session.ActionStart(L"CreateShortcuts", L"Creating shortcuts");
-  const std::optional<fs::path> desktop = win::ToHostPath(win::SHGetFolderPath(win::CSIDL_DESKTOPDIRECTORY));
   for (const PlannedShortcut& shortcut : plan.shortcuts) {
-    if (!desktop) break;
-    const fs::path file = *desktop / (Utf8(shortcut.name) + ".desktop");
+    const std::optional<fs::path> file_name = ShortcutFile(shortcut);
+    if (!file_name) break;
+    const fs::path& file = *file_name;
     const std::optional<fs::path> target = win::ToHostPath(shortcut.target);
     std::string text = "[Desktop Entry]\nType=Application\nVersion=1.0\nName=" +
                        win::EscapedEntryValue(Utf8(shortcut.name)) + "\n";
@@ -248,31 +257,10 @@ UINT CarryOut(Session& session, const PackageTables& tables, const InstallPlan& 
   return ERROR_SUCCESS;
 }
 
-constexpr wchar_t kProductsKey[] = L"SOFTWARE\\TesselClient\\Installer\\Products\\";
-// Per game, the product code that its installation recorded (no package may write here).
-constexpr wchar_t kGameProductsKey[] = L"SOFTWARE\\TesselClient\\Installer\\GameProducts\\";
-
-bool IsGameId(const std::wstring& id) {
-  return !id.empty() && id.size() <= 10 && id.find_first_not_of(L"0123456789") == std::wstring::npos;
-}
-
-bool WriteText(win::HKEY key, const wchar_t* name, const std::wstring& text) {
-  return win::RegSetValueExW(key, name, 0, win::REG_SZ, reinterpret_cast<const win::BYTE*>(text.c_str()),
-                             static_cast<win::DWORD>((text.size() + 1) * sizeof(wchar_t))) == win::ERROR_SUCCESS;
-}
-
 std::wstring Lines(const std::vector<std::wstring>& lines) {
   std::wstring text;
   for (const std::wstring& line : lines) text += line + L"\n";
   return text;
-}
-
-std::vector<std::wstring> SplitLines(const std::wstring& text) {
-  std::vector<std::wstring> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find(L'\n', start)) != std::wstring::npos; start = end + 1)
-    if (end > start) lines.push_back(text.substr(start, end - start));
-  return lines;
 }
 
 int RootNumber(win::HKEY root) {
@@ -298,9 +286,11 @@ bool WriteProductRecord(const InstallPlan& plan, const Session& session, const s
   bool written = true;
   for (const auto& [name, text] : {std::pair<const wchar_t*, std::wstring>{L"Root", plan.root},
                                    {L"Files", Lines(files)}, {L"Shortcuts", Lines(shortcuts)},
-                                   {L"Values", Lines(values)}, {L"Game", game_id}})
+                                   {L"Values", Lines(values)}, {L"Game", game_id},
+                                   {L"VendorKey", plan.vendor_key}})
     written &= WriteText(key, name, text);
   win::RegCloseKey(key);
+  if (written && !plan.vendor_key.empty()) written = RecordVendorKeyOwner(plan.vendor_key, {game_id, plan.product_code});
   if (written && IsGameId(game_id)) {
     win::HKEY game_key = nullptr;
     written = win::RegCreateKeyExW(win::HKEY_CURRENT_USER, (kGameProductsKey + game_id).c_str(), 0, nullptr, 0,
@@ -310,33 +300,36 @@ bool WriteProductRecord(const InstallPlan& plan, const Session& session, const s
       win::RegCloseKey(game_key);
     }
   }
-  if (!written) win::RegDeleteTreeW(win::HKEY_CURRENT_USER, key_name.c_str());
+  if (!written) {
+    ReleaseVendorKey(plan.vendor_key, plan.product_code);
+    win::RegDeleteTreeW(win::HKEY_CURRENT_USER, key_name.c_str());
+  }
   return written;
 }
 
-std::optional<std::wstring> ReadText(win::HKEY key, const wchar_t* name) {
-  win::DWORD type = 0;
-  win::DWORD size = 0;
-  if (win::RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) != win::ERROR_SUCCESS || type != win::REG_SZ)
-    return std::nullopt;
-  std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
-  if (win::RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<win::BYTE*>(text.data()), &size) !=
-      win::ERROR_SUCCESS)
-    return std::nullopt;
-  text.resize(std::min(text.find(L'\0'), text.size()));
-  return text;
-}
-
-// The game whose installation recorded `product_code`: nullopt when none is recorded, ""
-// for one installed without a game.
-std::optional<std::wstring> RecordedGameOf(const std::wstring& product_code) {
-  win::HKEY key = nullptr;
-  if (win::RegOpenKeyExW(win::HKEY_CURRENT_USER, (kProductsKey + product_code).c_str(), 0, win::KEY_READ, &key) !=
-      win::ERROR_SUCCESS)
-    return std::nullopt;
-  std::wstring game = ReadText(key, L"Game").value_or(L"");
-  win::RegCloseKey(key);
-  return game;
+// What the installation would take from another: a settings key or a desktop file that
+// another installation holds, or a desktop file or uninstall entry that another program wrote.
+// The refusal, or "".
+std::wstring TakenFromAnother(const InstallPlan& plan, const std::wstring& game) {
+  if (!plan.vendor_key.empty())
+    if (const auto owner = VendorKeyOwner(plan.vendor_key); owner && !IsSameInstallation(*owner, game, plan.product_code))
+      return L"安装包要写入不属于本游戏的注册表项 HKCU\\" + plan.vendor_key + L"（它属于" +
+             (owner->game.empty() ? L"另一个已安装的产品" : L"游戏 " + owner->game) + L"），已拒绝，未安装任何内容。";
+  // An uninstall entry that another program wrote (one that a game's folder may be found by).
+  if (!plan.uninstall_key.empty())
+    if (const auto writer = KeyWriter(plan.uninstall_key); writer && !IsSameInstallation(*writer, game, plan.product_code))
+      return L"安装包要写入不属于本游戏的注册表项 HKCU\\" + plan.uninstall_key + L"（它由别的程序写入），已拒绝，未安装任何内容。";
+  for (const PlannedShortcut& shortcut : plan.shortcuts) {
+    const std::optional<fs::path> file = ShortcutFile(shortcut);
+    std::error_code error;
+    if (!file || !fs::exists(fs::symlink_status(*file, error))) continue;
+    const auto holder = ShortcutHolder(file->string());
+    if (holder && IsSameInstallation(*holder, game, plan.product_code)) continue;
+    return L"安装包要在桌面创建的快捷方式 " + shortcut.name + L" 已存在，它" +
+           (!holder ? L"不是本游戏的" : holder->game.empty() ? L"属于另一个已安装的产品" : L"属于游戏 " + holder->game) +
+           L"，已拒绝，未安装任何内容。";
+  }
+  return L"";
 }
 
 }  // namespace
@@ -387,11 +380,14 @@ UINT MsiInstallGameProductW(const wchar_t* package_path, const wchar_t* command_
   const std::optional<InstallPlan> plan = PlanInstall(*tables, *properties, game_id == nullptr ? L"" : game_id, refusal);
   if (!plan) return session.Fail(refusal);
   const std::wstring game = game_id == nullptr ? L"" : game_id;
+  // The game's record from an earlier version is taken up first: a reinstall replaces it.
+  InstalledProductOfGame(game);
   // A product code that another game's installation holds is not taken over: its removal
   // would take that game's files.
   if (const auto owner = RecordedGameOf(plan->product_code); owner && *owner != game)
     return session.Fail(L"安装包的产品代码 " + plan->product_code + L" 已属于另一个已安装的产品" +
                         (owner->empty() ? L"" : L"（游戏 " + *owner + L"）") + L"，已拒绝，未安装任何内容。");
+  if (const std::wstring refusal = TakenFromAnother(*plan, game); !refusal.empty()) return session.Fail(refusal);
   if (session.cancelled()) return session.Cancel();
   const UINT result = CarryOut(session, *tables, *plan, host->parent_path());
   if (result != ERROR_SUCCESS) return result;
@@ -412,6 +408,7 @@ UINT MsiConfigureProductW(const wchar_t* product_code, int, int install_state) {
   const std::wstring shortcuts = ReadText(key, L"Shortcuts").value_or(L"");
   const std::wstring values = ReadText(key, L"Values").value_or(L"");
   const std::wstring game = ReadText(key, L"Game").value_or(L"");
+  const std::wstring vendor_key = ReadText(key, L"VendorKey").value_or(L"");
   win::RegCloseKey(key);
   const std::optional<fs::path> root_folder = root ? win::ToHostPath(*root) : std::nullopt;
   if (!root_folder) return ERROR_UNKNOWN_PRODUCT;
@@ -448,23 +445,22 @@ UINT MsiConfigureProductW(const wchar_t* product_code, int, int install_state) {
       win::RegCloseKey(value_key);
     }
   }
-  win::RegDeleteTreeW(win::HKEY_CURRENT_USER, key_name.c_str());
-  if (IsGameId(game) && InstalledProductOfGame(game) == code)
+  // The records that name the product go before the product's own record.
+  if (IsGameId(game) && win::EqualIgnoringCase(RecordedProductOf(game), code))
     win::RegDeleteTreeW(win::HKEY_CURRENT_USER, (kGameProductsKey + game).c_str());
+  ReleaseVendorKey(vendor_key, code);
+  win::RegDeleteTreeW(win::HKEY_CURRENT_USER, key_name.c_str());
   return ERROR_SUCCESS;
 }
 
 std::wstring InstalledProductOfGame(const std::wstring& game_id) {
   if (!IsGameId(game_id)) return L"";
-  win::HKEY key = nullptr;
-  if (win::RegOpenKeyExW(win::HKEY_CURRENT_USER, (kGameProductsKey + game_id).c_str(), 0, win::KEY_READ, &key) !=
-      win::ERROR_SUCCESS)
-    return L"";
-  const std::wstring code = ReadText(key, L"ProductCode").value_or(L"");
-  win::RegCloseKey(key);
+  const std::wstring code = RecordedProductOf(game_id);
   // Only while the product's own record names this game.
-  if (code.empty() || code.find(L'\\') != std::wstring::npos || RecordedGameOf(code) != game_id) return L"";
-  return code;
+  const std::optional<std::wstring> recorded_game = code.empty() ? std::nullopt : RecordedGameOf(code);
+  if (recorded_game) return *recorded_game == game_id ? code : L"";
+  // None, or one whose product is gone: an earlier version recorded the product without its game.
+  return AdoptEarlierRecord(game_id);
 }
 
 std::optional<std::wstring> InstallerMessageText(UINT error_number) {

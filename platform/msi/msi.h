@@ -13,8 +13,9 @@
 // ODBC tables, uncompressed source files. A failure or a cancel takes back everything the
 // installation wrote; a finished installation is recorded (below
 // HKEY_CURRENT_USER\SOFTWARE\TesselClient\Installer\Products\<ProductCode>) for its removal,
-// and its product code under its game. A product code that another game's installation holds
-// refuses the package.
+// and its product code under its game. A product code, a product settings key or a desktop
+// file that another installation holds refuses the package; the first installation to write a
+// settings key owns it until its removal.
 #pragma once
 
 #include <optional>
@@ -84,6 +85,8 @@ UINT MsiConfigureProductW(const wchar_t* product_code, int install_level, int in
 
 // The product code that the installation for game `game_id` recorded from its package
 // (its ProductCode property), never a value the package wrote; "" when none is installed.
+// A product that an earlier version recorded without its game is taken up here once: see
+// AdoptEarlierRecord in product_records.h.
 std::wstring InstalledProductOfGame(const std::wstring& game_id);
 
 // The text of an installer error number, as the installer's message library gives it; none

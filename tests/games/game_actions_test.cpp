@@ -205,15 +205,16 @@ TEST_F(GameActions, InstallerExitReportsWhetherTheGameIsInstalled) {
   }
 }
 
-// Caskel and Tarrow end with a code other than 0 only when they could not work at all (no
-// window): the person is told besides the log line. An own setup's code is only logged.
+// Caskel and Tarrow end with 3 when they told the person why nothing was installed, with
+// another code other than 0 when they could not work at all (no window): the person is told
+// then besides the log line. An own setup's code is only logged.
 TEST_F(GameActions, AnInstallerThatCouldNotWorkIsReported) {
   const struct {
     int install_type;
     int exit_code;
     bool told;
-  } cases[] = {
-      {kInstallRar, 2, true}, {kInstallMsi, 2, true}, {kInstallOwnSetup, 3, false}, {kInstallRar, 0, false}};
+  } cases[] = {{kInstallRar, 2, true},       {kInstallMsi, 2, true},  {kInstallOwnSetup, 3, false},
+               {kInstallRar, 0, false},      {kInstallMsi, 3, false}, {kInstallRar, 3, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.install_type) + " " + std::to_string(c.exit_code));
     main_.Clear();
@@ -240,6 +241,36 @@ TEST_F(GameActions, AnInstallerThatCouldNotWorkIsReported) {
   ASSERT_TRUE(game.Install(downloads_.windows + L"\\", main_.hwnd));
   ASSERT_TRUE(main_.PumpUntilMessage(WM_INSTALL_FINISHED));
   EXPECT_EQ(log.Count("installer of product 10001 failed with exit code 5"), 1) << log.Text();
+}
+
+// The folder of an earlier install says nothing when Caskel or Tarrow ended without installing
+// (a refused reinstall): the game is not reported installed and gets no launcher.
+TEST_F(GameActions, AnInstallerThatEndedBadlyInstallsNothingOverAnOldFolder) {
+  const fs::path launcher = fs::path(std::getenv("XDG_DATA_HOME")) / "applications" / "parvolo-game-10001.desktop";
+  foundation::RemoveGameLaunchers(10001);  // an earlier test's
+  TestFolder old(L"old game folder");
+  SetRegistryString(win::HKEY_CURRENT_USER, L"SOFTWARE\\TesselClient\\Games\\10001", L"Path", old.windows + L"\\");
+  for (const int type : {kInstallMsi, kInstallRar}) {
+    for (const std::optional<int> exit_code : {std::optional<int>(3), std::optional<int>(), std::optional<int>(1)}) {
+      SCOPED_TRACE(std::to_string(type) + " " + (exit_code ? std::to_string(*exit_code) : "none"));
+      main_.Clear();
+      GameInfo game = PackagedGame(type, downloads_);
+      test_support::LogCapture log;
+      EXPECT_FALSE(game.OnInstallerExited(main_.hwnd, exit_code));
+      ASSERT_TRUE(main_.PumpUntilMessage(WM_INSTALL_FINISHED));
+      EXPECT_EQ(main_.Find(WM_INSTALL_FINISHED)->lparam, 0);
+      EXPECT_EQ(game.status, kStatusNotInstalled);
+      EXPECT_FALSE(fs::exists(launcher));
+      EXPECT_EQ(log.Count("the game is not installed"), 1) << log.Text();
+    }
+  }
+  main_.Clear();
+  GameInfo game = PackagedGame(kInstallMsi, downloads_);
+  EXPECT_TRUE(game.OnInstallerExited(main_.hwnd, 0));
+  ASSERT_TRUE(main_.PumpUntilMessage(WM_INSTALL_FINISHED));
+  EXPECT_EQ(main_.Find(WM_INSTALL_FINISHED)->lparam, 1);
+  EXPECT_TRUE(fs::exists(launcher));
+  foundation::RemoveGameLaunchers(10001);
 }
 
 TEST_F(GameActions, UnsafeOrMissingPackagesStartNothing) {
@@ -792,6 +823,35 @@ TEST_F(GameActions, MsiUninstallRemovesTheProductItsInstallRecordedNotTheOneTheP
   ASSERT_TRUE(first.Uninstall(main_.hwnd));
   ASSERT_TRUE(main_.PumpUntilMessage(WM_UNINSTALL_FINISHED));
   EXPECT_FALSE(fs::exists(fs::path(Host(first_target)) / "game.exe"));
+}
+
+// A game that the previous version installed (its product recorded without the game) is
+// uninstalled by the client, and its product-code record goes with it.
+TEST_F(GameActions, MsiUninstallOfAGameThePreviousVersionInstalled) {
+  const std::wstring target = downloads_.windows + L"\\Games\\Earlier\\";
+  const std::wstring code = L"{6A0B2C1D-0000-4000-8000-000000010021}";
+  const fs::path desktop = Host(win::SHGetFolderPath(win::CSIDL_DESKTOPDIRECTORY));
+  test_support::WriteEarlierMsiInstall(Host(target), target, "10021", code, desktop);
+  GameInfo game;
+  game.id = 10021;
+  game.installType = kInstallMsi;
+  game.installpath = target;
+  game.status = kStatusInstalled;
+  test_support::LogCapture log;
+  ASSERT_TRUE(game.Uninstall(main_.hwnd)) << log.Text();
+  ASSERT_TRUE(main_.PumpUntilMessage(WM_UNINSTALL_FINISHED));
+  EXPECT_EQ(main_.Find(WM_UNINSTALL_FINISHED)->lparam, 0);
+  EXPECT_FALSE(fs::exists(fs::path(Host(target)) / "game.exe"));
+  EXPECT_FALSE(fs::exists(desktop / "Test Game 10021.desktop"));
+  EXPECT_EQ(foundation::ReadRegStringW(win::HKEY_CURRENT_USER, L"SOFTWARE\\TesselClient\\Games\\10021", L"Path"), L"");
+  for (const std::wstring& record : {L"Products\\" + code, std::wstring(L"GameProducts\\10021")}) {
+    win::HKEY key = nullptr;
+    EXPECT_NE(win::RegOpenKeyExW(win::HKEY_CURRENT_USER, (L"SOFTWARE\\TesselClient\\Installer\\" + record).c_str(), 0,
+                                 win::KEY_READ, &key),
+              win::ERROR_SUCCESS)
+        << foundation::WideToUtf8(record);
+  }
+  EXPECT_EQ(log.Count("no installed product is recorded"), 0) << log.Text();
 }
 
 TEST_F(GameActions, UninstallerEndWithoutAFolderFoundCountsAsInstalled) {

@@ -68,7 +68,7 @@ TEST_F(RecordThreadsTest, ExitCallbacksAndTheScanLeaveTheRecordWhole) {
   });
   // The waiting threads of an installer, the game and an uninstaller, one after the other.
   for (int round = 0; round < 40; ++round) {
-    std::thread installer([&] { InstallerExitCallback(game, nullptr); });
+    std::thread installer([&] { InstallerExitCallback(game, nullptr, 0); });
     std::thread player([&] { GameExitCallback(game, nullptr); });
     std::thread uninstaller([&] { game->OnUninstallerExited(nullptr); });
     installer.join();

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/text_conversions.h"
+#include "tests/support/registry_values.h"
 #include "tests/support/script_files.h"
 
 extern char** environ;
@@ -103,6 +105,24 @@ inline bool BuildMsi(const std::filesystem::path& folder, const std::string& nam
   WriteFile(folder / (name + ".wxs"), wxs);
   return RunProgram({"wixl", "-o", name + ".msi", name + ".wxs"}, folder) == 0 &&
          std::filesystem::exists(folder / (name + ".msi"));
+}
+
+// What an earlier version left of an installed game: the files, its own key's "Path" and
+// "GUID", and a product record naming no game (and nothing under the game).
+inline void WriteEarlierMsiInstall(const std::filesystem::path& host, const std::wstring& target, const std::string& id,
+                                   const std::wstring& code, const std::filesystem::path& desktop) {
+  WriteFile(host / "game.exe", "#!/bin/sh\necho game\n", 0755);
+  WriteFile(host / "data" / "levels" / "level1.dat", std::string(40000, 'L'));
+  const std::filesystem::path shortcut = desktop / ("Test Game " + id + ".desktop");
+  WriteFile(shortcut, "[Desktop Entry]\n", 0755);
+  const std::wstring game_key = L"SOFTWARE\\TesselClient\\Games\\" + foundation::Utf8ToWide(id);
+  SetRegistryString(win::HKEY_CURRENT_USER, game_key, L"Path", target);
+  SetRegistryString(win::HKEY_CURRENT_USER, game_key, L"GUID", code);
+  const std::wstring record = L"SOFTWARE\\TesselClient\\Installer\\Products\\" + code;
+  SetRegistryString(win::HKEY_CURRENT_USER, record, L"Root", target);
+  SetRegistryString(win::HKEY_CURRENT_USER, record, L"Files", target + L"game.exe\n" + target + L"data\\levels\\level1.dat\n");
+  SetRegistryString(win::HKEY_CURRENT_USER, record, L"Shortcuts", foundation::Utf8ToWide(shortcut.string()) + L"\n");
+  SetRegistryString(win::HKEY_CURRENT_USER, record, L"Values", L"1\t" + game_key + L"\tPath\n1\t" + game_key + L"\tGUID\n");
 }
 
 }  // namespace test_support

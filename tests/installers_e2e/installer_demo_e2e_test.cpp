@@ -10,10 +10,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cwchar>
 #include <filesystem>
 #include <string>
 
 #include "foundation/app_folders.h"
+#include "foundation/game_launchers.h"
 #include "foundation/program_paths.h"
 #include "foundation/setting_store.h"
 #include "foundation/text_conversions.h"
@@ -29,6 +31,7 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/program_run.h"
 #include "tests/support/recording_window.h"
+#include "tests/support/registry_values.h"
 #include "tests/support/script_files.h"
 #include "tools/platform-sim/demo_catalogue.h"
 #include "tools/platform-sim/simulator.h"
@@ -151,6 +154,35 @@ TEST_F(InstallerDemo, APackageThatBreaksThePackageReaderLeavesTheGameNotInstalle
   EXPECT_TRUE(game.InstallFolder().empty());
   EXPECT_FALSE(fs::exists(downloads_.host / "Games" / package.game.product_name));
   EXPECT_EQ(log.Count("Tarrow.exe ended with exit code"), 1) << log.Text();
+}
+
+// Tarrow refuses a package whose product another game holds: with the folder of an earlier
+// install still there, the game is not taken for installed and gets no launcher.
+TEST_F(InstallerDemo, ARefusedReinstallIsNotTakenForAnInstall) {
+  const platform_sim::DemoPackage& package = catalogue_.packages()[1];
+  games::GameInfo game = games::ParseGameInfo(package.entry);
+  Download(game, "g_" + std::to_string(game.id));
+  const std::wstring folder = downloads_.windows + L"\\Games\\" + foundation::Utf8ToWide(package.game.product_name) + L"\\";
+  test_support::WriteFile(*win::ToHostPath(folder + L"old.txt"), "left from before");
+  const std::wstring id = std::to_wstring(game.id);
+  foundation::RemoveGameLaunchers(game.id);  // an earlier test's
+  test_support::SetRegistryString(win::HKEY_CURRENT_USER, L"SOFTWARE\\TesselClient\\Games\\" + id, L"Path", folder);
+  wchar_t code[40];
+  std::swprintf(code, 40, L"{5D3E7A10-0000-4000-8000-%012d}", game.id);
+  test_support::SetRegistryString(win::HKEY_CURRENT_USER, L"SOFTWARE\\TesselClient\\Installer\\Products\\" + std::wstring(code),
+                                  L"Game", L"29999");
+
+  test_support::LogCapture log;
+  main_.Clear();
+  ASSERT_TRUE(game.Install(downloads_.windows + L"\\", main_.hwnd));
+  ASSERT_TRUE(main_.PumpUntilMessage(games::WM_INSTALL_FINISHED, 60s));
+  EXPECT_EQ(main_.Find(games::WM_INSTALL_FINISHED)->lparam, 0);
+  EXPECT_FALSE(game.IsInstalled());
+  EXPECT_EQ(log.Count("Tarrow.exe ended with exit code 3"), 1) << log.Text();
+  EXPECT_EQ(log.Count("installer of product " + std::to_string(game.id) + " failed with exit code 3"), 1) << log.Text();
+  EXPECT_FALSE(fs::exists(fs::path(std::getenv("XDG_DATA_HOME")) / "applications" /
+                          ("parvolo-game-" + std::to_string(game.id) + ".desktop")));
+  EXPECT_FALSE(fs::exists(*win::ToHostPath(folder + L"game.exe")));
 }
 
 // Runs an installer program beside this one with the arguments; its exit status, with its

@@ -8,10 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cwchar>
+#include <cwctype>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "foundation/registry_helpers.h"
@@ -20,6 +24,7 @@
 #include "platform/msi/package_tables.h"
 #include "platform/win/paths.h"
 #include "tests/installers/msi_packages.h"
+#include "tests/support/registry_values.h"
 #include "tests/support/script_files.h"
 
 namespace {
@@ -142,7 +147,15 @@ TEST_P(MsiRefused, PackagesNeedingWhatIsNotCarriedOutAreRefusedWholly) {
   ASSERT_TRUE(test_support::BuildMsi(folder.host, "game", test_support::GameWxs("30010", test_support::kEmbeddedMedia, c.extra)));
   Seen seen;
   EXPECT_EQ(Install(folder.Host("game.msi"), folder.windows + L"\\G\\", seen, L"30010"), msi::ERROR_INSTALL_FAILURE);
-  EXPECT_NE(ErrorsOf(seen).find(c.says), std::wstring::npos);
+  std::wstring errors = ErrorsOf(seen);
+  const std::size_t at = errors.find(c.says);
+  ASSERT_NE(at, std::wstring::npos) << foundation::WideToUtf8(errors);
+  // A table the installer does not carry out is named in a text that is Chinese otherwise.
+  if (std::all_of(c.says, c.says + std::wcslen(c.says), [](wchar_t ch) { return ch < 0x80; })) {
+    errors.erase(at, std::wcslen(c.says));
+    EXPECT_EQ(std::count_if(errors.begin(), errors.end(), [](wchar_t ch) { return std::iswalpha(ch) && ch < 0x80; }), 0)
+        << foundation::WideToUtf8(errors);
+  }
   EXPECT_TRUE(Empty(folder.host / "G"));
   EXPECT_EQ(PathValue("30010"), L"");
   EXPECT_EQ(PathValue("20004"), L"");
@@ -265,6 +278,166 @@ TEST_F(MsiInstall, AProductCodeAnotherGameHoldsIsRefused) {
   Seen again;
   EXPECT_EQ(Install(folder.host / "first" / "game.msi", folder.windows + L"\\A\\", again, L"30110"), msi::ERROR_SUCCESS);
   EXPECT_EQ(msi::InstalledProductOfGame(L"30110"), foundation::Utf8ToWide(code));
+}
+
+std::wstring InstallerRecord(const std::wstring& key, const wchar_t* name) {
+  return foundation::ReadRegStringW(win::HKEY_CURRENT_USER, L"SOFTWARE\\TesselClient\\Installer\\" + key, name);
+}
+
+// A second game's package that names the first game's maker and product (in other letter case)
+// or its desktop shortcut is refused before it writes anything; the first game's uninstall
+// gives the settings key up.
+TEST_F(MsiInstall, AnotherGamesSettingsKeyOrShortcutIsRefused) {
+  TestFolder folder(L"msi_claims");
+  const std::wstring first_code = L"{6A0B2C1D-0000-4000-8000-000000030120}";
+  ASSERT_TRUE(test_support::BuildMsi(folder.host / "first", "game",
+                                     test_support::GameWxs("30120", test_support::kEmbeddedMedia, SettingsKeyExtra())));
+  std::string vendor = test_support::GameWxs("30121", test_support::kEmbeddedMedia, SettingsKeyExtra());
+  vendor = Replaced(vendor, R"(Name="Test Game" Language)", R"(Name="test GAME" Language)");
+  vendor = Replaced(vendor, R"(Manufacturer="Tests")", R"(Manufacturer="TESTS")");
+  vendor = Replaced(vendor, R"(Value="7")", R"(Value="1")");
+  ASSERT_TRUE(test_support::BuildMsi(folder.host / "vendor", "game", vendor));
+  ASSERT_TRUE(test_support::BuildMsi(
+      folder.host / "shortcut", "game",
+      Replaced(test_support::GameWxs("30122", test_support::kEmbeddedMedia), "Test Game 30122", "Test Game 30120")));
+  Seen seen;
+  ASSERT_EQ(Install(folder.host / "first" / "game.msi", folder.windows + L"\\A\\", seen, L"30120"), msi::ERROR_SUCCESS)
+      << foundation::WideToUtf8(ErrorsOf(seen));
+  const fs::path shortcut = Desktop() / "Test Game 30120.desktop";
+  const std::string first_entry = ReadFile(shortcut);
+  ASSERT_NE(first_entry.find((folder.host / "A" / "game.exe").string()), std::string::npos) << first_entry;
+  const auto volume = [] {
+    win::DWORD value = 0;
+    win::DWORD size = sizeof value;
+    win::HKEY key = nullptr;
+    if (win::RegOpenKeyExW(win::HKEY_CURRENT_USER, L"Software\\Tests\\Test Game", 0, win::KEY_READ, &key) !=
+        win::ERROR_SUCCESS)
+      return 0u;
+    win::RegQueryValueExW(key, L"Volume", nullptr, nullptr, reinterpret_cast<win::BYTE*>(&value), &size);
+    win::RegCloseKey(key);
+    return static_cast<unsigned>(value);
+  };
+  ASSERT_EQ(volume(), 7u);
+
+  // The owner as recorded, and for keys written before owners were recorded, as its values tell.
+  for (const bool recorded : {true, false}) {
+    SCOPED_TRACE(recorded);
+    if (!recorded) win::RegDeleteTreeW(win::HKEY_CURRENT_USER, L"SOFTWARE\\TesselClient\\Installer\\VendorKeys");
+    for (const auto& [package, game, says] :
+         {std::tuple<const char*, const wchar_t*, const wchar_t*>{"vendor", L"30121", L"不属于本游戏的注册表项 HKCU\\Software\\TESTS\\test GAME"},
+          {"shortcut", L"30122", L"Test Game 30120"}}) {
+      Seen refused;
+      EXPECT_EQ(Install(folder.host / package / "game.msi", folder.windows + L"\\B\\", refused, game),
+                msi::ERROR_INSTALL_FAILURE) << package;
+      const std::wstring errors = ErrorsOf(refused);
+      EXPECT_NE(errors.find(says), std::wstring::npos) << foundation::WideToUtf8(errors);
+      EXPECT_NE(errors.find(L"游戏 30120"), std::wstring::npos) << foundation::WideToUtf8(errors);
+      EXPECT_TRUE(Empty(folder.host / "B")) << package;
+      EXPECT_EQ(PathValue(foundation::WideToUtf8(game)), L"") << package;
+      EXPECT_EQ(msi::InstalledProductOfGame(game), L"") << package;
+    }
+    EXPECT_EQ(volume(), 7u);
+    EXPECT_EQ(ReadFile(shortcut), first_entry);
+  }
+
+  // Removed, the first game gives up its settings key and its product-code record.
+  ASSERT_EQ(msi::MsiConfigureProductW(first_code.c_str(), msi::INSTALLLEVEL_DEFAULT, msi::INSTALLSTATE_ABSENT),
+            msi::ERROR_SUCCESS);
+  EXPECT_EQ(InstallerRecord(L"GameProducts\\30120", L"ProductCode"), L"");
+  EXPECT_FALSE(fs::exists(shortcut));
+  Seen second;
+  ASSERT_EQ(Install(folder.host / "vendor" / "game.msi", folder.windows + L"\\B\\", second, L"30121"), msi::ERROR_SUCCESS)
+      << foundation::WideToUtf8(ErrorsOf(second));
+  EXPECT_EQ(volume(), 1u);
+  EXPECT_EQ(InstallerRecord(L"VendorKeys\\software\\tests\\test game", L"Game"), L"30121");
+}
+
+// An uninstall entry that another program wrote (a game's folder may be found by it) is not
+// the package's; values that a game keeps in its settings key do not make the key anyone's.
+TEST_F(MsiInstall, AnUninstallEntryOfAnotherProgramIsRefused) {
+  TestFolder folder(L"msi_entry_taken");
+  test_support::WxsExtra extra = SettingsKeyExtra();
+  extra.in_game_folder += R"(<Component Id="Entry" Guid="{6A0B2C1D-7777-4000-8000-000000000001}">
+      <RegistryValue Root="HKCU" Key="Software\Microsoft\Windows\CurrentVersion\Uninstall\[ProductCode]" Name="InstallLocation" Type="string" Value="[GAMEPATH]" KeyPath="yes"/>
+    </Component>)";
+  extra.refs += R"(<ComponentRef Id="Entry"/>)";
+  std::string wxs = test_support::GameWxs("30124", test_support::kEmbeddedMedia, extra);
+  wxs = Replaced(wxs, R"(Manufacturer="Tests")", R"(Manufacturer="Entry Tests")");
+  wxs = Replaced(wxs, R"(Key="SOFTWARE\tests\TEST GAME\Controls")", R"(Key="Software\Entry Tests\Test Game\Controls")");
+  ASSERT_TRUE(test_support::BuildMsi(folder.host, "game", wxs));
+  const std::wstring entry = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{6A0B2C1D-0000-4000-8000-000000030124}";
+  test_support::SetRegistryString(win::HKEY_CURRENT_USER, entry, L"InstallLocation", L"C:\\Other\\");
+  test_support::SetRegistryString(win::HKEY_CURRENT_USER, L"Software\\Entry Tests\\Test Game\\Saved", L"Level", L"3");
+  Seen seen;
+  EXPECT_EQ(Install(folder.Host("game.msi"), folder.windows + L"\\G\\", seen, L"30124"), msi::ERROR_INSTALL_FAILURE);
+  EXPECT_NE(ErrorsOf(seen).find(L"不属于本游戏的注册表项"), std::wstring::npos) << foundation::WideToUtf8(ErrorsOf(seen));
+  EXPECT_EQ(foundation::ReadRegStringW(win::HKEY_CURRENT_USER, entry, L"InstallLocation"), L"C:\\Other\\");
+  EXPECT_TRUE(Empty(folder.host / "G"));
+  // Without the other program's entry it installs, into the settings key the game's values are in.
+  win::RegDeleteTreeW(win::HKEY_CURRENT_USER, entry.c_str());
+  Seen again;
+  ASSERT_EQ(Install(folder.Host("game.msi"), folder.windows + L"\\G\\", again, L"30124"), msi::ERROR_SUCCESS)
+      << foundation::WideToUtf8(ErrorsOf(again));
+  EXPECT_EQ(foundation::ReadRegStringW(win::HKEY_CURRENT_USER, entry, L"InstallLocation"), folder.windows + L"\\G\\");
+  EXPECT_EQ(foundation::ReadRegStringW(win::HKEY_CURRENT_USER, L"Software\\Entry Tests\\Test Game\\Saved", L"Level"), L"3");
+  // Installed again by its own game, over its own values.
+  Seen own;
+  EXPECT_EQ(Install(folder.Host("game.msi"), folder.windows + L"\\G\\", own, L"30124"), msi::ERROR_SUCCESS)
+      << foundation::WideToUtf8(ErrorsOf(own));
+}
+
+// A desktop file that no installation wrote is not replaced either.
+TEST_F(MsiInstall, ADesktopFileOfNoInstallationIsNotReplaced) {
+  TestFolder folder(L"msi_own_file");
+  ASSERT_TRUE(test_support::BuildMsi(folder.host, "game", test_support::GameWxs("30123", test_support::kEmbeddedMedia)));
+  test_support::WriteFile(Desktop() / "Test Game 30123.desktop", "the player's own");
+  Seen seen;
+  EXPECT_EQ(Install(folder.Host("game.msi"), folder.windows + L"\\G\\", seen, L"30123"), msi::ERROR_INSTALL_FAILURE);
+  EXPECT_NE(ErrorsOf(seen).find(L"Test Game 30123"), std::wstring::npos);
+  EXPECT_EQ(ReadFile(Desktop() / "Test Game 30123.desktop"), "the player's own");
+  EXPECT_TRUE(Empty(folder.host / "G"));
+  fs::remove(Desktop() / "Test Game 30123.desktop");
+}
+
+// A game that an earlier version installed is found by its product, removed, and installed again.
+TEST_F(MsiInstall, AnEarlierVersionsInstallIsTakenUpOnceAndRemovable) {
+  TestFolder folder(L"msi_earlier");
+  ASSERT_TRUE(test_support::BuildMsi(folder.host, "game", test_support::GameWxs("30130", test_support::kEmbeddedMedia)));
+  const std::wstring code = L"{6A0B2C1D-0000-4000-8000-000000030130}";
+  const std::wstring target = folder.windows + L"\\G\\";
+  const fs::path installed = folder.host / "G";
+  const auto removed_whole = [&] {
+    EXPECT_FALSE(fs::exists(installed / "game.exe"));
+    EXPECT_FALSE(fs::exists(Desktop() / "Test Game 30130.desktop"));
+    EXPECT_EQ(PathValue("30130"), L"");
+    EXPECT_EQ(InstallerRecord(L"Products\\" + code, L"Root"), L"");
+    EXPECT_EQ(InstallerRecord(L"GameProducts\\30130", L"ProductCode"), L"");
+  };
+
+  // Another game's key naming the same product and folder does not make it that game's.
+  test_support::WriteEarlierMsiInstall(installed, target, "30130", code, Desktop());
+  test_support::SetRegistryString(win::HKEY_CURRENT_USER, L"SOFTWARE\\TesselClient\\Games\\30131", L"GUID", code);
+  test_support::SetRegistryString(win::HKEY_CURRENT_USER, L"SOFTWARE\\TesselClient\\Games\\30131", L"Path", target);
+  EXPECT_EQ(msi::InstalledProductOfGame(L"30131"), L"");
+  EXPECT_EQ(InstallerRecord(L"Products\\" + code, L"Game"), L"");
+
+  // Uninstalled as it stands.
+  ASSERT_EQ(msi::InstalledProductOfGame(L"30130"), code);
+  EXPECT_EQ(InstallerRecord(L"Products\\" + code, L"Game"), L"30130");
+  ASSERT_EQ(msi::MsiConfigureProductW(code.c_str(), msi::INSTALLLEVEL_DEFAULT, msi::INSTALLSTATE_ABSENT),
+            msi::ERROR_SUCCESS);
+  removed_whole();
+
+  // Installed again over it, then uninstalled.
+  test_support::WriteEarlierMsiInstall(installed, target, "30130", code, Desktop());
+  Seen seen;
+  ASSERT_EQ(Install(folder.Host("game.msi"), target, seen, L"30130"), msi::ERROR_SUCCESS)
+      << foundation::WideToUtf8(ErrorsOf(seen));
+  ASSERT_EQ(msi::InstalledProductOfGame(L"30130"), code);
+  EXPECT_NE(ReadFile(Desktop() / "Test Game 30130.desktop").find("Exec="), std::string::npos);
+  ASSERT_EQ(msi::MsiConfigureProductW(code.c_str(), msi::INSTALLLEVEL_DEFAULT, msi::INSTALLSTATE_ABSENT),
+            msi::ERROR_SUCCESS);
+  removed_whole();
 }
 
 TEST_F(MsiInstall, ALauncherQuotesItsProgramAndEachArgument) {
