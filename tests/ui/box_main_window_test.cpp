@@ -290,6 +290,26 @@ TEST_F(MainWindowTest, SignOutShowsTheHomePage) {
   EXPECT_TRUE(static_cast<ui::Option*>(window.Find(L"gameLibrary"))->IsSelected());
 }
 
+// The bought list's empty notice leaves the list options to the mouse.
+TEST_F(MainWindowTest, AfterTheBoughtListsEmptyNoticeTheOtherListsAnswerClicks) {
+  CBoxMainWindow& window = Open();
+  AddGame(10001).status = games::kStatusInstalled;
+  AddRecentGames({10001});
+  Click(L"myGame");
+  Click(L"buyGameOption");
+  ASSERT_TRUE(Shown(L"areaLayout2"));
+  ASSERT_FALSE(Shown(L"GameListDemo"));
+  for (const wchar_t* option : {L"recentGameOption", L"buyGameOption", L"localGameOption"}) {
+    Click(option);
+    EXPECT_TRUE(static_cast<ui::Option*>(window.Find(option))->IsSelected()) << ui::ToUtf8(option);
+  }
+  // The recent list again, after the notice: its game's page.
+  Click(L"recentGameOption");
+  EXPECT_TRUE(Shown(L"GameListDemo"));
+  ASSERT_FALSE(pages_->gameInfoLoads.empty());
+  EXPECT_EQ(pages_->gameInfoLoads.back(), "http://launch.test/launcherhtml/launcher_10001.html");
+}
+
 // The private messages.
 
 TEST_F(MainWindowTest, EachPrivateMessageHasItsEffect) {
