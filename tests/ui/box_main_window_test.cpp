@@ -290,6 +290,28 @@ TEST_F(MainWindowTest, SignOutShowsTheHomePage) {
   EXPECT_TRUE(static_cast<ui::Option*>(window.Find(L"gameLibrary"))->IsSelected());
 }
 
+// Signed out from my games: the last user's game page and bought games go with the user.
+TEST_F(MainWindowTest, SignOutFromMyGamesHidesTheGamePageAndForgetsTheBoughtGames) {
+  CBoxMainWindow& window = Open();
+  AddGame(10001);
+  AddRecentGames({10001});
+  UserRecord user;
+  user.status = 1;
+  user.userId = "7001";
+  user.userIdEncoded = "u1";
+  win::SendMessageW(window.GetHWND(), foundation::WM_LOGIN_RECORD, reinterpret_cast<win::WPARAM>(&user), 0);
+  window.ShowLogin(0);
+  Pump();
+  core_->Management()->SetShopGameIds({10001});
+  Click(L"myGame");
+  ASSERT_TRUE(pages_->gameInfoShown);
+  win::SendMessageW(window.GetHWND(), foundation::WM_LOGOUT, 0, 0);
+  EXPECT_FALSE(pages_->gameInfoShown);
+  EXPECT_TRUE(pages_->mainShown);
+  EXPECT_FALSE(Shown(L"gameLayout"));
+  EXPECT_TRUE(core_->Management()->ShopGameIds().empty());
+}
+
 // The bought list's empty notice leaves the list options to the mouse.
 TEST_F(MainWindowTest, AfterTheBoughtListsEmptyNoticeTheOtherListsAnswerClicks) {
   CBoxMainWindow& window = Open();
