@@ -642,12 +642,16 @@ TEST_F(MainWindowTimersTest, TheCoreTickPollsEverySecondAndTheSpinnerTurns) {
 TEST_F(MainWindowTest, AForwardedCommandReachesTheCoresHandlers) {
   CBoxMainWindow& window = Open();
   AddGame(10002);
+  test_support::LogCapture log;
   // Taken at once, carried out after the reply (a question it asks does not hold the sender).
   EXPECT_TRUE(foundation::ForwardCommandLine(window.GetHWND(), L"tesselclient://viewgame/?id=10002"));
   EXPECT_TRUE(core_->Management()->RecentGames().empty());
   Pump();
   EXPECT_EQ(core_->Management()->RecentGames(), std::vector<int>{10002});
   EXPECT_EQ(options_->id, INT_MAX);
+  // The log names the command handed over, not the options this client started with.
+  EXPECT_EQ(log.Count("URL command dispatched: viewgame?id=10002"), 1) << log.Text();
+  EXPECT_EQ(log.Count("id=2147483647"), 0) << log.Text();
 }
 
 TEST_F(MainWindowTest, ARepeatedRunOrInstallWithinFiveSecondsIsDropped) {
