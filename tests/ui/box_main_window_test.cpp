@@ -23,6 +23,7 @@
 #include "platform/ui/list.h"
 #include "platform/win/message_timers.h"
 #include "platform/win/paths.h"
+#include "tests/support/box_answers.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/script_files.h"
 #include "tests/support/wait_until.h"
@@ -866,12 +867,39 @@ TEST_F(MainWindowTest, TheShortcutMenuAlsoMakesTheDesktopsLauncher) {
   const std::filesystem::path icon = std::filesystem::path(std::getenv("PARVOLO_ROOT")) / "icon 10030.png";
   test_support::WriteFile(icon, "png");
   game.icon.filePath = win::ToWindowsPath(icon);
+  test_support::LogCapture log;
   win::SendMessageW(window.GetHWND(), foundation::WM_CREATE_SHORTCUT, 10030, 0);
+  EXPECT_EQ(log.Count("shortcut: game 10030: "), 1) << log.Text();
+  EXPECT_EQ(log.Count("游戏10030.lnk written, with the desktop's launcher"), 1) << log.Text();
   const std::string entry = test_support::ReadFile(std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "applications" /
                                                    "parvolo-game-10030.desktop");
   EXPECT_NE(entry.find("\nName=游戏10030\n"), std::string::npos) << entry;
   EXPECT_NE(entry.find("tesselclient://rungame/?id=10030"), std::string::npos) << entry;
   EXPECT_NE(entry.find("\nIcon=" + icon.string() + "\n"), std::string::npos) << entry;
+}
+
+// A tile menu's uninstall of a RAR package: the question's answer, then the start, then how
+// it ended, in that order in the log.
+TEST_F(MainWindowTest, AnUninstallLogsTheAnswerItsStartAndThenItsEnd) {
+  CBoxMainWindow& window = Open();
+  games::GameInfo& game = AddGame(10040);
+  game.status = games::kStatusInstalled;
+  game.installType = games::kInstallRar;
+  test_support::BoxAnswers answers("okButton");
+  test_support::LogCapture log;
+  win::SendMessageW(window.GetHWND(), foundation::WM_UNINSTALL_GAME, 10040, 0);
+  ASSERT_EQ(answers.texts.size(), 1u);
+  const std::vector<std::string> lines = log.Lines();
+  auto at = [&](const std::string& text) {
+    const auto found = std::find_if(lines.begin(), lines.end(),
+                                    [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    return found == lines.end() ? -1 : static_cast<int>(found - lines.begin());
+  };
+  const int answered = at("\": answered 确定"), started = at("uninstall started: game 10040"),
+            ended = at("uninstall failed: game 10040");  // no install record: it ends at once
+  EXPECT_GE(answered, 0) << log.Text();
+  EXPECT_GT(started, answered) << log.Text();
+  EXPECT_GT(ended, started) << log.Text();
 }
 
 // Close and exit.
