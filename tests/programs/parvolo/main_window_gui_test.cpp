@@ -263,6 +263,10 @@ TEST_F(MainWindowOnScreen, ASecondInstanceHandsItsUrlCommandToTheFirst) {
   ASSERT_TRUE(test_support::PressKeys(*box, "Escape"));
   EXPECT_TRUE(test_support::WaitWindowGone(L"CommonMsgBox"));
   EXPECT_FALSE(first_->Wait(0ms)) << "the first instance goes on";
+  // The log names the command handed over and how its question was answered.
+  EXPECT_TRUE(WaitUntil([] { return first_->Errors().find("URL command dispatched: rungame?id=20001") != std::string::npos; }, 20s))
+      << first_->Errors();
+  EXPECT_NE(first_->Errors().find("\": closed without a button's answer"), std::string::npos) << first_->Errors();
 }
 
 TEST_F(MainWindowOnScreen, ADoubleClickOnAGameTileDownloadsAndInstallsTheGameAndTheNextStartsIt) {
