@@ -26,8 +26,9 @@ enum MessageBoxResult {
 class CCommonMsgbox : public ui::WindowImplBase {
  public:
   // Shows the box modally over `owner` (see the Show functions); returns 1. The answer is
-  // GetResult() afterwards, kMessageBoxNotShown (and a log line why) when it could not be made. A "|" in `text` divides the main line from a smaller second
-  // line; an empty `cancelText` gives a box with one button.
+  // GetResult() afterwards, kMessageBoxNotShown (and a log line why) when it could not be made.
+  // A "|" in `text` divides the main line from a smaller second line; an empty `cancelText`
+  // gives a box with one button.
   int ShowMessage(win::HWND owner, int kind, const std::wstring& text,
                   const std::wstring& okText, const std::wstring& cancelText);
   // A MessageBoxResult; kMessageBoxClosed until a button sets it.

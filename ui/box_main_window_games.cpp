@@ -167,8 +167,10 @@ void CBoxMainWindow::UninstallGame(int id) {
     const int answer =
         ShowConfirmBoxEx(foundation::SafeSprintf(L"您确定要卸载%s吗?", name), L"确定", L"取消", hwnd_);
     if (answer != kMessageBoxOk) {
-      if (answer == kMessageBoxNotShown) LOG(WARNING) << "uninstall not done: game " << id << ": the question could not be shown";
-      else LOG(INFO) << "uninstall declined: game " << id;
+      if (answer == kMessageBoxNotShown)
+        LOG(WARNING) << "uninstall not done: game " << id << ": the question could not be shown";
+      else
+        LOG(INFO) << "uninstall declined: game " << id;
       return;
     }
     LOG(INFO) << "uninstall started: game " << id;
