@@ -71,6 +71,10 @@ void AskThenRunOrInstall(BoxMainFrameBrowser* view, int id) {
                                                  client_ui::kConfirmInstallOk, client_ui::kConfirmInstallCancel,
                                                  parent);
   *open = false;
+  if (answer == client_ui::kMessageBoxNotShown) {
+    LOG(WARNING) << "page hook: game " << id << " not installed or started: the question could not be shown";
+    return;
+  }
   if (answer != client_ui::kMessageBoxOk) {
     LOG(INFO) << "page hook: game " << id << " not installed or started, the person said no";
     return;

@@ -1,5 +1,9 @@
 #include "foundation/common_msgbox.h"
 
+#include <glog/logging.h>
+
+#include "foundation/text_conversions.h"
+
 namespace client_ui {
 
 namespace {
@@ -29,6 +33,13 @@ KindLook LookOf(int kind) {
   }
 }
 
+// The box's main line for the log, cut to a readable length.
+std::string LoggedText(const std::wstring& text) {
+  constexpr std::size_t kLoggedCharacters = 60;
+  const std::wstring line = text.substr(0, text.find(L'|'));
+  return foundation::WideToUtf8(line.substr(0, kLoggedCharacters)) + (line.size() > kLoggedCharacters ? "…" : "");
+}
+
 int Show(int kind, const std::wstring& text, const std::wstring& okText,
          const std::wstring& cancelText, win::HWND owner) {
   CCommonMsgbox box;
@@ -49,8 +60,16 @@ int CCommonMsgbox::ShowMessage(win::HWND owner_window, int box_kind, const std::
   // Made hidden: its modal run shows it, once the run is registered. Shown before, it came up
   // under a dialog whose own run was open (a question from outside over the settings window).
   const ui::DWORD style = ui::WS_POPUP | ui::WS_CLIPSIBLINGS | ui::WS_CLIPCHILDREN | ui::WS_CAPTION | ui::WS_SYSMENU;
-  // A box whose skin cannot be built answers "closed": a caller acting on OK does nothing.
-  if (Create(owner, L"", style, 0, 0, 0, 0, 0) == nullptr) return 1;
+  // A box that cannot be made answers "not shown", which no caller takes for OK.
+  result = kMessageBoxClosed;
+  if (Create(owner, L"", style, 0, 0, 0, 0, 0) == nullptr) {
+    result = kMessageBoxNotShown;
+    LOG(ERROR) << "message box \"" << LoggedText(text) << "\" not shown, nobody answered it: "
+               << (SkinError().empty() ? std::string("its window could not be made")
+                                       : "its skin " + foundation::WideToUtf8(GetSkinFile()) +
+                                             " could not be built (" + SkinError() + ")");
+    return 1;
+  }
   if (cancelText.empty()) {
     if (cancleButton != nullptr) cancleButton->SetVisible(false);
     if (okButton != nullptr) okButton->SetPos({258, 160, 328, 190});
@@ -58,6 +77,10 @@ int CCommonMsgbox::ShowMessage(win::HWND owner_window, int box_kind, const std::
   SetMessageText();
   CenterWindow();
   ShowModal();
+  const std::string said = "message box \"" + LoggedText(text) + "\": ";
+  if (result == kMessageBoxOk) LOG(INFO) << said << "answered " << foundation::WideToUtf8(okText);
+  else if (result == kMessageBoxCancel) LOG(INFO) << said << "answered " << foundation::WideToUtf8(cancelText);
+  else LOG(INFO) << said << "closed without a button's answer";
   return 1;
 }
 

@@ -20,13 +20,15 @@ enum MessageBoxResult {
   kMessageBoxOk = 0,
   kMessageBoxCancel = 1,
   kMessageBoxClosed = 2,  // closeButton, Escape, Alt+F4, the end of the owner, ...
+  kMessageBoxNotShown = 3,  // the box could not be made (its skin, the display): nobody answered
 };
 
 class CCommonMsgbox : public ui::WindowImplBase {
  public:
   // Shows the box modally over `owner` (see the Show functions); returns 1. The answer is
-  // GetResult() afterwards. A "|" in `text` divides the main line from a smaller second
-  // line; an empty `cancelText` gives a box with one button.
+  // GetResult() afterwards, kMessageBoxNotShown (and a log line why) when it could not be made.
+  // A "|" in `text` divides the main line from a smaller second line; an empty `cancelText`
+  // gives a box with one button.
   int ShowMessage(win::HWND owner, int kind, const std::wstring& text,
                   const std::wstring& okText, const std::wstring& cancelText);
   // A MessageBoxResult; kMessageBoxClosed until a button sets it.
@@ -63,7 +65,8 @@ class CCommonMsgbox : public ui::WindowImplBase {
 };
 
 // Each builds a box, shows it modally over `owner`, destroys it and returns its
-// MessageBoxResult. Call them on the thread that owns `owner`.
+// MessageBoxResult; the log has a line with the box's text and its answer. A caller acting on
+// kMessageBoxOk does nothing for any other result. Call them on the thread that owns `owner`.
 int ShowErrorBox(const std::wstring& text, win::HWND owner);
 int ShowInfoBox(const std::wstring& text, win::HWND owner);
 int ShowConfirmBox(const std::wstring& text, win::HWND owner);

@@ -743,6 +743,8 @@ void CBoxMainWindow::Logout() {
   SetVisible(middleLayout, true);
   SetVisible(nogameMiddleLayout, false);
   pages->ShowMainView(false);
+  // The last user's game page goes with the my-games area.
+  pages->ShowGameInfoView(false);
   if (topLayout != nullptr) topLayout->SetBkImage(L"file='bkgroundtop.png'");
   SetVisible(gameLayout, false);
   SetVisible(areaLayout, false);
@@ -754,6 +756,9 @@ void CBoxMainWindow::Logout() {
     pages->LoadMainPage(kTabGameLibrary, home);
   }
   SelectTabOption(kTabGameLibrary);
+  // Nor are the last user's bought games and VIP downloads kept for whoever comes next.
+  if (clientCore->Management()) clientCore->Management()->SetShopGameIds({});
+  if (clientCore->Centre()) clientCore->Centre()->SetVipUser(false);
   foundation::SharedLoginInfo::Instance().Clear();
   ResetUserHeader();
   DeleteMarkerFile();

@@ -167,9 +167,13 @@ void CBoxMainWindow::UninstallGame(int id) {
     const int answer =
         ShowConfirmBoxEx(foundation::SafeSprintf(L"您确定要卸载%s吗?", name), L"确定", L"取消", hwnd_);
     if (answer != kMessageBoxOk) {
-      LOG(INFO) << "uninstall declined: game " << id;
+      if (answer == kMessageBoxNotShown)
+        LOG(WARNING) << "uninstall not done: game " << id << ": the question could not be shown";
+      else
+        LOG(INFO) << "uninstall declined: game " << id;
       return;
     }
+    LOG(INFO) << "uninstall started: game " << id;
     game->Uninstall(hwnd_);
   } else {
     int installType = 0;
@@ -178,6 +182,7 @@ void CBoxMainWindow::UninstallGame(int id) {
       id = game->id;
       installType = game->installType;
     }
+    LOG(INFO) << "uninstall started: game " << id;
     switch (installType) {
       case 0:
         game->UninstallWithSetup(hwnd_);
@@ -193,7 +198,6 @@ void CBoxMainWindow::UninstallGame(int id) {
     }
   }
   clientCore->RemoveFromRecentGames(id);
-  LOG(INFO) << "uninstall started: game " << id;
   selectedTile = 0;
   SwitchTab(kTabMyGames);
 }
@@ -211,7 +215,10 @@ bool CBoxMainWindow::CreateGameShortcut(int id) {
   {
     auto lock = clientCore->Registry().Lock();
     const games::GameInfo* game = clientCore->Registry().FindGame(id);
-    if (game == nullptr) return false;
+    if (game == nullptr) {
+      LOG(WARNING) << "shortcut: no game " << id << ", nothing made";
+      return false;
+    }
     name = game->gameName;
     icon = game->icon.filePath;
     target = ShortcutTarget(game->installpath, game->gameLauncherEXE);
@@ -228,7 +235,10 @@ bool CBoxMainWindow::CreateGameShortcut(int id) {
   const bool saved = foundation::WriteStringToFile(foundation::WideToAnsi(link), entry);
   if (!saved) LOG(WARNING) << "shortcut: the link of game " << id << " could not be written";
   // And what the Linux desktop shows.
-  foundation::PutGameLaunchers(id, name, icon);
+  const bool launchers = foundation::PutGameLaunchers(id, name, icon);
+  if (saved)
+    LOG(INFO) << "shortcut: game " << id << ": " << foundation::WideToUtf8(link) << " written"
+              << (launchers ? ", with the desktop's launcher" : ", the desktop's launcher not made");
   return saved;
 }
 

@@ -198,8 +198,14 @@ void CBoxMainWindow::OnRunCommandLine(win::WPARAM, win::LPARAM) {
   const auto& options = clientCore->Options();
   if (!options || !options->router) return;
   const bool dispatched = options->router->Dispatch(url);
-  LOG(INFO) << (dispatched ? "URL command dispatched" : "no URL command") << ": mode=" << options->mode
-            << " type=" << options->type << " id=" << options->id;
+  // The command handed over, not the options this client started with.
+  auto [command, query] = options->router->SplitUrl(url);
+  if (!command.empty() && command.back() == '/') command.pop_back();
+  if (dispatched)
+    LOG(INFO) << "URL command dispatched: " << command.substr(0, 40) << (query.empty() ? "" : "?")
+              << query.substr(0, 200);
+  else
+    LOG(INFO) << "no URL command in the command line handed over (" << url.size() << " bytes)";
   google::FlushLogFiles(google::GLOG_INFO);
 }
 

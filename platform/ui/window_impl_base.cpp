@@ -49,7 +49,11 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, bool& handled) {
   paint_manager_.SetSkinFolder(GetSkinFolder());
   DialogBuilder builder;
   std::unique_ptr<Control> root = builder.Create(GetSkinFile(), this, &paint_manager_);
-  if (!root) return -1;
+  if (!root) {
+    skin_error_ = builder.GetLastError().empty() ? std::string("no control built") : builder.GetLastError();
+    return -1;
+  }
+  skin_error_.clear();
   paint_manager_.AttachDialog(std::move(root));
   paint_manager_.AddNotifier(this);
   const Size size = paint_manager_.GetInitSize();

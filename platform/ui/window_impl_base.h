@@ -27,6 +27,8 @@ class WindowImplBase : public WindowBase,
 
   // Writes the window's current look to a PNG file.
   bool RenderToPng(const std::filesystem::path& path);
+  // Why the last creation could not build the skin; empty when it could.
+  const std::string& SkinError() const { return skin_error_; }
 
  protected:
   virtual std::wstring GetSkinFolder() const = 0;
@@ -50,6 +52,9 @@ class WindowImplBase : public WindowBase,
   win::HWND HostWindow() const override { return hwnd_; }
 
   PaintManager paint_manager_;
+
+ private:
+  std::string skin_error_;
 };
 
 }  // namespace ui

@@ -13,6 +13,7 @@
 #include "platform/ui/native_host.h"
 #include "tests/browser/main_window_stand_in.h"
 #include "tests/support/box_answers.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/recording_shell.h"
 #include "tests/support/recording_window.h"
 
@@ -135,6 +136,25 @@ TEST_P(MainFrameHookTest, ReachesTheMainWindow) {
     EXPECT_EQ(got->text_l, e.text_l);
   else
     EXPECT_EQ(got->lparam, e.lparam);
+}
+
+// A page's install request whose question cannot be shown (no skin to build it from) does
+// nothing, and the log says so rather than that the person said no.
+TEST(MainFrameHookQuestionTest, AQuestionThatCannotBeShownIsNotTakenForAnAnswer) {
+  MainWindowStandIn main_window;
+  main_window.game_names = {{10000, L"星海远航"}};
+  BoxMainFrameBrowser view;
+  view.Create(main_window.hwnd);
+  ui::PaintManager::SetResourcePath(L"/nonexistent-skin-folder");
+  test_support::LogCapture log;
+  auto hook = GetBrowserManager()->FindSchemeCallback("install");
+  ASSERT_TRUE(hook);
+  hook("type=game&id=10000");
+  test_support::PumpPending();
+  EXPECT_EQ(main_window.Count(foundation::WM_RUN_OR_INSTALL_GAME), 0);
+  EXPECT_EQ(log.Count("page hook: game 10000 not installed or started: the question could not be shown"), 1)
+      << log.Text();
+  EXPECT_EQ(log.Count("said no"), 0) << log.Text();
 }
 
 using namespace foundation;

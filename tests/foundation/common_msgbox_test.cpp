@@ -8,6 +8,8 @@
 #include "platform/ui/button.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/window_manager.h"
+#include "foundation/text_conversions.h"
+#include "tests/support/log_capture.h"
 
 namespace client_ui {
 namespace {
@@ -141,9 +143,16 @@ TEST_P(CommonMsgbox, ShowsItsKindAndAnswersTheWayItClosed) {
         break;
     }
   });
+  test_support::LogCapture log;
   EXPECT_EQ(c.show(owner_.GetHWND()), c.expected);
   ASSERT_EQ(shown, 1);
   const Seen& w = c.want;
+  // One line with the box's main line and how it was answered.
+  const std::string answer = c.expected == kMessageBoxOk       ? "answered " + foundation::WideToUtf8(w.okText)
+                             : c.expected == kMessageBoxCancel ? "answered " + foundation::WideToUtf8(w.cancelText)
+                                                               : "closed without a button's answer";
+  EXPECT_EQ(log.Count("message box \""), 1) << log.Text();
+  EXPECT_EQ(log.Count("message box \"" + foundation::WideToUtf8(w.message) + "\": " + answer), 1) << log.Text();
   EXPECT_EQ(seen.okText, w.okText);
   EXPECT_EQ(seen.okPos, w.okPos);
   EXPECT_EQ(seen.cancelShown, w.cancelShown);
@@ -326,12 +335,20 @@ TEST(CommonMsgboxPaint, PaintsTheKindPictureAndColouredLines) {
   ui::SetModalHook(nullptr);
 }
 
-TEST(CommonMsgboxSkin, MissingSkinAnswersClosedWithoutShowing) {
+// A box that cannot be built is told apart from a person's answer: its own result, which no
+// caller takes for OK, and a log line that says why.
+TEST(CommonMsgboxSkin, MissingSkinAnswersNotShownAndLogsWhy) {
   ui::PaintManager::SetResourcePath(L"/nonexistent-skin-folder");
   bool shown = false;
   ui::SetModalHook([&](ui::WindowBase&) { shown = true; });
-  EXPECT_EQ(ShowConfirmBox(L"确定吗", nullptr), kMessageBoxClosed);
+  test_support::LogCapture log;
+  EXPECT_EQ(ShowConfirmBox(L"确定吗", nullptr), kMessageBoxNotShown);
   EXPECT_FALSE(shown);
+  EXPECT_EQ(log.Count("message box \"确定吗\" not shown, nobody answered it: its skin ComomnMsgbox.xml could not be "
+                      "built (skin file not found: ComomnMsgbox.xml)"),
+            1)
+      << log.Text();
+  EXPECT_EQ(log.Count(": answered"), 0) << log.Text();
   ui::SetModalHook(nullptr);
 }
 

@@ -24,6 +24,7 @@ namespace {
 
 std::mutex session_mutex;
 std::string display_name;
+std::string screen_size = "1280x1024";
 bool session_ok = false;
 bool session_tried = false;
 
@@ -75,7 +76,7 @@ std::string StartReportingChild(std::vector<std::string> argv, pid_t* child = nu
 // Xvfb as a child that ends with this process (it is killed when the main thread goes).
 std::string StartXvfb(pid_t* server = nullptr) {
   const std::string number = StartReportingChild(
-      {"Xvfb", "-displayfd", "{fd}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-wr"}, server);
+      {"Xvfb", "-displayfd", "{fd}", "-screen", "0", screen_size + "x24", "-nolisten", "tcp", "-wr"}, server);
   return number.empty() ? std::string() : ":" + number;
 }
 
@@ -105,6 +106,11 @@ std::string StartSessionBus() {
 std::string Number(long value) { return std::to_string(value); }
 
 }  // namespace
+
+void SetGuiScreenSize(int width, int height) {
+  std::lock_guard lock(session_mutex);
+  screen_size = std::to_string(width) + "x" + std::to_string(height);
+}
 
 bool StartGuiSession() {
   std::lock_guard lock(session_mutex);

@@ -31,6 +31,9 @@ using XWindowId = unsigned long;
 // Starts Xvfb on a free display (once per program; it ends with the program), sets DISPLAY
 // and starts the on-screen window host on the calling (main) thread. False when either fails.
 bool StartGuiSession();
+// The size of the screens StartGuiSession and StartSecondXServer make, when called before
+// them (1280x1024 unless set).
+void SetGuiScreenSize(int width, int height);
 // Another Xvfb of this test program, for a test that ends it under a running program: its
 // display name (empty when it did not start) and process id.
 struct XServer {

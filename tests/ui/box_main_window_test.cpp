@@ -23,6 +23,7 @@
 #include "platform/ui/list.h"
 #include "platform/win/message_timers.h"
 #include "platform/win/paths.h"
+#include "tests/support/box_answers.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/script_files.h"
 #include "tests/support/wait_until.h"
@@ -288,6 +289,48 @@ TEST_F(MainWindowTest, SignOutShowsTheHomePage) {
   ASSERT_EQ(pages_->mainLoads.size(), 1u);
   EXPECT_EQ(pages_->mainLoads[0].tab, 1);
   EXPECT_TRUE(static_cast<ui::Option*>(window.Find(L"gameLibrary"))->IsSelected());
+}
+
+// Signed out from my games: the last user's game page and bought games go with the user.
+TEST_F(MainWindowTest, SignOutFromMyGamesHidesTheGamePageAndForgetsTheBoughtGames) {
+  CBoxMainWindow& window = Open();
+  AddGame(10001);
+  AddRecentGames({10001});
+  UserRecord user;
+  user.status = 1;
+  user.userId = "7001";
+  user.userIdEncoded = "u1";
+  win::SendMessageW(window.GetHWND(), foundation::WM_LOGIN_RECORD, reinterpret_cast<win::WPARAM>(&user), 0);
+  window.ShowLogin(0);
+  Pump();
+  core_->Management()->SetShopGameIds({10001});
+  Click(L"myGame");
+  ASSERT_TRUE(pages_->gameInfoShown);
+  win::SendMessageW(window.GetHWND(), foundation::WM_LOGOUT, 0, 0);
+  EXPECT_FALSE(pages_->gameInfoShown);
+  EXPECT_TRUE(pages_->mainShown);
+  EXPECT_FALSE(Shown(L"gameLayout"));
+  EXPECT_TRUE(core_->Management()->ShopGameIds().empty());
+}
+
+// The bought list's empty notice leaves the list options to the mouse.
+TEST_F(MainWindowTest, AfterTheBoughtListsEmptyNoticeTheOtherListsAnswerClicks) {
+  CBoxMainWindow& window = Open();
+  AddGame(10001).status = games::kStatusInstalled;
+  AddRecentGames({10001});
+  Click(L"myGame");
+  Click(L"buyGameOption");
+  ASSERT_TRUE(Shown(L"areaLayout2"));
+  ASSERT_FALSE(Shown(L"GameListDemo"));
+  for (const wchar_t* option : {L"recentGameOption", L"buyGameOption", L"localGameOption"}) {
+    Click(option);
+    EXPECT_TRUE(static_cast<ui::Option*>(window.Find(option))->IsSelected()) << ui::ToUtf8(option);
+  }
+  // The recent list again, after the notice: its game's page.
+  Click(L"recentGameOption");
+  EXPECT_TRUE(Shown(L"GameListDemo"));
+  ASSERT_FALSE(pages_->gameInfoLoads.empty());
+  EXPECT_EQ(pages_->gameInfoLoads.back(), "http://launch.test/launcherhtml/launcher_10001.html");
 }
 
 // The private messages.
@@ -600,12 +643,16 @@ TEST_F(MainWindowTimersTest, TheCoreTickPollsEverySecondAndTheSpinnerTurns) {
 TEST_F(MainWindowTest, AForwardedCommandReachesTheCoresHandlers) {
   CBoxMainWindow& window = Open();
   AddGame(10002);
+  test_support::LogCapture log;
   // Taken at once, carried out after the reply (a question it asks does not hold the sender).
   EXPECT_TRUE(foundation::ForwardCommandLine(window.GetHWND(), L"tesselclient://viewgame/?id=10002"));
   EXPECT_TRUE(core_->Management()->RecentGames().empty());
   Pump();
   EXPECT_EQ(core_->Management()->RecentGames(), std::vector<int>{10002});
   EXPECT_EQ(options_->id, INT_MAX);
+  // The log names the command handed over, not the options this client started with.
+  EXPECT_EQ(log.Count("URL command dispatched: viewgame?id=10002"), 1) << log.Text();
+  EXPECT_EQ(log.Count("id=2147483647"), 0) << log.Text();
 }
 
 TEST_F(MainWindowTest, ARepeatedRunOrInstallWithinFiveSecondsIsDropped) {
@@ -820,12 +867,39 @@ TEST_F(MainWindowTest, TheShortcutMenuAlsoMakesTheDesktopsLauncher) {
   const std::filesystem::path icon = std::filesystem::path(std::getenv("PARVOLO_ROOT")) / "icon 10030.png";
   test_support::WriteFile(icon, "png");
   game.icon.filePath = win::ToWindowsPath(icon);
+  test_support::LogCapture log;
   win::SendMessageW(window.GetHWND(), foundation::WM_CREATE_SHORTCUT, 10030, 0);
+  EXPECT_EQ(log.Count("shortcut: game 10030: "), 1) << log.Text();
+  EXPECT_EQ(log.Count("游戏10030.lnk written, with the desktop's launcher"), 1) << log.Text();
   const std::string entry = test_support::ReadFile(std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "applications" /
                                                    "parvolo-game-10030.desktop");
   EXPECT_NE(entry.find("\nName=游戏10030\n"), std::string::npos) << entry;
   EXPECT_NE(entry.find("tesselclient://rungame/?id=10030"), std::string::npos) << entry;
   EXPECT_NE(entry.find("\nIcon=" + icon.string() + "\n"), std::string::npos) << entry;
+}
+
+// A tile menu's uninstall of a RAR package: the question's answer, then the start, then how
+// it ended, in that order in the log.
+TEST_F(MainWindowTest, AnUninstallLogsTheAnswerItsStartAndThenItsEnd) {
+  CBoxMainWindow& window = Open();
+  games::GameInfo& game = AddGame(10040);
+  game.status = games::kStatusInstalled;
+  game.installType = games::kInstallRar;
+  test_support::BoxAnswers answers("okButton");
+  test_support::LogCapture log;
+  win::SendMessageW(window.GetHWND(), foundation::WM_UNINSTALL_GAME, 10040, 0);
+  ASSERT_EQ(answers.texts.size(), 1u);
+  const std::vector<std::string> lines = log.Lines();
+  auto at = [&](const std::string& text) {
+    const auto found = std::find_if(lines.begin(), lines.end(),
+                                    [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    return found == lines.end() ? -1 : static_cast<int>(found - lines.begin());
+  };
+  const int answered = at("\": answered 确定"), started = at("uninstall started: game 10040"),
+            ended = at("uninstall failed: game 10040");  // no install record: it ends at once
+  EXPECT_GE(answered, 0) << log.Text();
+  EXPECT_GT(started, answered) << log.Text();
+  EXPECT_GT(ended, started) << log.Text();
 }
 
 // Close and exit.

@@ -111,6 +111,7 @@ void CNickNameFrame::OnSaveReply() {
     return;
   }
   user.nickname = sentNickname;
+  LOG(INFO) << "nickname saved: user " << user.userId;
   if (onSaved) onSaved(user.nickname);
   const win::HWND main = FindMainWindow();
   if (main != nullptr) win::SendMessageW(main, foundation::WM_NICKNAME_SET, 0, 0);

@@ -50,6 +50,17 @@ constexpr Point kFirstTile{64, 197};
 constexpr Point kSettingsButton{1058, 678};
 constexpr Point kSecondTile{169, 197};
 constexpr std::uint32_t kListColour = 0xFF161D2A;
+// The list options of the my-games tab, and the header's sign-in and sign-out buttons.
+constexpr Point kRecentOption{58, 128};
+constexpr Point kBoughtOption{242, 128};
+constexpr Point kLoginButton{790, 22};
+constexpr Point kLogoutButton{897, 22};
+// The pages' blue header band, where the game page (right of the list) writes its
+// "帕沃洛游戏平台 · 已登录" and the home page (from the window's left edge) has ended its line.
+constexpr std::uint32_t kPageHeaderColour = 0xFF2D5D9F;
+constexpr Point kGamePageHeaderText{316, 106};
+// Where the home page's line "帕沃洛游戏平台 · 未登录 登录" ends (the shorter "· 已登录" has ended).
+constexpr Point kSignedOutLineEnd{200, 106};
 
 // Whether the tile centred at `tile` shows the selected frame: its top edge is painted in the
 // selection's light blue.
@@ -252,6 +263,10 @@ TEST_F(MainWindowOnScreen, ASecondInstanceHandsItsUrlCommandToTheFirst) {
   ASSERT_TRUE(test_support::PressKeys(*box, "Escape"));
   EXPECT_TRUE(test_support::WaitWindowGone(L"CommonMsgBox"));
   EXPECT_FALSE(first_->Wait(0ms)) << "the first instance goes on";
+  // The log names the command handed over and how its question was answered.
+  EXPECT_TRUE(WaitUntil([] { return first_->Errors().find("URL command dispatched: rungame?id=20001") != std::string::npos; }, 20s))
+      << first_->Errors();
+  EXPECT_NE(first_->Errors().find("\": closed without a button's answer"), std::string::npos) << first_->Errors();
 }
 
 TEST_F(MainWindowOnScreen, ADoubleClickOnAGameTileDownloadsAndInstallsTheGameAndTheNextStartsIt) {
@@ -389,6 +404,35 @@ TEST_F(MainWindowOnScreen, AViewGameCommandSelectsItsTile) {
   EXPECT_TRUE(WaitUntil([&] {
     png = Shot("view-game-selected");
     return TileSelected(png, kFirstTile) && !TileSelected(png, kSecondTile);
+  }, 15s, 300ms)) << png;
+}
+
+// 已购 without bought games shows its notice (the no-games page); 最近 then answers the first
+// click: its game's tile and page come back.
+TEST_F(MainWindowOnScreen, AfterTheBoughtListsEmptyNoticeTheRecentListAnswersAClick) {
+  test_support::StartedProgram viewer(*program_, {"tesselclient://viewgame/?id=20003"}, {},
+                                      win::ParvoloRoot() / "viewer");
+  EXPECT_EQ(viewer.Wait(90s), 0) << viewer.Errors();
+  ASSERT_TRUE(test_support::ClickAt(*window_, kTabCentres[0].x, kTabCentres[0].y));
+  ASSERT_TRUE(WaitUntil([&] { return test_support::CountPixelsUnlike(Shot("recent-tile"), kFirstTile.x - 40, kFirstTile.y - 40, 80, 80, kListColour) > 400; },
+                        15s, 300ms));
+  sim_->ClearRequests();
+  ASSERT_TRUE(test_support::ClickAt(*window_, kBoughtOption.x, kBoughtOption.y));
+  ASSERT_TRUE(WaitUntil([] { return SiteRequested("/MyGame/NoGame"); }, 30s)) << first_->Errors();
+  ASSERT_TRUE(test_support::MoveMouseTo(*window_, 300, 20));  // off the list: no hover frame
+  ASSERT_TRUE(WaitUntil([&] { return test_support::CountPixelsUnlike(Shot("bought-notice"), kFirstTile.x - 40, kFirstTile.y - 40, 80, 80, kListColour) < 40; },
+                        15s, 300ms))
+      << "the bought list shows a tile";
+  sim_->ClearRequests();
+  ASSERT_TRUE(test_support::ClickAt(*window_, kRecentOption.x, kRecentOption.y));
+  EXPECT_TRUE(WaitUntil([] { return SiteRequested("launcher_20003.html"); }, 30s))
+      << "最近 did not answer the click after the notice: " << first_->Errors();
+  ASSERT_TRUE(test_support::MoveMouseTo(*window_, 300, 20));
+  fs::path png;
+  EXPECT_TRUE(WaitUntil([&] {
+    png = Shot("recent-after-bought-notice");
+    return test_support::CountPixelsUnlike(png, kFirstTile.x - 40, kFirstTile.y - 40, 80, 80, kListColour) > 400 &&
+           TileSelected(png, kFirstTile);
   }, 15s, 300ms)) << png;
 }
 
@@ -582,6 +626,26 @@ TEST_F(MainWindowOnScreen, AUrlCommandsQuestionOverTheOpenSettingsWindowIsOnTopA
   EXPECT_FALSE(first_->Wait(0ms)) << "the program goes on";
 }
 
+// The person signs in with a demo account through the login window of the header's 登录.
+void SignIn(test_support::XWindowId window, test_support::StartedProgram& parvolo) {
+  // 登录 in the header; the account, Return, the password, Return. A click that comes before
+  // the window takes input (a loaded machine) is lost: the person clicks again.
+  std::optional<test_support::XWindowId> login;
+  for (int attempt = 0; attempt < 3 && !login; ++attempt) {
+    ASSERT_TRUE(test_support::ClickAt(window, kLoginButton.x, kLoginButton.y));
+    login = test_support::FindWindowByClass(L"LoginFrameWnd", 10s);
+  }
+  ASSERT_TRUE(login) << parvolo.Errors();
+  std::this_thread::sleep_for(500ms);  // mapped; let it take input
+  ASSERT_TRUE(test_support::ClickAt(*login, 200, 109));
+  ASSERT_TRUE(test_support::TypeText(*login, "13800138000"));
+  ASSERT_TRUE(test_support::PressKeys(*login, "Return"));
+  ASSERT_TRUE(test_support::TypeText(*login, "parvolo123"));
+  ASSERT_TRUE(test_support::PressKeys(*login, "Return"));
+  ASSERT_TRUE(WaitUntil([&] { return parvolo.Errors().find("web sign-in finished") != std::string::npos; }, 60s))
+      << parvolo.Errors();
+}
+
 // The person signs in through the login window on the game library's page, then installs
 // the first game: 我的游戏 shows its tile, selected, and its launcher page (not the no-games
 // page) without a restart.
@@ -606,22 +670,8 @@ TEST(SignedInOnScreen, TheFirstGameInstalledAfterTheSignInShowsItsTileOnMyGames)
   ASSERT_TRUE(WaitUntil([&] { return parvolo.Errors().find("page loaded: ") != std::string::npos; }, 90s))
       << parvolo.Errors();
 
-  // 登录 in the header; the account, Return, the password, Return. A click that comes before
-  // the window takes input (a loaded machine) is lost: the person clicks again.
-  std::optional<test_support::XWindowId> login;
-  for (int attempt = 0; attempt < 3 && !login; ++attempt) {
-    ASSERT_TRUE(test_support::ClickAt(*window, 790, 22));
-    login = test_support::FindWindowByClass(L"LoginFrameWnd", 10s);
-  }
-  ASSERT_TRUE(login) << parvolo.Errors();
-  std::this_thread::sleep_for(500ms);  // mapped; let it take input
-  ASSERT_TRUE(test_support::ClickAt(*login, 200, 109));
-  ASSERT_TRUE(test_support::TypeText(*login, "13800138000"));
-  ASSERT_TRUE(test_support::PressKeys(*login, "Return"));
-  ASSERT_TRUE(test_support::TypeText(*login, "parvolo123"));
-  ASSERT_TRUE(test_support::PressKeys(*login, "Return"));
-  ASSERT_TRUE(WaitUntil([&] { return parvolo.Errors().find("web sign-in finished") != std::string::npos; }, 60s))
-      << parvolo.Errors();
+  SignIn(*window, parvolo);
+  if (testing::Test::HasFatalFailure()) return;
 
   // The first game by an install command, answered 下载 (left of 取消).
   test_support::StartedProgram installer(program, {"tesselclient://install/?type=game&id=20001"}, {},
@@ -659,6 +709,132 @@ TEST(SignedInOnScreen, TheFirstGameInstalledAfterTheSignInShowsItsTileOnMyGames)
       },
       15s, 300ms))
       << png;
+  sim.Stop();
+}
+
+// True once the simulator's sites listener has served a page whose path ends with `path`.
+bool Served(platform_sim::Simulator& sim, const std::string& path) {
+  for (const auto& request : sim.Requests()) {
+    const std::string_view at = request.Path();
+    if (request.service == "sites" && at.size() >= path.size() && at.substr(at.size() - path.size()) == path)
+      return true;
+  }
+  return false;
+}
+
+// Signed in, on 我的游戏 with a game's page: 注销 leaves the home page and the signed-out
+// header, and no game page of the last user over it.
+TEST(SignedInOnScreen, SigningOutFromMyGamesLeavesNoGamePage) {
+  ASSERT_TRUE(test_support::StartGuiSession());
+  platform_sim::Simulator sim;
+  StartSimulator(sim);
+  if (testing::Test::HasFatalFailure()) return;
+  const fs::path program = test_support::CopyProgram(PARVOLO_PROGRAM, PARVOLO_WEB_EXTENSION_FILE);
+  test_support::StartedProgram parvolo(program, {}, {}, win::ParvoloRoot() / "signed-out");
+  const auto window = test_support::FindWindowByClass(kMainClass, 120s);
+  ASSERT_TRUE(window) << parvolo.Errors();
+  ASSERT_TRUE(WaitUntil([&] { return parvolo.Errors().find("page loaded: ") != std::string::npos; }, 90s))
+      << parvolo.Errors();
+  SignIn(*window, parvolo);
+  if (testing::Test::HasFatalFailure()) return;
+  test_support::StartedProgram viewer(program, {"tesselclient://viewgame/?id=20003"}, {},
+                                      win::ParvoloRoot() / "viewer");
+  EXPECT_EQ(viewer.Wait(90s), 0) << viewer.Errors();
+  sim.ClearRequests();
+  ASSERT_TRUE(test_support::ClickAt(*window, kTabCentres[0].x, kTabCentres[0].y));
+  ASSERT_TRUE(WaitUntil([&] { return Served(sim, "launcher_20003.html"); }, 30s)) << parvolo.Errors();
+  ASSERT_TRUE(test_support::MoveMouseTo(*window, 300, 20));
+  auto shot = [&](const std::string& name) {
+    const fs::path png = fs::path(testing::TempDir()) / ("parvolo-main-" + name + ".png");
+    EXPECT_TRUE(test_support::ScreenshotWindow(*window, png));
+    return png;
+  };
+  // The game page right of the list, its header line written where the home page's has ended.
+  auto gamePageShown = [&](const fs::path& png) {
+    const int unlike = test_support::CountPixelsUnlike(png, kGamePageHeaderText.x, kGamePageHeaderText.y, 100, 26,
+                                                       kPageHeaderColour);
+    return unlike > 40 && unlike < 2000;  // the band, and text on it
+  };
+  ASSERT_TRUE(WaitUntil([&] { return gamePageShown(shot("signed-in-game-page")); }, 30s, 300ms));
+
+  sim.ClearRequests();
+  ASSERT_TRUE(test_support::ClickAt(*window, kLogoutButton.x, kLogoutButton.y));
+  ASSERT_TRUE(WaitUntil([&] { return parvolo.Errors().find("signed out: user") != std::string::npos; }, 30s))
+      << parvolo.Errors();
+  EXPECT_TRUE(WaitUntil([&] { return Served(sim, "/Html/HomePage/HomePageHtml/homepage.html"); }, 30s));
+  // The home page across the page area (its header band painted at the left), the blue 登录
+  // of the signed-out header, and no game page.
+  fs::path png;
+  std::string wrong;
+  EXPECT_TRUE(WaitUntil([&] {
+    png = shot("signed-out-from-my-games");
+    const std::uint32_t login = test_support::PngPixel(png, kLoginButton.x, kLoginButton.y);
+    if ((login & 0xFF) <= 0xC0 || ((login >> 16) & 0xFF) >= 0x80) wrong = "no 登录 button";
+    else if (test_support::CountPixelsUnlike(png, 4, 102, 8, 4, kPageHeaderColour) != 0) wrong = "no home page";
+    else if (gamePageShown(png)) wrong = "the last user's game page is still shown";
+    else if (test_support::CountPixelsUnlike(png, kSignedOutLineEnd.x, kSignedOutLineEnd.y, 30, 26, kPageHeaderColour) < 20)
+      wrong = "the home page does not say 未登录 登录";
+    else wrong.clear();
+    return wrong.empty();
+  }, 30s, 300ms)) << wrong << ": " << png;
+  sim.Stop();
+}
+
+// At 1920x1080 the game bar of 我的游戏 spans the window and keeps its buttons at its right
+// end, as at the default size: 下载游戏 ends 24 pixels from the window's right edge.
+TEST(FullHdOnScreen, TheGameBarsButtonsKeepToItsRightEnd) {
+  test_support::SetGuiScreenSize(1920, 1080);
+  ASSERT_TRUE(test_support::StartGuiSession());
+  platform_sim::Simulator sim;
+  StartSimulator(sim);
+  if (testing::Test::HasFatalFailure()) return;
+  const fs::path program = test_support::CopyProgram(PARVOLO_PROGRAM, PARVOLO_WEB_EXTENSION_FILE);
+  test_support::StartedProgram parvolo(program, {}, {}, win::ParvoloRoot() / "full-hd");
+  const auto window = test_support::FindWindowByClass(kMainClass, 120s);
+  ASSERT_TRUE(window) << parvolo.Errors();
+  const auto manager = StartOpenbox("full-hd");
+  ASSERT_TRUE(manager) << "openbox did not start";
+  test_support::StartedProgram viewer(program, {"tesselclient://viewgame/?id=20003"}, {},
+                                      win::ParvoloRoot() / "viewer");
+  EXPECT_EQ(viewer.Wait(90s), 0) << viewer.Errors();
+  const std::string id = std::to_string(*window);
+  test_support::XGeometry size;
+  for (int attempt = 0; attempt < 3 && size.width != 1920; ++attempt) {
+    test_support::RunX({"xdotool", "windowactivate", "--sync", id});
+    test_support::PressKeys(*window, "super+Up");
+    WaitUntil([&] {
+      size = test_support::WindowGeometry(*window).value_or(test_support::XGeometry{});
+      return size.width == 1920;
+    }, 10s);
+  }
+  ASSERT_EQ(size.width, 1920);
+  ASSERT_EQ(size.height, 1080);
+  sim.ClearRequests();
+  ASSERT_TRUE(test_support::ClickAt(*window, kTabCentres[0].x, kTabCentres[0].y));
+  ASSERT_TRUE(WaitUntil([&] { return Served(sim, "launcher_20003.html"); }, 30s)) << parvolo.Errors();
+  ASSERT_TRUE(test_support::MoveMouseTo(*window, 300, 20));
+  // The bar: 80 high above the bottom bar, right of the list; its colour beside the buttons.
+  const int barTop = size.height - 44 - 80;
+  const fs::path png = fs::path(testing::TempDir()) / "parvolo-main-full-hd-game-bar.png";
+  std::string wrong;
+  EXPECT_TRUE(WaitUntil([&] {
+    if (!test_support::ScreenshotWindow(*window, png)) return false;
+    const std::uint32_t bar = test_support::PngPixel(png, 1200, barTop + 6);
+    // 下载游戏 at the right end, 游戏设置 and 云存档 left of it; nothing where they stood at the
+    // default size.
+    if (test_support::CountPixelsUnlike(png, size.width - 190, barTop + 24, 156, 32, bar) < 1500) wrong = "no 下载游戏 at the right end";
+    else if (test_support::CountPixelsUnlike(png, size.width - 376, barTop + 26, 72, 28, bar) < 40) wrong = "no 游戏设置 beside it";
+    else if (test_support::CountPixelsUnlike(png, 300 + 420, barTop + 20, 356, 40, bar) > 20) wrong = "buttons at the default size's place";
+    else wrong.clear();
+    return wrong.empty();
+  }, 30s, 300ms)) << wrong << ": " << png;
+  // The game's page above the bar spans it too: its header band reaches the window's right edge.
+  const fs::path page = fs::path(testing::TempDir()) / "parvolo-main-full-hd-game-page.png";
+  EXPECT_TRUE(WaitUntil([&] {
+    return test_support::ScreenshotWindow(*window, page) &&
+           test_support::CountPixelsUnlike(page, size.width - 40, 104, 30, 4, kPageHeaderColour) == 0 &&
+           test_support::CountPixelsUnlike(page, 310, barTop - 30, 30, 20, 0xFFF3F5F8) == 0;
+  }, 30s, 300ms)) << page;
   sim.Stop();
 }
 

@@ -259,8 +259,8 @@ TEST(FirstInstanceTest, ServesForwardedUrlCommandsUntilClosed) {
     return LogText().find("command line from a second instance: tesselclient://rungame/?id=10001") !=
            std::string::npos;
   })) << LogText();
-  // The client core's handlers serve it now; the options keep what start-up read.
-  EXPECT_TRUE(WaitUntil([] { return LogText().find("URL command dispatched: mode=0") != std::string::npos; }))
+  // The client core's handlers serve it now; the line names the command handed over.
+  EXPECT_TRUE(WaitUntil([] { return LogText().find("URL command dispatched: rungame?id=10001") != std::string::npos; }))
       << LogText();
 
   // Messages whose parameters are pointers into the program are refused from other programs.

@@ -6,6 +6,7 @@
 #include "foundation/main_window_messages.h"
 #include "platform/win/message_timers.h"
 #include "platform/win/window_manager.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/scoped_root.h"
 #include "tests/support/simulator_endpoints.h"
 #include "webservices/service_settings.h"
@@ -69,6 +70,7 @@ TEST_F(NicknameWindow, AGoodNicknameIsSavedAndAnnounced) {
   main.onMessage = [&](const test_support::Received& got) {
     if (got.message == foundation::WM_NICKNAME_SET) knownAtMessage = told;
   };
+  test_support::LogCapture log;
   d.Type(L"inputEdit", L"星海旅人12");
   d.Click(L"okButton");
   ASSERT_TRUE(Serve([&] { return Closed(); }));
@@ -76,6 +78,7 @@ TEST_F(NicknameWindow, AGoodNicknameIsSavedAndAnnounced) {
   EXPECT_EQ(SavedNickname(), "星海旅人12");
   EXPECT_EQ(main.Count(foundation::WM_NICKNAME_SET), 1);
   EXPECT_EQ(knownAtMessage, "星海旅人12");
+  EXPECT_EQ(log.Count("nickname saved: user " + userId), 1) << log.Text();
 }
 
 struct RefusedCase {
