@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "foundation/app_folders.h"
+#include "foundation/game_launchers.h"
 #include "foundation/program_paths.h"
 #include "foundation/query_helpers.h"
 #include "foundation/safe_sprintf.h"
@@ -165,6 +166,7 @@ void ClientCore::Init() {
   }, false);
   RefreshInstalledGames();
   RefillRepairedDatabases();
+  PutMissingLaunchersLater();
 
   std::thread pictures([management = management_] { management->PrepareTileImages(); });
   foundation::ScopeGuard joinAndSave([&] {
@@ -656,6 +658,20 @@ void ClientCore::RefreshInstalledGames() {
   std::vector<int> ids = tracker_->Scan();
   std::lock_guard lock(installedMutex_);
   installedIds_ = std::move(ids);
+}
+
+void ClientCore::PutMissingLaunchersLater() {
+  std::vector<foundation::InstalledGame> games;
+  {
+    auto lock = registry_.Lock();
+    for (const int id : InstalledIds())
+      if (const GameInfo* game = registry_.FindGame(id)) games.push_back({id, game->gameName, game->icon.filePath});
+  }
+  const std::optional<std::filesystem::path> marker =
+      win::ToHostPath(foundation::GetUserDataFolder() + L"\\game_launchers.done");
+  if (!marker) return;
+  // Disk work: on the request worker, off the start.
+  requests_->Post([games = std::move(games), marker = *marker] { foundation::PutMissingGameLaunchers(games, marker); });
 }
 
 std::vector<int> ClientCore::InstalledIds() const {

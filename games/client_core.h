@@ -133,6 +133,9 @@ class ClientCore {
   // Main thread: offers the newer package, or starts and watches the game.
   void OnGameUpdateChecked(int id, bool newer);
   void RefreshInstalledGames();
+  // The desktop launchers of installed games that have none (installed by a version that made
+  // none), once, on the request worker.
+  void PutMissingLaunchersLater();
   std::shared_ptr<DownloadTaskInfo> FindTaskOfGame(int id);
   int RecentGameIdAt(std::size_t n) const;
   GameInfo* RecentGameAt(std::size_t n);
