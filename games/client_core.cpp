@@ -531,8 +531,18 @@ void ClientCore::OnDownloadNotStarted(int id, win::LPARAM cause) {
   client_ui::ShowErrorBox(foundation::SafeSprintf(kDownloadNotStartedText, name, std::wstring(reason)), mainWindow_);
 }
 
-void ClientCore::OnInstallerNotStarted() {
-  client_ui::ShowErrorBox(L"安装程序无法启动，请稍后重试", mainWindow_);
+void ClientCore::OnInstallerNotStarted(int id) {
+  std::wstring name;
+  {
+    auto lock = registry_.Lock();
+    for (const int type : {kProductGame, kProductEnvironment, kProductTools, kProductPatch}) {
+      if (const ProductInfo* record = KnownRecord(registry_, id, type); record != nullptr && !record->gameName.empty()) {
+        name = record->gameName;
+        break;
+      }
+    }
+  }
+  client_ui::ShowErrorBox(foundation::SafeSprintf(kInstallerNotStartedText, name), mainWindow_);
 }
 
 void ClientCore::StartNextQueuedTaskLater() {

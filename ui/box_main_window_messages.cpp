@@ -735,7 +735,9 @@ void CBoxMainWindow::OnGameUpdateChecked(win::WPARAM wparam, win::LPARAM lparam)
 
 void CBoxMainWindow::OnDownloadNoSpace(win::WPARAM, win::LPARAM) { clientCore->OnDownloadNoSpace(); }
 
-void CBoxMainWindow::OnInstallerNotStarted(win::WPARAM, win::LPARAM) { clientCore->OnInstallerNotStarted(); }
+void CBoxMainWindow::OnInstallerNotStarted(win::WPARAM wparam, win::LPARAM) {
+  clientCore->OnInstallerNotStarted(GameId(wparam));
+}
 
 void CBoxMainWindow::OnDownloadNotStarted(win::WPARAM wparam, win::LPARAM lparam) {
   clientCore->OnDownloadNotStarted(GameId(wparam), lparam);
