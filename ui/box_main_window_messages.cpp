@@ -508,9 +508,10 @@ void CBoxMainWindow::OnInstallFinished(win::WPARAM wparam, win::LPARAM lparam) {
   clientCore->RefreshInstalledGames();
 }
 
-void CBoxMainWindow::OnUninstallFinished(win::WPARAM wparam, win::LPARAM) {
-  LOG(INFO) << "uninstaller ended: game " << GameId(wparam);
+void CBoxMainWindow::OnUninstallFinished(win::WPARAM wparam, win::LPARAM lparam) {
+  LOG(INFO) << "uninstaller ended: game " << GameId(wparam) << (lparam != 0 ? ", still installed" : ", removed");
   RefreshGamePanel();
+  OnUninstallEnded(GameId(wparam), lparam != 0);
 }
 
 void CBoxMainWindow::OnUserLoggedIn(win::WPARAM, win::LPARAM) {
