@@ -2,6 +2,7 @@
 
 #include <glog/logging.h>
 
+#include <fstream>
 #include <system_error>
 
 #include "foundation/file_version.h"
@@ -33,6 +34,24 @@ bool PutGameLaunchers(int game_id, const std::wstring& game_name, const std::wst
 void RemoveGameLaunchers(int game_id) {
   if (const int removed = win::RemoveGameDesktopEntries(game_id); removed > 0)
     LOG(INFO) << "removed " << removed << " desktop launcher(s) of game " << game_id;
+}
+
+int PutMissingGameLaunchers(const std::vector<InstalledGame>& games, const std::filesystem::path& marker_file) {
+  std::error_code error;
+  if (std::filesystem::exists(marker_file, error)) return 0;
+  int made = 0;
+  bool all = true;
+  for (const InstalledGame& game : games) {
+    if (win::HasGameDesktopEntry(game.id)) continue;
+    if (PutGameLaunchers(game.id, game.name, game.icon_file)) ++made;
+    else all = false;
+  }
+  if (made > 0) LOG(INFO) << "desktop launchers made for " << made << " installed game(s) that had none";
+  if (!all) return made;  // tried again at the next start
+  std::filesystem::create_directories(marker_file.parent_path(), error);
+  if (std::ofstream marker(marker_file, std::ios::trunc); !(marker << "1\n"))
+    LOG(WARNING) << "the launchers of the installed games are made but could not be marked in " << marker_file;
+  return made;
 }
 
 }  // namespace foundation

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "foundation/app_folders.h"
+#include "foundation/game_launchers.h"
 #include "foundation/program_paths.h"
 #include "foundation/query_helpers.h"
 #include "foundation/safe_sprintf.h"
@@ -165,6 +166,7 @@ void ClientCore::Init() {
   }, false);
   RefreshInstalledGames();
   RefillRepairedDatabases();
+  PutMissingLaunchersLater();
 
   std::thread pictures([management = management_] { management->PrepareTileImages(); });
   foundation::ScopeGuard joinAndSave([&] {
@@ -529,8 +531,18 @@ void ClientCore::OnDownloadNotStarted(int id, win::LPARAM cause) {
   client_ui::ShowErrorBox(foundation::SafeSprintf(kDownloadNotStartedText, name, std::wstring(reason)), mainWindow_);
 }
 
-void ClientCore::OnInstallerNotStarted() {
-  client_ui::ShowErrorBox(L"安装程序无法启动，请稍后重试", mainWindow_);
+void ClientCore::OnInstallerNotStarted(int id) {
+  std::wstring name;
+  {
+    auto lock = registry_.Lock();
+    for (const int type : {kProductGame, kProductEnvironment, kProductTools, kProductPatch}) {
+      if (const ProductInfo* record = KnownRecord(registry_, id, type); record != nullptr && !record->gameName.empty()) {
+        name = record->gameName;
+        break;
+      }
+    }
+  }
+  client_ui::ShowErrorBox(foundation::SafeSprintf(kInstallerNotStartedText, name), mainWindow_);
 }
 
 void ClientCore::StartNextQueuedTaskLater() {
@@ -656,6 +668,20 @@ void ClientCore::RefreshInstalledGames() {
   std::vector<int> ids = tracker_->Scan();
   std::lock_guard lock(installedMutex_);
   installedIds_ = std::move(ids);
+}
+
+void ClientCore::PutMissingLaunchersLater() {
+  std::vector<foundation::InstalledGame> games;
+  {
+    auto lock = registry_.Lock();
+    for (const int id : InstalledIds())
+      if (const GameInfo* game = registry_.FindGame(id)) games.push_back({id, game->gameName, game->icon.filePath});
+  }
+  const std::optional<std::filesystem::path> marker =
+      win::ToHostPath(foundation::GetUserDataFolder() + L"\\game_launchers.done");
+  if (!marker) return;
+  // Disk work: on the request worker, off the start.
+  requests_->Post([games = std::move(games), marker = *marker] { foundation::PutMissingGameLaunchers(games, marker); });
 }
 
 std::vector<int> ClientCore::InstalledIds() const {

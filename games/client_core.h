@@ -54,6 +54,8 @@ inline constexpr wchar_t kDownloadNotStartedText[] = L"%s 下载未能开始|%s"
 inline constexpr wchar_t kDownloadNoTorrentText[] = L"无法获取下载文件，请检查网络后重试";
 inline constexpr wchar_t kDownloadNoFolderText[] = L"无法写入缓存文件夹，请检查磁盘后重试";
 inline constexpr wchar_t kDownloadNoDownloaderText[] = L"下载程序未能启动，请稍后重试";
+// The box of an installer program that could not start or work: the product's name.
+inline constexpr wchar_t kInstallerNotStartedText[] = L"%s 安装程序无法启动，请稍后重试";
 inline constexpr wchar_t kDatabaseRepairedText[] = L"本地数据文件已损坏，已重新建立。|损坏的文件已保留：%s";
 
 // The download engine calls of the core: the process's BitTorrent engine by default.
@@ -123,8 +125,8 @@ class ClientCore {
   void OnDownloadNoSpace();
   // Main thread, the handler of WM_DOWNLOAD_NOT_STARTED: tells the person why.
   void OnDownloadNotStarted(int id, win::LPARAM cause);
-  // Main thread, the handler of WM_INSTALLER_NOT_STARTED: tells the person.
-  void OnInstallerNotStarted();
+  // Main thread, the handler of WM_INSTALLER_NOT_STARTED: tells the person, naming the product.
+  void OnInstallerNotStarted(int id);
   // Once a second: progress of each downloading task, at most one finished task handled.
   void PollDownloads();
   // Main thread: install state and recent list, then the update check on the request
@@ -133,6 +135,9 @@ class ClientCore {
   // Main thread: offers the newer package, or starts and watches the game.
   void OnGameUpdateChecked(int id, bool newer);
   void RefreshInstalledGames();
+  // The desktop launchers of installed games that have none (installed by a version that made
+  // none), once, on the request worker.
+  void PutMissingLaunchersLater();
   std::shared_ptr<DownloadTaskInfo> FindTaskOfGame(int id);
   int RecentGameIdAt(std::size_t n) const;
   GameInfo* RecentGameAt(std::size_t n);

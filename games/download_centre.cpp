@@ -267,13 +267,27 @@ void DownloadCentre::RunDetached(std::string what, std::function<void()> work) {
   }
 }
 
-bool DownloadCentre::InstallTask(const std::shared_ptr<DownloadTaskInfo>& task) {
-  if (!task) return false;
+DownloadCentre::InstallResult DownloadCentre::InstallTask(const std::shared_ptr<DownloadTaskInfo>& task) {
+  if (!task) return InstallResult::kNotStarted;
   GameRegistry& registry = management_.Registry();
+  ProductInfo copy;
+  {
+    auto lock = registry.Lock();
+    const ProductInfo* record = registry.Find(task->productID, task->productType);
+    if (record == nullptr) return InstallResult::kNotStarted;
+    copy = *record;
+  }
+  // Judged when it is asked for: a running game's files are not written over.
+  if (copy.IsRunning()) {
+    LOG(WARNING) << "install refused: product " << copy.id << " is running";
+    return InstallResult::kRunning;
+  }
   auto lock = registry.Lock();
   ProductInfo* record = registry.Find(task->productID, task->productType);
-  if (record == nullptr) return false;
-  return record->Install(task->downloadFolder, win::FindWindowW(kMainWindowClassName, nullptr));
+  if (record == nullptr) return InstallResult::kNotStarted;
+  return record->Install(task->downloadFolder, win::FindWindowW(kMainWindowClassName, nullptr))
+             ? InstallResult::kStarted
+             : InstallResult::kNotStarted;
 }
 
 void DownloadCentre::OpenTaskFolder(const std::shared_ptr<DownloadTaskInfo>& task) {

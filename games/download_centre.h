@@ -63,9 +63,14 @@ class DownloadCentre final : public IGMObeserver {
   // GameManagement::ResumePausedTask on a centre thread (it may fetch the torrent).
   void ResumeTaskAsync(const std::shared_ptr<DownloadTaskInfo>& task);
 
-  // False without a task or product record; else the record's installer with the main window
-  // as owner.
-  bool InstallTask(const std::shared_ptr<DownloadTaskInfo>& task);
+  // What InstallTask came to.
+  enum class InstallResult {
+    kStarted,     // the record's installer, with the main window as owner
+    kNotStarted,  // no task, no product record, or its package is missing
+    kRunning,     // refused: the game runs
+  };
+  // The record's installer for the task's package; refused while the game runs.
+  InstallResult InstallTask(const std::shared_ptr<DownloadTaskInfo>& task);
   // Opens TaskFolderToOpen of the task.
   void OpenTaskFolder(const std::shared_ptr<DownloadTaskInfo>& task);
 

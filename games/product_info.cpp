@@ -6,9 +6,11 @@
 
 #include "foundation/app_folders.h"
 #include "foundation/file_helpers.h"
+#include "foundation/program_paths.h"
 #include "foundation/registry_helpers.h"
 #include "foundation/relative_path_check.h"
 #include "foundation/safe_sprintf.h"
+#include "foundation/system_helpers.h"
 #include "foundation/text_conversions.h"
 #include "games/picture_cache.h"
 #include "platform/win/file_system.h"
@@ -141,6 +143,17 @@ void ProductInfo::UpdateInstallState() {
     status = kStatusInstalled;
   else if (status == kStatusInstalled)
     status = kStatusNotInstalled;
+}
+
+bool ProductInfo::IsRunning() const {
+  if (status == kStatusRunning) return true;
+  const std::wstring folder = installpath.empty() ? InstallFolder() : installpath;
+  if (folder.empty()) return false;
+  for (const std::wstring* program : {&gameLauncherEXE, &gameRealRunExe}) {
+    const std::wstring name = foundation::FileNameOfPath(*program, true);
+    if (!name.empty() && foundation::FindOwnProcess(name, folder) != 0) return true;
+  }
+  return false;
 }
 
 bool ProductInfo::IsInstalled() {

@@ -20,11 +20,30 @@ std::unique_lock<std::recursive_mutex> LockRecords();
 // What a person is told when the game asked for is already running.
 inline constexpr wchar_t kGameAlreadyRunningText[] = L"游戏已在运行中";
 
+// Why an uninstall could not be done, for the person.
+inline constexpr wchar_t kNoUninstallerText[] = L"找不到游戏的卸载程序";
+inline constexpr wchar_t kUninstallerNotStartedText[] = L"卸载程序无法启动，请稍后重试";
+inline constexpr wchar_t kNoInstallRecordText[] = L"找不到游戏的安装记录";
+
 // One picture of a record.
 struct PictureInfo {
   std::wstring fileName;  // the file-name part of filePath
   std::wstring filePath;  // the local copy in the image cache folder
   std::string url;        // UTF-8; where it is fetched from
+};
+
+// What an uninstall request came to. Failed or refused, the record's state is as it was.
+struct UninstallOutcome {
+  enum Kind {
+    kStarted,  // an uninstaller runs: WM_UNINSTALL_FINISHED tells its end
+    kRemoved,  // removed at once (a RAR package)
+    kFailed,   // nothing removed; `reason` says why, for the person
+    kRunning,  // refused: the game is running
+  };
+  Kind kind = kFailed;
+  std::wstring reason;
+  // True when an uninstaller was started.
+  explicit operator bool() const { return kind == kStarted; }
 };
 
 struct ProductInfo {
@@ -68,6 +87,9 @@ struct ProductInfo {
   // RefreshInstallState of a registry's record: the lookups run on a copy without the
   // record lock, the result is applied under it.
   void UpdateInstallState();
+  // Status 5, or this user runs the launcher or the watched program from the install folder.
+  // Reads the registry and the process list: call it on a copy, without the record lock.
+  bool IsRunning() const;
 
   // installpath + relative when relative is a safe relative path (no drive, root or ".."),
   // "" otherwise: how a launcher, executable or settings program becomes a path.
@@ -90,12 +112,13 @@ struct ProductInfo {
   // got to work) WM_INSTALLER_NOT_STARTED (id, exit code) is posted to owner as well.
   bool OnInstallerExited(win::HWND owner, std::optional<int> exit_code = std::nullopt);
 
-  // By installType: own uninstaller, RAR files, MSI product. Status 0; true when an
-  // uninstaller was started (RAR: never).
-  bool Uninstall(win::HWND owner);
-  bool UninstallWithSetup(win::HWND owner);
-  void UninstallRarPackage();
-  bool UninstallMsiPackage(win::HWND owner);
+  // By installType: own uninstaller, RAR files, MSI product; refused while the game runs
+  // (IsRunning). Status 0 once an uninstaller started or the files went; a failure leaves
+  // the status as it was. Converts to true when an uninstaller was started (RAR: never).
+  UninstallOutcome Uninstall(win::HWND owner);
+  UninstallOutcome UninstallWithSetup(win::HWND owner);
+  UninstallOutcome UninstallRarPackage();
+  UninstallOutcome UninstallMsiPackage(win::HWND owner);
   // After the uninstaller: status 0 and WM_UNINSTALL_FINISHED (id, 0) when the install
   // folder is found but no longer exists; otherwise status 1 and (id, 1). True when still
   // installed. Logs the outcome: the uninstaller's exit code (a failure when not 0) and what is

@@ -59,17 +59,29 @@ std::wstring ProductInfo::ReadGameGuid() const {
   return ::msi::InstalledProductOfGame(std::to_wstring(id));
 }
 
-bool ProductInfo::Uninstall(win::HWND owner) {
+UninstallOutcome ProductInfo::Uninstall(win::HWND owner) {
+  // Judged when it is asked for, on a copy: a running game keeps its files.
+  ProductInfo self;
+  {
+    auto lock = LockRecords();
+    self = *this;
+  }
+  if (self.IsRunning()) {
+    LOG(WARNING) << "uninstall refused: game " << self.id << " is running";
+    return {UninstallOutcome::kRunning, L""};
+  }
   auto lock = LockRecords();
   switch (installType) {
     case kInstallOwnSetup: return UninstallWithSetup(owner);
-    case kInstallRar: UninstallRarPackage(); return false;
+    case kInstallRar: return UninstallRarPackage();
     case kInstallMsi: return UninstallMsiPackage(owner);
-    default: return false;
+    default:
+      LOG(ERROR) << "uninstall failed: game " << id << ": unknown install type " << installType;
+      return {UninstallOutcome::kFailed, kNoUninstallerText};
   }
 }
 
-bool ProductInfo::UninstallWithSetup(win::HWND owner) {
+UninstallOutcome ProductInfo::UninstallWithSetup(win::HWND owner) {
   auto lock = LockRecords();
   std::wstring command =
       foundation::GetUninstallValue(searchString, foundation::kUninstallUninstallString);
@@ -96,10 +108,11 @@ bool ProductInfo::UninstallWithSetup(win::HWND owner) {
   } else {
     program = command;
   }
-  status = kStatusNotInstalled;
+  // A failure leaves the status as it was; a started uninstaller sets it under the lock held
+  // here, before its end can.
   if (program.empty()) {
     LOG(ERROR) << "uninstall failed: game " << id << ": no uninstaller found";
-    return false;
+    return {UninstallOutcome::kFailed, kNoUninstallerText};
   }
   int error = 0;
   if (!foundation::RunProcessAsyncWithExitCode(
@@ -107,12 +120,13 @@ bool ProductInfo::UninstallWithSetup(win::HWND owner) {
           [this, owner](std::optional<int> exit_code) { UninstallerExitCallback(this, owner, exit_code); }, &error)) {
     LOG(ERROR) << "uninstall failed: game " << id << ": the uninstaller " << foundation::WideToUtf8(program)
                << " did not start (Windows error " << error << ")";
-    return false;
+    return {UninstallOutcome::kFailed, kUninstallerNotStartedText};
   }
-  return true;
+  status = kStatusNotInstalled;
+  return {UninstallOutcome::kStarted, L""};
 }
 
-void ProductInfo::UninstallRarPackage() {
+UninstallOutcome ProductInfo::UninstallRarPackage() {
   auto lock = LockRecords();
   // What the install recorded decides what may go: read before the key goes.
   const RecordedInstall recorded = ReadRecordedInstall(id);
@@ -136,20 +150,21 @@ void ProductInfo::UninstallRarPackage() {
     LOG(INFO) << "uninstall ended: game " << id << ": " << FolderOutcome(installpath);
     foundation::RemoveGameLaunchers(id);
     installpath.clear();
-  } else {
-    LOG(ERROR) << "uninstall failed: game " << id << ": it has no installer record to remove";
+    status = kStatusNotInstalled;
+    return {UninstallOutcome::kRemoved, L""};
   }
-  status = kStatusNotInstalled;
+  LOG(ERROR) << "uninstall failed: game " << id << ": it has no installer record to remove";
+  return {UninstallOutcome::kFailed, kNoInstallRecordText};
 }
 
-bool ProductInfo::UninstallMsiPackage(win::HWND owner) {
+UninstallOutcome ProductInfo::UninstallMsiPackage(win::HWND owner) {
   auto lock = LockRecords();
   const std::wstring guid = ReadGameGuid();
-  status = kStatusNotInstalled;
   if (guid.empty()) {
     LOG(ERROR) << "uninstall failed: game " << id << ": no installed product is recorded for it";
-    return false;
+    return {UninstallOutcome::kFailed, kNoInstallRecordText};
   }
+  status = kStatusNotInstalled;
   // The installer layer removes what the product's installation recorded (disk work: on a
   // thread of its own).
   foundation::StartDetached("MSI product removal", [this, owner, guid, game_id = id] {
@@ -173,7 +188,7 @@ bool ProductInfo::UninstallMsiPackage(win::HWND owner) {
     foundation::RemoveGameLaunchers(game_id);
     win::SendMessageW(owner, WM_UNINSTALL_FINISHED, static_cast<win::WPARAM>(game_id), 0);
   });
-  return true;
+  return {UninstallOutcome::kStarted, L""};
 }
 
 bool ProductInfo::OnUninstallerExited(win::HWND owner, std::optional<int> exit_code) {

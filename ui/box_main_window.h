@@ -46,6 +46,10 @@ inline constexpr win::UINT_PTR TIMER_FIRST_SHOW = 104;
 enum MainTab { kTabMyGames = 0, kTabGameLibrary = 1, kTabNews = 2, kTabShop = 3, kTabTopics = 4 };
 
 inline constexpr wchar_t kMainWindowTitle[] = L"帕沃洛游戏盒子";
+// The boxes of an uninstall that is refused or fails: the game's name, then the reason.
+inline constexpr wchar_t kUninstallRunningText[] = L"%s 正在运行，请先退出游戏再卸载";
+inline constexpr wchar_t kUninstallFailedText[] = L"%s 卸载失败|%s";
+inline constexpr wchar_t kUninstallNotDoneText[] = L"卸载程序已结束，游戏仍在";
 inline constexpr wchar_t kSplashWindowClassName[] = L"Velmont_810D804F-0CBC-436D-AD46-C60C424F3E95";
 
 // Posts WM_CLOSE to the outside start-up splash window until none is found (a bounded
@@ -126,6 +130,9 @@ class CBoxMainWindow : public ui::WindowImplBase {
   void OpenGamePage(const std::string& page);
   void RunGame(int id);
   void UninstallGame(int id);
+  // An uninstaller's end: a removed game leaves the recent list; one still there is a failure
+  // the person is told of.
+  void OnUninstallEnded(int id, bool stillInstalled);
   bool CreateGameShortcut(int id);
   // Waits until every run-or-install worker started by this window has ended.
   void WaitForWorkers();

@@ -158,14 +158,23 @@ void CBoxMainWindow::RunGame(int id) {
 void CBoxMainWindow::UninstallGame(int id) {
   games::GameInfo* game = id != 0 ? clientCore->Registry().FindGame(id) : SelectedGame();
   if (game == nullptr) return;
-  if (id != 0) {
-    std::wstring name;
-    {
-      auto lock = clientCore->Registry().Lock();
-      name = game->gameName;
-    }
+  // An id asks first; the selected game (0) is uninstalled without a question.
+  const bool ask = id != 0;
+  games::GameInfo copy;
+  {
+    auto lock = clientCore->Registry().Lock();
+    copy = *game;
+  }
+  id = copy.id;
+  // Judged by the game's state now, not when the menu opened.
+  if (copy.IsRunning()) {
+    LOG(WARNING) << "uninstall refused: game " << id << " is running";
+    ShowErrorBox(foundation::SafeSprintf(kUninstallRunningText, copy.gameName), hwnd_);
+    return;
+  }
+  if (ask) {
     const int answer =
-        ShowConfirmBoxEx(foundation::SafeSprintf(L"您确定要卸载%s吗?", name), L"确定", L"取消", hwnd_);
+        ShowConfirmBoxEx(foundation::SafeSprintf(L"您确定要卸载%s吗?", copy.gameName), L"确定", L"取消", hwnd_);
     if (answer != kMessageBoxOk) {
       if (answer == kMessageBoxNotShown)
         LOG(WARNING) << "uninstall not done: game " << id << ": the question could not be shown";
@@ -173,33 +182,39 @@ void CBoxMainWindow::UninstallGame(int id) {
         LOG(INFO) << "uninstall declined: game " << id;
       return;
     }
-    LOG(INFO) << "uninstall started: game " << id;
-    game->Uninstall(hwnd_);
-  } else {
-    int installType = 0;
-    {
-      auto lock = clientCore->Registry().Lock();
-      id = game->id;
-      installType = game->installType;
-    }
-    LOG(INFO) << "uninstall started: game " << id;
-    switch (installType) {
-      case 0:
-        game->UninstallWithSetup(hwnd_);
-        break;
-      case 1:
-        game->UninstallRarPackage();
-        break;
-      case 2:
-        game->UninstallMsiPackage(hwnd_);
-        break;
-      default:
-        break;
-    }
   }
-  clientCore->RemoveFromRecentGames(id);
+  LOG(INFO) << "uninstall started: game " << id;
+  const games::UninstallOutcome outcome = game->Uninstall(hwnd_);
+  switch (outcome.kind) {
+    case games::UninstallOutcome::kRunning:
+      ShowErrorBox(foundation::SafeSprintf(kUninstallRunningText, copy.gameName), hwnd_);
+      return;
+    case games::UninstallOutcome::kFailed:
+      // The state and the lists stay; the core logged the cause.
+      ShowErrorBox(foundation::SafeSprintf(kUninstallFailedText, copy.gameName, outcome.reason), hwnd_);
+      return;
+    case games::UninstallOutcome::kRemoved:
+      clientCore->RemoveFromRecentGames(id);
+      break;
+    case games::UninstallOutcome::kStarted:
+      // Off the recent list once the uninstaller has removed it.
+      break;
+  }
   selectedTile = 0;
   SwitchTab(kTabMyGames);
+}
+
+void CBoxMainWindow::OnUninstallEnded(int id, bool stillInstalled) {
+  if (!stillInstalled) {
+    clientCore->RemoveFromRecentGames(id);
+    return;
+  }
+  std::wstring name;
+  {
+    auto lock = clientCore->Registry().Lock();
+    if (const games::GameInfo* game = clientCore->Registry().FindGame(id)) name = game->gameName;
+  }
+  ShowErrorBox(foundation::SafeSprintf(kUninstallFailedText, name, std::wstring(kUninstallNotDoneText)), hwnd_);
 }
 
 std::wstring ShortcutTarget(const std::wstring& installpath, const std::wstring& launcher) {

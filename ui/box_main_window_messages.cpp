@@ -514,9 +514,10 @@ void CBoxMainWindow::OnInstallFinished(win::WPARAM wparam, win::LPARAM lparam) {
   clientCore->RefreshInstalledGames();
 }
 
-void CBoxMainWindow::OnUninstallFinished(win::WPARAM wparam, win::LPARAM) {
-  LOG(INFO) << "uninstaller ended: game " << GameId(wparam);
+void CBoxMainWindow::OnUninstallFinished(win::WPARAM wparam, win::LPARAM lparam) {
+  LOG(INFO) << "uninstaller ended: game " << GameId(wparam) << (lparam != 0 ? ", still installed" : ", removed");
   RefreshGamePanel();
+  OnUninstallEnded(GameId(wparam), lparam != 0);
 }
 
 void CBoxMainWindow::OnUserLoggedIn(win::WPARAM, win::LPARAM) {
@@ -741,7 +742,9 @@ void CBoxMainWindow::OnGameUpdateChecked(win::WPARAM wparam, win::LPARAM lparam)
 
 void CBoxMainWindow::OnDownloadNoSpace(win::WPARAM, win::LPARAM) { clientCore->OnDownloadNoSpace(); }
 
-void CBoxMainWindow::OnInstallerNotStarted(win::WPARAM, win::LPARAM) { clientCore->OnInstallerNotStarted(); }
+void CBoxMainWindow::OnInstallerNotStarted(win::WPARAM wparam, win::LPARAM) {
+  clientCore->OnInstallerNotStarted(GameId(wparam));
+}
 
 void CBoxMainWindow::OnDownloadNotStarted(win::WPARAM wparam, win::LPARAM lparam) {
   clientCore->OnDownloadNotStarted(GameId(wparam), lparam);

@@ -3,9 +3,12 @@
 
 #include "installers/common/command_args.h"
 #include "installers/rar/unrar_game_window.h"
+#include "platform/ui/native_host.h"
 
 int main(int, char** argv) {
   FLAGS_logtostderr = true;
   google::InitGoogleLogging(argv[0]);
+  // With a display its window appears on screen.
+  ui::StartNativeHost();
   return installers::rar::RunCaskel(installers::GetCommandLineArgs());
 }

@@ -108,6 +108,11 @@ bool WriteGameDesktopEntries(const GameLauncher& launcher, std::string* failure)
   return true;
 }
 
+bool HasGameDesktopEntry(int game_id) {
+  std::error_code error;
+  return fs::exists(UserApplicationsFolder() / GameDesktopEntryName(game_id), error);
+}
+
 int RemoveGameDesktopEntries(int game_id) {
   const std::string name = GameDesktopEntryName(game_id);
   int removed = 0;

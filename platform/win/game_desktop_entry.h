@@ -34,6 +34,9 @@ std::optional<std::string> GameDesktopEntry(const GameLauncher& launcher);
 // `failure` when the entry could not be made in the applications folder.
 bool WriteGameDesktopEntries(const GameLauncher& launcher, std::string* failure);
 
+// True when the game's entry is in the applications folder.
+bool HasGameDesktopEntry(int game_id);
+
 // Removes the game's entries from both folders; the number removed.
 int RemoveGameDesktopEntries(int game_id);
 

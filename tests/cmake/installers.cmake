@@ -13,15 +13,17 @@ parvolo_tests(platform/msi LIBS parvolo_platform_msi parvolo_foundation)
 # The demo games installed by the real installer programs, which are copied beside the test
 # program (its own folder, as the installers are started from the program's folder) with the
 # skin archives they unpack.
+# The window test runs them on its display.
 parvolo_tests(installers_e2e LIBS parvolo_games parvolo_platform_sim parvolo_test_download_support)
-set_target_properties(${installers_e2e_installer_demo_e2e_test_program} PROPERTIES
-  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/installers_e2e)
 parvolo_uses_demo_programs(${installers_e2e_installer_demo_e2e_test_program})
-add_dependencies(${installers_e2e_installer_demo_e2e_test_program} Caskel Tarrow parvolo_skins)
 target_compile_definitions(${installers_e2e_installer_demo_e2e_test_program} PRIVATE PARVOLO_SKIN_DIR="${PARVOLO_SKIN_DIR}"
   PARVOLO_MSI_TESTDATA="${PROJECT_SOURCE_DIR}/tests/data/msi")
-add_custom_command(TARGET ${installers_e2e_installer_demo_e2e_test_program} POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:Caskel> $<TARGET_FILE:Tarrow>
-          ${CMAKE_BINARY_DIR}/skin.ui ${CMAKE_BINARY_DIR}/skin2.ui
-          $<TARGET_FILE_DIR:${installers_e2e_installer_demo_e2e_test_program}>
-  VERBATIM)
+foreach(program ${installers_e2e_installer_demo_e2e_test_program} ${installers_e2e_installer_windows_gui_test_program})
+  set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/installers_e2e)
+  add_dependencies(${program} Caskel Tarrow parvolo_skins)
+  add_custom_command(TARGET ${program} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:Caskel> $<TARGET_FILE:Tarrow>
+            ${CMAKE_BINARY_DIR}/skin.ui ${CMAKE_BINARY_DIR}/skin2.ui
+            $<TARGET_FILE_DIR:${program}>
+    VERBATIM)
+endforeach()

@@ -199,10 +199,23 @@ TEST_F(DownloadCentreTest, ShowWindowOpensOneWindowWithoutHoldingTheLock) {
   EXPECT_EQ(windows_.cleanups, 1);
 }
 
-TEST_F(DownloadCentreTest, InstallTaskNeedsTaskAndRecord) {
+TEST_F(DownloadCentreTest, InstallTaskNeedsTaskAndRecordAndAGameThatIsNotRunning) {
   DownloadCentre centre(*management_, &windows_);
-  EXPECT_FALSE(centre.InstallTask(nullptr));
-  EXPECT_FALSE(centre.InstallTask(Task(10999, kTaskFinished)));  // no record of 10999
+  EXPECT_EQ(centre.InstallTask(nullptr), DownloadCentre::InstallResult::kNotStarted);
+  // No record of 10999.
+  EXPECT_EQ(centre.InstallTask(Task(10999, kTaskFinished)), DownloadCentre::InstallResult::kNotStarted);
+  // A running game is not installed again over itself, its package there or not.
+  {
+    auto lock = registry_.Lock();
+    GameInfo& game = registry_.games()[10998];
+    game.id = 10998;
+    game.productName = "Running";
+    game.setupFile = L"Running\\setup.exe";
+    game.status = kStatusRunning;
+  }
+  EXPECT_EQ(centre.InstallTask(Task(10998, kTaskFinished)), DownloadCentre::InstallResult::kRunning);
+  auto lock = registry_.Lock();
+  EXPECT_EQ(registry_.games()[10998].status, kStatusRunning);
 }
 
 TEST_F(DownloadCentreTest, TaskFolderIsTheSetupFolderWhenItExists) {

@@ -45,8 +45,12 @@ TEST_F(ErrorBoxIcons, EachFailureIsShownWithTheErrorIcon) {
   const BoxCase cases[] = {
       {"damaged local data", [&] { core.Init(); }, L"本地数据文件已损坏，已重新建立。", L"error.png"},
       {"disk full", [&] { core.OnDownloadNoSpace(); }, L"磁盘空间不足！", L"error.png"},
-      {"installer not started", [&] { core.OnInstallerNotStarted(); }, L"安装程序无法启动，请稍后重试",
-       L"error.png"},
+      {"installer not started",
+       [&] {
+         AddGame(10022);
+         core.OnInstallerNotStarted(10022);
+       },
+       L"游戏10022 安装程序无法启动，请稍后重试", L"error.png"},
       {"game already running",
        [&] {
          GameInfo& running = AddGame(10020);

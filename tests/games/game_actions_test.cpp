@@ -564,14 +564,45 @@ TEST_F(RarUninstall, DeletesOnlyInsideTheInstallFolder) {
   EXPECT_TRUE(main_.Messages().empty());
 }
 
+// A failed uninstall leaves the game as it was and says why.
 TEST_F(RarUninstall, WithoutItsKeyNothingIsDeleted) {
   win::RegDeleteTreeW(win::HKEY_CURRENT_USER, kKey);
-  game_.UninstallRarPackage();
+  const UninstallOutcome outcome = game_.Uninstall(main_.hwnd);
+  EXPECT_EQ(outcome.kind, UninstallOutcome::kFailed);
+  EXPECT_EQ(outcome.reason, kNoInstallRecordText);
   EXPECT_TRUE(fs::exists(install_.host / "data" / "deep" / "save.dat"));
   EXPECT_TRUE(fs::exists(desktop_ / "Zork Three.url"));
   EXPECT_TRUE(fs::exists(desktop_ / "Zork Three.desktop"));
   EXPECT_EQ(game_.installpath, install_.windows + L"\\");
-  EXPECT_EQ(game_.status, kStatusNotInstalled);
+  EXPECT_EQ(game_.status, kStatusInstalled);
+}
+
+// Judged when it is asked for: while this user runs the game's launcher (or the program the
+// client watches) from its folder, or the game is started by the client, nothing is removed.
+TEST_F(RarUninstall, ARunningGameIsRefusedAndKeepsEverything) {
+  const fs::path busy = install_.host / "busy.exe";
+  fs::copy_file("/bin/sleep", busy);
+  auto running = win::SpawnProcess(busy.string(), {busy.string(), "30"});
+  ASSERT_TRUE(running);
+  ASSERT_TRUE(test_support::WaitUntil([&] { return foundation::IsProcessRunning(L"busy.exe") != 0; }));
+  for (const auto program : {&GameInfo::gameLauncherEXE, &GameInfo::gameRealRunExe}) {
+    game_.gameLauncherEXE.clear();
+    game_.gameRealRunExe.clear();
+    game_.*program = L"busy.exe";
+    test_support::LogCapture log;
+    EXPECT_EQ(game_.Uninstall(main_.hwnd).kind, UninstallOutcome::kRunning);
+    EXPECT_EQ(log.Count("uninstall refused: game 10003 is running"), 1) << log.Text();
+  }
+  running->Terminate();
+  running->Wait();
+  game_.gameLauncherEXE.clear();
+  game_.gameRealRunExe.clear();
+  game_.status = kStatusRunning;
+  EXPECT_EQ(game_.Uninstall(main_.hwnd).kind, UninstallOutcome::kRunning);
+  EXPECT_TRUE(fs::exists(install_.host / "data" / "deep" / "save.dat"));
+  EXPECT_EQ(foundation::ReadRegStringW(win::HKEY_CURRENT_USER, kKey, L"Path"), install_.windows);
+  EXPECT_EQ(game_.status, kStatusRunning);
+  EXPECT_TRUE(main_.Messages().empty());
 }
 
 TEST_F(RarUninstall, UnsafeFolderOrNameDeletesNothingOutside) {
@@ -722,8 +753,10 @@ TEST_F(SetupUninstall, MissingOwnUninstallerStartsNothing) {
   game.status = kStatusInstalled;
   for (const wchar_t* path : {L"unins.exe", L"..\\Tools\\unins 000.exe"}) {
     game.unSetupExePath = path;
-    EXPECT_FALSE(game.Uninstall(main_.hwnd));
-    EXPECT_EQ(game.status, kStatusNotInstalled);
+    const UninstallOutcome outcome = game.Uninstall(main_.hwnd);
+    EXPECT_EQ(outcome.kind, UninstallOutcome::kFailed);
+    EXPECT_EQ(outcome.reason, kNoUninstallerText);
+    EXPECT_EQ(game.status, kStatusInstalled);
   }
 }
 
@@ -732,8 +765,8 @@ TEST_F(GameActions, MsiUninstallRemovesWhatTheProductInstalled) {
   game.id = 10005;
   game.installType = kInstallMsi;
   game.status = kStatusInstalled;
-  EXPECT_FALSE(game.Uninstall(main_.hwnd));  // no GUID yet
-  EXPECT_EQ(game.status, kStatusNotInstalled);
+  EXPECT_EQ(game.Uninstall(main_.hwnd).kind, UninstallOutcome::kFailed);  // no GUID yet
+  EXPECT_EQ(game.status, kStatusInstalled);
 
   TestFolder package(L"msi package");
   ASSERT_TRUE(test_support::BuildMsi(package.host, "game", test_support::GameWxs("10005", test_support::kEmbeddedMedia)));
@@ -771,8 +804,8 @@ TEST_F(GameActions, MsiUninstallRemovesWhatTheProductInstalled) {
   main_.Clear();
   SetRegistryString(win::HKEY_CURRENT_USER, key, L"GUID", L"{6A0B2C1D-0000-4000-8000-000000010005}");
   game.status = kStatusInstalled;
-  EXPECT_FALSE(game.Uninstall(main_.hwnd));
-  EXPECT_EQ(game.status, kStatusNotInstalled);
+  EXPECT_EQ(game.Uninstall(main_.hwnd).kind, UninstallOutcome::kFailed);
+  EXPECT_EQ(game.status, kStatusInstalled);
   EXPECT_EQ(ReadFile(installed / "save.dat"), "the player's");
 }
 

@@ -10,6 +10,7 @@
 #include <libtorrent/bencode.hpp>
 #include <libtorrent/create_torrent.hpp>
 #include <libtorrent/file_storage.hpp>
+#include <libtorrent/hasher.hpp>
 #include <libtorrent/torrent_info.hpp>
 
 #include "foundation/text_conversions.h"
@@ -117,6 +118,36 @@ std::string KeptPackageHash(const fs::path& folder, const std::string& name,
   } catch (const std::exception&) {
     return {};
   }
+}
+
+// Where the digest of the programs a package carries is kept: beside the package folder.
+fs::path ProgramsRecordOf(const fs::path& folder, const std::string& name) { return folder / (name + ".programs"); }
+
+std::string ReadSmallFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string text(256, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  return text;
+}
+
+// The SHA-1 of the setup program followed by the game program, in hex; empty when one
+// cannot be read.
+std::string DigestOfPrograms(const DemoPrograms& programs) {
+  lt::hasher hash;
+  std::vector<char> buffer(1 << 20);
+  for (const fs::path* program : {&programs.setup, &programs.game}) {
+    std::ifstream in(*program, std::ios::binary);
+    if (!in) return {};
+    while (in) {
+      in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+      if (in.gcount() > 0) hash.update(lt::span<char const>(buffer.data(), static_cast<std::ptrdiff_t>(in.gcount())));
+    }
+    if (!in.eof()) return {};
+  }
+  std::ostringstream hex;
+  hex << hash.final();
+  return hex.str();
 }
 
 constexpr const char* kPictureEnds[] = {"-icon.png", "-cover.png", "-background.png"};
@@ -247,8 +278,13 @@ bool DemoCatalogue::Add(const DemoGame& game, const std::string& package_url) {
   package.folder = folder_ / name;
   package.torrent_file = folder_ / (name + ".torrent");
   package.install_folder = game.environment ? RuntimeFolderOf(name) : InstallFolderOf(name);
-  // A package kept from an earlier run stays as it is, so that its downloads resume.
-  package.info_hash = KeptPackageHash(folder_, name, package_url, package.torrent_file);
+  // A package kept from an earlier run stays as it is, so that its downloads resume, unless
+  // the programs it carries are another build's.
+  if (programs_digest_.empty()) programs_digest_ = DigestOfPrograms(programs_);
+  if (programs_digest_.empty()) return Fail("the demo setup or game program cannot be read");
+  const fs::path programs_record = ProgramsRecordOf(folder_, name);
+  if (ReadSmallFile(programs_record) == programs_digest_)
+    package.info_hash = KeptPackageHash(folder_, name, package_url, package.torrent_file);
   if (!package.info_hash.empty()) {
     // The pictures are not in the torrent: they follow this build's.
     if (!WritePictures(folder_ / "images", programs_.art, game)) return Fail("cannot write the pictures of " + name);
@@ -262,6 +298,7 @@ bool DemoCatalogue::Add(const DemoGame& game, const std::string& package_url) {
     packages_.push_back(std::move(package));
     return true;
   }
+  fs::remove(programs_record, error);
   fs::remove_all(package.folder, error);
   fs::create_directories(package.folder, error);
   fs::create_directories(folder_ / "images", error);
@@ -280,6 +317,7 @@ bool DemoCatalogue::Add(const DemoGame& game, const std::string& package_url) {
     package.entry["NGD_InstallType"] = game.install_type;
     package.entry["NGD_SetupExePath"] = InstallerPackageFile(name, game.install_type);
     package.install_folder.clear();  // under the client's download folder, "Games\<ProductName>\"
+    if (!WriteFile(programs_record, programs_digest_)) return Fail("cannot record the programs of " + name);
     packages_.push_back(std::move(package));
     return true;
   }
@@ -316,6 +354,7 @@ bool DemoCatalogue::Add(const DemoGame& game, const std::string& package_url) {
   if (package.info_hash.empty()) return Fail("cannot make the torrent of " + name);
   package.entry = MakeEntry(game, package_url);
   if (game.environment) package.entry["GameSize"] = PackageMiB(package.folder);
+  if (!WriteFile(programs_record, programs_digest_)) return Fail("cannot record the programs of " + name);
   packages_.push_back(std::move(package));
   return true;
 }

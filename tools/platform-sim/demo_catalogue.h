@@ -65,8 +65,9 @@ class DemoCatalogue {
   DemoCatalogue(std::filesystem::path folder, DemoPrograms programs);
 
   // Lays out one game's package, torrent and pictures for a package service at
-  // `package_url` (ending in "/"); a complete layout of an earlier run for the same URL is
-  // kept as it is, any other is replaced. False, with error() set and nothing
+  // `package_url` (ending in "/"); a complete layout of an earlier run for the same URL,
+  // carrying the same programs (a digest of them is kept beside it), is kept as it is, any
+  // other is replaced. False, with error() set and nothing
   // added, for a bad or repeated id or name, a missing program or a failed write.
   bool Add(const DemoGame& game, const std::string& package_url);
 
@@ -91,6 +92,7 @@ class DemoCatalogue {
 
   std::filesystem::path folder_;
   DemoPrograms programs_;
+  std::string programs_digest_;  // of programs_, read at the first Add
   std::vector<DemoPackage> packages_;
   std::string error_;
 };

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "foundation/safe_sprintf.h"
 #include "foundation/setting_store.h"
 #include "foundation/text_conversions.h"
 #include "games/bit_torrent_downloader.h"
@@ -261,7 +262,16 @@ void CDownloadCenterFrame::ReinstallTask(int index) {
   const win::HWND parent = GetOwner();
   Close(1);
   if (!Centre().Finished().empty() && task) {
-    if (!Centre().InstallTask(task)) {
+    const games::DownloadCentre::InstallResult result = Centre().InstallTask(task);
+    if (result == games::DownloadCentre::InstallResult::kRunning) {
+      std::wstring name;
+      {
+        auto lock = Management().Lock();
+        name = task->productName;
+      }
+      // Over the main window: this window is already closing.
+      ShowErrorBox(foundation::SafeSprintf(kReinstallRunningText, name), parent);
+    } else if (result == games::DownloadCentre::InstallResult::kNotStarted) {
       // Over the main window: this window is already closing.
       if (ShowConfirmBoxEx(kPackageMissingText, L"是", L"否", parent) == kMessageBoxOk) {
         Centre().RemoveTaskAsync(task);

@@ -26,6 +26,7 @@ inline constexpr unsigned kTimerRemainingTime = 102;
 
 inline constexpr wchar_t kConfirmDeleteText[] = L"您确定要删除已下载的内容?";
 inline constexpr wchar_t kConfirmReinstallText[] = L"您确定要重装此游戏?";
+inline constexpr wchar_t kReinstallRunningText[] = L"%s 正在运行，请先退出游戏再重装";
 inline constexpr wchar_t kPackageMissingText[] = L"找不到安装包，是否重新下载?";
 inline constexpr wchar_t kWaitingText[] = L"等待下载";
 inline constexpr wchar_t kPausedText[] = L"已暂停";

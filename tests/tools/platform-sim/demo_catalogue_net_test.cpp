@@ -249,11 +249,11 @@ TEST_F(DemoCatalogueTest, APackageOfAnEarlierRunForTheSameServiceIsKept) {
     ASSERT_TRUE(first.Add(Racer(), kUrl));
     first_hash = first.packages()[0].info_hash;
   }
-  // A rebuilt game program would give another torrent: the kept package keeps its hash.
+  // Carrying the same programs, the kept package keeps its files and hash.
   const fs::path payload = folder_ / "PixelRacer" / "PixelRacer.dat";
   const std::string kept = ReadBytes(payload);
   const auto written = fs::last_write_time(folder_ / "PixelRacer.torrent");
-  DemoCatalogue again(folder_, {.setup = PARVOLO_DEMO_SETUP, .game = PARVOLO_DEMO_SETUP});
+  DemoCatalogue again(folder_, Programs());
   ASSERT_TRUE(again.Add(Racer(), kUrl));
   EXPECT_EQ(again.packages()[0].info_hash, first_hash);
   EXPECT_EQ(fs::last_write_time(folder_ / "PixelRacer.torrent"), written);
@@ -266,6 +266,43 @@ TEST_F(DemoCatalogueTest, APackageOfAnEarlierRunForTheSameServiceIsKept) {
   const lt::torrent_info info((folder_ / "PixelRacer.torrent").string());
   ASSERT_EQ(info.web_seeds().size(), 1u);
   EXPECT_EQ(info.web_seeds()[0].url, "http://127.0.0.1:10/");
+}
+
+// A root of an earlier build keeps packages carrying that build's programs (its setup
+// program, the game inside an installer package), or no record of them at all: each is laid
+// out again with this build's.
+TEST_F(DemoCatalogueTest, AKeptPackageCarryingAnotherBuildsProgramsIsLaidOutAgain) {
+  const DemoGame games[] = {Racer(), {.id = 20008, .product_name = "CrystalMine", .game_name = "水晶矿坑",
+                                      .payload_bytes = 3000, .install_type = kDemoInstallRar}};
+  const DemoPrograms earlier{.setup = PARVOLO_DEMO_GAME, .game = PARVOLO_DEMO_SETUP};
+  for (const bool record_kept : {true, false}) {
+    SCOPED_TRACE(record_kept ? "another build's programs" : "no record of the programs");
+    std::vector<std::string> hashes;
+    {
+      DemoCatalogue first(folder_, record_kept ? earlier : Programs());
+      for (const DemoGame& game : games) ASSERT_TRUE(first.Add(game, kUrl)) << first.error();
+      for (const DemoPackage& package : first.packages()) hashes.push_back(package.info_hash);
+    }
+    if (!record_kept)
+      for (const DemoGame& game : games) fs::remove(folder_ / (game.product_name + ".programs"));
+    const auto first_written = fs::last_write_time(folder_ / "PixelRacer.torrent");
+    DemoCatalogue again(folder_, Programs());
+    for (const DemoGame& game : games) ASSERT_TRUE(again.Add(game, kUrl)) << again.error();
+    EXPECT_NE(fs::last_write_time(folder_ / "PixelRacer.torrent"), first_written);
+    if (record_kept) {
+      // Other programs, other files: other torrents.
+      EXPECT_NE(again.packages()[0].info_hash, hashes[0]);
+      EXPECT_NE(again.packages()[1].info_hash, hashes[1]);
+    }
+    EXPECT_TRUE(ReadBytes(folder_ / "PixelRacer" / "setup.exe") == ReadBytes(PARVOLO_DEMO_SETUP));
+    EXPECT_TRUE(ReadBytes(folder_ / "PixelRacer" / "PixelRacer.exe") == ReadBytes(PARVOLO_DEMO_GAME));
+    // Laid out again, the packages are kept by the next run.
+    const auto written = fs::last_write_time(folder_ / "CrystalMine.torrent");
+    DemoCatalogue next(folder_, Programs());
+    for (const DemoGame& game : games) ASSERT_TRUE(next.Add(game, kUrl)) << next.error();
+    EXPECT_EQ(fs::last_write_time(folder_ / "CrystalMine.torrent"), written);
+    EXPECT_EQ(next.packages()[1].info_hash, again.packages()[1].info_hash);
+  }
 }
 
 TEST_F(DemoCatalogueTest, PublishingServesThePackagesAndListsTheGames) {

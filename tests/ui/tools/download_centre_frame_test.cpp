@@ -439,6 +439,25 @@ TEST_F(DownloadCentreFrameTest, ReinstallWithoutPackageClosesThenOffersADownload
   centre_.reset();  // its remove thread may still be releasing the downloader of this scope
 }
 
+// Judged when 重装 is chosen: a running game is not installed again, and the person is told.
+TEST_F(DownloadCentreFrameTest, ReinstallOfARunningGameIsRefusedWithItsMessage) {
+  ScriptedDownloader downloader;
+  AddTask(kGame, games::kTaskFinished, &downloader);
+  registry_.games()[kGame].status = games::kStatusRunning;
+  MakeCentre();
+  script_.Answer({"okButton", "okButton"});
+  Run([&](CDownloadCenterFrame& f) {
+    script_.Then([&] { ModalScript::Click(f, L"downloadCompleteOption"); });
+    script_.Then([&] { ModalScript::Click(f, Item(f, 0, kRowCompletedButtons, 1)); });
+  });
+  EXPECT_EQ(script_.boxTexts, (std::vector<std::wstring>{kConfirmReinstallText,
+                                                         registry_.games()[kGame].gameName + L" 正在运行，请先退出游戏再重装"}));
+  main_.PumpFor(std::chrono::milliseconds(100));
+  EXPECT_EQ(main_.Count(foundation::WM_RUN_OR_INSTALL_GAME), 0);
+  EXPECT_EQ(registry_.games()[kGame].status, games::kStatusRunning);
+  EXPECT_FALSE(centre_->Finished().empty());
+}
+
 TEST_F(DownloadCentreFrameTest, SpeedUpNeedsVipAndHappensOnce) {
   for (bool vip : {false, true}) {
     SCOPED_TRACE(vip);
