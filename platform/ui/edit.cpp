@@ -173,6 +173,8 @@ void Edit::SetAttribute(std::wstring_view name, std::wstring_view value) {
     // Lines run from the top of the box.
     if (multiline_) text_style_ &= ~(text_style::kVCenter | text_style::kBottom);
     CaretMoved();
+  } else if (is(L"wantreturn")) {
+    want_return_ = ParseBool(value);
   } else if (is(L"tipvalue")) {
     SetTipValue(std::wstring(value));
   } else if (is(L"tipvaluecolor")) {
@@ -343,7 +345,8 @@ void Edit::PaintText(Canvas& canvas) {
     }
   }
   if (text_.empty()) {
-    if (!tip_value_.empty() && !IsFocused()) {
+    // The prompt stays while the box is empty, focused or not.
+    if (!tip_value_.empty()) {
       canvas.DrawText(area, tip_value_, CurrentFont(), tip_color_, text_style_);
     }
   } else {

@@ -32,6 +32,10 @@ class Edit : public Label {
   void SetTipValue(std::wstring tip);
   int GetCaret() const { return caret_; }
   bool IsMultiLine() const { return multiline_; }
+  // Return stays with the box (a line break, or its "return" notification) rather than
+  // pressing the window's default button: multi-line boxes, and one-line boxes with
+  // "wantreturn".
+  bool WantsReturn() const { return multiline_ || want_return_; }
   // How far a one-line text is scrolled left, in pixels, as last painted.
   int GetScrollX() const { return scroll_x_; }
   // How far a multi-line text is scrolled up, in pixels, as last painted.
@@ -98,6 +102,7 @@ class Edit : public Label {
   bool multiline_ = false;
   int scroll_y_ = 0;
   int scroll_x_ = 0;
+  bool want_return_ = false;
   bool follow_caret_ = false;
 };
 
