@@ -175,6 +175,8 @@ class CBoxMainWindow : public ui::WindowImplBase {
   void InitWindow() override;
   // Escape does not close the main window.
   bool ResponseDefaultKeyEvent(ui::WPARAM) override { return false; }
+  // The keyboard starts with the page view, not the search box.
+  bool FocusFirstEditOnOpen() const override { return false; }
   ui::LRESULT HandleCustomMessage(ui::UINT message, ui::WPARAM wparam, ui::LPARAM lparam, bool& handled) override;
 
  private:

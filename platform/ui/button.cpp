@@ -47,6 +47,8 @@ void Button::SetAttribute(std::wstring_view name, std::wstring_view value) {
     hot_text_color_ = ParseColor(value).value_or(0);
   } else if (is(L"pushedtextcolor")) {
     pushed_text_color_ = ParseColor(value).value_or(0);
+  } else if (is(L"default")) {
+    SetDefault(ParseBool(value));
   } else {
     Label::SetAttribute(name, value);
   }

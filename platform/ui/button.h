@@ -15,6 +15,9 @@ class Button : public Label {
   virtual bool Activate();
   bool IsHot() const { return hot_; }
   bool IsPushed() const { return pushed_; }
+  // The window's default button ("default" in the skin): Enter presses it.
+  bool IsDefault() const { return default_; }
+  void SetDefault(bool is_default) { default_ = is_default; }
 
   const std::wstring& GetNormalImage() const { return images_.normal; }
   void SetNormalImage(std::wstring image);
@@ -37,6 +40,7 @@ class Button : public Label {
   Color pushed_text_color_ = 0;
   bool hot_ = false;
   bool pushed_ = false;
+  bool default_ = false;
 };
 
 // A button that stays selected. Options of one group are exclusive.

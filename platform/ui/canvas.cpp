@@ -202,12 +202,13 @@ void Canvas::DrawText(const Rect& rect, std::wstring_view text, const FontSpec& 
   if (text.empty() || rect.IsEmpty()) return;
   PangoLayout* layout = MakeLayout(cr_, text, font);
   const bool single = (style & text_style::kSingleLine) || !(style & text_style::kWordBreak);
-  pango_layout_set_width(layout, rect.Width() * PANGO_SCALE);
+  const bool ellipsize = single && (style & text_style::kEndEllipsis);
+  // A single line is never wrapped: without an ellipsis it runs on and the clip cuts it, so
+  // pango gets no width and the alignment is placed here.
+  if (!single || ellipsize) pango_layout_set_width(layout, rect.Width() * PANGO_SCALE);
   if (single) {
     pango_layout_set_single_paragraph_mode(layout, TRUE);
-    pango_layout_set_ellipsize(layout, (style & text_style::kEndEllipsis)
-                                           ? PANGO_ELLIPSIZE_END
-                                           : PANGO_ELLIPSIZE_NONE);
+    pango_layout_set_ellipsize(layout, ellipsize ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
   } else {
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
   }
@@ -218,6 +219,14 @@ void Canvas::DrawText(const Rect& rect, std::wstring_view text, const FontSpec& 
   }
   int w = 0, h = 0;
   pango_layout_get_pixel_size(layout, &w, &h);
+  double x = rect.left;
+  if (single && !ellipsize) {
+    if (style & text_style::kCenter) {
+      x = rect.left + (rect.Width() - w) / 2;
+    } else if (style & text_style::kRight) {
+      x = rect.right - w;
+    }
+  }
   double y = rect.top;
   if (style & text_style::kVCenter) {
     y = rect.top + (rect.Height() - h) / 2.0;
@@ -232,7 +241,7 @@ void Canvas::DrawText(const Rect& rect, std::wstring_view text, const FontSpec& 
   cairo_rectangle(cr_, rect.left, clip_top, rect.Width(), clip_bottom - clip_top);
   cairo_clip(cr_);
   SetColor(cr_, color);
-  cairo_move_to(cr_, rect.left, y);
+  cairo_move_to(cr_, x, y);
   pango_cairo_show_layout(cr_, layout);
   cairo_restore(cr_);
   g_object_unref(layout);

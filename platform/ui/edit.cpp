@@ -51,13 +51,27 @@ int Edit::TextHeight() const {
   return Canvas::MeasureText(DisplayText(), CurrentFont(), area.Width()).cy;
 }
 
+int Edit::CaretX() const {
+  return CaretBox(DisplayText(), CurrentFont(), 0, text_style_, static_cast<size_t>(caret_)).left;
+}
+
 void Edit::ClampScroll() {
+  const Rect area = TextArea();
   if (!multiline_) {
     scroll_y_ = 0;
-    follow_caret_ = false;
+    if (area.Width() <= 0) return;  // not laid out yet: at the next paint
+    // The line scrolls sideways only as far as its end (and the caret behind it) needs.
+    const int caret = CaretX();
+    const int width = std::max(text_.empty() ? 0 : Canvas::MeasureText(DisplayText(), CurrentFont()).cx, caret) + 1;
+    scroll_x_ = std::clamp(scroll_x_, 0, std::max(width - area.Width(), 0));
+    if (follow_caret_) {
+      if (caret + 1 > scroll_x_ + area.Width()) scroll_x_ = caret + 1 - area.Width();
+      if (caret < scroll_x_) scroll_x_ = std::max(caret, 0);
+      follow_caret_ = false;
+    }
     return;
   }
-  const Rect area = TextArea();
+  scroll_x_ = 0;
   if (area.Width() <= 0 || area.Height() <= 0) return;  // not laid out yet: at the next paint
   // The caret after a final line break stands below the text's last line.
   const Rect caret = CaretBox(DisplayText(), CurrentFont(), area.Width(), text_style_, static_cast<size_t>(caret_));
@@ -98,9 +112,10 @@ bool Edit::OnWheel(int delta) {
 
 Rect Edit::GetCaretRect() const {
   const Rect area = TextArea();
-  if (!multiline_ && (text_style_ & text_style::kVCenter)) {
-    const std::wstring shown = DisplayText().substr(0, static_cast<size_t>(caret_));
-    const int x = area.left + Canvas::MeasureText(shown, CurrentFont()).cx;
+  if (!multiline_) {
+    const Rect bar = CaretBox(DisplayText(), CurrentFont(), 0, text_style_, static_cast<size_t>(caret_));
+    const int x = area.left + bar.left - scroll_x_;
+    if (!(text_style_ & text_style::kVCenter)) return bar.Offset(area.left - scroll_x_, area.top);
     const int h = CurrentFont().size + 4;
     const int top = area.top + (area.Height() - h) / 2;
     return {x, top, x + 1, top + h};
@@ -158,6 +173,8 @@ void Edit::SetAttribute(std::wstring_view name, std::wstring_view value) {
     // Lines run from the top of the box.
     if (multiline_) text_style_ &= ~(text_style::kVCenter | text_style::kBottom);
     CaretMoved();
+  } else if (is(L"wantreturn")) {
+    want_return_ = ParseBool(value);
   } else if (is(L"tipvalue")) {
     SetTipValue(std::wstring(value));
   } else if (is(L"tipvaluecolor")) {
@@ -224,11 +241,16 @@ void Edit::DoEvent(Event& event) {
       CaretMoved();
       return;
     case EventType::kButtonDown:
-      // A click in a multi-line box puts the caret there.
-      if (multiline_ && enabled_) {
+      // A click puts the caret there, in the text as it is scrolled.
+      if (enabled_) {
         const Rect area = TextArea();
-        MoveCaret(static_cast<int>(CaretIndexAt(DisplayText(), CurrentFont(), area.Width(), text_style_,
-                                                {event.point.x - area.left, event.point.y - area.top + scroll_y_})));
+        if (multiline_) {
+          MoveCaret(static_cast<int>(CaretIndexAt(DisplayText(), CurrentFont(), area.Width(), text_style_,
+                                                  {event.point.x - area.left, event.point.y - area.top + scroll_y_})));
+        } else {
+          MoveCaret(static_cast<int>(
+              CaretIndexAt(DisplayText(), CurrentFont(), 0, text_style_, {event.point.x - area.left + scroll_x_, 0})));
+        }
         break;
       }
       [[fallthrough]];
@@ -306,17 +328,25 @@ void Edit::PaintStatusImage(Canvas& canvas) {
 
 void Edit::PaintText(Canvas& canvas) {
   const Rect area = TextArea();
-  // A multi-line text is clipped to its box and drawn scrolled.
+  // The text is clipped to its box and drawn scrolled: a multi-line text up, one line sideways.
+  ClampScroll();
+  canvas.Save();
   Rect text_rect = area;
   if (multiline_) {
-    ClampScroll();
-    canvas.Save();
     canvas.ClipRect(area);
     text_rect.top = area.top - scroll_y_;
     text_rect.bottom = std::max(area.bottom, text_rect.top + TextHeight());
+  } else {
+    canvas.ClipRect({area.left, pos_.top, area.right, pos_.bottom});
+    const int width = text_.empty() ? 0 : Canvas::MeasureText(DisplayText(), CurrentFont()).cx;
+    if (scroll_x_ > 0 || width > area.Width()) {
+      text_rect.left = area.left - scroll_x_;
+      text_rect.right = text_rect.left + std::max(width + 1, area.Width());
+    }
   }
   if (text_.empty()) {
-    if (!tip_value_.empty() && !IsFocused()) {
+    // The prompt stays while the box is empty, focused or not.
+    if (!tip_value_.empty()) {
       canvas.DrawText(area, tip_value_, CurrentFont(), tip_color_, text_style_);
     }
   } else {
@@ -327,14 +357,13 @@ void Edit::PaintText(Canvas& canvas) {
       const Size size = Canvas::MeasureText(shown, CurrentFont(), wraps ? area.Width() : 0);
       int top = text_rect.top;
       if (text_style_ & text_style::kVCenter) top = area.top + (area.Height() - size.cy) / 2;
-      canvas.FillRect({area.left, top, area.left + std::min(size.cx, area.Width()), top + size.cy},
-                      kSelectionColor);
+      canvas.FillRect({text_rect.left, top, text_rect.left + size.cx, top + size.cy}, kSelectionColor);
     }
     canvas.DrawText(text_rect, shown, CurrentFont(), CurrentTextColor(), text_style_);
   }
   // The caret: a thin bar after the characters before it.
   if (IsFocused() && enabled_) canvas.FillRect(GetCaretRect(), CurrentTextColor());
-  if (multiline_) canvas.Restore();
+  canvas.Restore();
 }
 
 }  // namespace ui

@@ -1,7 +1,8 @@
 // A text box: typing, caret keys, password masking, a character limit, digits only, a
 // prompt shown while it is empty, and the whole text selected at once (Ctrl+A). One line
-// centred in the box, or with "multiline" lines wrapped from the top: Return breaks the line,
-// the text is clipped to the box and scrolls (with the wheel, and to keep the caret in view).
+// centred in the box, clipped to it and scrolled sideways to keep the caret in view; or with
+// "multiline" lines wrapped from the top: Return breaks the line, the text is clipped to the
+// box and scrolls (with the wheel, and to keep the caret in view).
 #pragma once
 
 #include "platform/ui/label.h"
@@ -31,6 +32,12 @@ class Edit : public Label {
   void SetTipValue(std::wstring tip);
   int GetCaret() const { return caret_; }
   bool IsMultiLine() const { return multiline_; }
+  // Return stays with the box (a line break, or its "return" notification) rather than
+  // pressing the window's default button: multi-line boxes, and one-line boxes with
+  // "wantreturn".
+  bool WantsReturn() const { return multiline_ || want_return_; }
+  // How far a one-line text is scrolled left, in pixels, as last painted.
+  int GetScrollX() const { return scroll_x_; }
   // How far a multi-line text is scrolled up, in pixels, as last painted.
   int GetScrollY() const { return scroll_y_; }
   // The caret's bar in window coordinates, at the scroll last painted.
@@ -68,6 +75,8 @@ class Edit : public Label {
   void CaretMoved();
   // The box the text is laid out in.
   Rect TextArea() const { return pos_.Deflate(text_padding_); }
+  // The caret's x in the unscrolled line of a one-line box, from the text area's left.
+  int CaretX() const;
   // Height of the laid-out multi-line text.
   int TextHeight() const;
   // Keeps the scroll within the text, and the caret in view when it moved.
@@ -92,6 +101,8 @@ class Edit : public Label {
   bool all_selected_ = false;
   bool multiline_ = false;
   int scroll_y_ = 0;
+  int scroll_x_ = 0;
+  bool want_return_ = false;
   bool follow_caret_ = false;
 };
 

@@ -72,6 +72,7 @@ namespace vk {
 inline constexpr int kBack = 0x08;
 inline constexpr int kTab = 0x09;
 inline constexpr int kReturn = 0x0D;
+inline constexpr int kShift = 0x10;
 inline constexpr int kEscape = 0x1B;
 inline constexpr int kEnd = 0x23;
 inline constexpr int kHome = 0x24;

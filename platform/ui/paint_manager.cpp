@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/ui/button.h"
+#include "platform/ui/edit.h"
 #include "platform/win/paths.h"
 
 namespace ui {
@@ -63,6 +64,9 @@ std::filesystem::path FindLoosely(const std::filesystem::path& base, std::wstrin
   }
   return current;
 }
+
+// The ring around the control that has the keyboard focus.
+constexpr Color kFocusRingColor = 0xCC3B82F6;
 
 }  // namespace
 
@@ -233,6 +237,7 @@ void PaintManager::FlushAsyncNotifications() {
 }
 
 void PaintManager::SetFocus(Control* control) {
+  focus_ring_ = false;
   if (control == focus_) return;
   Control* old = focus_;
   focus_ = control;
@@ -246,6 +251,85 @@ void PaintManager::SetFocus(Control* control) {
     control->DoEvent(event);
     SendNotify(control, notify::kSetFocus);
   }
+}
+
+bool PaintManager::TakesTabFocus(const Control* control) {
+  if (control == nullptr || !control->IsKeyboardEnabled() || control->GetPos().IsEmpty()) return false;
+  if (dynamic_cast<const Edit*>(control) == nullptr && dynamic_cast<const Button*>(control) == nullptr) return false;
+  for (const Control* c = control; c != nullptr; c = c->GetParent()) {
+    if (!c->IsVisible() || !c->IsEnabled()) return false;
+  }
+  return true;
+}
+
+Control* PaintManager::NextTabFocus(bool forward) const {
+  if (!root_) return nullptr;
+  Control* before = nullptr;  // the last of the order before the focus
+  Control* after = nullptr;   // the first of the order after it
+  Control* first = nullptr;
+  Control* last = nullptr;
+  bool passed = false;
+  root_->ForEach([&](Control* c) {
+    if (c == focus_) {
+      passed = true;
+      return;
+    }
+    if (!TakesTabFocus(c)) return;
+    if (first == nullptr) first = c;
+    last = c;
+    if (!passed) before = c;
+    if (passed && after == nullptr) after = c;
+  });
+  if (focus_ == nullptr || !passed) return forward ? first : last;
+  if (forward) return after != nullptr ? after : first;
+  return before != nullptr ? before : last;
+}
+
+bool PaintManager::MoveFocus(bool forward) {
+  Control* next = NextTabFocus(forward);
+  if (next == nullptr) return false;
+  SetFocus(next);
+  if (focus_ != next) return true;  // a focus handler moved it on
+  focus_ring_ = true;
+  Invalidate();
+  return true;
+}
+
+bool PaintManager::FocusFirstEdit() {
+  if (!root_) return false;
+  UpdateLayout();
+  Control* edit = nullptr;
+  root_->ForEach([&](Control* c) {
+    if (edit == nullptr && dynamic_cast<Edit*>(c) != nullptr && TakesTabFocus(c)) edit = c;
+  });
+  if (edit == nullptr) return false;
+  SetFocus(edit);
+  return true;
+}
+
+bool PaintManager::IsFocusRingShown() const {
+  return focus_ring_ && focus_ != nullptr && dynamic_cast<const Edit*>(focus_) == nullptr && focus_->IsShown();
+}
+
+Button* PaintManager::GetDefaultButton() const {
+  if (!root_) return nullptr;
+  Button* found = nullptr;
+  root_->ForEach([&](Control* c) {
+    auto* button = dynamic_cast<Button*>(c);
+    if (found == nullptr && button != nullptr && button->IsDefault() && button->IsShown() && button->IsEnabled())
+      found = button;
+  });
+  return found;
+}
+
+bool PaintManager::PressDefaultButton() {
+  if (auto* edit = dynamic_cast<Edit*>(focus_); edit != nullptr && edit->WantsReturn()) return false;
+  if (dynamic_cast<Button*>(focus_) != nullptr && dynamic_cast<Option*>(focus_) == nullptr &&
+      focus_->IsShown() && focus_->IsEnabled()) {
+    return false;  // a focused push button presses itself
+  }
+  Button* button = GetDefaultButton();
+  return button != nullptr && button->Activate();
 }
 
 Control* PaintManager::HitTest(Point point) const { return FindControl(point); }
@@ -327,10 +411,21 @@ bool PaintManager::OnRightButtonUp(Point point) {
 }
 
 bool PaintManager::OnKeyDown(int key) {
+  if (key == vk::kShift) shift_down_ = true;
+  if (key == vk::kTab) {
+    MoveFocus(!shift_down_);
+    return true;
+  }
+  if (key == vk::kReturn && PressDefaultButton()) return true;
   if (focus_ == nullptr) return false;
   Event event{EventType::kKeyDown, focus_, mouse_pos_, key};
   focus_->DoEvent(event);
   return true;
+}
+
+bool PaintManager::OnKeyUp(int key) {
+  if (key == vk::kShift) shift_down_ = false;
+  return false;
 }
 
 bool PaintManager::OnChar(wchar_t ch) {
@@ -429,6 +524,19 @@ void PaintManager::Paint(cairo_t* cr) {
     canvas.ClipRect(whole);
   }
   root_->Paint(canvas);
+  if (IsFocusRingShown()) PaintFocusRing(canvas);
+  canvas.Restore();
+}
+
+void PaintManager::PaintFocusRing(Canvas& canvas) const {
+  // Around the control, within what its containers show of it.
+  Rect ring = focus_->GetPos();
+  ring = {ring.left - 2, ring.top - 2, ring.right + 2, ring.bottom + 2};
+  Rect shown = root_->GetPos();
+  for (const Control* c = focus_->GetParent(); c != nullptr; c = c->GetParent()) shown = shown.Intersect(c->GetPos());
+  canvas.Save();
+  canvas.ClipRect(shown);
+  canvas.DrawBorder(ring, 2, kFocusRingColor, {4, 4});
   canvas.Restore();
 }
 

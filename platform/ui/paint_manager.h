@@ -1,6 +1,7 @@
 // A window's control tree and everything shared by its controls: the window attributes of
-// the skin, fonts, default attributes, the resource path, focus and hover, notifications,
-// control timers, layout and painting (also to a PNG file).
+// the skin, fonts, default attributes, the resource path, focus and hover, the keyboard's
+// focus order and default button, notifications, control timers, layout and painting (also
+// to a PNG file).
 #pragma once
 
 #include <cairo.h>
@@ -20,6 +21,7 @@
 
 namespace ui {
 
+class Button;
 class Option;
 
 // What the manager needs from the window it lives in. Headless use needs none.
@@ -102,6 +104,22 @@ class PaintManager : public ImageResolver {
 
   Control* GetFocus() const { return focus_; }
   void SetFocus(Control* control);
+  // Whether a control is in the keyboard's focus order: an edit, button or option that is
+  // shown, enabled (its containers too), laid out and not taken out with keyboard="false".
+  static bool TakesTabFocus(const Control* control);
+  // The control of the focus order after (or before) the focused one, in tree order, round
+  // from the end to the start; the first (or last) without a focus. Null when none.
+  Control* NextTabFocus(bool forward) const;
+  // Tab and Shift+Tab: focuses NextTabFocus with a visible focus ring. False when none.
+  bool MoveFocus(bool forward);
+  // Focuses the first edit of the focus order (a window's opening); false when none.
+  bool FocusFirstEdit();
+  // Whether the focus ring is drawn: the focus came by the keyboard, onto a control that
+  // shows no caret.
+  bool IsFocusRingShown() const;
+  // The first shown, enabled button marked default, in tree order; null when none. Enter
+  // presses it unless the focus keeps Enter (a focused push button, an edit that wants it).
+  Button* GetDefaultButton() const;
   Control* GetHover() const { return hover_; }
   Point GetMousePos() const { return mouse_pos_; }
 
@@ -113,6 +131,9 @@ class PaintManager : public ImageResolver {
   bool OnRightButtonUp(Point point);
   void OnMouseLeaveWindow();
   bool OnKeyDown(int key);
+  bool OnKeyUp(int key);
+  // The window lost the keyboard: keys held are forgotten.
+  void OnKeyboardLost() { shift_down_ = false; }
   bool OnChar(wchar_t ch);
   // A window timer of the host fired.
   bool OnTimer(unsigned window_timer_id);
@@ -150,6 +171,9 @@ class PaintManager : public ImageResolver {
     unsigned elapse_ms;
   };
   Control* HitTest(Point point) const;
+  // Enter for the default button; false when the focus takes it.
+  bool PressDefaultButton();
+  void PaintFocusRing(Canvas& canvas) const;
   void SetHover(Control* control, Point point);
 
   std::wstring skin_folder_;
@@ -170,6 +194,8 @@ class PaintManager : public ImageResolver {
   Control* focus_ = nullptr;
   Control* hover_ = nullptr;
   Control* pressed_ = nullptr;
+  bool focus_ring_ = false;
+  bool shift_down_ = false;
   Point mouse_pos_;
   std::vector<ControlTimer> timers_;
   unsigned next_timer_id_ = 0x1000;

@@ -61,6 +61,7 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, bool& handled) {
   paint_manager_.SetClientSize(GetClientSize());
   AttachNativeWindow(paint_manager_);
   InitWindow();
+  if (paint_manager_.GetFocus() == nullptr && FocusFirstEditOnOpen()) paint_manager_.FocusFirstEdit();
   paint_manager_.SendNotify(paint_manager_.GetRoot(), notify::kWindowInit, 0, 0, true);
   return 0;
 }
@@ -112,6 +113,12 @@ LRESULT WindowImplBase::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam
     }
     case WM_KEYDOWN:
       if (paint_manager_.OnKeyDown(static_cast<int>(wparam))) return 0;
+      break;
+    case WM_KEYUP:
+      paint_manager_.OnKeyUp(static_cast<int>(wparam));
+      break;
+    case WM_KILLFOCUS:
+      paint_manager_.OnKeyboardLost();
       break;
     case WM_CHAR:
       if (paint_manager_.OnChar(static_cast<wchar_t>(wparam))) return 0;

@@ -1,6 +1,7 @@
 // The base of skinned windows: builds the window's control tree from its skin file on
-// WM_CREATE, sizes the window from the skin, runs InitWindow, feeds input messages to the
-// paint manager, closes on Escape and on a click of "closebtn".
+// WM_CREATE, sizes the window from the skin, runs InitWindow, focuses the first edit, feeds
+// input messages to the paint manager (Tab moves the focus, Enter presses the default
+// button), closes on Escape and on a click of "closebtn".
 #pragma once
 
 #include <string>
@@ -38,8 +39,12 @@ class WindowImplBase : public WindowBase,
   // First look at every message; set `handled` to stop the library's own handling.
   virtual LRESULT HandleCustomMessage(UINT message, WPARAM wparam, LPARAM lparam,
                                       bool& handled);
-  // Escape closes the window; Return is left to the controls. True when the key is taken.
+  // Escape closes the window; Return is left to the paint manager (the focused control or
+  // the default button). True when the key is taken.
   virtual bool ResponseDefaultKeyEvent(WPARAM key);
+  // Whether the first edit takes the focus when the window opens (unless InitWindow focused
+  // a control).
+  virtual bool FocusFirstEditOnOpen() const { return true; }
 
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
   virtual LRESULT OnCreate(UINT message, WPARAM wparam, LPARAM lparam, bool& handled);

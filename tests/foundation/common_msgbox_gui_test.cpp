@@ -73,7 +73,7 @@ void CloseBoxesLeftUntil(const std::atomic<bool>& answered, const std::atomic<wi
   }
 }
 
-enum class Press { kOk, kCancel, kCloseButton, kEscape, kReturnOnNothing };
+enum class Press { kOk, kCancel, kCloseButton, kEscape, kReturn, kReturnOnNothing };
 
 struct Case {
   const char* name;
@@ -109,8 +109,9 @@ TEST_P(MessageBoxOnScreen, IsClickedByAPersonAndAnswersWhatWasPressed) {
         std::lock_guard lock(buttons.mutex);
         at = c.press == Press::kOk ? buttons.ok : c.press == Press::kCancel ? buttons.cancel : buttons.close;
       }
-      const bool sent = c.press == Press::kEscape ? test_support::PressKeys(*box, "Escape")
-                                                  : test_support::ClickAt(*box, at.x, at.y);
+      const bool sent = c.press == Press::kEscape   ? test_support::PressKeys(*box, "Escape")
+                        : c.press == Press::kReturn ? test_support::PressKeys(*box, "Return")
+                                                    : test_support::ClickAt(*box, at.x, at.y);
       if (sent && test_support::WaitWindowGone(L"CommonMsgBox", std::chrono::milliseconds(3000))) {
         acted = true;
         break;
@@ -145,7 +146,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ErrorCloseButton", [] { return ShowErrorBox(L"网络错误|请稍后再试", nullptr); },
              Press::kCloseButton, kMessageBoxClosed},
         Case{"ConfirmEscape", [] { return ShowConfirmBox(L"确定要退出吗？", nullptr); }, Press::kEscape,
-             kMessageBoxClosed}),
+             kMessageBoxClosed},
+        // Enter answers with the box's first button.
+        Case{"ChoiceReturn", [] { return ShowChoiceBox(L"找不到安装包，是否重新下载?", L"是", L"否", nullptr); },
+             Press::kReturn, kMessageBoxOk},
+        Case{"ErrorReturn", [] { return ShowErrorBox(L"网络错误", nullptr); }, Press::kReturn, kMessageBoxOk}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // A window of the program's main loop that asks its question when another thread sends it

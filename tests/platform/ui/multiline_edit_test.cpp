@@ -18,7 +18,7 @@ namespace ui {
 namespace {
 
 // Red text in a box with a blue border, on white; the box's text area is 212 x 72.
-const wchar_t kSkin[] = LR"(<Window size="300,200">
+const wchar_t kMultiLineSkin[] = LR"(<Window size="300,200">
   <Container bkcolor="#FFFFFFFF">
     <Edit name="text" float="true" pos="20,20,240,100" multiline="true" maxchar="5000"
           textpadding="4,4,4,4" textcolor="#FFFF0000" bordersize="1" bordercolor="#FF0000FF"/>
@@ -35,7 +35,7 @@ class TextWindow : public WindowImplBase {
  protected:
   const wchar_t* GetWindowClassName() const override { return L"MultiLineEditTest"; }
   std::wstring GetSkinFolder() const override { return L""; }
-  std::wstring GetSkinFile() const override { return kSkin; }
+  std::wstring GetSkinFile() const override { return kMultiLineSkin; }
 };
 
 class MultiLineEdit : public testing::Test {

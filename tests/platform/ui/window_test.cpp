@@ -210,7 +210,8 @@ TEST_F(Window, CreationBuildsTheSkinSizesTheWindowAndRunsInitWindow) {
   ASSERT_NE(window.Create(nullptr, L"t", WS_POPUP | WS_CAPTION, 0, 10, 20, 0, 0), nullptr);
   EXPECT_EQ(window.GetWindowRect(), (Rect{10, 20, 310, 220}));
   EXPECT_EQ(window.GetStyle() & WS_CAPTION, 0u);
-  EXPECT_EQ(log_, (std::vector<std::string>{"init"}));
+  // The first edit takes the focus once InitWindow has run.
+  EXPECT_EQ(log_, (std::vector<std::string>{"init", "setfocus:edit"}));
   EXPECT_EQ(WindowBase::FromHandle(window.GetHWND()), &window);
   window.GetPaintManager().UpdateLayout();
   EXPECT_EQ(window.GetPaintManager().FindControl(L"go")->GetPos(), (Rect{0, 30, 300, 70}));
@@ -240,7 +241,8 @@ TEST_F(Window, ModalRunEndsWithTheCloseCodeOfAClickedButton) {
   EXPECT_FALSE(win::IsWindow(hwnd));
   EXPECT_EQ(window.GetHWND(), nullptr);
   // windowinit arrives from the queue, after InitWindow; focus follows the click.
-  EXPECT_EQ(log_, (std::vector<std::string>{"init", "windowinit:root", "setfocus:go", "click:go"}));
+  EXPECT_EQ(log_, (std::vector<std::string>{"init", "setfocus:edit", "windowinit:root", "killfocus:edit",
+                                            "setfocus:go", "click:go"}));
 }
 
 TEST_F(Window, EscapeClosesWithOkAndReturnDoesNot) {

@@ -89,6 +89,19 @@ class Probe {
       if (auto seen = Get(name); seen && seen->shown) return seen;
     return std::nullopt;
   }
+  // Waits until the named control has the window's keyboard focus.
+  bool WaitFocus(const std::wstring& name, std::chrono::milliseconds timeout = 10s) {
+    for (auto end = std::chrono::steady_clock::now() + timeout; std::chrono::steady_clock::now() < end;
+         std::this_thread::sleep_for(20ms))
+      if (auto seen = Get(kFocus); seen && seen->text == name) return true;
+    return false;
+  }
+  bool WaitText(const std::wstring& name, const std::wstring& text, std::chrono::milliseconds timeout = 10s) {
+    for (auto end = std::chrono::steady_clock::now() + timeout; std::chrono::steady_clock::now() < end;
+         std::this_thread::sleep_for(20ms))
+      if (auto seen = Get(name); seen && seen->text == text) return true;
+    return false;
+  }
   // Ends the modal run of the watched window (when the person's part went wrong).
   void EndRun() { endRun_ = true; }
   bool ClickOn(XWindowId window, const std::wstring& name) {
@@ -117,6 +130,7 @@ class Probe {
           shown = up->IsShown();
         seen[name] = {shown, (r.left + r.right) / 2, (r.top + r.bottom) / 2, control->GetText()};
       }
+      if (const ui::Control* focus = pm.GetFocus()) seen[kFocus] = {true, 0, 0, focus->GetName()};
     } else {
       window_ = nullptr;
     }
@@ -130,6 +144,7 @@ class Probe {
   }
 
   static constexpr win::UINT_PTR kTimer = 0x7E57;
+  static constexpr wchar_t kFocus[] = L"<focus>";
   static inline Probe* current_ = nullptr;
   std::atomic<bool> endRun_{false};
   std::vector<std::wstring> names_;
@@ -307,6 +322,76 @@ TEST_F(AccountWindowsOnScreen, ASignInTypedIntoTheLoginWindowReachesTheMainWindo
   const auto end = std::chrono::steady_clock::now() + 1500ms;
   ServeUntil([&] { return std::chrono::steady_clock::now() > end; });
   camera.join();
+}
+
+TEST_F(AccountWindowsOnScreen, TheLoginWindowIsUsedWithTheKeyboardAlone) {
+  CBoxMainWindow& main = OpenMainWindow();
+  Probe probe({L"nameEdit", L"passwordEdit", L"loginButton"});
+  std::thread person([&] {
+    const auto login = test_support::FindWindowByClass(L"LoginFrameWnd");
+    if (login) {
+      probe.WaitShown(L"loginButton");
+      // No click: the account box has the keyboard from the start.
+      EXPECT_TRUE(probe.WaitFocus(L"nameEdit"));
+      EXPECT_TRUE(test_support::TypeText(*login, kDemoPhone));
+      EXPECT_TRUE(probe.WaitText(L"nameEdit", ui::FromUtf8(kDemoPhone)));
+      EXPECT_TRUE(test_support::PressKeys(*login, "Tab"));
+      EXPECT_TRUE(probe.WaitFocus(L"passwordEdit"));
+      EXPECT_TRUE(test_support::TypeText(*login, kDemoPassword));
+      EXPECT_TRUE(probe.WaitText(L"passwordEdit", ui::FromUtf8(kDemoPassword)));
+      EXPECT_TRUE(probe.WaitText(L"nameEdit", ui::FromUtf8(kDemoPhone)));  // nothing typed into it
+      EXPECT_TRUE(test_support::PressKeys(*login, "shift+Tab"));
+      EXPECT_TRUE(probe.WaitFocus(L"nameEdit"));
+      // On to the check box behind the password: a ring shows where the keyboard is.
+      EXPECT_TRUE(test_support::PressKeys(*login, "Tab"));
+      EXPECT_TRUE(probe.WaitFocus(L"passwordEdit"));
+      EXPECT_TRUE(test_support::PressKeys(*login, "Tab"));
+      EXPECT_TRUE(probe.WaitFocus(L"isSaveUsername"));
+      std::this_thread::sleep_for(300ms);  // painted
+      test_support::ScreenshotWindow(*login, Shots() / "login-keyboard-focus-ring.png");
+      // Enter there presses the window's default button: 登录.
+      EXPECT_TRUE(test_support::PressKeys(*login, "Return"));
+      EXPECT_TRUE(test_support::WaitWindowGone(L"LoginFrameWnd"));
+    }
+    probe.EndRun();  // ends the run when the window is still open
+    EXPECT_TRUE(login);
+  });
+  win::SendMessageW(main.GetHWND(), foundation::WM_SHOW_LOGIN, 0, 0);
+  person.join();
+  ASSERT_TRUE(ServeUntil([&] { return !HeaderName().empty(); })) << "the header shows no user";
+  EXPECT_EQ(core->User().loginName, kDemoPhone);
+}
+
+TEST_F(AccountWindowsOnScreen, ALongAccountStaysOnOneLineInsideItsBoxWithItsEndShown) {
+  CBoxMainWindow& main = OpenMainWindow();
+  Probe probe({L"nameEdit", L"passwordEdit", L"loginButton"});
+  const std::string account = "player.with.a.very.long.name@example-mail-service.com";
+  std::filesystem::path shot = Shots() / "login-long-account.png";
+  std::thread person([&] {
+    const auto login = test_support::FindWindowByClass(L"LoginFrameWnd");
+    if (login) {
+      probe.WaitShown(L"loginButton");
+      EXPECT_TRUE(probe.WaitFocus(L"nameEdit"));
+      EXPECT_TRUE(test_support::TypeText(*login, account));
+      EXPECT_TRUE(probe.WaitText(L"nameEdit", ui::FromUtf8(account)));
+      std::this_thread::sleep_for(300ms);  // painted
+      EXPECT_TRUE(test_support::ScreenshotWindow(*login, shot));
+      EXPECT_TRUE(test_support::PressKeys(*login, "Escape"));
+      EXPECT_TRUE(test_support::WaitWindowGone(L"LoginFrameWnd"));
+    }
+    probe.EndRun();
+    EXPECT_TRUE(login);
+  });
+  win::SendMessageW(main.GetHWND(), foundation::WM_SHOW_LOGIN, 0, 0);
+  person.join();
+  // The box is 70,92 to 330,128 with its text between x 104 and 322 (the skin). Its black text
+  // is nowhere below it nor in its right padding; the last characters (and the caret) stand
+  // at the right end of the text area.
+  constexpr std::uint32_t kWhite = 0xFFFFFFFF;
+  EXPECT_EQ(test_support::CountPixelsUnlike(shot, 104, 130, 226, 10, kWhite, 96), 0) << "a second line";
+  EXPECT_EQ(test_support::CountPixelsUnlike(shot, 104, 90, 226, 2, kWhite, 96), 0);
+  const int right_end = test_support::CountPixelsUnlike(shot, 310, 96, 12, 28, kWhite, 96);
+  EXPECT_GT(right_end, 10) << "the end of the text is not shown";
 }
 
 TEST_F(AccountWindowsOnScreen, AWrongPasswordShowsTheError) {

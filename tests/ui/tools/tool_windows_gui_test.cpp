@@ -221,8 +221,10 @@ class ToolWindowsOnScreen : public testing::Test {
     }
     if (settings_ != nullptr && win::IsWindow(settingsHwnd_)) {
       SeeWindow(*settings_, L"SettingWindow", seen,
-                {L"checkContent", L"saveButton", L"bagContent", L"downloadSetContent"});
+                {L"checkContent", L"saveButton", L"bagContent", L"downloadSetContent", L"limitingEdit"});
       seen.settings = settingsHwnd_;
+      const ui::Control* limit = settings_->GetPaintManager().FindControl(L"limitingEdit");
+      seen.flags[L"SettingWindow/limitFocused"] = limit != nullptr && limit->IsFocused();
       // Disabled while the folder dialog is open over it.
       seen.flags[L"SettingWindow/enabled"] = win::IsWindowEnabled(settingsHwnd_);
     }
@@ -378,6 +380,29 @@ TEST_F(ToolWindowsOnScreen, TheSettingsWindowOfTheDownloadCentreChangesTheDownlo
     return fs::file_size(landed, error) == kPayloadBytes;
   }, 60s));
   EXPECT_FALSE(fs::exists(downloads_.host / "PixelRacer"));
+}
+
+TEST_F(ToolWindowsOnScreen, EnterInTheSettingsWindowSavesWhatWasTyped) {
+  WithDownloadCentre([&](test_support::XWindowId frame) {
+    ASSERT_TRUE(screen_.WaitFlag(L"DownloadCenterFrame/downloadSet", true));
+    ASSERT_TRUE(screen_.ClickUntil(frame, L"DownloadCenterFrame/downloadSet",
+                                   [&] { return screen_.Flag(L"SettingWindow/downloadSetContent"); }));
+    const auto settings = test_support::FindWindowByClass(L"SettingWindow", kWindowPatience);
+    ASSERT_TRUE(settings);
+    ASSERT_TRUE(screen_.WaitFlag(L"SettingWindow/downloadSetContent", true));
+    // The speed limit's box: clicked, its text replaced, then Enter.
+    ASSERT_TRUE(screen_.ClickUntil(*settings, L"SettingWindow/limitingEdit",
+                                   [&] { return screen_.Flag(L"SettingWindow/limitFocused"); }));
+    ASSERT_TRUE(test_support::PressKeys(*settings, "ctrl+a"));
+    ASSERT_TRUE(test_support::TypeText(*settings, "300"));
+    ASSERT_TRUE(screen_.WaitText(L"SettingWindow/limitingEdit", [](const std::wstring& t) { return t == L"300"; }));
+    ASSERT_TRUE(test_support::ScreenshotWindow(*settings, ShotFolder() / "settings-limit-typed.png"));
+    ASSERT_TRUE(test_support::PressKeys(*settings, "Return"));
+    EXPECT_TRUE(test_support::WaitWindowGone(L"SettingWindow", kWindowPatience));
+    ASSERT_TRUE(screen_.ClickUntil(frame, L"DownloadCenterFrame/closeButton",
+                                   [&] { return !test_support::FindWindowByClass(L"DownloadCenterFrame", 0ms); }));
+  });
+  EXPECT_EQ(foundation::SettingStore::Instance().Download().speedLimit, 300);
 }
 
 TEST_F(ToolWindowsOnScreen, TheDownloadCentreShowsADownloadAdvancingPausedResumedAndFinished) {
