@@ -123,7 +123,7 @@ bool DownloadUrlToHostFile(const std::string& url, const std::string& host_path)
   if (sink.too_large || result == CURLE_FILESIZE_EXCEEDED) {
     LOG(WARNING) << "picture " << url << " not cached: larger than " << limits.max_file_bytes << " bytes";
   } else if (result == CURLE_OPERATION_TIMEDOUT) {
-    LOG(WARNING) << "picture " << url << " not cached: not done in " << limits.file_total_time.count() << " ms";
+    LOG(WARNING) << "picture " << url << " not cached: timed out after " << limits.file_total_time.count() << " ms";
   } else if (const std::string refused = httpdl::RefusedRedirect(curl, result, url); !refused.empty()) {
     LOG(WARNING) << "picture " << url << " not cached: " << refused;
   }

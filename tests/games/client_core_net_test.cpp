@@ -335,7 +335,7 @@ TEST_F(ClientCoreNet, ASlowTorrentServerDoesNotHoldOtherRequests) {
   core.AddToDownloadCentre(10022, kProductGame);
   EXPECT_TRUE(main_.PumpUntil([&] { return main_.Count(WM_DOWNLOAD_RECORD_READY) == 1; }, 2s))
       << "the record waited for the torrent";
-  ASSERT_TRUE(WaitUntil([&] { return log.Count("not done in 4000 ms") == 1; }, 15s)) << log.Text();
+  ASSERT_TRUE(WaitUntil([&] { return log.Count("failed: timed out after 4000 ms") == 1; }, 15s)) << log.Text();
   ASSERT_TRUE(WaitUntil([&] { return log.Count("download of g_10021 not started") == 1; }, 5s)) << log.Text();
 }
 
