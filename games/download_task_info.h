@@ -36,6 +36,7 @@ struct DownloadTaskInfo {
   TaskTime startTime{};
   std::wstring setupExePath;  // relative to downloadFolder
   int packSizeMB = 0;         // torrent total size >> 20
+  std::uint64_t packBytes = 0;  // torrent total size when known in this run (not stored)
   int taskStatus = kTaskRunning;
   // The transfer reported an error: the task keeps its place, paused, without holding the
   // download slot. Cleared when it starts again.

@@ -303,7 +303,8 @@ int GameManagement::AddDownload(const std::wstring& downloadFolder, const Produc
 
   std::uint64_t freeBytes = 0;
   foundation::GetDriveFreeBytes(downloadFolder, freeBytes);
-  const std::uint64_t sizeMiB = TorrentTotalSize(torrent).value_or(0) >> 20;
+  const std::uint64_t sizeBytes = TorrentTotalSize(torrent).value_or(0);
+  const std::uint64_t sizeMiB = sizeBytes >> 20;
   if ((freeBytes >> 20) < sizeMiB) return kAddDownloadNoSpace;
   PrepareIsp();
 
@@ -324,6 +325,7 @@ int GameManagement::AddDownload(const std::wstring& downloadFolder, const Produc
   task->setupExePath = record.setupFile;
   task->productName = record.gameName;
   task->packSizeMB = static_cast<int>(sizeMiB);
+  task->packBytes = sizeBytes;
   task->taskStatus = kTaskRunning;
   const int result = StartTask(false, task);
   if (result != kAddDownloadStarted) return result;

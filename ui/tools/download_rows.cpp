@@ -5,6 +5,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/paint_manager.h"
 #include "ui/tools/download_centre_frame.h"
+#include "ui/tools/download_size_text.h"
 #include "ui/tools/modal_popup.h"
 
 namespace client_ui {
@@ -34,13 +35,6 @@ void SetPauseImages(ui::Control* control, bool paused) {
   SetButtonImages(control,
                   std::wstring(L"file='DownloadCenter\\") + file + L"' source='0,0,12,12'",
                   std::wstring(L"file='DownloadCenter\\") + file + L"' source='0,12,12,24'");
-}
-
-// A package's size: whole MB below 1 GB (a small package would show "0.00GB"), else GB.
-std::wstring PackSizeText(int packSizeMB) {
-  if (packSizeMB >= 1024) return FormatText(L"%.2fGB", packSizeMB / 1024.0);
-  if (packSizeMB >= 1) return std::to_wstring(packSizeMB) + L"MB";
-  return L"<1MB";
 }
 
 std::wstring PictureImage(const std::wstring& path) {
@@ -78,7 +72,8 @@ void CDownloadContainer::SetupDownloadingRow(const std::wstring& picture, const 
 }
 
 void CDownloadContainer::SetupCompletedRow(const std::wstring& picture, const std::wstring& name,
-                                           int packSizeMB, const std::wstring& completedTime) {
+                                           int packSizeMB, std::uint64_t packBytes,
+                                           const std::wstring& completedTime) {
   if (ui::Control* item = Item(kRowPicture)) item->SetBkImage(PictureImage(picture));
   SetItemText(Item(kRowName), name);
   for (int index : {kRowBarBack, kRowBar, kRowProgressTexts, kRowDownloadButtons}) {
@@ -86,7 +81,7 @@ void CDownloadContainer::SetupCompletedRow(const std::wstring& picture, const st
   }
   Show(Item(kRowCompletedTexts), true);
   Show(Item(kRowCompletedButtons), true);
-  SetItemText(SubItem(kRowCompletedTexts, 0), PackSizeText(packSizeMB));
+  SetItemText(SubItem(kRowCompletedTexts, 0), PackSizeText(packBytes, packSizeMB));
   SetItemText(SubItem(kRowCompletedTexts, 1), completedTime);
   const wchar_t* names[] = {L"installStatus", L"reInstall", L"openFiles", L"completeDelete"};
   for (int i = 0; i < 4; ++i) {
@@ -102,7 +97,8 @@ void CDownloadContainer::SetupCompletedRow(const std::wstring& picture, const st
 void CDownloadContainer::UpdateProgress(games::DownloadTaskInfo& task) {
   games::IDownloader* downloader = task.downloader;
   if (downloader == nullptr) {
-    SetItemText(SubItem(kRowProgressTexts, 0), L"0MB" + FormatText(L"/%.2fMB", task.packSizeMB * 1.0));
+    const std::uint64_t total = task.packBytes != 0 ? task.packBytes : static_cast<std::uint64_t>(task.packSizeMB) << 20;
+    SetItemText(SubItem(kRowProgressTexts, 0), WaitingSizesText(total));
     SetItemText(SubItem(kRowProgressTexts, 1), L"");
     if (task.taskStatus == games::kTaskPaused) {
       // Waits for the person: the start button takes it up.
@@ -225,19 +221,21 @@ void CDownloadLayout::AddRow(int gameId, int productType, const std::string& key
   {
     games::GameRegistry& registry = frame_->Management().Registry();
     auto lock = registry.Lock();
-    games::ProductInfo* product = registry.Find(gameId, productType);
+    games::ProductInfo* product = registry.FindKnown(gameId, productType);
     if (product == nullptr) return;
     picture = product->icon.filePath;
     name = product->gameName;
   }
   std::wstring completedTime;
   int packSizeMB = 0;
+  std::uint64_t packBytes = 0;
   if (auto task = frame_->Management().FindTask(key)) {
     completedTime = task->completedTime;
     packSizeMB = task->packSizeMB;
+    packBytes = task->packBytes;
   }
   if (kind == RowKind::kCompleted) {
-    row->SetupCompletedRow(picture, name, packSizeMB, completedTime);
+    row->SetupCompletedRow(picture, name, packSizeMB, packBytes, completedTime);
   } else {
     row->SetupDownloadingRow(picture, name, accelerated, kind == RowKind::kQueued);
   }
