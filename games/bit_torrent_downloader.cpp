@@ -158,6 +158,16 @@ std::vector<std::wstring> BitTorrentDownLoader::ListHttpConnections() {
   return texts;
 }
 
+std::wstring BitTorrentDownLoader::SourceWaitCause() {
+  bt::Session* kit = bt::Engine();
+  if (handle_ == 0 || kit == nullptr) return L"";
+  const std::vector<std::string> failing = kit->FailingWebSeeds(handle_);
+  if (!failing.empty()) return L"下载源连接失败：" + win::DecodeCodePage(win::kCodePageUtf8, failing.front());
+  if (infoLog_.webSeeds > 0) return L"下载源没有响应";
+  if (infoLog_.connectedPeers > infoLog_.webSeeds) return L"已连接的用户没有发送数据";
+  return L"没有可用的下载源";
+}
+
 bool BitTorrentDownLoader::AddHttpDownload(const std::wstring& url) {
   bt::Session* kit = bt::Engine();
   return handle_ != 0 && kit != nullptr &&

@@ -115,7 +115,9 @@ ClientCore::ClientCore(std::shared_ptr<foundation::PlinthorOptions> options, Cli
       systemInformation_(std::move(setup.systemInformation)),
       startWaitPeriod_(setup.startWaitPeriod),
       stopwatch_(setup.clock ? std::move(setup.clock) : &webservices::NamedStopwatch::MonotonicSeconds),
-      centreWindows_(setup.centreWindows) {
+      centreWindows_(setup.centreWindows),
+      stallWatch_(setup.sourceStallBound),
+      iconFetchBound_(setup.iconFetchBound) {
   const DownloadEngineCalls defaults = BitTorrentEngineCalls();
   if (!engine_.setDownloadSpeedLimit) engine_.setDownloadSpeedLimit = defaults.setDownloadSpeedLimit;
   if (!engine_.shutdown) engine_.shutdown = defaults.shutdown;
@@ -554,6 +556,7 @@ int ClientCore::PollTask(const std::string& key, std::shared_ptr<DownloadTaskInf
   } else {
     progressLog_.Forget(key);
   }
+  WatchSource(key, *task, *downloader, result);
   if (result == kPollFinished) LOG(INFO) << "download " << key << " finished";
   // A failed transfer that went on again (the session resumes one stopped by a full disk
   // once there is space) holds a download slot again.
@@ -566,6 +569,25 @@ int ClientCore::PollTask(const std::string& key, std::shared_ptr<DownloadTaskInf
     startNext = true;
   }
   return result;
+}
+
+void ClientCore::WatchSource(const std::string& key, DownloadTaskInfo& task, IDownloader& downloader,
+                             int pollResult) {
+  const bool running = pollResult == kPollRunning && !task.failed && !downloader.IsPaused();
+  const auto change = stallWatch_.Observe(key, downloader.DownloadedSize(), running);
+  if (!stallWatch_.IsStalled(key)) {
+    task.sourceWait.clear();
+    if (change == DownloadStallWatch::Change::kFlowing) LOG(INFO) << "download " << key << " receives data again";
+    return;
+  }
+  // The cause may change while it waits (a web seed starts failing): the row follows it.
+  task.sourceWait = downloader.SourceWaitCause();
+  if (task.sourceWait.empty()) task.sourceWait = L"没有收到数据";
+  if (change == DownloadStallWatch::Change::kStalled) {
+    LOG(WARNING) << "download " << key << " waits for its source: no data for "
+                 << std::chrono::duration_cast<std::chrono::seconds>(stallWatch_.Quiet(key)).count() << " s ("
+                 << foundation::WideToUtf8(task.sourceWait) << ")";
+  }
 }
 
 void ClientCore::PollDownloads() {

@@ -22,6 +22,7 @@
 #include "foundation/tessel_ipc.h"
 #include "games/download_centre.h"
 #include "games/download_progress_log.h"
+#include "games/download_stall_watch.h"
 #include "games/game_launcher.h"
 #include "games/game_management.h"
 #include "games/game_registry.h"
@@ -78,6 +79,10 @@ struct ClientCoreSetup {
   // How often the start-mode tasks look whether Init has finished.
   std::chrono::milliseconds startWaitPeriod = std::chrono::seconds(2);
   IDownloadCentreWindows* centreWindows = nullptr;  // the download centre's windows
+  // The longest fetch of a product's icon when it is added to the download centre.
+  std::chrono::milliseconds iconFetchBound = std::chrono::seconds(5);
+  // How long a running download may get no data before it is shown waiting for its source.
+  std::chrono::milliseconds sourceStallBound = std::chrono::seconds(30);
 };
 
 class ClientCore {
@@ -207,6 +212,9 @@ class ClientCore {
   int PollTask(const std::string& key, std::shared_ptr<DownloadTaskInfo>& task, bool& startNext);
   // StartNextQueuedTask on the task-start worker: the tick never fetches a torrent.
   void StartNextQueuedTaskLater();
+  // Under the management lock: marks (and logs once) a running task that got no data for the
+  // stall bound as waiting for its source, and clears the mark when data comes again.
+  void WatchSource(const std::string& key, DownloadTaskInfo& task, IDownloader& downloader, int pollResult);
   void InstallFinishedTask(const std::shared_ptr<DownloadTaskInfo>& task);
   void StartGame(GameInfo& game);
 
@@ -243,6 +251,7 @@ class ClientCore {
   webservices::NamedStopwatch stopwatch_;
   IDownloadCentreWindows* centreWindows_;
   DownloadProgressLog progressLog_;  // main thread (PollDownloads)
+  DownloadStallWatch stallWatch_;    // main thread (PollDownloads)
   mutable std::mutex installedMutex_;
   // The signed-in user's password digest, for the threads that report recent games: the
   // user record itself belongs to the main thread.
@@ -253,6 +262,9 @@ class ClientCore {
   // The download tasks' starts (each may fetch a torrent from a slow server): a few at once,
   // in order per task.
   std::shared_ptr<ReportQueue> requests_ = std::make_shared<ReportQueue>();
+  // The icons of the products added to the download centre, beside their starts.
+  std::shared_ptr<ReportQueue> pictures_ = std::make_shared<ReportQueue>();
+  std::chrono::milliseconds iconFetchBound_;
   std::shared_ptr<TaskStartQueue> taskStarts_ = std::make_shared<TaskStartQueue>();
   std::shared_ptr<ReportQueue> reports_ = std::make_shared<ReportQueue>();
   // The prerequisite records, fetched once the main window is attached.

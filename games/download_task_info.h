@@ -45,6 +45,9 @@ struct DownloadTaskInfo {
   // Finished, and an installer of its package was started but never seen to end (the client
   // ended meanwhile). Set when the tasks are loaded.
   bool installCutShort = false;
+  // Running, but no data came for a while: why, as the download centre shows it. Empty
+  // while data flows. Under the management lock.
+  std::wstring sourceWait;
   IDownloader* downloader = nullptr;  // not owned; the registry owns it
 
   // Speed ring of the last 60 samples, KB/s.

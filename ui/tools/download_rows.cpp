@@ -115,23 +115,27 @@ void CDownloadContainer::UpdateProgress(games::DownloadTaskInfo& task) {
   const std::uint64_t done = downloader->DownloadedSize();
   const std::uint64_t total = downloader->TotalSize();
   SetItemText(SubItem(kRowProgressTexts, 0),
-          FormatText(L"%.2fMB", done / 1048576.0) + FormatText(L"/%.2fMB", total / 1048576.0) +
-              L"-" + FormatText(L"%.2f", static_cast<double>(downloader->Percent())) + L"%");
+          ProgressSizesText(done, total) + L"-" + FormatText(L"%.2f", static_cast<double>(downloader->Percent())) + L"%");
   SetItemText(SubItem(kRowProgressTexts, 1), FormatText(L"%dKB/秒", static_cast<int>(downloader->DownloadSpeed())));
-  const wchar_t* state = downloader->StateText();
-  SetItemText(SubItem(kRowProgressTexts, 2), state == nullptr ? L"" : state);
-  // A failed task has no speed: its state (the cause, such as a full disk) takes the speed's
-  // place too, and the whole text shows on hover.
+  const wchar_t* kitState = downloader->StateText();
+  // A download that gets nothing says so, with the cause, rather than "下载中".
+  const std::wstring state = !task.sourceWait.empty() ? SourceWaitText(task.sourceWait)
+                             : kitState == nullptr    ? std::wstring()
+                                                      : std::wstring(kitState);
+  SetItemText(SubItem(kRowProgressTexts, 2), state);
+  // A failed or waiting task has no speed: its state (the cause, such as a full disk) takes
+  // the speed's place too, and the whole text shows on hover.
+  const bool wide = task.failed || !task.sourceWait.empty();
   ui::Control* speed = SubItem(kRowProgressTexts, 1);
   if (ui::Control* label = SubItem(kRowProgressTexts, 2); label != nullptr && speed != nullptr) {
-    Show(speed, !task.failed);
+    Show(speed, !wide);
     ui::Rect place = label->GetFloatPos();
-    const int left = task.failed ? speed->GetFloatPos().left : speed->GetFloatPos().right;
+    const int left = wide ? speed->GetFloatPos().left : speed->GetFloatPos().right;
     if (place.left != left) {
       place.left = left;
       label->SetFloatPos(place);
     }
-    label->SetToolTip(state == nullptr ? L"" : state);
+    label->SetToolTip(state);
   }
   if (ui::Control* bar = Item(kRowBar)) {
     const int percent = total == 0 ? 0 : static_cast<int>(done * 100 / total);
