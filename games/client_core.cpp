@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "foundation/app_folders.h"
+#include "foundation/file_helpers.h"
 #include "foundation/program_paths.h"
 #include "foundation/query_helpers.h"
 #include "foundation/safe_sprintf.h"
@@ -23,6 +24,7 @@
 #include "games/game_update.h"
 #include "games/local_game_database.h"
 #include "games/main_window_messages.h"
+#include "games/picture_cache.h"
 #include "games/task_keys.h"
 #include "games/task_recovery.h"
 #include "games/uninstall_removal.h"
@@ -68,6 +70,24 @@ ProductInfo* KnownRecord(GameRegistry& registry, int id, int type) {
   }
   const auto found = map->find(id);
   return found != map->end() ? &found->second : nullptr;
+}
+
+// Caches the record's icon unless it is cached already; a fetch longer than `bound` is given
+// up (the row then shows no picture).
+void CacheIconWithin(GameRegistry& registry, ProductInfo& record, std::chrono::milliseconds bound) {
+  std::string url;
+  {
+    auto lock = registry.Lock();
+    url = record.icon.url;
+  }
+  if (url.empty()) return;
+  const std::wstring path = foundation::GetImageCacheFolder() + PictureCacheName(url);
+  if (!foundation::FileExists(path)) {
+    const auto host = win::ToHostPath(path);
+    if (!host || !DownloadUrlToHostFile(url, host->string(), bound)) return;
+  }
+  // The file is there: this only fills in its name and path.
+  registry.CacheRecordPicture<ProductInfo>(record, &ProductInfo::icon, false);
 }
 
 std::string HomePageUrl() {
@@ -140,6 +160,7 @@ ClientCore::ClientCore(std::shared_ptr<foundation::PlinthorOptions> options, Cli
 ClientCore::~ClientCore() {
   start_->stopping = true;
   requests_->Drain(kExitWait);
+  pictures_->Drain(kExitWait);
   taskStarts_->Drain(kExitWait);
   prerequisites_->Drain(kExitWait);
   // The watcher's callbacks use the registry and the IPC sender: it stops first.
@@ -242,6 +263,7 @@ void ClientCore::Shutdown() {
   start_->stopping = true;
   // A download being started or an update check gets a bounded time to end.
   requests_->Drain(kExitWait);
+  pictures_->Drain(kExitWait);
   taskStarts_->Drain(kExitWait);
   prerequisites_->Drain(kExitWait);
   supervisor_.Stop();
@@ -439,12 +461,16 @@ void ClientCore::StartGame(GameInfo& game) {
 
 void ClientCore::AddToDownloadCentre(int id, int type) {
   if (type < kProductGame || type > kProductTools || !management_) return;
-  // Find may ask for a patch record and caches the icon: both on the request worker.
-  requests_->Post([&registry = registry_, id, type, window = mainWindow_] {
-    if (ProductInfo* record = registry.Find(id, type))
-      registry.CacheRecordPicture<ProductInfo>(*record, &ProductInfo::icon, false);
+  // A patch record may be asked for: on the request worker. The icon is fetched beside the
+  // start, within a short bound: a slow picture server holds no start.
+  requests_->Post([&registry = registry_, id, type, window = mainWindow_, pictures = pictures_,
+                   bound = iconFetchBound_] {
+    ProductInfo* record = KnownRecord(registry, id, type);
+    if (record == nullptr && type == kProductPatch && registry.RefreshPackage(id)) record = KnownRecord(registry, id, type);
     if (window != nullptr)
       win::PostMessageW(window, WM_DOWNLOAD_RECORD_READY, IdParam(id), static_cast<win::LPARAM>(type));
+    if (record != nullptr)
+      pictures->Post([&registry, record, bound] { CacheIconWithin(registry, *record, bound); });
   });
 }
 

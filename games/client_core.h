@@ -114,8 +114,9 @@ class ClientCore {
   void SetupGameLauncher(IGameTiles* gameList);
 
   // Main thread. Type 0-3; other types do nothing. The record (a patch is asked for when
-  // absent) and its icon are fetched on the request worker, which posts
-  // WM_DOWNLOAD_RECORD_READY; its handler OnDownloadRecordReady does the rest.
+  // absent) is fetched on the request worker, which posts WM_DOWNLOAD_RECORD_READY; its
+  // handler OnDownloadRecordReady does the rest. The icon is fetched after that, on a worker
+  // of its own, within iconFetchBound.
   void AddToDownloadCentre(int id, int type);
   // Main thread: closes the download tips and, by the task's state, starts the download,
   // tells that it is in the centre already, or installs the finished package.

@@ -166,7 +166,9 @@ void CDownloadCenterFrame::RefreshInstallStates() {
     bool installed = false;
     {
       auto lock = registry.Lock();
-      games::ProductInfo* product = registry.Find(task->productID, task->productType);
+      // No picture is fetched here (the main thread): the icon comes beside the download's start.
+      games::ProductInfo* product = registry.FindKnown(task->productID, task->productType);
+      if (product != nullptr) row->ShowPicture(product->icon.filePath);
       installing = product != nullptr && product->status == games::kStatusInstalling;
       installed = product != nullptr && (product->status == games::kStatusInstalled ||
                                          product->status == games::kStatusInstalledOther ||

@@ -145,6 +145,13 @@ void CDownloadContainer::UpdateProgress(games::DownloadTaskInfo& task) {
   }
 }
 
+void CDownloadContainer::ShowPicture(const std::wstring& path) {
+  ui::Control* item = Item(kRowPicture);
+  if (item == nullptr || path.empty()) return;
+  const std::wstring image = PictureImage(path);
+  if (item->GetBkImage() != image) item->SetBkImage(image);
+}
+
 void CDownloadContainer::UpdatePauseButton(bool paused) {
   SetPauseImages(SubItem(kRowDownloadButtons, 0), paused);
 }
