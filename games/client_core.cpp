@@ -216,7 +216,17 @@ void ClientCore::RefillRepairedDatabases() {
   std::vector<std::wstring> stores;
   for (const std::filesystem::path& store : win::TakeSetAsideRegistryStores())
     stores.push_back(win::ToWindowsPath(store));
-  if (games.empty() && userdata.empty() && stores.empty()) return;
+  if (games.empty() && userdata.empty() && stores.empty()) {
+    // userdata.dat deleted (not damaged): the downloads still come back from their status
+    // folders, without a notice (nothing was damaged).
+    if (!management_->UserdataWasMissing()) return;
+    const std::size_t found =
+        RecoverTasksFromStatusFolders(*management_, foundation::SettingStore::Instance().Download().downloadPath)
+            .size();
+    if (found > 0)
+      LOG(WARNING) << "userdata.dat was missing: " << found << " downloads found again from their status folders";
+    return;
+  }
   // The per-game keys of the new store come back from the installed folders.
   if (!stores.empty() && !RebuildInstalledGameKeys(registry_, GamesFolderOfDownloads()).empty())
     RefreshInstalledGames();

@@ -131,7 +131,9 @@ bool ProductInfo::OnInstallerExited(win::HWND owner, std::optional<int> exit_cod
   }
   const std::wstring folder = self.InstallFolder();
   const bool installed = !folder.empty();
-  if (const std::string task_key = TaskKeyOf(self); !task_key.empty()) MarkInstallEnded(task_key);
+  // An installer that ended without the game installed keeps the mark: the install is still
+  // not completed at the next start.
+  if (const std::string task_key = TaskKeyOf(self); installed && !task_key.empty()) MarkInstallEnded(task_key);
   // The launchers are written first: the status change and the owner's message stay together.
   if (installed) foundation::PutGameLaunchers(self.id, self.gameName, self.icon.filePath);
   {
