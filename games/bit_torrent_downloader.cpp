@@ -162,10 +162,12 @@ std::wstring BitTorrentDownLoader::SourceWaitCause() {
   bt::Session* kit = bt::Engine();
   if (handle_ == 0 || kit == nullptr) return L"";
   const std::vector<std::string> failing = kit->FailingWebSeeds(handle_);
-  if (!failing.empty()) return L"下载源连接失败：" + win::DecodeCodePage(win::kCodePageUtf8, failing.front());
-  if (infoLog_.webSeeds > 0) return L"下载源没有响应";
-  if (infoLog_.connectedPeers > infoLog_.webSeeds) return L"已连接的用户没有发送数据";
-  return L"没有可用的下载源";
+  // Short: the row shows it after "等待下载源：" (a failing web seed's address is logged by
+  // the session).
+  if (!failing.empty()) return L"连接失败";
+  if (infoLog_.webSeeds > 0) return L"无响应";
+  if (infoLog_.connectedPeers > infoLog_.webSeeds) return L"对方无数据";
+  return L"无可用源";
 }
 
 bool BitTorrentDownLoader::AddHttpDownload(const std::wstring& url) {

@@ -618,7 +618,7 @@ void ClientCore::WatchSource(const std::string& key, DownloadTaskInfo& task, IDo
   }
   // The cause may change while it waits (a web seed starts failing): the row follows it.
   task.sourceWait = downloader.SourceWaitCause();
-  if (task.sourceWait.empty()) task.sourceWait = L"没有收到数据";
+  if (task.sourceWait.empty()) task.sourceWait = L"无数据";
   if (change == DownloadStallWatch::Change::kStalled) {
     LOG(WARNING) << "download " << key << " waits for its source: no data for "
                  << std::chrono::duration_cast<std::chrono::seconds>(stallWatch_.Quiet(key)).count() << " s ("

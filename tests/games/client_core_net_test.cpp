@@ -258,11 +258,11 @@ TEST_F(ClientCoreNet, ADownloadWithoutDataWaitsForItsSourceUntilDataComes) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
   {
     auto lock = core.Management()->Lock();
-    EXPECT_EQ(task->sourceWait, L"没有可用的下载源");
+    EXPECT_EQ(task->sourceWait, L"无可用源");
   }
   for (int i = 0; i < 3; ++i) core.PollDownloads();
   EXPECT_EQ(log.Count("download g_10035 waits for its source: no data for "), 1) << log.Text();
-  EXPECT_EQ(log.Count(" s (没有可用的下载源)"), 1) << log.Text();
+  EXPECT_EQ(log.Count(" s (无可用源)"), 1) << log.Text();
   EXPECT_EQ(log.Count("waits for its source"), 1) << log.Text();
 
   downloader.downloaded = 2000;

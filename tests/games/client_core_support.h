@@ -81,7 +81,7 @@ class ScriptedDownloader : public IDownloader {
   unsigned int UploadSpeed() override { return 0; }
   const wchar_t* StateText() override { return FillStateText(L""); }
   void Reserved() override {}
-  std::wstring SourceWaitCause() override { return L"没有可用的下载源"; }
+  std::wstring SourceWaitCause() override { return L"无可用源"; }
 
   void WaitUntilPollEntered() {
     std::unique_lock lock(mutex_);

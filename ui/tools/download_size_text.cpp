@@ -37,6 +37,7 @@ std::wstring PackSizeText(std::uint64_t packBytes, int packSizeMB) {
   return L"<1MB";
 }
 
-std::wstring SourceWaitText(const std::wstring& cause) { return L"等待下载源…（" + cause + L"）"; }
+// Short enough for the row's state text (the whole text shows on hover too).
+std::wstring SourceWaitText(const std::wstring& cause) { return L"等待下载源：" + cause; }
 
 }  // namespace client_ui

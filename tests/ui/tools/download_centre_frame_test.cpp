@@ -258,6 +258,46 @@ TEST_F(DownloadCentreFrameTest, AFailedTasksCauseTakesTheSpeedsPlaceAndShowsWhol
   });
 }
 
+// A running task without data shows that it waits for its source, and why, in the speed's
+// place; 下载中 again once data flows.
+TEST_F(DownloadCentreFrameTest, ATaskWithoutDataShowsItWaitsForItsSource) {
+  ScriptedDownloader downloader;
+  downloader.state = L"下载中";
+  auto task = AddTask(kGame, games::kTaskRunning, &downloader);
+  MakeCentre();
+  std::wstring waiting, tip, flowing;
+  bool speedWhileWaiting = true, speedAfter = false;
+  Run([&](CDownloadCenterFrame& f) {
+    script_.Then([&] {
+      {
+        auto lock = management_->Lock();
+        task->sourceWait = L"无响应";
+      }
+      win::PostMessageW(f.GetHWND(), win::WM_TIMER, kTimerRefreshRows, 0);
+    });
+    script_.Then([&] {
+      waiting = Item(f, 0, kRowProgressTexts, 2)->GetText();
+      tip = Item(f, 0, kRowProgressTexts, 2)->GetToolTip();
+      speedWhileWaiting = Item(f, 0, kRowProgressTexts, 1)->IsVisible();
+      {
+        auto lock = management_->Lock();
+        task->sourceWait.clear();
+      }
+      win::PostMessageW(f.GetHWND(), win::WM_TIMER, kTimerRefreshRows, 0);
+    });
+    script_.Then([&] {
+      flowing = Item(f, 0, kRowProgressTexts, 2)->GetText();
+      speedAfter = Item(f, 0, kRowProgressTexts, 1)->IsVisible();
+      Close(f);
+    });
+  });
+  EXPECT_EQ(waiting, L"等待下载源：无响应");
+  EXPECT_EQ(tip, waiting);
+  EXPECT_FALSE(speedWhileWaiting);
+  EXPECT_EQ(flowing, L"下载中");
+  EXPECT_TRUE(speedAfter);
+}
+
 TEST_F(DownloadCentreFrameTest, StatusButtonPausesAndResumes) {
   ScriptedDownloader downloader;
   AddTask(kGame, games::kTaskRunning, &downloader);

@@ -43,7 +43,7 @@ TEST(DownloadSizeText, AFinishedPackageUsesKilobytesMegabytesOrGigabytes) {
 }
 
 TEST(DownloadSizeText, AWaitForTheSourceNamesItsCause) {
-  EXPECT_EQ(SourceWaitText(L"没有可用的下载源"), L"等待下载源…（没有可用的下载源）");
+  EXPECT_EQ(SourceWaitText(L"无可用源"), L"等待下载源：无可用源");
 }
 
 }  // namespace
