@@ -66,8 +66,9 @@ class DownloadCentre final : public IGMObeserver {
   // False without a task or product record; else the record's installer with the main window
   // as owner.
   bool InstallTask(const std::shared_ptr<DownloadTaskInfo>& task);
-  // Opens TaskFolderToOpen of the task.
-  void OpenTaskFolder(const std::shared_ptr<DownloadTaskInfo>& task);
+  // Opens TaskFolderToOpen of the task. When no program opened it: false, with the folder in
+  // `folder` (if given) and a log line.
+  bool OpenTaskFolder(const std::shared_ptr<DownloadTaskInfo>& task, std::wstring* folder = nullptr);
 
   void SetVipUser(bool isVipUser);
   // An installer ended and its record was updated: the open window shows the install states

@@ -6,6 +6,7 @@
 
 #include "foundation/setting_store.h"
 #include "foundation/text_conversions.h"
+#include "foundation/safe_sprintf.h"
 #include "games/bit_torrent_downloader.h"
 #include "games/client_core.h"
 #include "games/game_registry.h"
@@ -24,6 +25,11 @@ namespace {
 constexpr char kVipWebSeedUrl[] = "VipWebSeedUrl";
 
 std::vector<std::string> Keys(const games::TaskKeySet& set) { return {set.begin(), set.end()}; }
+
+// "<key> (<name>)" for the log.
+std::string TaskName(const games::DownloadTaskInfo& task) {
+  return task.taskID + " (" + foundation::WideToUtf8(task.productName) + ")";
+}
 
 }  // namespace
 
@@ -225,6 +231,7 @@ void CDownloadCenterFrame::DeleteDownloadingTask(int index) {
   if (Centre().Downloading().empty() && Centre().Queued().empty()) return;
   auto task = TaskOfRow(index);
   if (!task) return;
+  LOG(INFO) << "download " << TaskName(*task) << " deleted by the user";
   Centre().DeleteTaskAsync(task);
   RemoveRow(index);
   UpdateDownloadingCount();
@@ -240,7 +247,10 @@ void CDownloadCenterFrame::TogglePause(int index) {
     }
     // A task that waits for the person starts as any queued one would (its torrent may be
     // fetched: a centre thread does it).
-    if (paused) return Centre().ResumeTaskAsync(task);
+    if (paused) {
+      LOG(INFO) << "download " << TaskName(*task) << " resumed by the user";
+      return Centre().ResumeTaskAsync(task);
+    }
   }
   if (!Centre().Downloading().empty()) {
     auto task = TaskOfRow(index);
@@ -254,6 +264,16 @@ void CDownloadCenterFrame::TogglePause(int index) {
       Centre().StartNextQueuedTaskAsync(true);
     }
   }
+  if (auto task = TaskOfRow(index)) {
+    bool paused = false;
+    bool transfer = false;
+    {
+      auto lock = Management().Lock();
+      transfer = task->downloader != nullptr;
+      paused = transfer && task->downloader->IsPaused();
+    }
+    if (transfer) LOG(INFO) << "download " << TaskName(*task) << (paused ? " resumed" : " paused") << " by the user";
+  }
   downloadList->TogglePauseRow(index);
 }
 
@@ -264,12 +284,17 @@ void CDownloadCenterFrame::ReinstallTask(int index) {
   Close(1);
   if (!Centre().Finished().empty() && task) {
     if (!Centre().InstallTask(task)) {
+      LOG(WARNING) << "reinstall of " << TaskName(*task) << ": its package is missing from "
+                   << foundation::WideToUtf8(task->downloadFolder);
       // Over the main window: this window is already closing.
       if (ShowConfirmBoxEx(kPackageMissingText, L"是", L"否", parent) == kMessageBoxOk) {
-        Centre().RemoveTaskAsync(task);
+        // The client core puts the old task and its files away and downloads the package
+        // again; the finished download is installed as any other.
+        LOG(INFO) << "download " << TaskName(*task) << " started again by the user";
         if (parent != nullptr) {
-          win::PostMessageW(parent, foundation::WM_RUN_OR_INSTALL_GAME,
-                            static_cast<win::WPARAM>(task->productID), 0);
+          win::PostMessageW(parent, foundation::WM_ADD_TO_DOWNLOAD_CENTRE,
+                            static_cast<win::WPARAM>(task->productID),
+                            static_cast<win::LPARAM>(task->productType));
         }
       }
     }
@@ -279,7 +304,11 @@ void CDownloadCenterFrame::ReinstallTask(int index) {
 
 void CDownloadCenterFrame::OpenFiles(int index) {
   if (Centre().Finished().empty()) return;
-  if (auto task = TaskOfRow(index)) Centre().OpenTaskFolder(task);
+  auto task = TaskOfRow(index);
+  std::wstring folder;
+  // No program opens folders here: the person is told where the files are.
+  if (task && !Centre().OpenTaskFolder(task, &folder))
+    ShowInfoBox(foundation::SafeSprintf(kFolderNotOpenedText, folder), hwnd_);
 }
 
 void CDownloadCenterFrame::RemoveCompletedTask(int index) {
@@ -287,6 +316,7 @@ void CDownloadCenterFrame::RemoveCompletedTask(int index) {
   if (Centre().Finished().empty()) return;
   auto task = TaskOfRow(index);
   if (!task) return;
+  LOG(INFO) << "finished download " << TaskName(*task) << " deleted by the user";
   Centre().RemoveTaskAsync(task);
   RemoveRow(index);
 }
@@ -301,6 +331,8 @@ void CDownloadCenterFrame::DeleteCheckedRows(bool downloadingTab) {
       continue;
     }
     if (auto task = Management().FindTask(row->Key())) {
+      LOG(INFO) << (downloadingTab ? "download " : "finished download ") << TaskName(*task)
+                << " deleted by the user";
       if (downloadingTab) {
         Centre().DeleteTaskAsync(task);
       } else {
@@ -412,6 +444,9 @@ ui::LRESULT CDownloadCenterFrame::HandleCustomMessage(ui::UINT message, ui::WPAR
   } else if (message == games::WM_DOWNLOAD_CENTRE_UPDATE_COUNT) {
     handled = true;
     UpdateDownloadingCount();
+    UpdateCompletedCount();
+    if (checkall != nullptr && downloadCompleteOption != nullptr && downloadCompleteOption->IsSelected())
+      checkall->SetEnabled(!Centre().Finished().empty());
   } else if (message == games::WM_DOWNLOAD_CENTRE_INSTALL_STATES) {
     handled = true;
     RefreshInstallStates();
