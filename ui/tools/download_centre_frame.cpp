@@ -7,7 +7,6 @@
 #include "foundation/setting_store.h"
 #include "foundation/text_conversions.h"
 #include "foundation/safe_sprintf.h"
-#include "games/bit_torrent_downloader.h"
 #include "games/client_core.h"
 #include "games/game_registry.h"
 #include "foundation/main_window_messages.h"
@@ -351,22 +350,31 @@ void CDownloadCenterFrame::OnVipLoad(int index) {
   }
   auto task = TaskOfRow(index);
   if (!task) return;
+  const std::string url = webservices::ServiceUrl(kVipWebSeedUrl);
+  bool added = false;
+  bool transfer = false;
   {
     auto lock = Management().Lock();
-    if (task->downloader != nullptr) {
-      if (task->downloader->Kind() == games::kBitTorrentDownLoader) {
-        const std::string url = webservices::ServiceUrl(kVipWebSeedUrl);
-        if (url.empty()) {
-          LOG(WARNING) << "No VIP web seed is set (" << kVipWebSeedUrl << "); task " << task->taskID
-                       << " keeps its peers only";
-        } else {
-          static_cast<games::BitTorrentDownLoader*>(task->downloader)
-              ->AddHttpDownload(foundation::Utf8ToWide(url));
-        }
-      }
-      task->accelerated = true;
+    transfer = task->downloader != nullptr;
+    if (transfer && !url.empty()) {
+      added = task->downloader->AddWebSeed(foundation::Utf8ToWide(url));
+      if (added) task->accelerated = true;
     }
   }
+  if (!transfer) return;
+  if (!added) {
+    // Nothing changes for the task: the person is told so, and may try again.
+    if (url.empty()) {
+      LOG(WARNING) << "speed-up of " << TaskName(*task) << " not possible: no VIP web seed is set ("
+                   << kVipWebSeedUrl << ")";
+    } else {
+      LOG(WARNING) << "speed-up of " << TaskName(*task) << " not possible: the transfer did not take the web seed "
+                   << url;
+    }
+    ShowInfoBox(kVipUnavailableText, hwnd_);
+    return;
+  }
+  LOG(INFO) << "download " << TaskName(*task) << " speeded up by the VIP web seed " << url;
   if (downloadList != nullptr) downloadList->MarkRowAccelerated(index);
 }
 

@@ -525,11 +525,67 @@ TEST_F(DownloadCentreFrameTest, SpeedUpNeedsVipAndHappensOnce) {
     });
     EXPECT_EQ(offers, vip ? 0 : 1);
     EXPECT_EQ(task->accelerated, vip);
+    EXPECT_EQ(downloader.webSeeds, vip ? std::vector<std::wstring>{L"http://127.0.0.1:9/vip/"}
+                                       : std::vector<std::wstring>{});
+    EXPECT_TRUE(script_.boxTexts.empty());
     management_->DeleteTask(task);
     task->downloader = nullptr;
     centre_.reset();
   }
+  webservices::SetServiceEndpoints({});
 }
+
+struct VipUnavailableCase {
+  const char* name;
+  const char* seed;   // the VipWebSeedUrl setting, "" for none
+  bool takesSeeds;    // whether the transfer takes a web seed
+  const char* logged;
+};
+
+void PrintTo(const VipUnavailableCase& c, std::ostream* os) { *os << c.name; }
+
+class VipUnavailable : public DownloadCentreFrameTest, public testing::WithParamInterface<VipUnavailableCase> {};
+
+// A speed-up that cannot happen says so and leaves the task and its button as they were.
+TEST_P(VipUnavailable, TellsThePersonAndLeavesTheTaskUnmarked) {
+  const VipUnavailableCase& c = GetParam();
+  webservices::ServiceEndpoints endpoints;
+  if (*c.seed != 0) endpoints.urls["VipWebSeedUrl"] = c.seed;
+  webservices::SetServiceEndpoints(endpoints);
+  ScriptedDownloader downloader;
+  downloader.takesWebSeeds = c.takesSeeds;
+  auto task = AddTask(kGame, games::kTaskRunning, &downloader);
+  MakeCentre(true);
+  script_.Answer({"okButton"});
+  test_support::LogCapture log;
+  bool enabled = false;
+  std::wstring image;
+  Run([&](CDownloadCenterFrame& f) {
+    Item(f, 0, kRowVipLoad)->SetVisible(true);
+    script_.Then([&] { ModalScript::Click(f, Item(f, 0, kRowVipLoad)); });
+    script_.When([&] { return !script_.boxTexts.empty(); }, [&] {
+      enabled = Item(f, 0, kRowVipLoad)->IsEnabled();
+      image = Item(f, 0, kRowVipLoad)->GetBkImage();
+      Close(f);
+    });
+  });
+  webservices::SetServiceEndpoints({});
+  EXPECT_EQ(script_.boxTexts, std::vector<std::wstring>{kVipUnavailableText});
+  EXPECT_TRUE(enabled);
+  EXPECT_EQ(image, L"file='DownloadCenter\\vipload.png'");
+  EXPECT_FALSE(task->accelerated);
+  EXPECT_EQ(log.Count(c.logged), 1) << log.Text();
+  management_->DeleteTask(task);
+  task->downloader = nullptr;
+  centre_.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, VipUnavailable,
+    testing::Values(VipUnavailableCase{"NoSeedSet", "", true, "speed-up of g_20001 (星海远航) not possible: no VIP web seed"},
+                    VipUnavailableCase{"SeedRefused", "http://127.0.0.1:9/vip/", false,
+                                       "not possible: the transfer did not take the web seed"}),
+    [](const testing::TestParamInfo<VipUnavailableCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DownloadCentreFrameTest, SpeedUpWithoutVipShowsTheVipNoticeOverTheWindow) {
   ScriptedDownloader downloader;
