@@ -228,7 +228,12 @@ TEST_F(ClientCoreNet, AHeldPictureServerDoesNotHoldTheStarts) {
   ASSERT_TRUE(main_.PumpUntil([&] {
     return core.FindTaskOfGame(ids[0]) != nullptr && core.FindTaskOfGame(ids[1]) != nullptr;
   }, 40s)) << log.Text();
-  EXPECT_EQ(core.FindTaskOfGame(ids[0])->taskStatus, kTaskRunning);
+  {
+    // One download slot: one runs, the other may wait in the queue.
+    auto lock = core.Management()->Lock();
+    EXPECT_TRUE(core.FindTaskOfGame(ids[0])->taskStatus == kTaskRunning ||
+                core.FindTaskOfGame(ids[1])->taskStatus == kTaskRunning);
+  }
   // Each icon is asked for, given up after the bound and not cached.
   ASSERT_TRUE(WaitUntil([&] { return log.Count("not cached: timed out after 2000 ms") == 2; }, 40s)) << log.Text();
   EXPECT_EQ(pictures.RequestCount(), 2);
