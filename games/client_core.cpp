@@ -474,13 +474,15 @@ void ClientCore::AddToDownloadCentre(int id, int type) {
   // A patch record may be asked for: on the request worker. The icon is fetched beside the
   // start, within a short bound: a slow picture server holds no start.
   requests_->Post([&registry = registry_, id, type, window = mainWindow_, pictures = pictures_,
-                   bound = iconFetchBound_] {
+                   bound = iconFetchBound_, start = start_] {
     ProductInfo* record = KnownRecord(registry, id, type);
     if (record == nullptr && type == kProductPatch && registry.RefreshPackage(id)) record = KnownRecord(registry, id, type);
     if (window != nullptr)
       win::PostMessageW(window, WM_DOWNLOAD_RECORD_READY, IdParam(id), static_cast<win::LPARAM>(type));
     if (record != nullptr)
-      pictures->Post([&registry, record, bound] { CacheIconWithin(registry, *record, bound); });
+      pictures->Post([&registry, record, bound, start] {
+        if (!start->stopping) CacheIconWithin(registry, *record, bound);
+      });
   });
 }
 
