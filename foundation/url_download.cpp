@@ -96,6 +96,22 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
   return file->Write(data, size * count) ? size * count : 0;
 }
 
+// Which of the bounds ended a timed-out transfer: the connection, the stall or the whole time.
+std::string TimeoutCause(CURL* curl, const httpdl::TransferLimits& limits) {
+  curl_off_t connected = 0;
+  curl_off_t total = 0;
+  curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connected);
+  curl_easy_getinfo(curl, CURLINFO_TOTAL_TIME_T, &total);
+  const std::int64_t elapsedMs = total / 1000;
+  if (connected == 0) return "no connection within " + std::to_string(limits.connect_timeout.count()) + " ms";
+  if (elapsedMs < limits.file_total_time.count()) {
+    return "stalled: less than " + std::to_string(limits.stall_bytes_per_second) + " bytes/s for " +
+           std::to_string((limits.stall_time.count() + 999) / 1000) + " s (after " +
+           std::to_string(elapsedMs / 1000) + " s)";
+  }
+  return "timed out after " + std::to_string(limits.file_total_time.count()) + " ms";
+}
+
 }  // namespace
 
 std::wstring DownloadUrlToFile(const std::wstring& url, const std::wstring& folder,
@@ -140,13 +156,12 @@ std::wstring DownloadUrlToFile(const std::wstring& url, const std::wstring& fold
   const CURLcode result = curl_easy_perform(c);
   if (result != CURLE_OK) {
     const bool too_large = temp.too_large() || result == CURLE_FILESIZE_EXCEEDED;
-    const bool too_long = result == CURLE_OPERATION_TIMEDOUT;
     const std::string refused = httpdl::RefusedRedirect(c, result, utf8_url);
     LOG(WARNING) << "download of " << utf8_url << " failed: "
-                 << (too_large  ? "larger than " + std::to_string(limits.max_file_bytes) + " bytes"
-                     : too_long ? "not done in " + std::to_string(limits.file_total_time.count()) + " ms"
-                     : !refused.empty() ? refused
-                                : std::string(curl_easy_strerror(result)));
+                 << (too_large ? "larger than " + std::to_string(limits.max_file_bytes) + " bytes"
+                     : result == CURLE_OPERATION_TIMEDOUT ? TimeoutCause(c, limits)
+                     : !refused.empty()                    ? refused
+                                                           : std::string(curl_easy_strerror(result)));
     return L"";
   }
   if (!temp.MoveTo(*target)) {

@@ -158,6 +158,18 @@ std::vector<std::wstring> BitTorrentDownLoader::ListHttpConnections() {
   return texts;
 }
 
+std::wstring BitTorrentDownLoader::SourceWaitCause() {
+  bt::Session* kit = bt::Engine();
+  if (handle_ == 0 || kit == nullptr) return L"";
+  const std::vector<std::string> failing = kit->FailingWebSeeds(handle_);
+  // Short: the row shows it after "等待下载源：" (a failing web seed's address is logged by
+  // the session).
+  if (!failing.empty()) return L"连接失败";
+  if (infoLog_.webSeeds > 0) return L"无响应";
+  if (infoLog_.connectedPeers > infoLog_.webSeeds) return L"对方无数据";
+  return L"无可用源";
+}
+
 bool BitTorrentDownLoader::AddHttpDownload(const std::wstring& url) {
   bt::Session* kit = bt::Engine();
   return handle_ != 0 && kit != nullptr &&

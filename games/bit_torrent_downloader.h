@@ -37,6 +37,10 @@ class BitTorrentDownLoader : public IDownloader {
   std::vector<std::wstring> ListHttpConnections();
   // Adds an HTTP web seed (http or https) to the running download.
   bool AddHttpDownload(const std::wstring& url);
+  bool AddWebSeed(const std::wstring& url) override { return AddHttpDownload(url); }
+  // From the last snapshot and the web seeds that fail: no source, a failing web seed, a
+  // web seed or peers that send nothing.
+  std::wstring SourceWaitCause() override;
 
   // Set by the game management before Start: 1 when the task is started by force. The
   // engine runs no queue of its own, so every started download runs at once either way.

@@ -7,6 +7,7 @@
 
 #include "foundation/app_folders.h"
 #include "foundation/game_launchers.h"
+#include "foundation/file_helpers.h"
 #include "foundation/program_paths.h"
 #include "foundation/query_helpers.h"
 #include "foundation/safe_sprintf.h"
@@ -24,6 +25,7 @@
 #include "games/game_update.h"
 #include "games/local_game_database.h"
 #include "games/main_window_messages.h"
+#include "games/picture_cache.h"
 #include "games/task_keys.h"
 #include "games/task_recovery.h"
 #include "games/uninstall_removal.h"
@@ -71,6 +73,24 @@ ProductInfo* KnownRecord(GameRegistry& registry, int id, int type) {
   return found != map->end() ? &found->second : nullptr;
 }
 
+// Caches the record's icon unless it is cached already; a fetch longer than `bound` is given
+// up (the row then shows no picture).
+void CacheIconWithin(GameRegistry& registry, ProductInfo& record, std::chrono::milliseconds bound) {
+  std::string url;
+  {
+    auto lock = registry.Lock();
+    url = record.icon.url;
+  }
+  if (url.empty()) return;
+  const std::wstring path = foundation::GetImageCacheFolder() + PictureCacheName(url);
+  if (!foundation::FileExists(path)) {
+    const auto host = win::ToHostPath(path);
+    if (!host || !DownloadUrlToHostFile(url, host->string(), bound)) return;
+  }
+  // The file is there: this only fills in its name and path.
+  registry.CacheRecordPicture<ProductInfo>(record, &ProductInfo::icon, false);
+}
+
 std::string HomePageUrl() {
   return webservices::ServiceUrl(kGameCatalogueSiteUrl) + kHomePagePath;
 }
@@ -116,7 +136,9 @@ ClientCore::ClientCore(std::shared_ptr<foundation::PlinthorOptions> options, Cli
       systemInformation_(std::move(setup.systemInformation)),
       startWaitPeriod_(setup.startWaitPeriod),
       stopwatch_(setup.clock ? std::move(setup.clock) : &webservices::NamedStopwatch::MonotonicSeconds),
-      centreWindows_(setup.centreWindows) {
+      centreWindows_(setup.centreWindows),
+      stallWatch_(setup.sourceStallBound),
+      iconFetchBound_(setup.iconFetchBound) {
   const DownloadEngineCalls defaults = BitTorrentEngineCalls();
   if (!engine_.setDownloadSpeedLimit) engine_.setDownloadSpeedLimit = defaults.setDownloadSpeedLimit;
   if (!engine_.shutdown) engine_.shutdown = defaults.shutdown;
@@ -139,6 +161,7 @@ ClientCore::ClientCore(std::shared_ptr<foundation::PlinthorOptions> options, Cli
 ClientCore::~ClientCore() {
   start_->stopping = true;
   requests_->Drain(kExitWait);
+  pictures_->Drain(kExitWait);
   taskStarts_->Drain(kExitWait);
   prerequisites_->Drain(kExitWait);
   // The watcher's callbacks use the registry and the IPC sender: it stops first.
@@ -195,7 +218,17 @@ void ClientCore::RefillRepairedDatabases() {
   std::vector<std::wstring> stores;
   for (const std::filesystem::path& store : win::TakeSetAsideRegistryStores())
     stores.push_back(win::ToWindowsPath(store));
-  if (games.empty() && userdata.empty() && stores.empty()) return;
+  if (games.empty() && userdata.empty() && stores.empty()) {
+    // userdata.dat deleted (not damaged): the downloads still come back from their status
+    // folders, without a notice (nothing was damaged).
+    if (!management_->UserdataWasMissing()) return;
+    const std::size_t found =
+        RecoverTasksFromStatusFolders(*management_, foundation::SettingStore::Instance().Download().downloadPath)
+            .size();
+    if (found > 0)
+      LOG(WARNING) << "userdata.dat was missing: " << found << " downloads found again from their status folders";
+    return;
+  }
   // The per-game keys of the new store come back from the installed folders.
   if (!stores.empty() && !RebuildInstalledGameKeys(registry_, GamesFolderOfDownloads()).empty())
     RefreshInstalledGames();
@@ -242,6 +275,7 @@ void ClientCore::Shutdown() {
   start_->stopping = true;
   // A download being started or an update check gets a bounded time to end.
   requests_->Drain(kExitWait);
+  pictures_->Drain(kExitWait);
   taskStarts_->Drain(kExitWait);
   prerequisites_->Drain(kExitWait);
   supervisor_.Stop();
@@ -439,12 +473,18 @@ void ClientCore::StartGame(GameInfo& game) {
 
 void ClientCore::AddToDownloadCentre(int id, int type) {
   if (type < kProductGame || type > kProductTools || !management_) return;
-  // Find may ask for a patch record and caches the icon: both on the request worker.
-  requests_->Post([&registry = registry_, id, type, window = mainWindow_] {
-    if (ProductInfo* record = registry.Find(id, type))
-      registry.CacheRecordPicture<ProductInfo>(*record, &ProductInfo::icon, false);
+  // A patch record may be asked for: on the request worker. The icon is fetched beside the
+  // start, within a short bound: a slow picture server holds no start.
+  requests_->Post([&registry = registry_, id, type, window = mainWindow_, pictures = pictures_,
+                   bound = iconFetchBound_, start = start_] {
+    ProductInfo* record = KnownRecord(registry, id, type);
+    if (record == nullptr && type == kProductPatch && registry.RefreshPackage(id)) record = KnownRecord(registry, id, type);
     if (window != nullptr)
       win::PostMessageW(window, WM_DOWNLOAD_RECORD_READY, IdParam(id), static_cast<win::LPARAM>(type));
+    if (record != nullptr)
+      pictures->Post([&registry, record, bound, start] {
+        if (!start->stopping) CacheIconWithin(registry, *record, bound);
+      });
   });
 }
 
@@ -566,6 +606,7 @@ int ClientCore::PollTask(const std::string& key, std::shared_ptr<DownloadTaskInf
   } else {
     progressLog_.Forget(key);
   }
+  WatchSource(key, *task, *downloader, result);
   if (result == kPollFinished) LOG(INFO) << "download " << key << " finished";
   // A failed transfer that went on again (the session resumes one stopped by a full disk
   // once there is space) holds a download slot again.
@@ -578,6 +619,25 @@ int ClientCore::PollTask(const std::string& key, std::shared_ptr<DownloadTaskInf
     startNext = true;
   }
   return result;
+}
+
+void ClientCore::WatchSource(const std::string& key, DownloadTaskInfo& task, IDownloader& downloader,
+                             int pollResult) {
+  const bool running = pollResult == kPollRunning && !task.failed && !downloader.IsPaused();
+  const auto change = stallWatch_.Observe(key, downloader.DownloadedSize(), running);
+  if (!stallWatch_.IsStalled(key)) {
+    task.sourceWait.clear();
+    if (change == DownloadStallWatch::Change::kFlowing) LOG(INFO) << "download " << key << " receives data again";
+    return;
+  }
+  // The cause may change while it waits (a web seed starts failing): the row follows it.
+  task.sourceWait = downloader.SourceWaitCause();
+  if (task.sourceWait.empty()) task.sourceWait = L"无数据";
+  if (change == DownloadStallWatch::Change::kStalled) {
+    LOG(WARNING) << "download " << key << " waits for its source: no data for "
+                 << std::chrono::duration_cast<std::chrono::seconds>(stallWatch_.Quiet(key)).count() << " s ("
+                 << foundation::WideToUtf8(task.sourceWait) << ")";
+  }
 }
 
 void ClientCore::PollDownloads() {

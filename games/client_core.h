@@ -22,6 +22,7 @@
 #include "foundation/tessel_ipc.h"
 #include "games/download_centre.h"
 #include "games/download_progress_log.h"
+#include "games/download_stall_watch.h"
 #include "games/game_launcher.h"
 #include "games/game_management.h"
 #include "games/game_registry.h"
@@ -80,6 +81,10 @@ struct ClientCoreSetup {
   // How often the start-mode tasks look whether Init has finished.
   std::chrono::milliseconds startWaitPeriod = std::chrono::seconds(2);
   IDownloadCentreWindows* centreWindows = nullptr;  // the download centre's windows
+  // The longest fetch of a product's icon when it is added to the download centre.
+  std::chrono::milliseconds iconFetchBound = std::chrono::seconds(5);
+  // How long a running download may get no data before it is shown waiting for its source.
+  std::chrono::milliseconds sourceStallBound = std::chrono::seconds(30);
 };
 
 class ClientCore {
@@ -111,8 +116,9 @@ class ClientCore {
   void SetupGameLauncher(IGameTiles* gameList);
 
   // Main thread. Type 0-3; other types do nothing. The record (a patch is asked for when
-  // absent) and its icon are fetched on the request worker, which posts
-  // WM_DOWNLOAD_RECORD_READY; its handler OnDownloadRecordReady does the rest.
+  // absent) is fetched on the request worker, which posts WM_DOWNLOAD_RECORD_READY; its
+  // handler OnDownloadRecordReady does the rest. The icon is fetched after that, on a worker
+  // of its own, within iconFetchBound.
   void AddToDownloadCentre(int id, int type);
   // Main thread: closes the download tips and, by the task's state, starts the download,
   // tells that it is in the centre already, or installs the finished package.
@@ -212,6 +218,9 @@ class ClientCore {
   int PollTask(const std::string& key, std::shared_ptr<DownloadTaskInfo>& task, bool& startNext);
   // StartNextQueuedTask on the task-start worker: the tick never fetches a torrent.
   void StartNextQueuedTaskLater();
+  // Under the management lock: marks (and logs once) a running task that got no data for the
+  // stall bound as waiting for its source, and clears the mark when data comes again.
+  void WatchSource(const std::string& key, DownloadTaskInfo& task, IDownloader& downloader, int pollResult);
   void InstallFinishedTask(const std::shared_ptr<DownloadTaskInfo>& task);
   void StartGame(GameInfo& game);
 
@@ -248,6 +257,7 @@ class ClientCore {
   webservices::NamedStopwatch stopwatch_;
   IDownloadCentreWindows* centreWindows_;
   DownloadProgressLog progressLog_;  // main thread (PollDownloads)
+  DownloadStallWatch stallWatch_;    // main thread (PollDownloads)
   mutable std::mutex installedMutex_;
   // The signed-in user's password digest, for the threads that report recent games: the
   // user record itself belongs to the main thread.
@@ -258,6 +268,9 @@ class ClientCore {
   // The download tasks' starts (each may fetch a torrent from a slow server): a few at once,
   // in order per task.
   std::shared_ptr<ReportQueue> requests_ = std::make_shared<ReportQueue>();
+  // The icons of the products added to the download centre, beside their starts.
+  std::shared_ptr<ReportQueue> pictures_ = std::make_shared<ReportQueue>();
+  std::chrono::milliseconds iconFetchBound_;
   std::shared_ptr<TaskStartQueue> taskStarts_ = std::make_shared<TaskStartQueue>();
   std::shared_ptr<ReportQueue> reports_ = std::make_shared<ReportQueue>();
   // The prerequisite records, fetched once the main window is attached.

@@ -141,6 +141,7 @@ void DownloadCentre::OnTaskRemoved(const std::shared_ptr<DownloadTaskInfo>& task
     std::lock_guard lock(mutex_);
     if (finished_.erase(task->taskID) == 0) return;
   }
+  PostToWindow(WM_DOWNLOAD_CENTRE_UPDATE_COUNT);
   // The task has left the management: its files go once the locks are free.
   management_.Defer(UnlessClosing(task, [task] { task->DeleteFiles(); }));
 }
@@ -290,9 +291,15 @@ DownloadCentre::InstallResult DownloadCentre::InstallTask(const std::shared_ptr<
              : InstallResult::kNotStarted;
 }
 
-void DownloadCentre::OpenTaskFolder(const std::shared_ptr<DownloadTaskInfo>& task) {
-  if (!task) return;
-  win::ShellExecute(L"open", TaskFolderToOpen(*task), L"", L"", win::SW_SHOWNORMAL);
+bool DownloadCentre::OpenTaskFolder(const std::shared_ptr<DownloadTaskInfo>& task, std::wstring* folder) {
+  if (!task) return false;
+  const std::wstring target = TaskFolderToOpen(*task);
+  const int result = win::ShellExecute(L"open", target, L"", L"", win::SW_SHOWNORMAL);
+  if (result > 32) return true;
+  LOG(WARNING) << "folder of download " << task->taskID << " not opened (error " << result
+               << "): " << foundation::WideToUtf8(target);
+  if (folder != nullptr) *folder = target;
+  return false;
 }
 
 void DownloadCentre::OnInstallFinished() { PostToWindow(WM_DOWNLOAD_CENTRE_INSTALL_STATES); }

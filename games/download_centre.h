@@ -71,8 +71,9 @@ class DownloadCentre final : public IGMObeserver {
   };
   // The record's installer for the task's package; refused while the game runs.
   InstallResult InstallTask(const std::shared_ptr<DownloadTaskInfo>& task);
-  // Opens TaskFolderToOpen of the task.
-  void OpenTaskFolder(const std::shared_ptr<DownloadTaskInfo>& task);
+  // Opens TaskFolderToOpen of the task. When no program opened it: false, with the folder in
+  // `folder` (if given) and a log line.
+  bool OpenTaskFolder(const std::shared_ptr<DownloadTaskInfo>& task, std::wstring* folder = nullptr);
 
   void SetVipUser(bool isVipUser);
   // An installer ended and its record was updated: the open window shows the install states

@@ -36,6 +36,7 @@ struct DownloadTaskInfo {
   TaskTime startTime{};
   std::wstring setupExePath;  // relative to downloadFolder
   int packSizeMB = 0;         // torrent total size >> 20
+  std::uint64_t packBytes = 0;  // torrent total size when known in this run (not stored)
   int taskStatus = kTaskRunning;
   // The transfer reported an error: the task keeps its place, paused, without holding the
   // download slot. Cleared when it starts again.
@@ -44,6 +45,9 @@ struct DownloadTaskInfo {
   // Finished, and an installer of its package was started but never seen to end (the client
   // ended meanwhile). Set when the tasks are loaded.
   bool installCutShort = false;
+  // Running, but no data came for a while: why, as the download centre shows it. Empty
+  // while data flows. Under the management lock.
+  std::wstring sourceWait;
   IDownloader* downloader = nullptr;  // not owned; the registry owns it
 
   // Speed ring of the last 60 samples, KB/s.

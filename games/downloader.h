@@ -50,6 +50,10 @@ class IDownloader {
   virtual unsigned int UploadSpeed() = 0;    // bytes/s
   virtual const wchar_t* StateText() = 0;
   virtual void Reserved() = 0;
+  // Adds an HTTP web seed to the running transfer; false when the transfer takes none.
+  virtual bool AddWebSeed(const std::wstring&) { return false; }
+  // Why no data comes, as the download centre shows it; empty when the transfer cannot tell.
+  virtual std::wstring SourceWaitCause() { return L""; }
 
   // The torrent file or URL; at most kSourceSize - 1 characters are kept.
   void SetSource(const std::wstring& source);

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "foundation/file_helpers.h"
+#include "foundation/program_paths.h"
 #include "foundation/text_conversions.h"
 #include "games/bit_torrent_downloader.h"
 #include "games/downloader_registry.h"
@@ -105,7 +106,11 @@ void GameManagement::Load(const std::wstring& userDataFolder) {
     }
     if (gameDatabase_ != nullptr) gameDatabase_->LoadGames(registry_.games());
   }
-  if (!userdata_) userdata_ = UserdataDatabase::Make(userDataFolder);
+  if (!userdata_) {
+    userdataWasMissing_ =
+        !foundation::FileExists(foundation::AppendPathSeparator(userDataFolder) + UserdataDatabase::kFileName);
+    userdata_ = UserdataDatabase::Make(userDataFolder);
+  }
   std::vector<int> recent;
   userdata_->LoadRecent(recent);
   for (const int id : recent) {
@@ -123,6 +128,11 @@ void GameManagement::Load(const std::wstring& userDataFolder) {
 std::wstring GameManagement::SetAsideGameDatabase() const {
   auto lock = Lock();
   return gameDatabase_ != nullptr ? gameDatabase_->SetAsidePath() : std::wstring();
+}
+
+bool GameManagement::UserdataWasMissing() const {
+  auto lock = Lock();
+  return userdataWasMissing_;
 }
 
 std::wstring GameManagement::SetAsideUserdata() const {
@@ -303,7 +313,8 @@ int GameManagement::AddDownload(const std::wstring& downloadFolder, const Produc
 
   std::uint64_t freeBytes = 0;
   foundation::GetDriveFreeBytes(downloadFolder, freeBytes);
-  const std::uint64_t sizeMiB = TorrentTotalSize(torrent).value_or(0) >> 20;
+  const std::uint64_t sizeBytes = TorrentTotalSize(torrent).value_or(0);
+  const std::uint64_t sizeMiB = sizeBytes >> 20;
   if ((freeBytes >> 20) < sizeMiB) return kAddDownloadNoSpace;
   PrepareIsp();
 
@@ -324,6 +335,7 @@ int GameManagement::AddDownload(const std::wstring& downloadFolder, const Produc
   task->setupExePath = record.setupFile;
   task->productName = record.gameName;
   task->packSizeMB = static_cast<int>(sizeMiB);
+  task->packBytes = sizeBytes;
   task->taskStatus = kTaskRunning;
   const int result = StartTask(false, task);
   if (result != kAddDownloadStarted) return result;

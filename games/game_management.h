@@ -53,6 +53,8 @@ class GameManagement : public ISubject {
   // Where Load moved a database file that failed its check; empty when it did not.
   std::wstring SetAsideGameDatabase() const;
   std::wstring SetAsideUserdata() const;
+  // True when Load found no userdata.dat (a first start, or the file was deleted).
+  bool UserdataWasMissing() const;
 
   // The management lock, for callers that run several operations as one.
   std::unique_lock<std::recursive_mutex> Lock() const;
@@ -143,6 +145,7 @@ class GameManagement : public ISubject {
   GameRegistry& registry_;
   LocalGameDatabase::LocalGameDatabaseImpl* gameDatabase_ = nullptr;  // owned by the registry
   std::unique_ptr<UserdataDatabase::UserdataDatabaseImpl> userdata_;
+  bool userdataWasMissing_ = false;
   mutable std::recursive_mutex mutex_;
   std::function<void(int)> recentGameCallback_;
   std::map<int, std::wstring> maskImages_;

@@ -58,6 +58,20 @@ ProductInfo* GameRegistry::Find(int id, int type) {
   }
 }
 
+ProductInfo* GameRegistry::FindKnown(int id, int type) {
+  auto lock = Lock();
+  std::map<int, PackageInfo>* map = nullptr;
+  switch (type) {
+    case kProductGame: return FindGame(id);
+    case kProductPatch: map = &patches_; break;
+    case kProductEnvironment: map = &environments_; break;
+    case kProductTools: map = &tools_; break;
+    default: return nullptr;
+  }
+  const auto found = map->find(id);
+  return found != map->end() ? &found->second : nullptr;
+}
+
 PackageInfo* GameRegistry::FindPatch(int id) {
   PackageInfo* patch = nullptr;
   {

@@ -43,6 +43,8 @@ class GameRegistry {
   GameInfo* FindGame(int id);
   // type 0 FindGame, 1 FindPatch, 2 environments, 3 tools; null for other types.
   ProductInfo* Find(int id, int type);
+  // The record as the registry holds it now, of any type 0-3: no request, no picture fetched.
+  ProductInfo* FindKnown(int id, int type);
   // The patch record; when absent, RefreshPackage and a second lookup. A found record's
   // icon is cached. Null when still absent.
   PackageInfo* FindPatch(int id);

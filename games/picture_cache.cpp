@@ -86,7 +86,8 @@ std::wstring PictureCacheName(const std::string& url) {
   return std::wstring(name.begin(), name.end());  // ASCII only
 }
 
-bool DownloadUrlToHostFile(const std::string& url, const std::string& host_path) {
+bool DownloadUrlToHostFile(const std::string& url, const std::string& host_path,
+                           std::optional<std::chrono::milliseconds> total_time) {
   if (url.empty() || !webservices::InitializeCurl()) return false;
   std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
   if (!handle) return false;
@@ -100,7 +101,8 @@ bool DownloadUrlToHostFile(const std::string& url, const std::string& host_path)
     return false;
   }
   CURL* curl = handle.get();
-  const httpdl::TransferLimits limits = httpdl::CurrentTransferLimits();
+  httpdl::TransferLimits limits = httpdl::CurrentTransferLimits();
+  if (total_time && *total_time < limits.file_total_time) limits.file_total_time = *total_time;
   Sink sink{file.get(), limits.max_file_bytes};
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -123,7 +125,7 @@ bool DownloadUrlToHostFile(const std::string& url, const std::string& host_path)
   if (sink.too_large || result == CURLE_FILESIZE_EXCEEDED) {
     LOG(WARNING) << "picture " << url << " not cached: larger than " << limits.max_file_bytes << " bytes";
   } else if (result == CURLE_OPERATION_TIMEDOUT) {
-    LOG(WARNING) << "picture " << url << " not cached: not done in " << limits.file_total_time.count() << " ms";
+    LOG(WARNING) << "picture " << url << " not cached: timed out after " << limits.file_total_time.count() << " ms";
   } else if (const std::string refused = httpdl::RefusedRedirect(curl, result, url); !refused.empty()) {
     LOG(WARNING) << "picture " << url << " not cached: " << refused;
   }

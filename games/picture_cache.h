@@ -3,6 +3,8 @@
 // out of the cache folder.
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 
 namespace games {
@@ -15,6 +17,8 @@ std::wstring PictureCacheName(const std::string& url);
 // file at host_path: written to a temporary file beside it and renamed, so the file appears
 // whole or not at all. False on any failure, a status other than 2xx included; the process-wide
 // transfer limits' max_file_bytes and file_total_time bound the fetch (a log line past them).
-bool DownloadUrlToHostFile(const std::string& url, const std::string& host_path);
+// `total_time`, when given, bounds the whole fetch further (a picture someone waits for).
+bool DownloadUrlToHostFile(const std::string& url, const std::string& host_path,
+                           std::optional<std::chrono::milliseconds> total_time = std::nullopt);
 
 }  // namespace games

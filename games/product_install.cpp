@@ -136,7 +136,9 @@ bool ProductInfo::OnInstallerExited(win::HWND owner, std::optional<int> exit_cod
   const bool own_installer = self.installType == kInstallRar || self.installType == kInstallMsi;
   const bool ended_well = !own_installer || (exit_code && *exit_code == foundation::kInstallerExitInstalled);
   const bool installed = ended_well && !folder.empty();
-  if (const std::string task_key = TaskKeyOf(self); !task_key.empty()) MarkInstallEnded(task_key);
+  // An installer that ended without the game installed keeps the mark: the install is still
+  // not completed at the next start.
+  if (const std::string task_key = TaskKeyOf(self); installed && !task_key.empty()) MarkInstallEnded(task_key);
   // The launchers are written first: the status change and the owner's message stay together.
   if (installed) foundation::PutGameLaunchers(self.id, self.gameName, self.icon.filePath);
   {

@@ -6,9 +6,11 @@
 
 #include "games/download_task_info.h"
 #include "games/game_management.h"
+#include "games/install_marker.h"
 #include "games/status_folder.h"
 #include "games/task_keys.h"
 #include "games/torrent_cache.h"
+#include "platform/bt/resume_file.h"
 
 namespace games {
 namespace {
@@ -52,14 +54,22 @@ std::vector<std::string> RecoverTasksFromStatusFolders(GameManagement& managemen
       task->setupExePath = record->setupFile;
       task->torrentFilePath = TorrentCachePathOf(record->torrentUrl);
     }
+    // A download that was complete (its game installed, uninstalled since or left alone) is
+    // not revived, unless its installer was started and never seen to end: then it comes
+    // back finished, marked as an install not completed.
+    const bool complete = bt::HoldsCompleteDownload(entry.path());
+    const bool cutShort = InstallWasCutShort(key);
+    if (complete && !cutShort) continue;
     task->taskID = key;
     task->productID = id;
     task->productType = type;
     task->downloadFolder = downloadFolder;
     task->startTime = std::chrono::time_point_cast<TaskTime::duration>(std::chrono::system_clock::now());
-    task->packSizeMB = static_cast<int>(TorrentTotalSize(task->torrentFilePath).value_or(0) >> 20);
+    task->packBytes = TorrentTotalSize(task->torrentFilePath).value_or(0);
+    task->packSizeMB = static_cast<int>(task->packBytes >> 20);
     // Nobody asked for it in this run: it waits, paused, until the person resumes it.
-    task->taskStatus = kTaskPaused;
+    task->taskStatus = complete ? kTaskFinished : kTaskPaused;
+    task->installCutShort = complete;
     management.AddTask(false, task);
     recovered.push_back(key);
   }

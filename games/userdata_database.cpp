@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "foundation/text_conversions.h"
+#include "games/torrent_cache.h"
 #include "games/utf8_text.h"
 
 namespace games::UserdataDatabase {
@@ -90,6 +91,8 @@ bool UserdataDatabaseImpl::LoadTasks(
     task->completedTime = ColumnWide(row, 6);
     task->setupExePath = ColumnWide(row, 7);
     task->packSizeMB = sqlite3_column_int(row, 8);
+    // A package under 1 MiB: its size in bytes from the torrent, for the download centre.
+    if (task->packSizeMB == 0) task->packBytes = TorrentTotalSize(task->torrentFilePath).value_or(0);
     // Running tasks come back queued; finished and paused ones stay as they were.
     const int status = sqlite3_column_int(row, 9);
     task->taskStatus = status == kTaskFinished || status == kTaskPaused ? status : kTaskQueued;

@@ -547,9 +547,11 @@ void CBoxMainWindow::OnGameStarted(win::WPARAM wparam, win::LPARAM) {
 
 void CBoxMainWindow::OnGameExitedMessage(win::WPARAM wparam, win::LPARAM) { OnGameExited(GameId(wparam)); }
 
-void CBoxMainWindow::OnAddToDownloadCentre(win::WPARAM wparam, win::LPARAM) {
-  LOG(INFO) << "add to the download centre: game " << GameId(wparam);
-  clientCore->AddToDownloadCentre(GameId(wparam), games::kProductGame);
+// lParam: the product type (0, a game, from the game's own actions).
+void CBoxMainWindow::OnAddToDownloadCentre(win::WPARAM wparam, win::LPARAM lparam) {
+  const int type = static_cast<int>(lparam);
+  LOG(INFO) << "add to the download centre: product " << GameId(wparam) << " (type " << type << ")";
+  clientCore->AddToDownloadCentre(GameId(wparam), type);
 }
 
 void CBoxMainWindow::OnRunOrInstallGame(win::WPARAM wparam, win::LPARAM lparam) {

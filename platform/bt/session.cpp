@@ -734,6 +734,12 @@ std::vector<std::string> Session::HttpConnections(Handle handle) {
   }
 }
 
+std::vector<std::string> Session::FailingWebSeeds(Handle handle) {
+  auto download = impl_->Find(handle);
+  if (!download) return {};
+  return download->web_seeds->Waiting();
+}
+
 bool Session::ConnectPeer(Handle handle, const std::string& address, int port) {
   auto download = impl_->Find(handle);
   if (!download || port <= 0 || port > 65535) return false;

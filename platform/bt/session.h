@@ -75,6 +75,8 @@ class Session {
   // HTTP sources: adds a web seed (http or https only); lists the download's web seeds.
   bool AddHttpDownload(Handle handle, const std::string& url);
   std::vector<std::string> HttpConnections(Handle handle);
+  // The web seeds taken out of the download while they wait after failed connections.
+  std::vector<std::string> FailingWebSeeds(Handle handle);
   // Connects the download to a peer directly.
   bool ConnectPeer(Handle handle, const std::string& address, int port);
 

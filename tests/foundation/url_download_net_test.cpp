@@ -11,8 +11,10 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/httpdl/transfer_limits.h"
 #include "platform/win/code_page.h"
 #include "platform/win/paths.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/script_files.h"
 
 namespace {
@@ -53,6 +55,17 @@ class DownloadUrlToFile : public testing::Test {
                                  return true;
                                });
     });
+    // Sends a trickle of 100 bytes every 200 ms, or 10 bytes and then nothing, until the test ends.
+    server_.Get(R"(/(trickle|stall)\.png)", [this](const httplib::Request& req, httplib::Response& res) {
+      ++requests_;
+      const bool trickle = req.matches[1] == "trickle";
+      res.set_content_provider(1000000, "image/png", [this, trickle](size_t, size_t, httplib::DataSink& sink) {
+        const std::string part(trickle ? 100 : 10, 's');
+        if (!sink.write(part.data(), part.size())) return false;
+        for (int i = 0; i < (trickle ? 1 : 50) && !ending_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return !ending_.load();
+      });
+    });
     server_.Get(R"(/.*)", [this](const httplib::Request&, httplib::Response& res) {
       ++requests_;
       res.set_content("other", "text/plain");
@@ -63,6 +76,8 @@ class DownloadUrlToFile : public testing::Test {
     while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   void TearDown() override {
+    ending_ = true;
+    httpdl::SetTransferLimits(saved_limits_);
     server_.stop();
     if (thread_.joinable()) thread_.join();
     fs::remove_all(folder_);
@@ -84,6 +99,8 @@ class DownloadUrlToFile : public testing::Test {
   std::thread thread_;
   int port_ = 0;
   std::atomic<int> requests_{0};
+  std::atomic<bool> ending_{false};
+  const httpdl::TransferLimits saved_limits_ = httpdl::CurrentTransferLimits();
   std::string body_ = std::string(70000, 'x') + "end";
 };
 
@@ -143,6 +160,35 @@ TEST_F(DownloadUrlToFile, MissingFolderOrServerGivesNothing) {
   server_.stop();
   thread_.join();
   EXPECT_EQ(foundation::DownloadUrlToFile(Url("/files/pic.png"), L"C:\\downloads\\"), L"");
+  EXPECT_TRUE(FolderNames().empty());
+}
+
+struct TimeoutCase {
+  const char* path;
+  std::int64_t stall_bytes_per_second;
+  std::chrono::milliseconds stall_time;
+  std::chrono::milliseconds total_time;
+  const char* logged;
+};
+
+// A stall and a slow but steady transfer end with their own cause in the log.
+TEST_F(DownloadUrlToFile, ATimedOutTransferLogsTheBoundThatEndedIt) {
+  using std::chrono::milliseconds;
+  const TimeoutCase cases[] = {
+      {"/stall.png", 512, milliseconds(1000), milliseconds(60000), "failed: stalled: less than 512 bytes/s for 1 s"},
+      {"/trickle.png", 1, milliseconds(60000), milliseconds(1500), "failed: timed out after 1500 ms"},
+  };
+  for (const TimeoutCase& c : cases) {
+    httpdl::TransferLimits limits = saved_limits_;
+    limits.stall_bytes_per_second = c.stall_bytes_per_second;
+    limits.stall_time = c.stall_time;
+    limits.file_total_time = c.total_time;
+    httpdl::SetTransferLimits(limits);
+    test_support::LogCapture log;
+    EXPECT_EQ(foundation::DownloadUrlToFile(Url(c.path), L"C:\\downloads\\"), L"") << c.path;
+    EXPECT_EQ(log.Count(c.logged), 1) << log.Text();
+    EXPECT_EQ(log.Count("not done in"), 0) << log.Text();
+  }
   EXPECT_TRUE(FolderNames().empty());
 }
 

@@ -199,6 +199,88 @@ TEST_F(ClientCoreNet, AFinishedTaskWhosePackageIsGoneIsDownloadedAgain) {
   EXPECT_EQ(finished.releaseMode, 2);  // the old files went with the old task
 }
 
+// Each start's icon comes from a picture server that holds its replies: the downloads start
+// all the same, and each icon is given up after the short bound with a log line.
+TEST_F(ClientCoreNet, AHeldPictureServerDoesNotHoldTheStarts) {
+  using namespace std::chrono_literals;
+  StartEngine();
+  test_support::HttpFileServer pictures;
+  test_support::HttpFileServer::File held;
+  held.bytes = std::string(4096, 'p');
+  held.held = true;
+  pictures.Serve("/icon1.png", held);
+  pictures.Serve("/icon2.png", held);
+  pictures.Hold(true);
+  ClientCore& core = MakeCore([](ClientCoreSetup& setup) { setup.iconFetchBound = 2000ms; });
+  core.Init();
+  core.AttachMainWindow(main_.hwnd);
+  RouteRecordsToCore(core);
+  const int ids[] = {10031, 10032};
+  for (int i = 0; i < 2; ++i) {
+    GameInfo& game = AddGame(ids[i]);
+    game.torrentUrl = ServeTorrent("icon" + std::to_string(i), 31 + i);
+    game.icon.url = pictures.Url("/icon" + std::to_string(i + 1) + ".png");
+  }
+  test_support::LogCapture log;
+  core.AddToDownloadCentre(ids[0], kProductGame);
+  core.AddToDownloadCentre(ids[1], kProductGame);
+  // Both downloads start, though the picture server answers nothing (it holds for 60 s).
+  ASSERT_TRUE(main_.PumpUntil([&] {
+    return core.FindTaskOfGame(ids[0]) != nullptr && core.FindTaskOfGame(ids[1]) != nullptr;
+  }, 40s)) << log.Text();
+  {
+    // One download slot: one runs, the other may wait in the queue.
+    auto lock = core.Management()->Lock();
+    EXPECT_TRUE(core.FindTaskOfGame(ids[0])->taskStatus == kTaskRunning ||
+                core.FindTaskOfGame(ids[1])->taskStatus == kTaskRunning);
+  }
+  // Each icon is asked for, given up after the bound and not cached.
+  ASSERT_TRUE(WaitUntil([&] { return log.Count("not cached: timed out after 2000 ms") == 2; }, 40s)) << log.Text();
+  EXPECT_EQ(pictures.RequestCount(), 2);
+  auto lock = registry_.Lock();
+  EXPECT_TRUE(registry_.FindGame(ids[0])->icon.filePath.empty());
+}
+
+// A running download that gets no data for the bound is marked and logged once as waiting for
+// its source, with the cause; data coming again clears the mark with a line; a pause does not
+// count as waiting.
+TEST_F(ClientCoreNet, ADownloadWithoutDataWaitsForItsSourceUntilDataComes) {
+  using namespace std::chrono_literals;
+  ClientCore& core = MakeCore([](ClientCoreSetup& setup) { setup.sourceStallBound = 300ms; });
+  core.Init();
+  AddGame(10035);
+  ScriptedDownloader downloader;
+  downloader.downloaded = 1000;
+  const auto task = AddRunningTask(10035, downloader);
+  test_support::LogCapture log;
+  auto waiting = [&] {
+    core.PollDownloads();
+    auto lock = core.Management()->Lock();
+    return !task->sourceWait.empty();
+  };
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(WaitUntil(waiting, 20s));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+  {
+    auto lock = core.Management()->Lock();
+    EXPECT_EQ(task->sourceWait, L"无可用源");
+  }
+  for (int i = 0; i < 3; ++i) core.PollDownloads();
+  EXPECT_EQ(log.Count("download g_10035 waits for its source: no data for "), 1) << log.Text();
+  EXPECT_EQ(log.Count(" s (无可用源)"), 1) << log.Text();
+  EXPECT_EQ(log.Count("waits for its source"), 1) << log.Text();
+
+  downloader.downloaded = 2000;
+  EXPECT_FALSE(waiting());
+  EXPECT_EQ(log.Count("download g_10035 receives data again"), 1) << log.Text();
+
+  // Paused: not waiting for a source however long it stands.
+  downloader.paused = true;
+  const auto pausedAt = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - pausedAt < 600ms) EXPECT_FALSE(waiting());
+  EXPECT_EQ(log.Count("waits for its source"), 1) << log.Text();
+}
+
 TEST_F(ClientCoreNet, AFailedDownloadLetsTheNextQueuedOneStart) {
   StartEngine();
   ClientCore& core = MakeCore();
@@ -335,7 +417,7 @@ TEST_F(ClientCoreNet, ASlowTorrentServerDoesNotHoldOtherRequests) {
   core.AddToDownloadCentre(10022, kProductGame);
   EXPECT_TRUE(main_.PumpUntil([&] { return main_.Count(WM_DOWNLOAD_RECORD_READY) == 1; }, 2s))
       << "the record waited for the torrent";
-  ASSERT_TRUE(WaitUntil([&] { return log.Count("not done in 4000 ms") == 1; }, 15s)) << log.Text();
+  ASSERT_TRUE(WaitUntil([&] { return log.Count("failed: timed out after 4000 ms") == 1; }, 15s)) << log.Text();
   ASSERT_TRUE(WaitUntil([&] { return log.Count("download of g_10021 not started") == 1; }, 5s)) << log.Text();
 }
 

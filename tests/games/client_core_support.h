@@ -75,12 +75,13 @@ class ScriptedDownloader : public IDownloader {
   void RefreshInfo() override { ++refreshes; }
   float Percent() override { return 0; }
   std::uint64_t TotalSize() override { return 0; }
-  std::uint64_t DownloadedSize() override { return 0; }
+  std::uint64_t DownloadedSize() override { return downloaded; }
   std::uint64_t UploadedSize() override { return 0; }
   unsigned int DownloadSpeed() override { return 42; }
   unsigned int UploadSpeed() override { return 0; }
   const wchar_t* StateText() override { return FillStateText(L""); }
   void Reserved() override {}
+  std::wstring SourceWaitCause() override { return L"无可用源"; }
 
   void WaitUntilPollEntered() {
     std::unique_lock lock(mutex_);
@@ -96,6 +97,7 @@ class ScriptedDownloader : public IDownloader {
   std::atomic<int> releaseMode{-1};
   std::atomic<int> polls{0};
   std::atomic<int> refreshes{0};
+  std::atomic<std::uint64_t> downloaded{0};
 
  private:
   std::mutex mutex_;
@@ -119,7 +121,7 @@ class ClientCoreTest : public testing::Test {
     core_.reset();
   }
 
-  ClientCore& MakeCore() {
+  ClientCore& MakeCore(const std::function<void(ClientCoreSetup&)>& adjust = {}) {
     ClientCoreSetup setup;
     setup.registry = &registry_;
     setup.engine.setDownloadSpeedLimit = [this](std::int64_t bytes) { limits_.push_back(bytes); };
@@ -136,6 +138,7 @@ class ClientCoreTest : public testing::Test {
     };
     setup.systemInformation = std::make_shared<test_support::FakeSystemInformation>();
     setup.startWaitPeriod = std::chrono::milliseconds(20);
+    if (adjust) adjust(setup);
     core_ = std::make_unique<ClientCore>(options_, setup);
     return *core_;
   }

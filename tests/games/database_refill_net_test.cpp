@@ -2,6 +2,8 @@
 // fetched again, installed games are scanned, downloads come back from their status folders,
 // and the user is told once.
 #include <gtest/gtest.h>
+#include <libtorrent/add_torrent_params.hpp>
+#include <libtorrent/write_resume_data.hpp>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -14,11 +16,13 @@
 #include "foundation/text_conversions.h"
 #include "games/client_core.h"
 #include "games/downloader_registry.h"
+#include "games/install_marker.h"
 #include "games/local_game_database.h"
 #include "games/product_types.h"
 #include "games/uninstall_removal.h"
 #include "games/status_folder.h"
 #include "games/userdata_database.h"
+#include "platform/bt/resume_file.h"
 #include "platform/win/paths.h"
 #include "platform/win/registry_repair.h"
 #include "tests/games/client_core_support.h"
@@ -134,6 +138,70 @@ TEST_F(DatabaseRefillNet, DamagedFilesAreMadeAgainFromWhatIsKnownAndTheUserIsTol
   EXPECT_EQ(tasks["g_10002"]->taskStatus, kTaskPaused);  // and at the next start still
   EXPECT_TRUE(userdata->SetAsidePath().empty());
   EXPECT_EQ(SetAsideFiles().size(), 2u);
+}
+
+// Resume data of a download that has every one of its pieces (or, `complete` false, half).
+void WriteResumeData(const std::string& key, bool complete) {
+  lt::add_torrent_params params;
+  lt::sha1_hash hash;
+  std::fill(hash.begin(), hash.end(), static_cast<char>(key.back()));
+  params.info_hashes = lt::info_hash_t(hash);
+  params.have_pieces.resize(8, complete);
+  if (!complete) params.have_pieces.set_bit(0);
+  const std::vector<char> bytes = lt::write_resume_data_buf(params);
+  const fs::path folder = *HostPathOf(StatusFolderOf(key));
+  fs::create_directories(folder);
+  test_support::WriteFile(bt::ResumeFileOf(folder, params.info_hashes), std::string(bytes.begin(), bytes.end()));
+}
+
+// userdata.dat deleted (not damaged): the downloads come back from their status folders, but
+// not one that was complete (its game installed, then uninstalled), and a complete one whose
+// installer never ended comes back finished and marked; nobody is asked anything.
+TEST_F(DatabaseRefillNet, ADeletedUserdataFileBringsBackWhatTheStatusFoldersHold) {
+  const struct {
+    const char* key;
+    bool resume;      // resume data there
+    bool complete;    // every piece done
+    bool installing;  // an installer started and never seen to end
+    bool revived;
+    int status;
+    bool cutShort;
+  } cases[] = {
+      {"g_10001", true, false, false, true, kTaskPaused, false},   // half downloaded
+      {"g_10002", true, true, false, false, 0, false},             // done, installed, uninstalled
+      {"g_10003", true, true, true, true, kTaskFinished, true},    // done, its setup cut short
+  };
+  for (const auto& c : cases) {
+    if (c.resume) WriteResumeData(c.key, c.complete);
+    if (c.installing) test_support::WriteFile(*HostPathOf(InstallMarkOf(c.key)), "");
+  }
+  ASSERT_FALSE(fs::exists(UserDataFile(UserdataDatabase::kFileName)));
+
+  test_support::LogCapture log;
+  BoxAnswers answers("okButton");
+  ClientCore& core = MakeCore();
+  core.Init();
+  EXPECT_TRUE(answers.texts.empty());
+  EXPECT_EQ(log.Count("userdata.dat was missing: 2 downloads found again"), 1) << log.Text();
+  std::vector<std::shared_ptr<DownloadTaskInfo>> tasks;
+  for (const auto& c : cases) tasks.push_back(core.Management()->FindTask(c.key));
+  core.Shutdown();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].key);
+    ASSERT_EQ(tasks[i] != nullptr, cases[i].revived);
+    if (!tasks[i]) continue;
+    EXPECT_EQ(tasks[i]->taskStatus, cases[i].status);
+    EXPECT_EQ(tasks[i]->installCutShort, cases[i].cutShort);
+  }
+  core_.reset();
+  // The next start loads them from the new userdata.dat, the mark read again.
+  GameRegistry registry;
+  GameManagement next(registry);
+  next.Load(foundation::GetUserDataFolder());
+  EXPECT_FALSE(next.UserdataWasMissing());
+  ASSERT_NE(next.FindTask("g_10003"), nullptr);
+  EXPECT_TRUE(next.FindTask("g_10003")->installCutShort);
+  EXPECT_EQ(next.FindTask("g_10002"), nullptr);
 }
 
 // A damaged registry store is moved aside when first opened and the user is told once; the

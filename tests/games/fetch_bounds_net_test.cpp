@@ -91,7 +91,7 @@ TEST_F(FetchBounds, NeverEndingAnswersFailWithinTheBounds) {
   const struct {
     const char* path;
     const char* logged;
-  } servers[] = {{"/trickle/game.torrent", "not done in 1500 ms"},
+  } servers[] = {{"/trickle/game.torrent", "timed out after 1500 ms"},
                  {"/endless/game.torrent", "larger than 204800 bytes"}};
   for (const FetchKind& kind : kKinds) {
     for (const auto& server : servers) {

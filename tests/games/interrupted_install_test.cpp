@@ -1,6 +1,6 @@
 // An install cut short: a real setup program runs when the client ends (as if both were
 // killed), and the next start finds the finished download's install unfinished; once the
-// client sees a setup end, the mark is gone.
+// client sees a setup end with the game installed, the mark is gone.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -15,6 +15,7 @@
 #include "games/main_window_messages.h"
 #include "games/product_info.h"
 #include "tests/support/recording_window.h"
+#include "tests/support/registry_values.h"
 #include "tests/support/scoped_root.h"
 #include "tests/support/script_files.h"
 #include "tests/support/wait_until.h"
@@ -114,8 +115,8 @@ TEST_F(InterruptedInstall, ASetupCutShortIsKnownAtTheNextStartUntilASetupIsSeenT
     EXPECT_EQ(second.registry.games()[kGame].status, kStatusNotInstalled);
   }
 
-  // A setup whose end the client sees (here killed, as a person may end it) ended the install:
-  // not installed, and nothing more is marked.
+  // A setup that ends abnormally (here killed, as a person may end it) leaves the game not
+  // installed: the install is still not completed at the next start.
   ASSERT_EQ(kill(setupPid_, SIGKILL), 0);
   ASSERT_TRUE(main_.PumpUntilMessage(WM_INSTALL_FINISHED));
   EXPECT_EQ(main_.Find(WM_INSTALL_FINISHED)->lparam, 0);
@@ -124,9 +125,25 @@ TEST_F(InterruptedInstall, ASetupCutShortIsKnownAtTheNextStartUntilASetupIsSeenT
     auto lock = LockRecords();
     EXPECT_EQ(game.status, kStatusNotInstalled);
   }
-  Client third;
-  ASSERT_NE(third.management->FindTask("g_10051"), nullptr);
-  EXPECT_FALSE(third.management->FindTask("g_10051")->installCutShort);
+  {
+    Client third;
+    ASSERT_NE(third.management->FindTask("g_10051"), nullptr);
+    EXPECT_TRUE(third.management->FindTask("g_10051")->installCutShort);
+  }
+
+  // A setup seen to end with the game installed ends the mark.
+  main_.Clear();
+  test_support::WriteScript(downloads_.host / "Game" / "setup.exe", "exit 0\n");
+  test_support::SetRegistryString(win::HKEY_CURRENT_USER, L"SOFTWARE\\Maker\\Game", L"Dir", downloads_.windows);
+  ASSERT_TRUE(game.Install(downloads_.windows + L"\\", main_.hwnd));
+  ASSERT_TRUE(main_.PumpUntilMessage(WM_INSTALL_FINISHED));
+  {
+    auto lock = LockRecords();
+    EXPECT_EQ(game.status, kStatusInstalled);
+  }
+  Client fourth;
+  ASSERT_NE(fourth.management->FindTask("g_10051"), nullptr);
+  EXPECT_FALSE(fourth.management->FindTask("g_10051")->installCutShort);
 }
 
 }  // namespace

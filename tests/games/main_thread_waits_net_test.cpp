@@ -99,8 +99,8 @@ class MainThreadWaits : public ClientCoreTest {
   test_support::HttpFileServer server_;
 };
 
-// The record comes from the worker (a missing patch is asked for, the icon cached) before the
-// main thread decides what to do with it.
+// The record comes from the worker (a missing patch is asked for) before the main thread
+// decides what to do with it; the icons are cached beside, on a worker too.
 TEST_F(MainThreadWaits, AddingToTheDownloadCentreFetchesTheRecordAndIconOnAWorker) {
   ClientCore& core = MakeCore();
   core.Init();
@@ -149,10 +149,12 @@ TEST_F(MainThreadWaits, AddingToTheDownloadCentreFetchesTheRecordAndIconOnAWorke
   Release();
   ASSERT_TRUE(main_.PumpUntil([&] { return handled.size() == 2; }, 20s));
   ASSERT_EQ(handled[0].id, 10021);
-  EXPECT_TRUE(handled[0].iconThere);
   ASSERT_EQ(handled[1].id, 32);
   EXPECT_TRUE(handled[1].recordThere);
-  EXPECT_TRUE(handled[1].iconThere);
+  EXPECT_TRUE(test_support::WaitUntil([&] {
+    auto lock = registry_.Lock();
+    return PictureCached(game.icon.url) && PictureCached(registry_.patches()[32].icon.url);
+  }, 20s));
   // The game is in the centre already: the main thread told the user, once.
   EXPECT_EQ(answers.texts, std::vector<std::wstring>{L"该游戏已添加到下载中心"});
 }

@@ -155,7 +155,9 @@ void PackageService::Serve(const httplib::Request& request, httplib::Response& r
     return;
   }
   const fs::path root = folder();
-  const std::optional<fs::path> file = root.empty() ? std::nullopt : Confine(root, request.path);
+  const bool vip = request.path.rfind(kVipPrefix, 0) == 0;
+  const std::string path = vip ? request.path.substr(kVipPrefix.size() - 1) : request.path;
+  const std::optional<fs::path> file = root.empty() ? std::nullopt : Confine(root, path);
   if (!root.empty() && !file) {
     response.status = 403;
     return;
@@ -195,7 +197,7 @@ void PackageService::Serve(const httplib::Request& request, httplib::Response& r
   auto input = std::make_shared<std::ifstream>(*file, std::ios::binary);
   const std::uint64_t first = range.first;
   std::shared_ptr<Pacer> pacer;
-  {
+  if (!vip) {
     std::lock_guard lock(mutex_);
     pacer = pacer_;
   }

@@ -319,7 +319,10 @@ std::map<std::string, std::string> Simulator::Settings() const {
       settings[std::string(setting)] = base + "/" + std::string(EndpointPath(setting));
   }
   const std::string packages = PackageUrl();
-  if (!packages.empty()) settings[kPackageServiceSetting] = packages;
+  if (!packages.empty()) {
+    settings[kPackageServiceSetting] = packages;
+    settings[kVipWebSeedSetting] = packages + std::string(PackageService::kVipPrefix.substr(1));
+  }
   if (const std::string sites = BaseUrl(kSitesService); !sites.empty())
     for (const auto& [setting, url] : SiteSettings(sites)) settings[setting] = url;
   if (impl_->tls_ && !settings.empty())

@@ -45,6 +45,8 @@ inline constexpr int kSimulatorPortCount = 15;
 
 // The setting that names the package service (plain http, ending in "/").
 inline constexpr const char* kPackageServiceSetting = "PackageServiceUrl";
+// The VIP web seed: the same package files under the package service's "vip/", never paced.
+inline constexpr const char* kVipWebSeedSetting = "VipWebSeedUrl";
 // The package service's listener.
 inline constexpr const char* kPackageService = "packages";
 

@@ -7,7 +7,6 @@
 #include "foundation/safe_sprintf.h"
 #include "foundation/setting_store.h"
 #include "foundation/text_conversions.h"
-#include "games/bit_torrent_downloader.h"
 #include "games/client_core.h"
 #include "games/game_registry.h"
 #include "foundation/main_window_messages.h"
@@ -25,6 +24,11 @@ namespace {
 constexpr char kVipWebSeedUrl[] = "VipWebSeedUrl";
 
 std::vector<std::string> Keys(const games::TaskKeySet& set) { return {set.begin(), set.end()}; }
+
+// "<key> (<name>)" for the log.
+std::string TaskName(const games::DownloadTaskInfo& task) {
+  return task.taskID + " (" + foundation::WideToUtf8(task.productName) + ")";
+}
 
 }  // namespace
 
@@ -167,7 +171,9 @@ void CDownloadCenterFrame::RefreshInstallStates() {
     bool installed = false;
     {
       auto lock = registry.Lock();
-      games::ProductInfo* product = registry.Find(task->productID, task->productType);
+      // No picture is fetched here (the main thread): the icon comes beside the download's start.
+      games::ProductInfo* product = registry.FindKnown(task->productID, task->productType);
+      if (product != nullptr) row->ShowPicture(product->icon.filePath);
       installing = product != nullptr && product->status == games::kStatusInstalling;
       installed = product != nullptr && (product->status == games::kStatusInstalled ||
                                          product->status == games::kStatusInstalledOther ||
@@ -224,6 +230,7 @@ void CDownloadCenterFrame::DeleteDownloadingTask(int index) {
   if (Centre().Downloading().empty() && Centre().Queued().empty()) return;
   auto task = TaskOfRow(index);
   if (!task) return;
+  LOG(INFO) << "download " << TaskName(*task) << " deleted by the user";
   Centre().DeleteTaskAsync(task);
   RemoveRow(index);
   UpdateDownloadingCount();
@@ -239,7 +246,10 @@ void CDownloadCenterFrame::TogglePause(int index) {
     }
     // A task that waits for the person starts as any queued one would (its torrent may be
     // fetched: a centre thread does it).
-    if (paused) return Centre().ResumeTaskAsync(task);
+    if (paused) {
+      LOG(INFO) << "download " << TaskName(*task) << " resumed by the user";
+      return Centre().ResumeTaskAsync(task);
+    }
   }
   if (!Centre().Downloading().empty()) {
     auto task = TaskOfRow(index);
@@ -252,6 +262,16 @@ void CDownloadCenterFrame::TogglePause(int index) {
     if (running && next && next->downloader == nullptr) {
       Centre().StartNextQueuedTaskAsync(true);
     }
+  }
+  if (auto task = TaskOfRow(index)) {
+    bool paused = false;
+    bool transfer = false;
+    {
+      auto lock = Management().Lock();
+      transfer = task->downloader != nullptr;
+      paused = transfer && task->downloader->IsPaused();
+    }
+    if (transfer) LOG(INFO) << "download " << TaskName(*task) << (paused ? " resumed" : " paused") << " by the user";
   }
   downloadList->TogglePauseRow(index);
 }
@@ -272,12 +292,17 @@ void CDownloadCenterFrame::ReinstallTask(int index) {
       // Over the main window: this window is already closing.
       ShowErrorBox(foundation::SafeSprintf(kReinstallRunningText, name), parent);
     } else if (result == games::DownloadCentre::InstallResult::kNotStarted) {
+      LOG(WARNING) << "reinstall of " << TaskName(*task) << ": its package is missing from "
+                   << foundation::WideToUtf8(task->downloadFolder);
       // Over the main window: this window is already closing.
       if (ShowConfirmBoxEx(kPackageMissingText, L"是", L"否", parent) == kMessageBoxOk) {
-        Centre().RemoveTaskAsync(task);
+        // The client core puts the old task and its files away and downloads the package
+        // again; the finished download is installed as any other.
+        LOG(INFO) << "download " << TaskName(*task) << " started again by the user";
         if (parent != nullptr) {
-          win::PostMessageW(parent, foundation::WM_RUN_OR_INSTALL_GAME,
-                            static_cast<win::WPARAM>(task->productID), 0);
+          win::PostMessageW(parent, foundation::WM_ADD_TO_DOWNLOAD_CENTRE,
+                            static_cast<win::WPARAM>(task->productID),
+                            static_cast<win::LPARAM>(task->productType));
         }
       }
     }
@@ -287,7 +312,11 @@ void CDownloadCenterFrame::ReinstallTask(int index) {
 
 void CDownloadCenterFrame::OpenFiles(int index) {
   if (Centre().Finished().empty()) return;
-  if (auto task = TaskOfRow(index)) Centre().OpenTaskFolder(task);
+  auto task = TaskOfRow(index);
+  std::wstring folder;
+  // No program opens folders here: the person is told where the files are.
+  if (task && !Centre().OpenTaskFolder(task, &folder))
+    ShowInfoBox(foundation::SafeSprintf(kFolderNotOpenedText, folder), hwnd_);
 }
 
 void CDownloadCenterFrame::RemoveCompletedTask(int index) {
@@ -295,6 +324,7 @@ void CDownloadCenterFrame::RemoveCompletedTask(int index) {
   if (Centre().Finished().empty()) return;
   auto task = TaskOfRow(index);
   if (!task) return;
+  LOG(INFO) << "finished download " << TaskName(*task) << " deleted by the user";
   Centre().RemoveTaskAsync(task);
   RemoveRow(index);
 }
@@ -309,6 +339,8 @@ void CDownloadCenterFrame::DeleteCheckedRows(bool downloadingTab) {
       continue;
     }
     if (auto task = Management().FindTask(row->Key())) {
+      LOG(INFO) << (downloadingTab ? "download " : "finished download ") << TaskName(*task)
+                << " deleted by the user";
       if (downloadingTab) {
         Centre().DeleteTaskAsync(task);
       } else {
@@ -327,22 +359,31 @@ void CDownloadCenterFrame::OnVipLoad(int index) {
   }
   auto task = TaskOfRow(index);
   if (!task) return;
+  const std::string url = webservices::ServiceUrl(kVipWebSeedUrl);
+  bool added = false;
+  bool transfer = false;
   {
     auto lock = Management().Lock();
-    if (task->downloader != nullptr) {
-      if (task->downloader->Kind() == games::kBitTorrentDownLoader) {
-        const std::string url = webservices::ServiceUrl(kVipWebSeedUrl);
-        if (url.empty()) {
-          LOG(WARNING) << "No VIP web seed is set (" << kVipWebSeedUrl << "); task " << task->taskID
-                       << " keeps its peers only";
-        } else {
-          static_cast<games::BitTorrentDownLoader*>(task->downloader)
-              ->AddHttpDownload(foundation::Utf8ToWide(url));
-        }
-      }
-      task->accelerated = true;
+    transfer = task->downloader != nullptr;
+    if (transfer && !url.empty()) {
+      added = task->downloader->AddWebSeed(foundation::Utf8ToWide(url));
+      if (added) task->accelerated = true;
     }
   }
+  if (!transfer) return;
+  if (!added) {
+    // Nothing changes for the task: the person is told so, and may try again.
+    if (url.empty()) {
+      LOG(WARNING) << "speed-up of " << TaskName(*task) << " not possible: no VIP web seed is set ("
+                   << kVipWebSeedUrl << ")";
+    } else {
+      LOG(WARNING) << "speed-up of " << TaskName(*task) << " not possible: the transfer did not take the web seed "
+                   << url;
+    }
+    ShowInfoBox(kVipUnavailableText, hwnd_);
+    return;
+  }
+  LOG(INFO) << "download " << TaskName(*task) << " speeded up by the VIP web seed " << url;
   if (downloadList != nullptr) downloadList->MarkRowAccelerated(index);
 }
 
@@ -420,6 +461,9 @@ ui::LRESULT CDownloadCenterFrame::HandleCustomMessage(ui::UINT message, ui::WPAR
   } else if (message == games::WM_DOWNLOAD_CENTRE_UPDATE_COUNT) {
     handled = true;
     UpdateDownloadingCount();
+    UpdateCompletedCount();
+    if (checkall != nullptr && downloadCompleteOption != nullptr && downloadCompleteOption->IsSelected())
+      checkall->SetEnabled(!Centre().Finished().empty());
   } else if (message == games::WM_DOWNLOAD_CENTRE_INSTALL_STATES) {
     handled = true;
     RefreshInstallStates();

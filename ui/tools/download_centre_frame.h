@@ -28,6 +28,10 @@ inline constexpr wchar_t kConfirmDeleteText[] = L"您确定要删除已下载的
 inline constexpr wchar_t kConfirmReinstallText[] = L"您确定要重装此游戏?";
 inline constexpr wchar_t kReinstallRunningText[] = L"%s 正在运行，请先退出游戏再重装";
 inline constexpr wchar_t kPackageMissingText[] = L"找不到安装包，是否重新下载?";
+// A speed-up that changed nothing: no VIP web seed is set, or the transfer did not take it.
+inline constexpr wchar_t kVipUnavailableText[] = L"加速服务器暂不可用，本次下载未加速";
+// 打开目录 when no program opens folders: where the files are.
+inline constexpr wchar_t kFolderNotOpenedText[] = L"无法打开文件夹|安装包所在的文件夹：%s";
 inline constexpr wchar_t kWaitingText[] = L"等待下载";
 inline constexpr wchar_t kPausedText[] = L"已暂停";
 // A finished task whose installer was started and never seen to end.

@@ -5,6 +5,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/paint_manager.h"
 #include "ui/tools/download_centre_frame.h"
+#include "ui/tools/download_size_text.h"
 #include "ui/tools/modal_popup.h"
 
 namespace client_ui {
@@ -34,13 +35,6 @@ void SetPauseImages(ui::Control* control, bool paused) {
   SetButtonImages(control,
                   std::wstring(L"file='DownloadCenter\\") + file + L"' source='0,0,12,12'",
                   std::wstring(L"file='DownloadCenter\\") + file + L"' source='0,12,12,24'");
-}
-
-// A package's size: whole MB below 1 GB (a small package would show "0.00GB"), else GB.
-std::wstring PackSizeText(int packSizeMB) {
-  if (packSizeMB >= 1024) return FormatText(L"%.2fGB", packSizeMB / 1024.0);
-  if (packSizeMB >= 1) return std::to_wstring(packSizeMB) + L"MB";
-  return L"<1MB";
 }
 
 std::wstring PictureImage(const std::wstring& path) {
@@ -78,7 +72,8 @@ void CDownloadContainer::SetupDownloadingRow(const std::wstring& picture, const 
 }
 
 void CDownloadContainer::SetupCompletedRow(const std::wstring& picture, const std::wstring& name,
-                                           int packSizeMB, const std::wstring& completedTime) {
+                                           int packSizeMB, std::uint64_t packBytes,
+                                           const std::wstring& completedTime) {
   if (ui::Control* item = Item(kRowPicture)) item->SetBkImage(PictureImage(picture));
   SetItemText(Item(kRowName), name);
   for (int index : {kRowBarBack, kRowBar, kRowProgressTexts, kRowDownloadButtons}) {
@@ -86,7 +81,7 @@ void CDownloadContainer::SetupCompletedRow(const std::wstring& picture, const st
   }
   Show(Item(kRowCompletedTexts), true);
   Show(Item(kRowCompletedButtons), true);
-  SetItemText(SubItem(kRowCompletedTexts, 0), PackSizeText(packSizeMB));
+  SetItemText(SubItem(kRowCompletedTexts, 0), PackSizeText(packBytes, packSizeMB));
   SetItemText(SubItem(kRowCompletedTexts, 1), completedTime);
   const wchar_t* names[] = {L"installStatus", L"reInstall", L"openFiles", L"completeDelete"};
   for (int i = 0; i < 4; ++i) {
@@ -102,7 +97,8 @@ void CDownloadContainer::SetupCompletedRow(const std::wstring& picture, const st
 void CDownloadContainer::UpdateProgress(games::DownloadTaskInfo& task) {
   games::IDownloader* downloader = task.downloader;
   if (downloader == nullptr) {
-    SetItemText(SubItem(kRowProgressTexts, 0), L"0MB" + FormatText(L"/%.2fMB", task.packSizeMB * 1.0));
+    const std::uint64_t total = task.packBytes != 0 ? task.packBytes : static_cast<std::uint64_t>(task.packSizeMB) << 20;
+    SetItemText(SubItem(kRowProgressTexts, 0), WaitingSizesText(total));
     SetItemText(SubItem(kRowProgressTexts, 1), L"");
     if (task.taskStatus == games::kTaskPaused) {
       // Waits for the person: the start button takes it up.
@@ -119,23 +115,27 @@ void CDownloadContainer::UpdateProgress(games::DownloadTaskInfo& task) {
   const std::uint64_t done = downloader->DownloadedSize();
   const std::uint64_t total = downloader->TotalSize();
   SetItemText(SubItem(kRowProgressTexts, 0),
-          FormatText(L"%.2fMB", done / 1048576.0) + FormatText(L"/%.2fMB", total / 1048576.0) +
-              L"-" + FormatText(L"%.2f", static_cast<double>(downloader->Percent())) + L"%");
+          ProgressSizesText(done, total) + L"-" + FormatText(L"%.2f", static_cast<double>(downloader->Percent())) + L"%");
   SetItemText(SubItem(kRowProgressTexts, 1), FormatText(L"%dKB/秒", static_cast<int>(downloader->DownloadSpeed())));
-  const wchar_t* state = downloader->StateText();
-  SetItemText(SubItem(kRowProgressTexts, 2), state == nullptr ? L"" : state);
-  // A failed task has no speed: its state (the cause, such as a full disk) takes the speed's
-  // place too, and the whole text shows on hover.
+  const wchar_t* kitState = downloader->StateText();
+  // A download that gets nothing says so, with the cause, rather than "下载中".
+  const std::wstring state = !task.sourceWait.empty() ? SourceWaitText(task.sourceWait)
+                             : kitState == nullptr    ? std::wstring()
+                                                      : std::wstring(kitState);
+  SetItemText(SubItem(kRowProgressTexts, 2), state);
+  // A failed or waiting task has no speed: its state (the cause, such as a full disk) takes
+  // the speed's place too, and the whole text shows on hover.
+  const bool wide = task.failed || !task.sourceWait.empty();
   ui::Control* speed = SubItem(kRowProgressTexts, 1);
   if (ui::Control* label = SubItem(kRowProgressTexts, 2); label != nullptr && speed != nullptr) {
-    Show(speed, !task.failed);
+    Show(speed, !wide);
     ui::Rect place = label->GetFloatPos();
-    const int left = task.failed ? speed->GetFloatPos().left : speed->GetFloatPos().right;
+    const int left = wide ? speed->GetFloatPos().left : speed->GetFloatPos().right;
     if (place.left != left) {
       place.left = left;
       label->SetFloatPos(place);
     }
-    label->SetToolTip(state == nullptr ? L"" : state);
+    label->SetToolTip(state);
   }
   if (ui::Control* bar = Item(kRowBar)) {
     const int percent = total == 0 ? 0 : static_cast<int>(done * 100 / total);
@@ -143,6 +143,13 @@ void CDownloadContainer::UpdateProgress(games::DownloadTaskInfo& task) {
     bar->SetBkImage(FormatText(
         L"file='DownloadCenter\\progress.png' source='0,6,%d,9' dest='0,0,%d,3'", width, width));
   }
+}
+
+void CDownloadContainer::ShowPicture(const std::wstring& path) {
+  ui::Control* item = Item(kRowPicture);
+  if (item == nullptr || path.empty()) return;
+  const std::wstring image = PictureImage(path);
+  if (item->GetBkImage() != image) item->SetBkImage(image);
 }
 
 void CDownloadContainer::UpdatePauseButton(bool paused) {
@@ -225,19 +232,21 @@ void CDownloadLayout::AddRow(int gameId, int productType, const std::string& key
   {
     games::GameRegistry& registry = frame_->Management().Registry();
     auto lock = registry.Lock();
-    games::ProductInfo* product = registry.Find(gameId, productType);
+    games::ProductInfo* product = registry.FindKnown(gameId, productType);
     if (product == nullptr) return;
     picture = product->icon.filePath;
     name = product->gameName;
   }
   std::wstring completedTime;
   int packSizeMB = 0;
+  std::uint64_t packBytes = 0;
   if (auto task = frame_->Management().FindTask(key)) {
     completedTime = task->completedTime;
     packSizeMB = task->packSizeMB;
+    packBytes = task->packBytes;
   }
   if (kind == RowKind::kCompleted) {
-    row->SetupCompletedRow(picture, name, packSizeMB, completedTime);
+    row->SetupCompletedRow(picture, name, packSizeMB, packBytes, completedTime);
   } else {
     row->SetupDownloadingRow(picture, name, accelerated, kind == RowKind::kQueued);
   }

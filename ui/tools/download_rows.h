@@ -2,6 +2,7 @@
 // task, built from the row skin, with the task key as its user data.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -41,11 +42,13 @@ class CDownloadContainer : public ui::Container {
   void SetupDownloadingRow(const std::wstring& picture, const std::wstring& name,
                            bool accelerated, bool queued);
   void SetupCompletedRow(const std::wstring& picture, const std::wstring& name, int packSizeMB,
-                         const std::wstring& completedTime);
+                         std::uint64_t packBytes, const std::wstring& completedTime);
   // Sizes, percent, speed, state text and bar of a task (its downloader read by the caller
   // under the management lock).
   void UpdateProgress(games::DownloadTaskInfo& task);
   void UpdatePauseButton(bool paused);
+  // The product's cached picture, once there is one (it may come after the row).
+  void ShowPicture(const std::wstring& path);
   // Installer running: the install marker in place of the three buttons.
   void UpdateInstallState(bool installing);
   // An install cut short: its mark in place of the completion time.

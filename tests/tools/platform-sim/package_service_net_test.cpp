@@ -185,6 +185,29 @@ TEST_F(PackageServiceTest, ABandwidthLimitPacesAllRepliesTogetherAndCanBeLifted)
   EXPECT_LT(Clock::now() - unpaced, took / 2);
 }
 
+// The VIP web seed's address serves the same files, ranges included, past any bandwidth limit.
+TEST_F(PackageServiceTest, TheVipWebSeedServesTheSameFilesUnpaced) {
+  const std::string vip = simulator_.Url(kVipWebSeedSetting);
+  EXPECT_EQ(vip, simulator_.PackageUrl() + "vip/");
+  simulator_.SetPackageBandwidth(100);  // the whole file would take 1000 s at this pace
+  auto whole = Get("/vip/Game/game.bin");
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->status, 200);
+  EXPECT_TRUE(whole->body == data_);
+  auto part = Get("/vip/Game/game.bin", "bytes=10-19");
+  ASSERT_TRUE(part);
+  EXPECT_EQ(part->status, 206);
+  EXPECT_EQ(part->body, data_.substr(10, 10));
+  for (const char* path : {"/vip/../secret.txt", "/vip/Game/../../secret.txt"}) {
+    auto refused = Get(path);
+    ASSERT_TRUE(refused) << path;
+    EXPECT_NE(refused->status, 200) << path;
+  }
+  auto missing = Get("/vip/Game/none.bin");
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->status, 404);
+}
+
 TEST(PackageServiceWithoutFolderTest, ServesNothingUntilGivenOne) {
   Simulator simulator;
   ASSERT_TRUE(simulator.Start());

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -15,13 +16,17 @@
 #include "games/game_registry.h"
 #include "games/task_keys.h"
 #include "platform/ui/button.h"
+#include "platform/win/paths.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/recording_shell.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/scoped_root.h"
 #include "tests/ui/tools/modal_script.h"
 #include "tests/ui/tools/scripted_downloader.h"
 #include "ui/tools/download_centre_windows.h"
 #include "ui/tools/modal_popup.h"
+#include "webservices/service_endpoints.h"
+#include "webservices/service_urls.h"
 
 namespace client_ui {
 namespace {
@@ -258,6 +263,46 @@ TEST_F(DownloadCentreFrameTest, AFailedTasksCauseTakesTheSpeedsPlaceAndShowsWhol
   });
 }
 
+// A running task without data shows that it waits for its source, and why, in the speed's
+// place; 下载中 again once data flows.
+TEST_F(DownloadCentreFrameTest, ATaskWithoutDataShowsItWaitsForItsSource) {
+  ScriptedDownloader downloader;
+  downloader.state = L"下载中";
+  auto task = AddTask(kGame, games::kTaskRunning, &downloader);
+  MakeCentre();
+  std::wstring waiting, tip, flowing;
+  bool speedWhileWaiting = true, speedAfter = false;
+  Run([&](CDownloadCenterFrame& f) {
+    script_.Then([&] {
+      {
+        auto lock = management_->Lock();
+        task->sourceWait = L"无响应";
+      }
+      win::PostMessageW(f.GetHWND(), win::WM_TIMER, kTimerRefreshRows, 0);
+    });
+    script_.Then([&] {
+      waiting = Item(f, 0, kRowProgressTexts, 2)->GetText();
+      tip = Item(f, 0, kRowProgressTexts, 2)->GetToolTip();
+      speedWhileWaiting = Item(f, 0, kRowProgressTexts, 1)->IsVisible();
+      {
+        auto lock = management_->Lock();
+        task->sourceWait.clear();
+      }
+      win::PostMessageW(f.GetHWND(), win::WM_TIMER, kTimerRefreshRows, 0);
+    });
+    script_.Then([&] {
+      flowing = Item(f, 0, kRowProgressTexts, 2)->GetText();
+      speedAfter = Item(f, 0, kRowProgressTexts, 1)->IsVisible();
+      Close(f);
+    });
+  });
+  EXPECT_EQ(waiting, L"等待下载源：无响应");
+  EXPECT_EQ(tip, waiting);
+  EXPECT_FALSE(speedWhileWaiting);
+  EXPECT_EQ(flowing, L"下载中");
+  EXPECT_TRUE(speedAfter);
+}
+
 TEST_F(DownloadCentreFrameTest, StatusButtonPausesAndResumes) {
   ScriptedDownloader downloader;
   AddTask(kGame, games::kTaskRunning, &downloader);
@@ -418,25 +463,43 @@ TEST_F(DownloadCentreFrameTest, CompletedRowsShowTheirPackageSizeInFittingUnits)
   }
 }
 
-TEST_F(DownloadCentreFrameTest, ReinstallWithoutPackageClosesThenOffersADownload) {
-  ScriptedDownloader downloader;
-  AddTask(kGame, games::kTaskFinished, &downloader);
-  MakeCentre();
-  script_.Answer({"okButton", "okButton"});
-  Run([&](CDownloadCenterFrame& f) {
-    script_.Then([&] { ModalScript::Click(f, L"downloadCompleteOption"); });
-    script_.Then([&] { ModalScript::Click(f, Item(f, 0, kRowCompletedButtons, 1)); });
-  });
-  EXPECT_EQ(script_.boxTexts,
-            (std::vector<std::wstring>{kConfirmReinstallText, kPackageMissingText}));
-  ASSERT_TRUE(main_.PumpUntilMessage(foundation::WM_RUN_OR_INSTALL_GAME));
-  for (const auto& received : main_.Messages()) {
-    if (received.message == foundation::WM_RUN_OR_INSTALL_GAME) {
-      EXPECT_EQ(received.wparam, kGame);
+// 是 asks for the package again: the main window adds the product to the download centre
+// (which puts the old task away first), it does not run or install the game.
+TEST_F(DownloadCentreFrameTest, ReinstallWithoutPackageClosesThenDownloadsItAgain) {
+  for (const char* answer : {"okButton", "cancleButton"}) {
+    SCOPED_TRACE(answer);
+    const bool yes = std::string(answer) == "okButton";
+    ScriptedDownloader downloader;
+    auto task = AddTask(kGame, games::kTaskFinished, &downloader);
+    MakeCentre();
+    main_.Clear();
+    script_.boxTexts.clear();
+    script_.Answer({"okButton", answer});
+    test_support::LogCapture log;
+    Run([&](CDownloadCenterFrame& f) {
+      script_.Then([&] { ModalScript::Click(f, L"downloadCompleteOption"); });
+      script_.Then([&] { ModalScript::Click(f, Item(f, 0, kRowCompletedButtons, 1)); });
+    });
+    EXPECT_EQ(script_.boxTexts,
+              (std::vector<std::wstring>{kConfirmReinstallText, kPackageMissingText}));
+    EXPECT_EQ(log.Count("reinstall of g_20001 (星海远航): its package is missing"), 1) << log.Text();
+    if (yes) {
+      ASSERT_TRUE(main_.PumpUntilMessage(foundation::WM_ADD_TO_DOWNLOAD_CENTRE));
+      const auto added = main_.Find(foundation::WM_ADD_TO_DOWNLOAD_CENTRE);
+      ASSERT_TRUE(added.has_value());
+      EXPECT_EQ(added->wparam, static_cast<win::WPARAM>(kGame));
+      EXPECT_EQ(added->lparam, static_cast<win::LPARAM>(games::kProductGame));
+    } else {
+      main_.PumpFor(std::chrono::milliseconds(100));
+      EXPECT_FALSE(main_.Find(foundation::WM_ADD_TO_DOWNLOAD_CENTRE).has_value());
     }
+    EXPECT_FALSE(main_.Find(foundation::WM_RUN_OR_INSTALL_GAME).has_value());
+    // The task is left to the client core, which removes it in order before the new download.
+    EXPECT_EQ(centre_->Finished(), games::TaskKeySet{"g_20001"});
+    management_->RemoveTask(task);
+    task->downloader = nullptr;
+    centre_.reset();
   }
-  ASSERT_TRUE(main_.PumpUntil([&] { return centre_->Finished().empty(); }));
-  centre_.reset();  // its remove thread may still be releasing the downloader of this scope
 }
 
 // Judged when 重装 is chosen: a running game is not installed again, and the person is told.
@@ -459,6 +522,9 @@ TEST_F(DownloadCentreFrameTest, ReinstallOfARunningGameIsRefusedWithItsMessage) 
 }
 
 TEST_F(DownloadCentreFrameTest, SpeedUpNeedsVipAndHappensOnce) {
+  webservices::ServiceEndpoints endpoints;
+  endpoints.urls["VipWebSeedUrl"] = "http://127.0.0.1:9/vip/";
+  webservices::SetServiceEndpoints(endpoints);
   for (bool vip : {false, true}) {
     SCOPED_TRACE(vip);
     ScriptedDownloader downloader;
@@ -478,11 +544,67 @@ TEST_F(DownloadCentreFrameTest, SpeedUpNeedsVipAndHappensOnce) {
     });
     EXPECT_EQ(offers, vip ? 0 : 1);
     EXPECT_EQ(task->accelerated, vip);
+    EXPECT_EQ(downloader.webSeeds, vip ? std::vector<std::wstring>{L"http://127.0.0.1:9/vip/"}
+                                       : std::vector<std::wstring>{});
+    EXPECT_TRUE(script_.boxTexts.empty());
     management_->DeleteTask(task);
     task->downloader = nullptr;
     centre_.reset();
   }
+  webservices::SetServiceEndpoints({});
 }
+
+struct VipUnavailableCase {
+  const char* name;
+  const char* seed;   // the VipWebSeedUrl setting, "" for none
+  bool takesSeeds;    // whether the transfer takes a web seed
+  const char* logged;
+};
+
+void PrintTo(const VipUnavailableCase& c, std::ostream* os) { *os << c.name; }
+
+class VipUnavailable : public DownloadCentreFrameTest, public testing::WithParamInterface<VipUnavailableCase> {};
+
+// A speed-up that cannot happen says so and leaves the task and its button as they were.
+TEST_P(VipUnavailable, TellsThePersonAndLeavesTheTaskUnmarked) {
+  const VipUnavailableCase& c = GetParam();
+  webservices::ServiceEndpoints endpoints;
+  if (*c.seed != 0) endpoints.urls["VipWebSeedUrl"] = c.seed;
+  webservices::SetServiceEndpoints(endpoints);
+  ScriptedDownloader downloader;
+  downloader.takesWebSeeds = c.takesSeeds;
+  auto task = AddTask(kGame, games::kTaskRunning, &downloader);
+  MakeCentre(true);
+  script_.Answer({"okButton"});
+  test_support::LogCapture log;
+  bool enabled = false;
+  std::wstring image;
+  Run([&](CDownloadCenterFrame& f) {
+    Item(f, 0, kRowVipLoad)->SetVisible(true);
+    script_.Then([&] { ModalScript::Click(f, Item(f, 0, kRowVipLoad)); });
+    script_.When([&] { return !script_.boxTexts.empty(); }, [&] {
+      enabled = Item(f, 0, kRowVipLoad)->IsEnabled();
+      image = Item(f, 0, kRowVipLoad)->GetBkImage();
+      Close(f);
+    });
+  });
+  webservices::SetServiceEndpoints({});
+  EXPECT_EQ(script_.boxTexts, std::vector<std::wstring>{kVipUnavailableText});
+  EXPECT_TRUE(enabled);
+  EXPECT_EQ(image, L"file='DownloadCenter\\vipload.png'");
+  EXPECT_FALSE(task->accelerated);
+  EXPECT_EQ(log.Count(c.logged), 1) << log.Text();
+  management_->DeleteTask(task);
+  task->downloader = nullptr;
+  centre_.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, VipUnavailable,
+    testing::Values(VipUnavailableCase{"NoSeedSet", "", true, "speed-up of g_20001 (星海远航) not possible: no VIP web seed"},
+                    VipUnavailableCase{"SeedRefused", "http://127.0.0.1:9/vip/", false,
+                                       "not possible: the transfer did not take the web seed"}),
+    [](const testing::TestParamInfo<VipUnavailableCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DownloadCentreFrameTest, SpeedUpWithoutVipShowsTheVipNoticeOverTheWindow) {
   ScriptedDownloader downloader;
@@ -593,6 +715,77 @@ TEST_F(DownloadCentreFrameTest, AnInstallCutShortIsMarkedUntilTheGameIsInstalled
   EXPECT_EQ(before, kInstallCutShortText);
   EXPECT_EQ(during, L"2026-12-14 10:00:00");
   EXPECT_EQ(after, L"2026-12-14 10:00:00");
+}
+
+// Deleting the last finished task leaves the tab's count at 0 once the task is gone.
+TEST_F(DownloadCentreFrameTest, TheCompletedCountFollowsADelete) {
+  AddTask(kGame, games::kTaskFinished, nullptr);
+  MakeCentre();
+  script_.Answer({"okButton"});
+  test_support::LogCapture log;
+  std::wstring before, after;
+  bool checkAllAfter = true;
+  Run([&](CDownloadCenterFrame& f) {
+    auto* completed = f.GetPaintManager().FindControl(L"downloadCompleteOption");
+    script_.Then([&, completed] { ModalScript::Click(f, completed); });
+    script_.Then([&, completed] {
+      before = completed->GetText();
+      ModalScript::Click(f, Item(f, 0, kRowCompletedButtons, 3));
+    });
+    script_.When([&, completed] { return completed->GetText() == L"(0)"; }, [&, completed] {
+      after = completed->GetText();
+      checkAllAfter = f.GetPaintManager().FindControl(L"checkall")->IsEnabled();
+      Close(f);
+    });
+  });
+  EXPECT_EQ(before, L"(1)");
+  EXPECT_EQ(after, L"(0)");
+  EXPECT_FALSE(checkAllAfter);
+  EXPECT_EQ(log.Count("finished download g_20001 (星海远航) deleted by the user"), 1) << log.Text();
+}
+
+// 打开目录 without a program that opens folders shows where the files are.
+TEST_F(DownloadCentreFrameTest, AFolderThatCannotBeOpenedIsNamedInABox) {
+  test_support::ScopedRecordingShell shell;
+  std::filesystem::create_directories(*win::ToHostPath(L"C:\\Downloads"));
+  std::filesystem::create_directories(*win::ToHostPath(L"C:\\Other"));
+  AddTask(kGame, games::kTaskFinished, nullptr)->downloadFolder = L"C:\\Downloads\\";
+  AddTask(20002, games::kTaskFinished, nullptr)->downloadFolder = L"C:\\Other\\";
+  MakeCentre();
+  script_.Answer({"okButton"});
+  Run([&](CDownloadCenterFrame& f) {
+    script_.Then([&] { ModalScript::Click(f, L"downloadCompleteOption"); });
+    // Opened by the shell: nothing to tell.
+    script_.Then([&] { ModalScript::Click(f, Item(f, 0, kRowCompletedButtons, 2)); });
+    script_.Then([&] {
+      shell->SetResult(false);
+      ModalScript::Click(f, Item(f, 1, kRowCompletedButtons, 2));
+    });
+    script_.When([&] { return !script_.boxTexts.empty(); }, [&] { Close(f); });
+  });
+  EXPECT_EQ(shell->Opened().size(), 2u);
+  EXPECT_EQ(script_.boxTexts, std::vector<std::wstring>{L"无法打开文件夹"});
+  EXPECT_EQ(script_.boxDetails, std::vector<std::wstring>{L"安装包所在的文件夹：C:\\Other\\"});
+}
+
+// Pausing, resuming and deleting a download each leave one line that names the game.
+TEST_F(DownloadCentreFrameTest, PauseResumeAndDeleteAreLogged) {
+  ScriptedDownloader downloader;
+  AddTask(kGame, games::kTaskRunning, &downloader);
+  MakeCentre();
+  script_.Answer({"okButton"});
+  test_support::LogCapture log;
+  Run([&](CDownloadCenterFrame& f) {
+    script_.Then([&] { ModalScript::Click(f, Item(f, 0, kRowDownloadButtons, 0)); });
+    script_.Then([&] { ModalScript::Click(f, Item(f, 0, kRowDownloadButtons, 0)); });
+    script_.Then([&] { ModalScript::Click(f, Item(f, 0, kRowDownloadButtons, 1)); });
+    script_.Then([&] { Close(f); });
+  });
+  ASSERT_TRUE(main_.PumpUntil([&] { return downloader.releaseMode == 2; }));
+  for (const char* line : {"download g_20001 (星海远航) paused by the user", "download g_20001 (星海远航) resumed by the user",
+                           "download g_20001 (星海远航) deleted by the user"}) {
+    EXPECT_EQ(log.Count(line), 1) << line << "\n" << log.Text();
+  }
 }
 
 // The start button of a task that waits for the person resumes it on a centre thread.

@@ -62,6 +62,7 @@ class ModalScript : public ui::WindowBase {
   }
 
   std::vector<std::wstring> boxTexts;
+  std::vector<std::wstring> boxDetails;  // the small text under each box's message
   int stepsRun = 0;
 
   static ui::Point Centre(ui::Control* c) {
@@ -134,6 +135,8 @@ class ModalScript : public ui::WindowBase {
     ui::PaintManager& pm = box.GetPaintManager();
     box_ = box.GetHWND();
     boxTexts.push_back(pm.FindControl(L"messageLabel")->GetText());
+    const ui::Control* small = pm.FindControl(L"smallmessageLabel");
+    boxDetails.push_back(small != nullptr ? small->GetText() : std::wstring());
     std::string button = answers_.empty() ? std::string() : answers_.front();
     if (!answers_.empty()) answers_.pop_front();
     if (button.empty()) {

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "games/downloader.h"
 
@@ -30,6 +31,10 @@ class ScriptedDownloader : public games::IDownloader {
   unsigned int UploadSpeed() override { return 0; }
   const wchar_t* StateText() override { return FillStateText(state.c_str()); }
   void Reserved() override {}
+  bool AddWebSeed(const std::wstring& url) override {
+    if (takesWebSeeds) webSeeds.push_back(url);
+    return takesWebSeeds;
+  }
 
   std::atomic<bool> paused{false};
   std::uint64_t total = 200ull << 20;
@@ -37,6 +42,8 @@ class ScriptedDownloader : public games::IDownloader {
   unsigned speed = 512;
   std::wstring state = L"正在下载";
   std::atomic<int> releaseMode{-1};
+  bool takesWebSeeds = true;
+  std::vector<std::wstring> webSeeds;
 };
 
 }  // namespace test_support

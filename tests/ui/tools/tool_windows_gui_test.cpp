@@ -58,6 +58,7 @@ constexpr int kSlowGame = 20063;
 constexpr std::size_t kSlowBytesPerSecond = 200 * 1024;  // the package takes some seconds
 constexpr std::size_t kPayloadBytes = 3u << 20;
 constexpr int kSpeedLimitKb = 512;  // the download takes some seconds to watch
+constexpr auto kSourceStallBound = std::chrono::seconds(2);
 
 fs::path ShotFolder() {
   const fs::path folder = fs::path(testing::TempDir()) / "parvolo-tool-windows";
@@ -159,6 +160,7 @@ class ToolWindowsOnScreen : public testing::Test {
 
     games::ClientCoreSetup setup;
     setup.centreWindows = &windows_;
+    setup.sourceStallBound = kSourceStallBound;
     core_ = std::make_unique<games::ClientCore>(foundation::MakePlinthorOptions(), std::move(setup));
     core_->Init();
     ASSERT_TRUE(core_->InitFinished());
@@ -270,6 +272,12 @@ class ToolWindowsOnScreen : public testing::Test {
     if (ui::Control* done = item(7, 0); done != nullptr && done->IsVisible()) {
       seen.texts[L"row/completedSize"] = done->GetText();
     }
+    if (ui::Control* vip = row->GetItemAt(kRowVipLoad)) {
+      seen.rects[L"row/vipload"] = vip->GetPos();
+      seen.flags[L"row/vipShown"] = vip->IsVisible();
+      seen.flags[L"row/vipEnabled"] = vip->IsEnabled();
+    }
+    if (ui::Control* row0 = row; row0 != nullptr) seen.rects[L"row"] = row0->GetPos();
     if (auto* status = dynamic_cast<ui::Button*>(item(6, 0))) {
       seen.rects[L"row/status"] = status->GetPos();
       seen.texts[L"row/statusImage"] = status->GetNormalImage();
@@ -403,6 +411,69 @@ TEST_F(ToolWindowsOnScreen, EnterInTheSettingsWindowSavesWhatWasTyped) {
                                    [&] { return !test_support::FindWindowByClass(L"DownloadCenterFrame", 0ms); }));
   });
   EXPECT_EQ(foundation::SettingStore::Instance().Download().speedLimit, 300);
+}
+
+// The package's only source sends nothing: after the bound the row says that the download
+// waits for its source, and why; once data comes it says 下载中 again.
+TEST_F(ToolWindowsOnScreen, ADownloadWithoutDataWaitsForItsSourceAndGoesOnWhenDataComes) {
+  core_->AddToDownloadCentre(kSlowGame, games::kProductGame);
+  ASSERT_TRUE(test_support::PumpUntil([&] { return core_->FindTaskOfGame(kSlowGame) != nullptr; }, 20s));
+  auto waitingText = [](const std::wstring& t) { return t.rfind(L"等待下载源：", 0) == 0 && t.size() > 6; };
+  bool waited = false, flowing = false;
+  std::wstring waitState, flowState;
+  WithDownloadCentre([&](test_support::XWindowId frame) {
+    ASSERT_TRUE(screen_.WaitFlag(L"row", true));
+    waited = screen_.WaitText(L"row/state", waitingText, 60s);
+    waitState = screen_.Text(L"row/state");
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(test_support::ScreenshotWindow(frame, ShotFolder() / "download-centre-waiting-for-source.png"));
+    // The seed lets the first half go: data flows again.
+    slowSeed_.HoldFrom(0.5);
+    flowing = screen_.WaitText(L"row/state", [](const std::wstring& t) { return t == L"下载中"; }, 60s);
+    flowState = screen_.Text(L"row/state");
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(test_support::ScreenshotWindow(frame, ShotFolder() / "download-centre-source-back.png"));
+    ASSERT_TRUE(screen_.ClickUntil(frame, L"DownloadCenterFrame/closeButton",
+                                   [&] { return !test_support::FindWindowByClass(L"DownloadCenterFrame", 0ms); }));
+  });
+  EXPECT_TRUE(waited) << foundation::WideToUtf8(waitState);
+  EXPECT_TRUE(flowing) << foundation::WideToUtf8(flowState);
+}
+
+// A VIP's speed-up adds the simulator's VIP web seed: the download whose own source sends
+// nothing finishes through it, and the button stays greyed.
+TEST_F(ToolWindowsOnScreen, TheVipSpeedUpAddsTheVipWebSeedAndTheDownloadFinishesThroughIt) {
+  ASSERT_FALSE(simulator_.Url("VipWebSeedUrl").empty());
+  core_->Centre()->SetVipUser(true);
+  core_->AddToDownloadCentre(kSlowGame, games::kProductGame);
+  std::shared_ptr<games::DownloadTaskInfo> task;
+  ASSERT_TRUE(test_support::PumpUntil([&] { return (task = core_->FindTaskOfGame(kSlowGame)) != nullptr; }, 20s));
+  bool greyed = false, finished = false;
+  WithDownloadCentre([&](test_support::XWindowId frame) {
+    ASSERT_TRUE(screen_.WaitFlag(L"row", true));
+    // The button shows while the pointer is over the row.
+    const ui::Rect row = screen_.Get().rects[L"row"];
+    ASSERT_TRUE(test_support::MoveMouseTo(frame, (row.left + row.right) / 2, (row.top + row.bottom) / 2));
+    ASSERT_TRUE(screen_.WaitFlag(L"row/vipShown", true));
+    ASSERT_TRUE(screen_.ClickUntil(frame, L"row/vipload", [&] { return !screen_.Flag(L"row/vipEnabled"); }));
+    greyed = true;
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(test_support::ScreenshotWindow(frame, ShotFolder() / "download-centre-vip.png"));
+    finished = test_support::WaitUntil([&] {
+      auto lock = core_->Management()->Lock();
+      return task->taskStatus == games::kTaskFinished;
+    }, 60s);
+    ASSERT_TRUE(screen_.ClickUntil(frame, L"DownloadCenterFrame/closeButton",
+                                   [&] { return !test_support::FindWindowByClass(L"DownloadCenterFrame", 0ms); }));
+  });
+  EXPECT_TRUE(greyed);
+  EXPECT_TRUE(task->accelerated);
+  EXPECT_TRUE(finished);
+  // The package came from the VIP web seed (the test's own seed still holds it).
+  int vipRequests = 0;
+  for (const auto& request : simulator_.Requests())
+    if (request.service == "packages" && request.Path().rfind("/vip/SlowRunner/", 0) == 0) ++vipRequests;
+  EXPECT_GT(vipRequests, 0);
 }
 
 TEST_F(ToolWindowsOnScreen, TheDownloadCentreShowsADownloadAdvancingPausedResumedAndFinished) {
