@@ -11,6 +11,9 @@
 namespace web {
 
 struct PageView::Signals {
+  bool error_status = false;   // the last committed page came with an HTTP error status
+  // The load failed: the engine's end of it that follows is no page loaded.
+  bool failed = false;
   std::vector<gulong> ids;  // of the view
   gulong downloads = 0;     // of the engine context
   bool start_pending = false;  // a load started and was not told yet
@@ -61,12 +64,14 @@ void MoveTo(GtkWidget* container, GtkWidget* widget, int x, int y) {
 }
 
 // A page that came with an HTTP error status still loads (the server's own page): its
-// address and status are logged.
-void LogErrorStatus(WebKitWebView* view, const std::string& url) {
+// address and status are logged. True for such a page.
+bool LogErrorStatus(WebKitWebView* view, const std::string& url) {
   WebKitWebResource* resource = webkit_web_view_get_main_resource(view);
   WebKitURIResponse* response = resource ? webkit_web_resource_get_response(resource) : nullptr;
   const guint status = response ? webkit_uri_response_get_status_code(response) : 0;
-  if (status >= 400) LOG(WARNING) << "page load failed: " << AddressForLog(url) << ": HTTP " << status;
+  if (status < 400) return false;
+  LOG(WARNING) << "page load failed: " << AddressForLog(url) << ": HTTP " << status;
+  return true;
 }
 
 }  // namespace
@@ -123,16 +128,22 @@ PageView::PageView(GtkWidget* container, WebKitWebView* view, PageViewEvents* ev
             if (event == WEBKIT_LOAD_STARTED) {
               signals.start_pending = true;
               signals.scheme_load = false;
+              signals.error_status = false;
+              signals.failed = false;
               return;
             }
             if (event == WEBKIT_LOAD_COMMITTED) {
               signals.page_downloads = 0;
               self->TellLoadStart();
-              LogErrorStatus(v, self->Uri());
+              signals.error_status = LogErrorStatus(v, self->Uri());
             }
             if (event != WEBKIT_LOAD_FINISHED) return;
             if (signals.scheme_load) {
               signals.scheme_load = false;
+              return;
+            }
+            if (signals.failed) {
+              signals.failed = false;
               return;
             }
             self->TellLoadStart();
@@ -154,6 +165,7 @@ PageView::PageView(GtkWidget* container, WebKitWebView* view, PageViewEvents* ev
             }
             LOG(WARNING) << "page load failed: " << AddressForLog(uri ? uri : "") << ": " << error->message << " ("
                          << g_quark_to_string(error->domain) << " " << error->code << ")";
+            self->signals_->failed = true;
             self->events_->OnLoadFailed(error->code, uri ? uri : "", error->message);
             return TRUE;
           }));
@@ -301,6 +313,8 @@ std::string PageView::Uri() const {
   const char* uri = webkit_web_view_get_uri(view_);
   return uri ? uri : "";
 }
+
+bool PageView::ServedErrorStatus() const { return signals_->error_status; }
 
 std::string PageView::Title() const {
   const char* title = webkit_web_view_get_title(view_);

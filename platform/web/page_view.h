@@ -88,6 +88,8 @@ class PageView {
   void Focus();
   std::string Uri() const;
   std::string Title() const;
+  // True when the server sent the main frame's last committed page with an error status.
+  bool ServedErrorStatus() const;
   // Runs a script in the main frame, ignoring its result.
   void RunScript(const std::string& script);
   // Runs a script and hands its result as JSON text (ok false and the error text when it

@@ -29,7 +29,16 @@ target_link_libraries(browser_foreign_frame_gui_test PRIVATE parvolo_test_suppor
 parvolo_add_gtest(browser_foreign_frame_gui_test gui
   "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/browser/gui/lsan.supp:print_suppressions=0")
 
-foreach(target browser_page_view_gui_test browser_page_rights_gui_test browser_foreign_frame_gui_test)
+# The local error page and a page whose web process dies.
+add_executable(browser_error_page_gui_test browser/gui/error_page_gui_test.cpp)
+parvolo_test_code(browser_error_page_gui_test)
+target_link_libraries(browser_error_page_gui_test PRIVATE parvolo_test_support parvolo_test_gui_support
+  parvolo_browser PkgConfig::CPPHTTPLIB)
+parvolo_add_gtest(browser_error_page_gui_test gui
+  "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/browser/gui/lsan.supp:print_suppressions=0")
+
+foreach(target browser_page_view_gui_test browser_page_rights_gui_test browser_foreign_frame_gui_test
+        browser_error_page_gui_test)
   # The questions of the pages' game requests are answered in the tests.
   target_compile_definitions(${target} PRIVATE PARVOLO_SKIN_DIR="${PARVOLO_SKIN_DIR}")
   add_dependencies(${target} parvolo_skins)
