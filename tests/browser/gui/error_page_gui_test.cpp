@@ -1,15 +1,19 @@
 // The local error page against the real engine in a skinned window on a display: shown in
 // Chinese for a page whose server is gone, its button loads the page again once the server is
 // back, the goto_404 hook shows it, it gets no hook or script rights and shows the failed
-// address as text only.
+// address as text only; a page whose web process dies is loaded again once, and the error
+// page shows when it dies again.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -52,6 +56,44 @@ int ClosedPort() {
   getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
   close(fd);
   return ntohs(address.sin_port);
+}
+
+// The engine's web processes below this one (names are cut at 15 characters).
+std::vector<pid_t> WebProcesses() {
+  std::map<pid_t, std::pair<pid_t, std::string>> parents;  // pid: parent, name
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "stat");
+    std::string stat;
+    std::getline(in, stat);
+    const std::size_t open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 4 >= stat.size()) continue;
+    const pid_t parent = std::atoi(stat.c_str() + stat.find(' ', close + 2) + 1);
+    parents[std::stoi(name)] = {parent, stat.substr(open + 1, close - open - 1)};
+  }
+  std::vector<pid_t> found;
+  for (const auto& [pid, info] : parents) {
+    if (info.second != "WebKitWebProces") continue;
+    for (pid_t up = info.first; up > 1;) {
+      if (up == getpid()) {
+        found.push_back(pid);
+        break;
+      }
+      const auto parent = parents.find(up);
+      if (parent == parents.end()) break;
+      up = parent->second.first;
+    }
+  }
+  return found;
+}
+
+// Kills the web processes of this test (it has one page view) as a fault would.
+bool KillWebProcesses() {
+  const auto pids = WebProcesses();
+  for (pid_t pid : pids) kill(pid, SIGKILL);
+  return !pids.empty();
 }
 
 class ErrorPageGuiTest : public testing::Test {
@@ -205,6 +247,41 @@ TEST_F(ErrorPageGuiTest, TheGoto404HookShowsTheErrorPageForTheAskingPage) {
   ClickRetry(view);
   ASSERT_TRUE(PumpUntil([&] { return view.loaded && Uri(view) == topic; }));
   EXPECT_EQ(platform_.Requests("/topic.html"), 2);
+}
+
+TEST_F(ErrorPageGuiTest, APageWhoseWebProcessDiesIsLoadedAgainOnceAndTheErrorPageShowsWhenItDiesAgain) {
+  platform_.Serve("/library.html", "<html><head><title>library</title></head><body>games</body></html>");
+  const std::string library = platform_.Url("/library.html");
+  test_support::LogCapture log;
+  PlacedMainFrameBrowser view;
+  OpenPlacedView(view, main_window_.hwnd, library);
+  ASSERT_EQ(platform_.Requests("/library.html"), 1);
+
+  // The first death: the page comes back by itself.
+  view.loaded = false;
+  ASSERT_TRUE(KillWebProcesses());
+  ASSERT_TRUE(PumpUntil([&] { return view.loaded && platform_.Requests("/library.html") == 2; })) << log.Text();
+  EXPECT_EQ(Evaluate(view, "document.body.textContent"), "\"games\"");
+  EXPECT_EQ(log.Count("its web process ended (crashed) on " + library + "; the page is loaded again"), 1)
+      << log.Text();
+  EXPECT_EQ(LastLoadingState(), 0);
+
+  // The second: the error page, which loads the page again when asked.
+  view.loaded = false;
+  ASSERT_TRUE(KillWebProcesses());
+  ASSERT_TRUE(PumpUntil([&] { return ShowsErrorPage(view); })) << log.Text();
+  EXPECT_EQ(platform_.Requests("/library.html"), 2);
+  EXPECT_EQ(Evaluate(view, "document.getElementById('address').textContent"), "\"" + library + "\"");
+  ASSERT_TRUE(PumpUntil([&] { return LastLoadingState() == 0; }));
+  view.loaded = false;
+  ClickRetry(view);
+  ASSERT_TRUE(PumpUntil([&] { return view.loaded && platform_.Requests("/library.html") == 3; }));
+
+  // That load of the page's own starts the count again: a death brings the page back.
+  view.loaded = false;
+  ASSERT_TRUE(KillWebProcesses());
+  ASSERT_TRUE(PumpUntil([&] { return view.loaded && platform_.Requests("/library.html") == 4; })) << log.Text();
+  EXPECT_EQ(Uri(view), library);
 }
 
 }  // namespace
