@@ -124,6 +124,8 @@ std::string ClientHandler::LastDownloadFile() {
 void ClientHandler::SendLoadingState(bool loading) {
   if (!view_) return;
   std::string url = view_->Uri();
+  // The error page stands for the address that failed (the main window keeps it in its history).
+  if (IsLocalErrorPage(url)) url = FailedAddressOf(url);
   win::SendMessageW(GetParentWindow(), foundation::WM_BROWSER_LOADING, reinterpret_cast<win::WPARAM>(&url),
                     loading ? 1 : 0);
 }

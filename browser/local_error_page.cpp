@@ -88,4 +88,14 @@ bool IsLocalErrorPage(const std::string& url) {
   return fs::equivalent(page, file, error);
 }
 
+std::string FailedAddressOf(const std::string& error_page_url) {
+  const auto query = error_page_url.find('?');
+  if (query == std::string::npos) return {};
+  const std::string encoded = error_page_url.substr(query + 1, error_page_url.find('#', query) - query - 1);
+  gchar* decoded = g_uri_unescape_string(encoded.c_str(), nullptr);
+  std::string address = decoded ? decoded : "";
+  g_free(decoded);
+  return address;
+}
+
 }  // namespace browser

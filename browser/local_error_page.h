@@ -21,4 +21,7 @@ std::string LocalErrorPageAddress(const std::string& failed_url);
 // True for an address of the local error page, whatever its query and fragment.
 bool IsLocalErrorPage(const std::string& url);
 
+// The failed address that an address of the local error page carries.
+std::string FailedAddressOf(const std::string& error_page_url);
+
 }  // namespace browser

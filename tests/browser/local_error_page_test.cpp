@@ -47,6 +47,8 @@ TEST(LocalErrorPage, ItsAddressCarriesTheFailedAddressEncodedAndItIsNoTrustedPag
   const std::string address = LocalErrorPageAddress("http://h:1/a b?x=<'\">#f");
   ASSERT_EQ(address.rfind("file:///", 0), 0u) << address;
   EXPECT_EQ(address.substr(address.find('?')), "?http%3A%2F%2Fh%3A1%2Fa%20b%3Fx%3D%3C%27%22%3E%23f");
+  EXPECT_EQ(FailedAddressOf(address), "http://h:1/a b?x=<'\">#f");
+  EXPECT_EQ(FailedAddressOf(address + "#top"), "http://h:1/a b?x=<'\">#f");
   const std::string page = address.substr(0, address.find('?'));
   EXPECT_TRUE(IsLocalErrorPage(page));
   EXPECT_TRUE(IsLocalErrorPage(page + "?x#y"));

@@ -147,8 +147,12 @@ TEST_F(ErrorPageGuiTest, APageWhoseServerIsGoneShowsTheLocalErrorPageAndItsButto
                            "document.getElementById('retry').textContent + '|' + "
                            "document.getElementById('address').textContent"),
             "\"页面无法打开|重新加载|" + page + "\"");
-  // The window's text is the page's title, and no spinner is left.
+  // The window's text is the page's title, and no spinner is left; the main window is told of
+  // the address that failed, not of the error page.
   ASSERT_TRUE(PumpUntil([&] { return LastLoadingState() == 0; }));
+  EXPECT_EQ(main_window_.Last(foundation::WM_BROWSER_LOADING)->text_w, page + "?pwd=secret");
+  for (const auto& loading : main_window_.Messages(foundation::WM_BROWSER_LOADING))
+    EXPECT_NE(loading.text_w.rfind("file:", 0), 0u) << loading.text_w;
   EXPECT_EQ(main_window_.Last(win::WM_SETTEXT)->text_l, kErrorTitle);
   // One line says what failed and why; nothing says it loaded.
   EXPECT_EQ(log.Count("page load failed: " + page + ": "), 1) << log.Text();
