@@ -57,3 +57,9 @@ target_link_libraries(browser_web_child_descriptors_gui_test PRIVATE parvolo_tes
   parvolo_platform_web parvolo_platform_bt parvolo_test_download_support)
 parvolo_add_gtest(browser_web_child_descriptors_gui_test gui
   "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/browser/gui/lsan.supp:print_suppressions=0")
+
+# The Parvolo program with its local error page beside it, when the platform goes away.
+add_dependencies(${programs_parvolo_error_page_gui_test_program} Parvolo)
+target_compile_definitions(${programs_parvolo_error_page_gui_test_program} PRIVATE PARVOLO_PROGRAM="$<TARGET_FILE:Parvolo>"
+  PARVOLO_WEB_EXTENSION_FILE="$<TARGET_FILE:parvolo_tessel_js>")
+target_link_libraries(${programs_parvolo_error_page_gui_test_program} PRIVATE parvolo_platform_sim)
