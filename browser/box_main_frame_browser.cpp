@@ -4,6 +4,7 @@
 
 #include "browser/browser_holder.h"
 #include "browser/browser_manager.h"
+#include "browser/client_handler.h"
 #include "browser/main_frame_hooks.h"
 #include "platform/web/page_view.h"
 #include "platform/win/window_manager.h"
@@ -17,7 +18,9 @@ BoxMainFrameBrowser::~BoxMainFrameBrowser() {
 
 void BoxMainFrameBrowser::OnLoadEnd(const char* url) {
   loadedUrl = url ? url : "";
-  LOG(INFO) << "page loaded: " << web::AddressForLog(loadedUrl);
+  // A failure was logged with its cause when it happened; its error page is no page loaded.
+  if (!holder || !holder->Handler() || !holder->Handler()->LastLoadFailed())
+    LOG(INFO) << "page loaded: " << web::AddressForLog(loadedUrl);
   if (holder && holder->IsCreated() && holder->GetBrowser())
     win::ShowWindow(holder->GetBrowser(), tab != 0 ? win::SW_SHOW : win::SW_HIDE);
   loadRequested = false;

@@ -1,22 +1,19 @@
 #include "browser/client_handler.h"
 
-#include <filesystem>
-
 #include <glog/logging.h>
 
 #include "browser/browser_manager.h"
 #include "browser/browser_window.h"
 #include "browser/client_download_handler.h"
 #include "browser/engine_switches.h"
+#include "browser/local_error_page.h"
 #include "browser/page_input_rules.h"
 #include "browser/page_trust.h"
 #include "foundation/main_window_messages.h"
-#include "foundation/program_paths.h"
 #include "foundation/text_conversions.h"
 #include "platform/ui/native_host.h"
 #include "platform/web/engine.h"
 #include "platform/win/message_queue.h"
-#include "platform/win/paths.h"
 #include "platform/win/window_manager.h"
 
 namespace browser {
@@ -34,14 +31,6 @@ std::string EscapeHtml(const std::string& text) {
     }
   }
   return out;
-}
-
-// The program's local error page, when it is there.
-std::string LocalErrorPageAddress() {
-  auto host = win::ToHostPath(foundation::AnsiToWide(foundation::GetProgramFolderA() + "HTML\\404.html"));
-  std::error_code error;
-  if (!host || !std::filesystem::is_regular_file(*host, error)) return {};
-  return "file://" + host->string();
 }
 
 }  // namespace
@@ -135,11 +124,16 @@ std::string ClientHandler::LastDownloadFile() {
 void ClientHandler::SendLoadingState(bool loading) {
   if (!view_) return;
   std::string url = view_->Uri();
+  // The error page stands for the address that failed (the main window keeps it in its history).
+  if (IsLocalErrorPage(url)) url = FailedAddressOf(url);
   win::SendMessageW(GetParentWindow(), foundation::WM_BROWSER_LOADING, reinterpret_cast<win::WPARAM>(&url),
                     loading ? 1 : 0);
 }
 
 void ClientHandler::OnLoadStart(const std::string& url) {
+  // The error page: the local one, or the text shown in place of the failed address.
+  shows_error_page_ = IsLocalErrorPage(url) || (!error_page_for_.empty() && url == error_page_for_);
+  error_page_for_.clear();
   SendLoadingState(true);
   std::function<void(const char*)> callback;
   {
@@ -162,11 +156,17 @@ void ClientHandler::OnLoadEnd(const std::string& url) {
 void ClientHandler::OnLoadFailed(int code, const std::string& url, const std::string&) {
   // The page view has logged the failure with its cause.
   if (!view_) return;
-  const std::string error_page = LocalErrorPageAddress();
+  error_page_for_ = url;
+  // A failed error page is not loaded again.
+  const std::string error_page = IsLocalErrorPage(url) ? std::string() : LocalErrorPageAddress(url);
   if (!error_page.empty())
     view_->LoadUri(error_page);
   else
     view_->ShowErrorPage(LoadErrorText(code, url), url);
+}
+
+bool ClientHandler::LastLoadFailed() const {
+  return shows_error_page_ || (view_ && view_->ServedErrorStatus());
 }
 
 void ClientHandler::OnTitleChanged(const std::string& title) {

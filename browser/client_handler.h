@@ -45,6 +45,10 @@ class ClientHandler : public web::PageViewEvents,
   void SetLoadEndCallback(std::function<void(const char*)> callback);
   std::string LastDownloadFile();
 
+  // True when the page the view ended loading last is an error page: the local one, the text
+  // shown for a failed load, or a page its server sent with an error status.
+  bool LastLoadFailed() const;
+
   // Sends WM_BROWSER_LOADING to the parent window.
   void SendLoadingState(bool loading);
 
@@ -76,6 +80,9 @@ class ClientHandler : public web::PageViewEvents,
   std::function<void(const char*)> load_start_;
   std::function<void(const char*)> load_end_;
   std::map<std::string, std::unique_ptr<ClientDownloadHandler>> downloads_;  // by path
+  // UI thread only: the address an error page is on its way for, and whether the view shows one.
+  std::string error_page_for_;
+  bool shows_error_page_ = false;
 };
 
 }  // namespace browser

@@ -1,6 +1,5 @@
 #include "browser/main_frame_hooks.h"
 
-#include <filesystem>
 #include <map>
 #include <string>
 
@@ -11,16 +10,15 @@
 #include "browser/browser_holder.h"
 #include "browser/browser_manager.h"
 #include "browser/client_handler.h"
+#include "browser/local_error_page.h"
 #include "browser/page_trust.h"
 #include "foundation/common_msgbox.h"
 #include "foundation/main_window_messages.h"
-#include "foundation/program_paths.h"
 #include "foundation/query_helpers.h"
 #include "foundation/safe_sprintf.h"
 #include "foundation/text_conversions.h"
 #include "platform/ui/native_host.h"
 #include "platform/win/message_queue.h"
-#include "platform/win/paths.h"
 #include "webservices/service_endpoints.h"
 
 namespace browser {
@@ -159,12 +157,18 @@ void OpenDialog(BoxMainFrameBrowser* view, const std::string& payload) {
   Send(view, foundation::WM_SHOW_MESSAGE_CENTRE, static_cast<win::WPARAM>(static_cast<unsigned>(id)), 0);
 }
 
+// The local error page in place of the asking page, whose address it offers to load again.
 void Goto404(BoxMainFrameBrowser* view) {
-  const std::string path = foundation::GetProgramFolderA() + "HTML\\404.html";
-  auto host = win::ToHostPath(foundation::AnsiToWide(path));
-  std::error_code error;
-  if (!host || !std::filesystem::is_regular_file(*host, error)) return;
-  if (view->holder) view->holder->LoadURL(("file://" + host->string()).c_str());
+  std::string page;
+  if (view->holder && view->holder->Handler() && view->holder->Handler()->View())
+    page = view->holder->Handler()->View()->Uri();
+  const std::string address = LocalErrorPageAddress(page);
+  if (address.empty()) {
+    LOG(WARNING) << "page hook goto_404: the program has no local error page (HTML\\404.html)";
+    return;
+  }
+  LOG(INFO) << "page hook goto_404: the local error page shown for " << web::AddressForLog(page);
+  if (view->holder) view->holder->LoadURL(address.c_str());
 }
 
 }  // namespace

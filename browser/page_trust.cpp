@@ -7,6 +7,7 @@
 #include <set>
 #include <string_view>
 
+#include "browser/local_error_page.h"
 #include "foundation/program_paths.h"
 #include "platform/web/engine.h"
 #include "platform/win/paths.h"
@@ -155,6 +156,8 @@ bool IsTrustedPage(const std::string& url) {
     local_folder = LocalFolder(List());
   }
   if (local_folder.empty()) return false;
+  // The error page carries an address from outside: it is no page of the program's to trust.
+  if (IsLocalErrorPage(url)) return false;
   const std::string path = FilePathOf(url);
   if (path.empty() || path.find("%") != std::string::npos) return false;
   std::error_code error;

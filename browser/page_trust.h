@@ -1,5 +1,6 @@
 // Which pages may use the page hooks and the script extension: pages of the platform's own
-// hosts (the origins of the service endpoint settings) and the program's local pages.
+// hosts (the origins of the service endpoint settings) and the program's local pages, the
+// error page excepted.
 #pragma once
 
 #include <string>

@@ -11,6 +11,13 @@
 namespace web {
 
 struct PageView::Signals {
+  bool error_status = false;   // the last committed page came with an HTTP error status
+  // The page was loaded again after its web process ended; cleared by the end of a load of
+  // the page's own (not that one).
+  bool reloaded_after_end = false;
+  bool reload_pending = false;
+  // The load failed: the engine's end of it that follows is no page loaded.
+  bool failed = false;
   std::vector<gulong> ids;  // of the view
   gulong downloads = 0;     // of the engine context
   bool start_pending = false;  // a load started and was not told yet
@@ -61,12 +68,22 @@ void MoveTo(GtkWidget* container, GtkWidget* widget, int x, int y) {
 }
 
 // A page that came with an HTTP error status still loads (the server's own page): its
-// address and status are logged.
-void LogErrorStatus(WebKitWebView* view, const std::string& url) {
+// address and status are logged. True for such a page.
+bool LogErrorStatus(WebKitWebView* view, const std::string& url) {
   WebKitWebResource* resource = webkit_web_view_get_main_resource(view);
   WebKitURIResponse* response = resource ? webkit_web_resource_get_response(resource) : nullptr;
   const guint status = response ? webkit_uri_response_get_status_code(response) : 0;
-  if (status >= 400) LOG(WARNING) << "page load failed: " << AddressForLog(url) << ": HTTP " << status;
+  if (status < 400) return false;
+  LOG(WARNING) << "page load failed: " << AddressForLog(url) << ": HTTP " << status;
+  return true;
+}
+
+const char* EndReason(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED: return "crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return "out of memory";
+    default: return "ended by the program";
+  }
 }
 
 }  // namespace
@@ -123,18 +140,28 @@ PageView::PageView(GtkWidget* container, WebKitWebView* view, PageViewEvents* ev
             if (event == WEBKIT_LOAD_STARTED) {
               signals.start_pending = true;
               signals.scheme_load = false;
+              signals.error_status = false;
+              signals.failed = false;
               return;
             }
             if (event == WEBKIT_LOAD_COMMITTED) {
               signals.page_downloads = 0;
               self->TellLoadStart();
-              LogErrorStatus(v, self->Uri());
+              signals.error_status = LogErrorStatus(v, self->Uri());
             }
             if (event != WEBKIT_LOAD_FINISHED) return;
             if (signals.scheme_load) {
               signals.scheme_load = false;
               return;
             }
+            if (signals.failed) {
+              signals.failed = false;
+              return;
+            }
+            if (signals.reload_pending)
+              signals.reload_pending = false;
+            else
+              signals.reloaded_after_end = false;
             self->TellLoadStart();
             self->events_->OnLoadEnd(self->Uri());
           }));
@@ -154,14 +181,34 @@ PageView::PageView(GtkWidget* container, WebKitWebView* view, PageViewEvents* ev
             }
             LOG(WARNING) << "page load failed: " << AddressForLog(uri ? uri : "") << ": " << error->message << " ("
                          << g_quark_to_string(error->domain) << " " << error->code << ")";
+            self->signals_->failed = true;
             self->events_->OnLoadFailed(error->code, uri ? uri : "", error->message);
             return TRUE;
           }));
-  connect("web-process-terminated", G_CALLBACK(+[](WebKitWebView* v, WebKitWebProcessTerminationReason reason, gpointer) {
-            const char* uri = webkit_web_view_get_uri(v);
-            LOG(ERROR) << "page view: its web process ended ("
-                       << (reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "out of memory or ended by the program")
-                       << ") on " << AddressForLog(uri ? uri : "");
+  // A page whose web process ended is loaded again once; when it ends again before a load of
+  // the page's own, the load counts as failed (the error page is shown).
+  connect("web-process-terminated", G_CALLBACK(+[](WebKitWebView* v, WebKitWebProcessTerminationReason reason,
+                                                   gpointer data) {
+            PageView* self = Self(data);
+            Signals& signals = *self->signals_;
+            const std::string uri = self->Uri();
+            const std::string what =
+                std::string("page view: its web process ended (") + EndReason(reason) + ") on " + AddressForLog(uri);
+            if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || uri.empty()) {
+              LOG(ERROR) << what;
+              return;
+            }
+            if (!signals.reloaded_after_end) {
+              LOG(ERROR) << what << "; the page is loaded again";
+              signals.reloaded_after_end = true;
+              signals.reload_pending = true;
+              webkit_web_view_load_uri(v, uri.c_str());
+              return;
+            }
+            LOG(ERROR) << what << ", again after the page was loaded again; the error page is shown";
+            signals.reload_pending = false;
+            signals.start_pending = false;
+            self->events_->OnLoadFailed(kPageProcessEnded, uri, "its web process ended twice");
           }));
   connect("notify::title", G_CALLBACK(+[](WebKitWebView* v, GParamSpec*, gpointer data) {
             const char* title = webkit_web_view_get_title(v);
@@ -301,6 +348,8 @@ std::string PageView::Uri() const {
   const char* uri = webkit_web_view_get_uri(view_);
   return uri ? uri : "";
 }
+
+bool PageView::ServedErrorStatus() const { return signals_->error_status; }
 
 std::string PageView::Title() const {
   const char* title = webkit_web_view_get_title(view_);

@@ -47,6 +47,10 @@ struct ViewSettings {
   std::vector<std::string> program_scripts;
 };
 
+// The code of a failed load whose page's web process ended again after the page was loaded
+// again for it.
+inline constexpr int kPageProcessEnded = -1000;
+
 class PageViewEvents {
  public:
   virtual ~PageViewEvents() = default;
@@ -54,7 +58,8 @@ class PageViewEvents {
   // address then; a navigation to a program scheme's address is no load).
   virtual void OnLoadStart(const std::string& /*url*/) {}
   virtual void OnLoadEnd(const std::string& /*url*/) {}
-  // A failed load of the main frame; `code` is the engine's error code.
+  // A failed load of the main frame; `code` is the engine's error code, or kPageProcessEnded
+  // when the page's web process ended a second time without a load of the page's own between.
   virtual void OnLoadFailed(int /*code*/, const std::string& /*url*/, const std::string& /*text*/) {}
   virtual void OnTitleChanged(const std::string& /*title*/) {}
   // The page asked to close its window.
@@ -88,6 +93,8 @@ class PageView {
   void Focus();
   std::string Uri() const;
   std::string Title() const;
+  // True when the server sent the main frame's last committed page with an error status.
+  bool ServedErrorStatus() const;
   // Runs a script in the main frame, ignoring its result.
   void RunScript(const std::string& script);
   // Runs a script and hands its result as JSON text (ok false and the error text when it

@@ -29,7 +29,16 @@ target_link_libraries(browser_foreign_frame_gui_test PRIVATE parvolo_test_suppor
 parvolo_add_gtest(browser_foreign_frame_gui_test gui
   "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/browser/gui/lsan.supp:print_suppressions=0")
 
-foreach(target browser_page_view_gui_test browser_page_rights_gui_test browser_foreign_frame_gui_test)
+# The local error page and a page whose web process dies.
+add_executable(browser_error_page_gui_test browser/gui/error_page_gui_test.cpp)
+parvolo_test_code(browser_error_page_gui_test)
+target_link_libraries(browser_error_page_gui_test PRIVATE parvolo_test_support parvolo_test_gui_support
+  parvolo_browser PkgConfig::CPPHTTPLIB)
+parvolo_add_gtest(browser_error_page_gui_test gui
+  "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/browser/gui/lsan.supp:print_suppressions=0")
+
+foreach(target browser_page_view_gui_test browser_page_rights_gui_test browser_foreign_frame_gui_test
+        browser_error_page_gui_test)
   # The questions of the pages' game requests are answered in the tests.
   target_compile_definitions(${target} PRIVATE PARVOLO_SKIN_DIR="${PARVOLO_SKIN_DIR}")
   add_dependencies(${target} parvolo_skins)
@@ -48,3 +57,9 @@ target_link_libraries(browser_web_child_descriptors_gui_test PRIVATE parvolo_tes
   parvolo_platform_web parvolo_platform_bt parvolo_test_download_support)
 parvolo_add_gtest(browser_web_child_descriptors_gui_test gui
   "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/browser/gui/lsan.supp:print_suppressions=0")
+
+# The Parvolo program with its local error page beside it, when the platform goes away.
+add_dependencies(${programs_parvolo_error_page_gui_test_program} Parvolo)
+target_compile_definitions(${programs_parvolo_error_page_gui_test_program} PRIVATE PARVOLO_PROGRAM="$<TARGET_FILE:Parvolo>"
+  PARVOLO_WEB_EXTENSION_FILE="$<TARGET_FILE:parvolo_tessel_js>")
+target_link_libraries(${programs_parvolo_error_page_gui_test_program} PRIVATE parvolo_platform_sim)

@@ -15,7 +15,8 @@ namespace browser_test {
 
 class PageServer {
  public:
-  explicit PageServer(std::string host = "127.0.0.1") : host_(std::move(host)) {
+  // On `port`, or on a free one when it is 0.
+  explicit PageServer(std::string host = "127.0.0.1", int port = 0) : host_(std::move(host)) {
     server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
       std::lock_guard lock(mutex_);
       ++requests_[request.path];
@@ -39,14 +40,16 @@ class PageServer {
       }
       response.set_content(it->second.first, it->second.second);
     });
-    port_ = server_.bind_to_any_port(host_);
+    port_ = port == 0 ? server_.bind_to_any_port(host_) : (server_.bind_to_port(host_, port) ? port : -1);
+    if (port_ <= 0) return;
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~PageServer() {
     server_.stop();
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
   }
+  bool Listening() const { return port_ > 0; }
   void Serve(const std::string& path, const std::string& body, const std::string& type = "text/html; charset=utf-8") {
     std::lock_guard lock(mutex_);
     pages_[path] = {body, type};

@@ -382,10 +382,9 @@ TEST_F(PageViewGuiTest, AFailedLoadShowsTheErrorPage) {
   view.Create(main_window_.hwnd);
   ASSERT_TRUE(PumpUntil([&] {
     auto title = main_window_.Last(win::WM_SETTEXT);
-    return title && title->text_l == "Load Failed";
+    return title && title->text_l == "页面无法打开";
   }));
-  EXPECT_NE(Evaluate(view, "document.body.innerText").find("Load of URL " + failed + " failed"),
-            std::string::npos);
+  EXPECT_NE(Evaluate(view, "document.body.innerText").find(failed), std::string::npos);
 }
 
 // One log line per failed page: its address (without the query) and the cause.

@@ -6,9 +6,9 @@
 
 namespace test_support {
 
-// The program and its files (skin archives, libraries, the web engine's script extension in
-// its folder beside the program, as installed) copied into a folder of the test's root, so its
-// marker file is its own.
+// The program and its files (skin archives, libraries, the local error page and the web
+// engine's script extension in their folders beside the program, as installed) copied into a
+// folder of the test's root, so its marker file is its own.
 inline std::filesystem::path CopyProgram(const std::filesystem::path& program,
                                          const std::filesystem::path& web_extension) {
   namespace fs = std::filesystem;
@@ -20,6 +20,9 @@ inline std::filesystem::path CopyProgram(const std::filesystem::path& program,
     if (entry.is_regular_file() && (file == program || ext == ".so" || ext == ".ui"))
       fs::copy_file(file, folder / file.filename(), fs::copy_options::overwrite_existing);
   }
+  fs::create_directories(folder / "HTML");
+  fs::copy_file(program.parent_path() / "HTML" / "404.html", folder / "HTML" / "404.html",
+                fs::copy_options::overwrite_existing);
   fs::create_directories(folder / "web-extensions");
   fs::copy_file(web_extension, folder / "web-extensions" / web_extension.filename(),
                 fs::copy_options::overwrite_existing);
