@@ -91,6 +91,13 @@ constexpr char kReplaceOwner[] = R"JS((function(target, rights) {
   return false;
 }))JS";
 
+// In a top-level document: an opener of another origin is dropped, so the document cannot
+// navigate it.
+constexpr char kDropForeignOpener[] = R"JS((function() {
+  if (!window.opener) return;
+  try { void window.opener.document; } catch (e) { window.opener = null; }
+})())JS";
+
 bool CallBoolean(JSCContext* context, const char* source, JSCValue* target = nullptr, const char* text = nullptr) {
   JSCValue* function = jsc_context_evaluate(context, source, -1);
   bool result = false;
@@ -111,6 +118,7 @@ bool CallBoolean(JSCContext* context, const char* source, JSCValue* target = nul
 bool GuardFrameDocument(WebKitWebPage* page, WebKitFrame* frame) {
   JSCContext* own = webkit_frame_get_js_context_for_script_world(frame, GuardWorld());
   if (webkit_frame_is_main_frame(frame)) {
+    g_object_unref(jsc_context_evaluate(own, kDropForeignOpener, -1));
     g_object_unref(own);
     return false;
   }

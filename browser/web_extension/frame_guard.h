@@ -4,7 +4,7 @@
 // or a later navigation, an object, an embed, a frame of a frameset), never runs there: its
 // iframe is replaced by a sandboxed copy that loads again, other elements by an empty copy.
 // A sandboxed document opens no popup, navigates no other frame or window and starts no
-// download.
+// download. A top-level document loses its opener when the opener is of another origin.
 #pragma once
 
 typedef struct _WebKitWebPage WebKitWebPage;

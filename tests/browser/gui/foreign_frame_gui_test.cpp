@@ -294,6 +294,24 @@ TEST_P(SentOnFrameGuiTest, APageOfAnotherOriginSentOnInAFrameReachesNoHookPopupO
 INSTANTIATE_TEST_SUITE_P(Roads, SentOnFrameGuiTest, testing::ValuesIn(kSentOnFrames),
                          [](const testing::TestParamInfo<SentOnFrame>& info) { return std::string(info.param.name); });
 
+TEST_F(ForeignFrameGuiTest, APopupSentOnToAnotherOriginCannotNavigateThePageThatOpenedIt) {
+  foreign_.Serve("/opener.html", R"(<html><body><script>
+  try { opener.location = 'client://gotologin/'; } catch (e) {}
+  new Image().src = '/tried.png';
+</script></body></html>)");
+  platform_.Redirect("/moving.html", foreign_.Url("/opener.html"));
+  platform_.Serve("/host.html", "<html><head><title>host</title></head><body></body></html>");
+  PlacedMainFrameBrowser view;
+  Open(view, platform_.Url("/host.html"));
+  // Run by the program, as a click runs it.
+  Evaluate(view, "window.open('/moving.html'); 1");
+  ASSERT_TRUE(PumpUntil([&] { return foreign_.Requests("/tried.png") == 1; }));
+  Evaluate(view, "location.href = 'client://rungame?id=10002'; 1");
+  ASSERT_TRUE(PumpUntil([&] { return main_window_.Count(foundation::WM_RUN_OR_INSTALL_GAME) == 1; }));
+  EXPECT_EQ(main_window_.Count(foundation::WM_SHOW_LOGIN), 0);
+  EXPECT_EQ(Evaluate(view, "location.pathname"), "\"/host.html\"");
+}
+
 TEST_F(ForeignFrameGuiTest, AFrameOfThePlatformsOwnOriginKeepsItsRightsAfterARedirection) {
   platform_.Serve("/own.bin", "own", "application/octet-stream");
   platform_.Serve("/own.html", R"(<html><body style="margin:0">
