@@ -15,7 +15,7 @@ struct PageView::Signals {
   gulong downloads = 0;     // of the engine context
   bool start_pending = false;  // a load started and was not told yet
   bool scheme_load = false;    // the load was a navigation to a program scheme's address
-  unsigned page_downloads = 0; // downloads started since the main frame's last commit
+  unsigned page_downloads = 0; // downloads the view's pages started
 };
 
 namespace {
@@ -126,7 +126,6 @@ PageView::PageView(GtkWidget* container, WebKitWebView* view, PageViewEvents* ev
               return;
             }
             if (event == WEBKIT_LOAD_COMMITTED) {
-              signals.page_downloads = 0;
               self->TellLoadStart();
               LogErrorStatus(v, self->Uri());
             }
@@ -201,7 +200,7 @@ PageView::PageView(GtkWidget* container, WebKitWebView* view, PageViewEvents* ev
         PageView* self = Self(data);
         if (webkit_download_get_web_view(download) != self->view_) return;
         if (++self->signals_->page_downloads > self->max_page_downloads_) {
-          LOG(WARNING) << "page view: a download refused, the page started more than " << self->max_page_downloads_;
+          LOG(WARNING) << "page view: a download refused, its pages started " << self->max_page_downloads_ << " already";
           webkit_download_cancel(download);
           return;
         }
@@ -273,8 +272,6 @@ PageView::~PageView() {
 }
 
 void PageView::LoadUri(const std::string& url) {
-  // A load the program asks for starts a page of its own, with downloads of its own.
-  signals_->page_downloads = 0;
   webkit_web_view_load_uri(view_, url.c_str());
 }
 

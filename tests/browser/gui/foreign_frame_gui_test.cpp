@@ -346,6 +346,33 @@ TEST_F(ForeignFrameGuiTest, AFrameOfThePlatformsOwnOriginKeepsItsRightsAfterARed
   EXPECT_EQ(platform_.Requests("/own.html"), 1);
 }
 
+TEST_F(ForeignFrameGuiTest, APageViewStartsAtMostThreeDownloadsWhateverItsPagesReloads) {
+  // Each showing of the page tries four attachments.
+  platform_.Serve("/att.bin", "att", "application/octet-stream");
+  platform_.Serve("/many.html", "<html><head><title>many</title></head><body><script>"
+                                "for (var i = 0; i < 4; ++i) { var f = document.createElement('iframe');"
+                                "f.src = '/att.bin?' + i; document.body.appendChild(f); }</script></body></html>");
+  const auto documents = win::ToHostPath(foundation::GetDocumentsFolder());
+  ASSERT_TRUE(documents);
+  auto attachments = [&] {
+    int count = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(*documents, error))
+      if (entry.path().filename().string().rfind("att", 0) == 0) ++count;
+    return count;
+  };
+  PlacedMainFrameBrowser view;
+  Open(view, platform_.Url("/many.html"));
+  ASSERT_TRUE(PumpUntil([&] { return log_.Count("page view: a download refused") == 1; })) << log_.Text();
+  // The page loads itself again, then the view is sent to it again (as a tab switch does).
+  Evaluate(view, "location.reload(); 1");
+  ASSERT_TRUE(PumpUntil([&] { return log_.Count("page view: a download refused") == 5; })) << log_.Text();
+  view.holder->LoadURL(platform_.Url("/many.html").c_str());
+  ASSERT_TRUE(PumpUntil([&] { return log_.Count("page view: a download refused") == 9; })) << log_.Text();
+  EXPECT_EQ(platform_.Requests("/att.bin"), 12);
+  EXPECT_TRUE(PumpUntil([&] { return attachments() == 3; }));
+}
+
 TEST_F(ForeignFrameGuiTest, APlatformPageOpensAFewPopupsOnAClickEachShowingItsAddressAndClosesOnlyThem) {
   // Opened as the page loads: no click of the person's.
   platform_.Serve("/opens.html", "<html><head><title>opens</title></head><body>"
