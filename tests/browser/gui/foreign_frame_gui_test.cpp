@@ -209,20 +209,25 @@ struct SentOnFrame {
   const char* name;
   const char* element;  // the host page's markup, "%s" for the platform address
   bool held;            // the other origin's page never ends its load
+  bool later;           // the platform's page goes on itself, else the platform redirects
   bool runs;
 };
 
 const SentOnFrame kSentOnFrames[] = {
     {"iframe", "<iframe id='guarded' style='position:absolute;left:0;top:0;border:0;width:600px;height:300px' "
-               "src='%s'></iframe>", false, true},
+               "src='%s'></iframe>", false, false, true},
     {"heldIframe", "<iframe id='guarded' style='position:absolute;left:0;top:0;border:0;width:600px;height:300px' "
-                   "src='%s'></iframe>", true, true},
+                   "src='%s'></iframe>", true, false, true},
+    {"laterIframe", "<iframe id='guarded' style='position:absolute;left:0;top:0;border:0;width:600px;height:300px' "
+                    "src='%s'></iframe>", false, true, true},
     {"embed", "<embed id='guarded' type='text/html' style='position:absolute;left:0;top:0;width:600px;"
-              "height:300px' src='%s'>", false, false},
+              "height:300px' src='%s'>", false, false, false},
     {"object", "<object id='guarded' type='text/html' style='position:absolute;left:0;top:0;width:600px;"
-               "height:300px' data='%s'></object>", false, false},
+               "height:300px' data='%s'></object>", false, false, false},
     {"frame", "<frameset rows='300,*' border='0'><frame id='guarded' src='%s'><frame src='about:blank'></frameset>",
-     false, false},
+     false, false, false},
+    {"laterFrame", "<frameset rows='300,*' border='0'><frame id='guarded' src='%s'><frame src='about:blank'></frameset>",
+     false, true, false},
 };
 
 void PrintTo(const SentOnFrame& c, std::ostream* os) { *os << c.name; }
@@ -241,7 +246,11 @@ TEST_P(SentOnFrameGuiTest, APageOfAnotherOriginSentOnInAFrameReachesNoHookPopupO
   foreign_.Serve("/frame.html", test_case.held ? Replace(kForeignFrame, "</body>", "<img src='/held.png'></body>")
                                                : std::string(kForeignFrame));
   foreign_.Hold("/held.png");
-  platform_.Redirect("/moving.html", foreign_.Url("/frame.html#") + platform_.Url(""));
+  const std::string other = foreign_.Url("/frame.html#") + platform_.Url("");
+  if (test_case.later)
+    platform_.Serve("/moving.html", "<html><body><script>location.replace('" + other + "');</script></body></html>");
+  else
+    platform_.Redirect("/moving.html", other);
   const std::string element = Replace(test_case.element, "%s", "/moving.html");
   const bool frameset = element.rfind("<frameset", 0) == 0;
   platform_.Serve("/host.html",
