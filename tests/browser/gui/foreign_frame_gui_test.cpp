@@ -321,6 +321,24 @@ TEST_F(ForeignFrameGuiTest, APopupSentOnToAnotherOriginCannotNavigateThePageThat
   EXPECT_EQ(Evaluate(view, "location.pathname"), "\"/host.html\"");
 }
 
+TEST_F(ForeignFrameGuiTest, APageOfAnotherOriginInTheTopFrameStartsNoDownloadThePlatformsPageDoes) {
+  platform_.Serve("/att.bin", "att", "application/octet-stream");
+  foreign_.Serve("/page.html", "<html><head><title>foreign</title></head><body></body></html>");
+  platform_.Serve("/page.html", "<html><head><title>platform</title></head><body></body></html>");
+  const auto documents = win::ToHostPath(foundation::GetDocumentsFolder());
+  ASSERT_TRUE(documents);
+  PlacedMainFrameBrowser view;
+  Open(view, foreign_.Url("/page.html"));
+  Evaluate(view, "location.href = '" + platform_.Url("/att.bin") + "'; 1");
+  ASSERT_TRUE(PumpUntil([&] { return log_.Count("is none of the platform's") == 1; })) << log_.Text();
+  view.holder->LoadURL(platform_.Url("/page.html").c_str());
+  ASSERT_TRUE(PumpUntil([&] { return Evaluate(view, "document.title") == "\"platform\""; }));
+  Evaluate(view, "location.href = '/att.bin'; 1");
+  ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(*documents / "att.bin"); }));
+  EXPECT_EQ(log_.Count("is none of the platform's"), 1);
+  EXPECT_EQ(platform_.Requests("/att.bin"), 2);
+}
+
 TEST_F(ForeignFrameGuiTest, AFrameOfThePlatformsOwnOriginKeepsItsRightsAfterARedirection) {
   platform_.Serve("/own.bin", "own", "application/octet-stream");
   platform_.Serve("/own.html", R"(<html><body style="margin:0">
