@@ -110,6 +110,8 @@ bool CallBoolean(JSCContext* context, const char* source, JSCValue* target = nul
     }
   }
   g_object_unref(function);
+  // A script that threw decides nothing and leaves nothing behind for the next one.
+  jsc_context_clear_exception(context);
   return result;
 }
 
@@ -119,13 +121,22 @@ bool GuardFrameDocument(WebKitWebPage* page, WebKitFrame* frame) {
   JSCContext* own = webkit_frame_get_js_context_for_script_world(frame, GuardWorld());
   if (webkit_frame_is_main_frame(frame)) {
     g_object_unref(jsc_context_evaluate(own, kDropForeignOpener, -1));
+    jsc_context_clear_exception(own);
     g_object_unref(own);
     return false;
   }
   bool replaced = false;
   if (CallBoolean(own, kForeignDocument)) {
+    // The frame's window in the guard's world: the top document's frame elements give the
+    // same object in that world.
     JSCValue* window = jsc_context_evaluate(own, "window", -1);
-    JSCContext* top = webkit_frame_get_js_context_for_script_world(webkit_web_page_get_main_frame(page), GuardWorld());
+    // Marked for removal, with nothing in its place yet: the web process holds every frame of
+    // a page.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    WebKitFrame* main_frame = webkit_web_page_get_main_frame(page);
+#pragma GCC diagnostic pop
+    JSCContext* top = webkit_frame_get_js_context_for_script_world(main_frame, GuardWorld());
     replaced = CallBoolean(top, kReplaceOwner, window, web::kForeignFrameRights);
     g_object_unref(top);
     g_object_unref(window);
