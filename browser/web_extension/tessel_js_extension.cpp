@@ -14,6 +14,7 @@
 #include <webkit2/webkit-web-extension.h>
 
 #include "browser/script_protocol.h"
+#include "browser/web_extension/frame_guard.h"
 
 namespace {
 
@@ -190,7 +191,8 @@ JSCValue* SetTestParam(GPtrArray* args, gpointer) {
 
 void DeleteString(gpointer data) { delete static_cast<std::string*>(data); }
 
-void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage*, WebKitFrame* frame, gpointer) {
+void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+  if (web_extension::GuardFrameDocument(page, frame)) return;
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
   const char* uri = webkit_frame_get_uri(frame);
   const std::string page_url = uri ? uri : "";

@@ -12,8 +12,7 @@ constexpr char kFrameRulesWorld[] = "parvolo-frames";
 const std::string& ForeignFrameSandboxScript() {
   // The sandbox is set before the frame's document arrives (the observer runs before the next
   // task); a sandbox the page set itself keeps only the rights of ours that it grants too.
-  static const std::string script = R"JS((function() {
-  var rights = ['allow-scripts', 'allow-same-origin', 'allow-forms', 'allow-modals'];
+  static const std::string script = std::string(R"JS((function(rights) {
   function isForeign(frame) {
     if (frame.hasAttribute('srcdoc')) return false;
     var source = (frame.getAttribute('src') || '').trim();
@@ -64,7 +63,7 @@ const std::string& ForeignFrameSandboxScript() {
     if (!frame || frame.tagName !== 'IFRAME' || frame.contentDocument) return;
     if (sandbox(frame)) frame.src = frame.src;
   }, true);
-})();
+})(')JS") + kForeignFrameRights + R"JS('.split(' '));
 )JS";
   return script;
 }

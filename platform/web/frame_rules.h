@@ -10,6 +10,10 @@ typedef struct _WebKitUserContentManager WebKitUserContentManager;
 
 namespace web {
 
+// What a sandboxed frame of another origin may do: run scripts, keep its origin, send forms
+// and show dialogs; no popup, no navigation of other frames or windows, no download.
+inline constexpr char kForeignFrameRights[] = "allow-scripts allow-same-origin allow-forms allow-modals";
+
 // Puts the script that keeps these rules into a view's content manager: it runs in every frame,
 // in a script world of its own that the pages' scripts cannot see.
 void AddFrameRules(WebKitUserContentManager* manager);

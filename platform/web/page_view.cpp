@@ -22,7 +22,11 @@ struct PageView::Signals {
   gulong downloads = 0;     // of the engine context
   bool start_pending = false;  // a load started and was not told yet
   bool scheme_load = false;    // the load was a navigation to a program scheme's address
-  unsigned page_downloads = 0; // downloads started since the main frame's last commit
+  unsigned page_downloads = 0; // downloads the view's pages started
+  // The main frame's page at its last commit and the last address the program loaded: a page
+  // that is none of the platform's starts no download, the program's own load does.
+  std::string page_address;
+  std::string program_address;
 };
 
 namespace {
@@ -145,7 +149,7 @@ PageView::PageView(GtkWidget* container, WebKitWebView* view, PageViewEvents* ev
               return;
             }
             if (event == WEBKIT_LOAD_COMMITTED) {
-              signals.page_downloads = 0;
+              signals.page_address = self->Uri();
               self->TellLoadStart();
               signals.error_status = LogErrorStatus(v, self->Uri());
             }
@@ -247,8 +251,17 @@ PageView::PageView(GtkWidget* container, WebKitWebView* view, PageViewEvents* ev
       G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer data) {
         PageView* self = Self(data);
         if (webkit_download_get_web_view(download) != self->view_) return;
+        WebKitURIRequest* request = webkit_download_get_request(download);
+        const char* asked = request ? webkit_uri_request_get_uri(request) : nullptr;
+        const std::string& page = self->signals_->page_address;
+        if (!IsPlatformFrame(page) && !(asked && self->signals_->program_address == asked)) {
+          LOG(WARNING) << "page view: a download refused, its page " << AddressForLog(page)
+                       << " is none of the platform's";
+          webkit_download_cancel(download);
+          return;
+        }
         if (++self->signals_->page_downloads > self->max_page_downloads_) {
-          LOG(WARNING) << "page view: a download refused, the page started more than " << self->max_page_downloads_;
+          LOG(WARNING) << "page view: a download refused, its pages started " << self->max_page_downloads_ << " already";
           webkit_download_cancel(download);
           return;
         }
@@ -320,8 +333,7 @@ PageView::~PageView() {
 }
 
 void PageView::LoadUri(const std::string& url) {
-  // A load the program asks for starts a page of its own, with downloads of its own.
-  signals_->page_downloads = 0;
+  signals_->program_address = url;
   webkit_web_view_load_uri(view_, url.c_str());
 }
 

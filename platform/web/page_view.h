@@ -38,7 +38,8 @@ struct ViewSettings {
   bool site_specific_quirks = true;
   // Longest download a page may write; a longer one is stopped.
   std::uint64_t max_download_bytes = 512ull * 1024 * 1024;
-  // Most downloads one page (a document of the main frame) may start; later ones are refused.
+  // Most downloads the view's pages may start, whatever they or the program load again; later
+  // ones are refused.
   unsigned max_page_downloads = 3;
   std::string default_encoding;
   std::string user_style_sheet;  // CSS text, empty: none

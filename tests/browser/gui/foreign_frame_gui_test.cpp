@@ -202,6 +202,204 @@ TEST_F(ForeignFrameGuiTest, AFrameOfAnotherOriginReachesNoHookPopupCloseOrAttach
             "\"allow-scripts allow-same-origin allow-forms allow-modals\"");
 }
 
+// A platform address that the platform sends on to a page of another origin, framed in a
+// platform page by one element; `runs`: the other origin's page runs there (sandboxed), else
+// the element is emptied.
+struct SentOnFrame {
+  const char* name;
+  const char* element;  // the host page's markup, "%s" for the platform address
+  bool held;            // the other origin's page never ends its load
+  bool later;           // the platform's page goes on itself, else the platform redirects
+  bool runs;
+};
+
+const SentOnFrame kSentOnFrames[] = {
+    {"iframe", "<iframe id='guarded' style='position:absolute;left:0;top:0;border:0;width:600px;height:300px' "
+               "src='%s'></iframe>", false, false, true},
+    {"heldIframe", "<iframe id='guarded' style='position:absolute;left:0;top:0;border:0;width:600px;height:300px' "
+                   "src='%s'></iframe>", true, false, true},
+    {"laterIframe", "<iframe id='guarded' style='position:absolute;left:0;top:0;border:0;width:600px;height:300px' "
+                    "src='%s'></iframe>", false, true, true},
+    {"embed", "<embed id='guarded' type='text/html' style='position:absolute;left:0;top:0;width:600px;"
+              "height:300px' src='%s'>", false, false, false},
+    {"object", "<object id='guarded' type='text/html' style='position:absolute;left:0;top:0;width:600px;"
+               "height:300px' data='%s'></object>", false, false, false},
+    {"frame", "<frameset rows='300,*' border='0'><frame id='guarded' src='%s'><frame src='about:blank'></frameset>",
+     false, false, false},
+    {"laterFrame", "<frameset rows='300,*' border='0'><frame id='guarded' src='%s'><frame src='about:blank'></frameset>",
+     false, true, false},
+};
+
+void PrintTo(const SentOnFrame& c, std::ostream* os) { *os << c.name; }
+
+class SentOnFrameGuiTest : public ForeignFrameGuiTest, public testing::WithParamInterface<SentOnFrame> {};
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  return text.replace(text.find(from), from.size(), to);
+}
+
+TEST_P(SentOnFrameGuiTest, APageOfAnotherOriginSentOnInAFrameReachesNoHookPopupOrDownload) {
+  const SentOnFrame& test_case = GetParam();
+  test_support::BoxAnswers answers("cancleButton");
+  platform_.Serve("/byB.html", "<html>byB</html>", "application/octet-stream");
+  platform_.Serve("/own.bin", "own", "application/octet-stream");
+  foreign_.Serve("/frame.html", test_case.held ? Replace(kForeignFrame, "</body>", "<img src='/held.png'></body>")
+                                               : std::string(kForeignFrame));
+  foreign_.Hold("/held.png");
+  const std::string other = foreign_.Url("/frame.html#") + platform_.Url("");
+  if (test_case.later)
+    platform_.Serve("/moving.html", "<html><body><script>location.replace('" + other + "');</script></body></html>");
+  else
+    platform_.Redirect("/moving.html", other);
+  const std::string element = Replace(test_case.element, "%s", "/moving.html");
+  const bool frameset = element.rfind("<frameset", 0) == 0;
+  platform_.Serve("/host.html",
+                  std::string("<html><head><title>host</title><script>window.marks = [];"
+                              "addEventListener('message', function(e) { marks.push(e.data); });</script></head>") +
+                      (frameset ? element : "<body style='margin:0'>" + element + "</body>") + "</html>");
+  const auto documents = win::ToHostPath(foundation::GetDocumentsFolder());
+  ASSERT_TRUE(documents);
+  PlacedMainFrameBrowser view;
+  view.SetStartupURL(platform_.Url("/host.html").c_str());
+  view.Create(main_window_.hwnd);
+  ASSERT_TRUE(view.holder->IsCreated());
+  ASSERT_TRUE(PumpUntil([&] { return foreign_.Requests("/frame.html") >= 1; }));
+  if (test_case.runs) {
+    // Loaded again, sandboxed: its tries without a click come to nothing.
+    ASSERT_TRUE(PumpUntil([&] { return Marked(view, "ready") && platform_.Requests("/byB.html") == 4; }));
+    EXPECT_EQ(Evaluate(view, "document.getElementById('guarded').getAttribute('sandbox')"),
+              "\"allow-scripts allow-same-origin allow-forms allow-modals\"");
+    // Its link to a hook in the top frame and its popup, on the person's click.
+    ASSERT_TRUE(test_support::ClickAt(main_window_.Xid(), kViewLeft + 100, kViewTop + 100));
+    ASSERT_TRUE(PumpUntil([&] { return Marked(view, "linked"); }));
+    ASSERT_TRUE(test_support::ClickAt(main_window_.Xid(), kViewLeft + 400, kViewTop + 100));
+    ASSERT_TRUE(PumpUntil([&] { return Marked(view, "clicked"); }));
+  } else {
+    ASSERT_TRUE(PumpUntil([&] {
+      return Evaluate(view, "var e = document.getElementById('guarded'); e.getAttribute(e.tagName === 'OBJECT' ? "
+                            "'data' : 'src')") == "\"about:blank\"";
+    }));
+    EXPECT_EQ(platform_.Requests("/byB.html"), 0);
+  }
+  // The platform page's own download and hook, asked after all of the frame's tries, are the
+  // ones that arrive.
+  Evaluate(view, "var own = document.createElement('iframe'); own.src = '/own.bin';"
+                 "(document.body || document.documentElement).appendChild(own); 1");
+  ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(*documents / "own.bin"); }));
+  Evaluate(view, "location.href = 'client://rungame?id=10002'; 1");
+  ASSERT_TRUE(PumpUntil([&] { return main_window_.Count(foundation::WM_RUN_OR_INSTALL_GAME) == 1; }));
+  EXPECT_EQ(main_window_.Last(foundation::WM_RUN_OR_INSTALL_GAME)->wparam, 10002u);
+  EXPECT_TRUE(answers.texts.empty());
+  EXPECT_EQ(main_window_.Count(foundation::WM_SHOW_LOGIN), 0);
+  EXPECT_EQ(main_window_.Count(win::WM_CLOSE), 0);
+  EXPECT_TRUE(Popups().empty());
+  EXPECT_EQ(Evaluate(view, "location.pathname"), "\"/host.html\"");
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(*documents, error))
+    EXPECT_EQ(entry.path().filename().string().rfind("byB", 0), std::string::npos) << entry.path();
+  EXPECT_EQ(log_.Count("page view: a download refused"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, SentOnFrameGuiTest, testing::ValuesIn(kSentOnFrames),
+                         [](const testing::TestParamInfo<SentOnFrame>& info) { return std::string(info.param.name); });
+
+TEST_F(ForeignFrameGuiTest, APopupSentOnToAnotherOriginCannotNavigateThePageThatOpenedIt) {
+  foreign_.Serve("/opener.html", R"(<html><body><script>
+  try { opener.location = 'client://gotologin/'; } catch (e) {}
+  new Image().src = '/tried.png';
+</script></body></html>)");
+  platform_.Redirect("/moving.html", foreign_.Url("/opener.html"));
+  platform_.Serve("/host.html", "<html><head><title>host</title></head><body></body></html>");
+  PlacedMainFrameBrowser view;
+  Open(view, platform_.Url("/host.html"));
+  // Run by the program, as a click runs it.
+  Evaluate(view, "window.open('/moving.html'); 1");
+  ASSERT_TRUE(PumpUntil([&] { return foreign_.Requests("/tried.png") == 1; }));
+  Evaluate(view, "location.href = 'client://rungame?id=10002'; 1");
+  ASSERT_TRUE(PumpUntil([&] { return main_window_.Count(foundation::WM_RUN_OR_INSTALL_GAME) == 1; }));
+  EXPECT_EQ(main_window_.Count(foundation::WM_SHOW_LOGIN), 0);
+  EXPECT_EQ(Evaluate(view, "location.pathname"), "\"/host.html\"");
+}
+
+TEST_F(ForeignFrameGuiTest, APageOfAnotherOriginInTheTopFrameStartsNoDownloadThePlatformsPageDoes) {
+  platform_.Serve("/att.bin", "att", "application/octet-stream");
+  foreign_.Serve("/page.html", "<html><head><title>foreign</title></head><body></body></html>");
+  platform_.Serve("/page.html", "<html><head><title>platform</title></head><body></body></html>");
+  const auto documents = win::ToHostPath(foundation::GetDocumentsFolder());
+  ASSERT_TRUE(documents);
+  PlacedMainFrameBrowser view;
+  Open(view, foreign_.Url("/page.html"));
+  Evaluate(view, "location.href = '" + platform_.Url("/att.bin") + "'; 1");
+  ASSERT_TRUE(PumpUntil([&] { return log_.Count("is none of the platform's") == 1; })) << log_.Text();
+  view.holder->LoadURL(platform_.Url("/page.html").c_str());
+  ASSERT_TRUE(PumpUntil([&] { return Evaluate(view, "document.title") == "\"platform\""; }));
+  Evaluate(view, "location.href = '/att.bin'; 1");
+  ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(*documents / "att.bin"); }));
+  EXPECT_EQ(log_.Count("is none of the platform's"), 1);
+  EXPECT_EQ(platform_.Requests("/att.bin"), 2);
+}
+
+TEST_F(ForeignFrameGuiTest, AFrameOfThePlatformsOwnOriginKeepsItsRightsAfterARedirection) {
+  platform_.Serve("/own.bin", "own", "application/octet-stream");
+  platform_.Serve("/own.html", R"(<html><body style="margin:0">
+<div id="tries" style="position:absolute;left:0;top:0;width:600px;height:300px;background:#40A0A0"></div>
+<script>
+  addEventListener('message', function() { top.location = 'client://gotologin/'; });
+  document.getElementById('tries').addEventListener('click', function() {
+    window.open('/popup.html');
+    var own = document.createElement('iframe');
+    own.src = '/own.bin';
+    document.body.appendChild(own);
+  });
+  parent.postMessage('ready', '*');
+</script></body></html>)");
+  platform_.Redirect("/moving.html", platform_.Url("/own.html"));
+  platform_.Serve("/host.html",
+                  "<html><head><title>host</title><script>window.marks = [];"
+                  "addEventListener('message', function(e) { marks.push(e.data); });</script></head>"
+                  "<body style='margin:0'><iframe style='position:absolute;left:0;top:0;border:0;width:600px;"
+                  "height:300px' src='/moving.html'></iframe></body></html>");
+  const auto documents = win::ToHostPath(foundation::GetDocumentsFolder());
+  ASSERT_TRUE(documents);
+  PlacedMainFrameBrowser view;
+  Open(view, platform_.Url("/host.html"));
+  ASSERT_TRUE(PumpUntil([&] { return Marked(view, "ready"); }));
+  ASSERT_TRUE(test_support::ClickAt(main_window_.Xid(), kViewLeft + 300, kViewTop + 100));
+  EXPECT_TRUE(PumpUntil([&] { return Popups().size() == 1; }));
+  EXPECT_TRUE(PumpUntil([&] { return std::filesystem::exists(*documents / "own.bin"); }));
+  // Asked by its page, the frame sends the top frame to a hook.
+  Evaluate(view, "frames[0].postMessage('go', '*'); 1");
+  EXPECT_TRUE(PumpUntil([&] { return main_window_.Count(foundation::WM_SHOW_LOGIN) == 1; }));
+  EXPECT_EQ(platform_.Requests("/own.html"), 1);
+}
+
+TEST_F(ForeignFrameGuiTest, APageViewStartsAtMostThreeDownloadsWhateverItsPagesReloads) {
+  // Each showing of the page tries four attachments.
+  platform_.Serve("/att.bin", "att", "application/octet-stream");
+  platform_.Serve("/many.html", "<html><head><title>many</title></head><body><script>"
+                                "for (var i = 0; i < 4; ++i) { var f = document.createElement('iframe');"
+                                "f.src = '/att.bin?' + i; document.body.appendChild(f); }</script></body></html>");
+  const auto documents = win::ToHostPath(foundation::GetDocumentsFolder());
+  ASSERT_TRUE(documents);
+  auto attachments = [&] {
+    int count = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(*documents, error))
+      if (entry.path().filename().string().rfind("att", 0) == 0) ++count;
+    return count;
+  };
+  PlacedMainFrameBrowser view;
+  Open(view, platform_.Url("/many.html"));
+  ASSERT_TRUE(PumpUntil([&] { return log_.Count("page view: a download refused") == 1; })) << log_.Text();
+  // The page loads itself again, then the view is sent to it again (as a tab switch does).
+  Evaluate(view, "location.reload(); 1");
+  ASSERT_TRUE(PumpUntil([&] { return log_.Count("page view: a download refused") == 5; })) << log_.Text();
+  view.holder->LoadURL(platform_.Url("/many.html").c_str());
+  ASSERT_TRUE(PumpUntil([&] { return log_.Count("page view: a download refused") == 9; })) << log_.Text();
+  EXPECT_EQ(platform_.Requests("/att.bin"), 12);
+  EXPECT_TRUE(PumpUntil([&] { return attachments() == 3; }));
+}
+
 TEST_F(ForeignFrameGuiTest, APlatformPageOpensAFewPopupsOnAClickEachShowingItsAddressAndClosesOnlyThem) {
   // Opened as the page loads: no click of the person's.
   platform_.Serve("/opens.html", "<html><head><title>opens</title></head><body>"

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -18,8 +20,13 @@ class PageServer {
   // On `port`, or on a free one when it is 0.
   explicit PageServer(std::string host = "127.0.0.1", int port = 0) : host_(std::move(host)) {
     server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-      std::lock_guard lock(mutex_);
+      std::unique_lock lock(mutex_);
       ++requests_[request.path];
+      if (held_.count(request.path)) {
+        ended_.wait(lock, [this] { return ending_; });
+        response.status = 503;
+        return;
+      }
       if (auto moved = redirects_.find(request.path); moved != redirects_.end()) {
         response.set_redirect(moved->second);
         return;
@@ -46,6 +53,11 @@ class PageServer {
     while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~PageServer() {
+    {
+      std::lock_guard lock(mutex_);
+      ending_ = true;
+    }
+    ended_.notify_all();
     server_.stop();
     if (thread_.joinable()) thread_.join();
   }
@@ -64,6 +76,12 @@ class PageServer {
     std::lock_guard lock(mutex_);
     redirects_[path] = url;
   }
+  // Answers the requests of `path` only when the server ends: a page that loads it never ends
+  // its load.
+  void Hold(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    held_.insert(path);
+  }
   // How many requests of `path` came.
   int Requests(const std::string& path) {
     std::lock_guard lock(mutex_);
@@ -81,6 +99,9 @@ class PageServer {
   std::map<std::string, std::string> redirects_;
   std::map<std::string, int> requests_;
   std::map<std::string, std::pair<std::string, std::string>> chunked_;
+  std::set<std::string> held_;
+  std::condition_variable ended_;
+  bool ending_ = false;
 };
 
 }  // namespace browser_test
