@@ -34,8 +34,13 @@ class NamedMutex {
   LONG last_error() const { return last_error_; }
   void Close();
 
+  // Whether the handle that created the named mutex is still open (in any process): it may
+  // outlive it while other handles keep the mutex.
+  static bool CreatorHoldsIt(const std::wstring& name);
+
  private:
   int fd_ = -1;
+  int creator_fd_ = -1;  // the creator's lock, held while this handle is open
   LONG last_error_ = ERROR_INVALID_HANDLE;
 };
 

@@ -94,6 +94,29 @@ TEST_F(NamedObjects, MutexOfADeadProcessIsFree) {
   EXPECT_EQ(NamedMutex(L"Abandoned").last_error(), ERROR_SUCCESS);
 }
 
+// A second handle learns whether the one that created the mutex is still open: in this
+// process, in another, or no longer while a later handle keeps the mutex.
+TEST_F(NamedObjects, TheCreatorsHandleIsSeenWhileItIsOpen) {
+  EXPECT_FALSE(NamedMutex::CreatorHoldsIt(L"Created"));
+  NamedMutex creator(L"Created");
+  ASSERT_EQ(creator.last_error(), ERROR_SUCCESS);
+  NamedMutex second(L"Created");
+  ASSERT_EQ(second.last_error(), ERROR_ALREADY_EXISTS);
+  EXPECT_TRUE(NamedMutex::CreatorHoldsIt(L"Created"));
+  NamedMutex moved = std::move(creator);
+  EXPECT_TRUE(NamedMutex::CreatorHoldsIt(L"Created"));
+  moved.Close();
+  EXPECT_FALSE(NamedMutex::CreatorHoldsIt(L"Created")) << "the second handle is no creator";
+  second.Close();
+
+  test_support::ChildProcess child("mutex-hold");
+  ASSERT_TRUE(WaitForFile(NamedObjectsFolder() / "ready"));
+  EXPECT_TRUE(NamedMutex::CreatorHoldsIt(L"Held"));
+  std::ofstream(NamedObjectsFolder() / "release");
+  EXPECT_EQ(child.Wait(), ERROR_SUCCESS);
+  EXPECT_FALSE(NamedMutex::CreatorHoldsIt(L"Held"));
+}
+
 TEST_F(NamedObjects, SegmentModesAndRemoval) {
   EXPECT_EQ(SharedMemorySegment::Open("seg", Mode::kOpenOnly, 0), nullptr);
   auto created = SharedMemorySegment::Open("seg", Mode::kCreateOnly, 1024);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -25,6 +26,7 @@
 #include "platform/win/message_queue.h"
 #include "platform/win/paths.h"
 #include "platform/win/window_manager.h"
+#include "programs/parvolo/update_check.h"
 #include "tests/support/script_files.h"
 #include "tests/support/wait_until.h"
 #include "tools/platform-sim/families/client_version_family.h"
@@ -298,6 +300,67 @@ TEST(FirstInstanceTest, ACommandSentWhileTheClientStartsIsHandedOver) {
   })) << LogText();
   first.Signal(SIGTERM);
   EXPECT_EQ(first.WaitForExit(20s), 0) << first.Output();
+}
+
+// The time of day in seconds of the first log line holding `text` (glog's prefix: the level
+// and date, a space, "hh:mm:ss.uuuuuu"), -1 when there is none.
+double LoggedAt(const std::string& log, const std::string& text) {
+  const std::size_t at = log.find(text);
+  if (at == std::string::npos) return -1;
+  const std::size_t newline = log.rfind('\n', at);
+  const std::size_t line = newline == std::string::npos ? 0 : newline + 1;
+  const std::size_t time = log.find(' ', line);
+  int hours = 0, minutes = 0;
+  double seconds = 0;
+  if (time == std::string::npos || time > at ||
+      std::sscanf(log.c_str() + time + 1, "%d:%d:%lf", &hours, &minutes, &seconds) != 3)
+    return -1;
+  return hours * 3600 + minutes * 60 + seconds;
+}
+
+// The version service holds its reply: the start-up check gives up at its bound (shortened
+// here by its setting), the window comes, and a command sent while the check still held the
+// start arrives once the window is up.
+TEST(FirstInstanceTest, AHeldVersionCheckHoldsTheStartOnlyForItsBoundAndACommandSentMeanwhileArrives) {
+  platform_sim::Simulator sim;
+  platform_sim::SimulatorOptions options;
+  options.settings_file = webservices::DefaultServiceEndpointsPath();
+  ASSERT_TRUE(sim.Start(options));
+  platform_sim::ScriptedReply held;
+  held.held = true;
+  held.use = platform_sim::ScriptUse::Always;
+  held.body_contains = "10010";
+  ASSERT_TRUE(sim.Script(webservices::kDataServiceUrl, held));
+  auto checking = [&sim] {
+    for (const auto& request : sim.RequestsTo(webservices::kDataServiceUrl))
+      if (request.body.find("10010") != std::string::npos) return true;
+    return false;
+  };
+
+  constexpr int kBoundMs = 3000;
+  setenv(parvolo::kStartupCheckBoundVariable, std::to_string(kBoundMs).c_str(), 1);
+  ProgramRun first({});
+  unsetenv(parvolo::kStartupCheckBoundVariable);
+  ASSERT_TRUE(WaitUntil(checking, 60s)) << first.Output();
+  ProgramRun second({"tesselclient://viewgame/?id=10001"});
+  EXPECT_EQ(second.WaitForExit(120s), 0) << second.Output() << first.Output();
+  EXPECT_TRUE(WaitUntil([] {
+    return LogText().find("command line from a second instance: tesselclient://viewgame/?id=10001") !=
+           std::string::npos;
+  })) << LogText();
+  const std::string log = LogText();
+  const double started = LoggedAt(log, "] start ");
+  const double given_up = LoggedAt(log, "version check without an answer within 3000 ms");
+  const double ready = LoggedAt(log, "main window ready");
+  ASSERT_GE(started, 0) << log;
+  ASSERT_GE(given_up, 0) << log;
+  ASSERT_GE(ready, given_up) << log;
+  EXPECT_GE(given_up - started, kBoundMs / 1000.0 - 0.1) << log;
+  EXPECT_LT(given_up - started, kBoundMs / 1000.0 + 5) << "one bounded attempt, not three of 10 s: " << log;
+  EXPECT_LT(ready, LoggedAt(log, "command line from a second instance")) << log;
+  first.Signal(SIGTERM);
+  EXPECT_EQ(first.WaitForExit(20s), 0) << first.Output();
+  sim.Stop();
 }
 
 TEST(FirstInstanceTest, AutorunLeavesAUrlArgumentUndispatched) {
