@@ -59,6 +59,12 @@ fs::path NamedObjectsFolder() {
   return EnsurePrivateFolder(folder) ? folder : fs::path();
 }
 
+NamedObjectsFolderCheck CheckNamedObjectsFolder() {
+  NamedObjectsFolderCheck check{NamedObjectsPath(), {}};
+  check.refusal = PrivateFolderRefusal(check.folder);
+  return check;
+}
+
 NamedMutex::NamedMutex(const std::wstring& name) {
   const fs::path folder = NamedObjectsFolder();
   if (folder.empty()) {

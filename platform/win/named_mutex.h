@@ -15,6 +15,14 @@ namespace win {
 // logged) when the folder is not the user's private one.
 std::filesystem::path NamedObjectsFolder();
 
+// The same folder, made when missing, and why it is refused: empty when it is the user's
+// private folder. Nothing is logged.
+struct NamedObjectsFolderCheck {
+  std::filesystem::path folder;
+  std::string refusal;
+};
+NamedObjectsFolderCheck CheckNamedObjectsFolder();
+
 // CreateMutexW(nullptr, FALSE, name): a handle to the named mutex, created when no handle to
 // it is open anywhere.
 class NamedMutex {

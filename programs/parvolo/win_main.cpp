@@ -161,6 +161,12 @@ void RunFirstInstance(win::HINSTANCE instance) {
 }  // namespace
 
 int wWinMain(win::HINSTANCE instance, win::HINSTANCE, const wchar_t* command_line, int) {
+  // Without its private run folder the program can neither hold the instance lock nor be
+  // found by another start.
+  if (const win::NamedObjectsFolderCheck run = win::CheckNamedObjectsFolder(); !run.refusal.empty()) {
+    std::fprintf(stderr, "Parvolo: the run folder %s is refused: %s\n", run.folder.c_str(), run.refusal.c_str());
+    return 1;
+  }
   wchar_t mutex_name[foundation::kMutexNameCapacity];
   win::NamedMutex mutex(foundation::GetSingleInstanceMutexName(mutex_name));
   if (foundation::IsSecondInstance(mutex)) {

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -24,6 +25,7 @@
 #include "foundation/text_conversions.h"
 #include "foundation/utf16_text.h"
 #include "platform/win/message_queue.h"
+#include "platform/win/named_mutex.h"
 #include "platform/win/paths.h"
 #include "platform/win/window_manager.h"
 #include "programs/parvolo/update_check.h"
@@ -361,6 +363,50 @@ TEST(FirstInstanceTest, AHeldVersionCheckHoldsTheStartOnlyForItsBoundAndACommand
   first.Signal(SIGTERM);
   EXPECT_EQ(first.WaitForExit(20s), 0) << first.Output();
   sim.Stop();
+}
+
+// A run folder that others may enter, or a link, is refused: the program ends at once,
+// non-zero, with one line that names the folder and the reason.
+TEST(RunFolderTest, ARefusedRunFolderEndsTheProgramAtOnceWithOneLine) {
+  const std::filesystem::path folder = win::CheckNamedObjectsFolder().folder;
+  const std::filesystem::path aside = folder.parent_path() / "parvolo-aside";
+  const struct {
+    const char* name;
+    std::function<void()> refuse;
+    std::function<void()> restore;
+    const char* reason;
+  } cases[] = {
+      {"mode 0755",
+       [&] { std::filesystem::permissions(folder, std::filesystem::perms(0755), std::filesystem::perm_options::replace); },
+       [&] { std::filesystem::permissions(folder, std::filesystem::perms(0700), std::filesystem::perm_options::replace); },
+       "its mode is 0755, not 0700"},
+      {"link",
+       [&] {
+         std::filesystem::rename(folder, aside);
+         std::filesystem::create_directory_symlink(aside, folder);
+       },
+       [&] {
+         std::filesystem::remove(folder);
+         std::filesystem::rename(aside, folder);
+       },
+       "it is a link, not a folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.refuse();
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{}, std::vector<std::string>{"tesselclient://rungame/?id=1"}}) {
+      const auto start = Clock::now();
+      ProgramRun run(arguments);
+      const auto code = run.WaitForExit(60s);
+      ASSERT_TRUE(code.has_value());
+      EXPECT_NE(*code, 0);
+      EXPECT_LT(Clock::now() - start, 20s) << "not after a wait for a window";
+      const std::string output = run.Output();
+      EXPECT_EQ(output, "Parvolo: the run folder " + folder.string() + " is refused: " + c.reason + "\n");
+    }
+    c.restore();
+  }
 }
 
 TEST(FirstInstanceTest, AutorunLeavesAUrlArgumentUndispatched) {
