@@ -7,6 +7,7 @@
 #include "foundation/main_window_messages.h"
 #include "foundation/system_info.h"
 #include "foundation/utf16_text.h"
+#include "foundation/wait_setting.h"
 #include "platform/win/command_line.h"
 #include "platform/win/last_error.h"
 #include "platform/win/message_queue.h"
@@ -29,16 +30,7 @@ bool IsSecondInstance(const win::NamedMutex& mutex) {
          mutex.last_error() == win::ERROR_ACCESS_DENIED;
 }
 
-std::chrono::milliseconds MainWindowWait(const char* setting) {
-  if (setting == nullptr || *setting == '\0') return kMainWindowWait;
-  long long value = 0;
-  for (const char* c = setting; *c != '\0'; ++c) {
-    if (*c < '0' || *c > '9') return kMainWindowWait;
-    value = value * 10 + (*c - '0');
-    if (value >= kMainWindowWait.count()) return kMainWindowWait;
-  }
-  return value > 0 ? std::chrono::milliseconds(value) : kMainWindowWait;
-}
+std::chrono::milliseconds MainWindowWait(const char* setting) { return ShortenedWait(setting, kMainWindowWait); }
 
 bool ForwardCommandLine(win::HWND window, const std::wstring& command_line) {
   std::u16string units = WideToUtf16(command_line);
@@ -52,11 +44,17 @@ bool ForwardCommandLine(win::HWND window, const std::wstring& command_line) {
                                   win::SMTO_ABORTIFHUNG, kForwardTimeoutMs, &ignored) != 0;
 }
 
-bool HandOverToRunningInstance(const std::wstring& command_line, std::chrono::milliseconds window_wait) {
+bool HandOverToRunningInstance(const std::wstring& command_line, std::chrono::milliseconds window_wait,
+                               const std::function<bool()>& starting) {
   constexpr std::chrono::milliseconds kLookAgain{100};
   const auto deadline = std::chrono::steady_clock::now() + window_wait;
   win::HWND window = win::FindWindowW(kMainWindowClassName, nullptr);
   while (window == nullptr && std::chrono::steady_clock::now() < deadline) {
+    // Its window can no longer come; a last look, as it may have come just before.
+    if (starting && !starting()) {
+      window = win::FindWindowW(kMainWindowClassName, nullptr);
+      break;
+    }
     std::this_thread::sleep_for(kLookAgain);
     window = win::FindWindowW(kMainWindowClassName, nullptr);
   }

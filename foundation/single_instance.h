@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "platform/win/named_mutex.h"
@@ -14,9 +15,9 @@ namespace foundation {
 inline constexpr wchar_t kSingleInstanceMutexName[] = L"5856F237-CB2E-4571-BAAF-7001E4B3D075";
 inline constexpr std::size_t kMutexNameCapacity = 260;
 inline constexpr win::UINT kForwardTimeoutMs = 30000;
-// How long a second instance waits for the running instance's main window (it may still be
-// starting).
-inline constexpr std::chrono::milliseconds kMainWindowWait{kForwardTimeoutMs};
+// How long at most a second instance waits for the running instance's main window while that
+// instance is still starting (its start-up may be slow on a loaded machine).
+inline constexpr std::chrono::milliseconds kMainWindowWait{std::chrono::minutes(10)};
 // The environment variable that shortens that wait (milliseconds; tests set it).
 inline constexpr char kMainWindowWaitVariable[] = "PARVOLO_MAIN_WINDOW_WAIT_MS";
 
@@ -39,10 +40,12 @@ bool ForwardCommandLine(win::HWND window, const std::wstring& command_line);
 
 // The second instance's part: waits up to `window_wait` for the running main window, sends
 // it WM_SHOWWINDOW and brings it to the foreground, then forwards a non-empty command line
-// unless the Windows version is XP or unrecognised. False when no main window came within
-// the wait or the window did not take the command line.
+// unless the Windows version is XP or unrecognised. `starting`, when given, tells whether the
+// running instance still lives: the wait ends once it says no. False when no main window came
+// within the wait or the window did not take the command line.
 bool HandOverToRunningInstance(const std::wstring& command_line,
-                               std::chrono::milliseconds window_wait = kMainWindowWait);
+                               std::chrono::milliseconds window_wait = kMainWindowWait,
+                               const std::function<bool()>& starting = {});
 
 // The text of a forwarded command line: cbData / 2 UTF-16 units, cut at the first NUL.
 std::wstring CopyDataToWString(const win::COPYDATASTRUCT& copy);

@@ -46,18 +46,19 @@ int ClientRequest::Request(const char* url, const char* body, const char* code_m
 
 int ClientRequest::RequestWithResultCode(const std::string& url, const std::string& body,
                                          SuccessHandler on_success, ErrorHandler on_error,
-                                         FailureHandler on_failure) {
+                                         FailureHandler on_failure, const TransferSettings* transfer) {
   return Dispatch(url.c_str(), body.c_str(), "resultCode", "result", 1,
-                  /*error_gets_root=*/true, on_success, on_error, on_failure);
+                  /*error_gets_root=*/true, on_success, on_error, on_failure, transfer);
 }
 
 int ClientRequest::Dispatch(const char* url, const char* body, std::string_view code_member,
                             std::string_view data_member, std::int32_t expected_code,
                             bool error_gets_root, const SuccessHandler& on_success,
-                            const ErrorHandler& on_error, const FailureHandler& on_failure) {
+                            const ErrorHandler& on_error, const FailureHandler& on_failure,
+                            const TransferSettings* transfer) {
   std::string reply;
   {
-    HttpClient client;
+    HttpClient client(transfer != nullptr ? *transfer : CurrentTransferSettings());
     reply = client.Post(url, body);
   }
   if (reply.empty()) return on_failure ? static_cast<int>(on_failure()) : -1;

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "webservices/transfer_settings.h"
+
 namespace games {
 struct GameInfo;
 struct PackageInfo;
@@ -62,7 +64,8 @@ class ClientRequest {
   // that on_error receives the whole parsed reply.
   static int RequestWithResultCode(const std::string& url, const std::string& body,
                                    SuccessHandler on_success, ErrorHandler on_error,
-                                   FailureHandler on_failure);
+                                   FailureHandler on_failure,
+                                   const TransferSettings* transfer = nullptr);
 
   // The signed-in user's record (user_record.h).
   struct UserBasicDataResponse;
@@ -88,8 +91,9 @@ class ClientRequest {
   // their request gives on failure.
   static void RefreshUserInfo(UserBasicDataResponse& user);
 
-  // The client-version request (client_version.h).
-  static NewClientInfo GetNewClientInfo();
+  // The client-version request (client_version.h); with `transfer`, under those limits
+  // instead of the process-wide ones.
+  static NewClientInfo GetNewClientInfo(const TransferSettings* transfer = nullptr);
   // Game catalogue (data service; catalogue_requests.cpp). Each returns 1 on success, 0
   // for a rejected reply, -1 when no reply came; the caller's data is untouched unless 1.
   // version = "XNV_Version" (0 when missing); 1 only when it is not 0.
@@ -112,7 +116,8 @@ class ClientRequest {
   static int Dispatch(const char* url, const char* body, std::string_view code_member,
                       std::string_view data_member, std::int32_t expected_code,
                       bool error_gets_root, const SuccessHandler& on_success,
-                      const ErrorHandler& on_error, const FailureHandler& on_failure);
+                      const ErrorHandler& on_error, const FailureHandler& on_failure,
+                      const TransferSettings* transfer = nullptr);
 };
 
 }  // namespace webservices

@@ -59,7 +59,7 @@ bool IsNewerVersion(const std::wstring& file_version, const std::wstring& server
   return false;
 }
 
-NewClientInfo ClientRequest::GetNewClientInfo() {
+NewClientInfo ClientRequest::GetNewClientInfo(const TransferSettings* transfer) {
   NewClientInfo info;
   RequestWithResultCode(
       ServiceUrl(kDataServiceUrl), R"(JsonData={"code":"10010"})",
@@ -69,13 +69,13 @@ NewClientInfo ClientRequest::GetNewClientInfo() {
         info.downloadUrl = ReadText(data, "NC_HttpDownLoadUrl");
         return ResponseResult::Success;
       },
-      DefaultError, DefaultFailure);
+      DefaultError, DefaultFailure, transfer);
   return info;
 }
 
-bool NewClientInfo::IsNewerThanFile(const std::wstring& path) {
+bool NewClientInfo::IsNewerThanFile(const std::wstring& path, const TransferSettings* transfer) {
   const std::wstring file_version = foundation::GetFileVersion(path);
-  *this = ClientRequest::GetNewClientInfo();
+  *this = ClientRequest::GetNewClientInfo(transfer);
   if (found != 1) return false;
   return IsNewerVersion(file_version, version);
 }

@@ -13,9 +13,10 @@ struct NewClientInfo {
   std::wstring version;     // the newest client version as the service writes it
   std::string downloadUrl;  // where the newest installer is
 
-  // Fills this record with ClientRequest::GetNewClientInfo and tells whether the service
-  // offers a version newer than the file's version resource (IsNewerVersion).
-  bool IsNewerThanFile(const std::wstring& path);
+  // Fills this record with ClientRequest::GetNewClientInfo (under `transfer` when given)
+  // and tells whether the service offers a version newer than the file's version resource
+  // (IsNewerVersion).
+  bool IsNewerThanFile(const std::wstring& path, const TransferSettings* transfer = nullptr);
 };
 
 // True when server_version is a version above file_version. The server version must be

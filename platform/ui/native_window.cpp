@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/display_focus.h"
 #include "platform/ui/display_loss.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/native_keys.h"
@@ -213,6 +214,26 @@ struct NativeWindow::Signals {
     return FALSE;
   }
 
+  // The toplevel lost the display's focus. Once the events at hand are handled, the display
+  // says where it went: to another program or the desktop, the foreground window loses the
+  // foreground as on a click elsewhere (an open menu closes); to a window of ours, nothing.
+  static gboolean ToplevelFocusOut(GtkWidget*, GdkEventFocus*, gpointer) {
+    static bool pending = false;
+    if (pending) return FALSE;
+    pending = true;
+    g_idle_add(
+        [](gpointer) -> gboolean {
+          pending = false;
+          if (DisplayLost()) return G_SOURCE_REMOVE;
+          std::vector<GtkWidget*> toplevels;
+          for (const NativeWindow* window : AllWindows()) toplevels.push_back(window->toplevel_);
+          if (CurrentDisplayFocus(toplevels) == DisplayFocus::kElsewhere) win::LoseForeground();
+          return G_SOURCE_REMOVE;
+        },
+        nullptr);
+    return FALSE;
+  }
+
   static gboolean Configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
     auto* self = static_cast<NativeWindow*>(data);
     int x = event->x;
@@ -300,6 +321,7 @@ NativeWindow::NativeWindow(WindowBase& window, PaintManager& paint) : window_(wi
   g_signal_connect(area_, "key-release-event", G_CALLBACK(Signals::Key), this);
   g_signal_connect(area_, "focus-in-event", G_CALLBACK(Signals::FocusIn), this);
   g_signal_connect(area_, "focus-out-event", G_CALLBACK(Signals::FocusOut), this);
+  g_signal_connect(toplevel_, "focus-out-event", G_CALLBACK(Signals::ToplevelFocusOut), this);
   g_signal_connect(toplevel_, "configure-event", G_CALLBACK(Signals::Configure), this);
   g_signal_connect(toplevel_, "delete-event", G_CALLBACK(Signals::Delete), this);
   g_signal_connect(toplevel_, "window-state-event", G_CALLBACK(Signals::WindowState), this);

@@ -47,13 +47,22 @@ int Flock(int fd, int operation) {
   return rc;
 }
 
+fs::path NamedObjectsPath() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  return (runtime != nullptr && *runtime != '\0') ? fs::path(runtime) / "parvolo" : ParvoloRoot() / "run";
+}
+
 }  // namespace
 
 fs::path NamedObjectsFolder() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  const fs::path folder = (runtime != nullptr && *runtime != '\0') ? fs::path(runtime) / "parvolo"
-                                                                   : ParvoloRoot() / "run";
+  const fs::path folder = NamedObjectsPath();
   return EnsurePrivateFolder(folder) ? folder : fs::path();
+}
+
+NamedObjectsFolderCheck CheckNamedObjectsFolder() {
+  NamedObjectsFolderCheck check{NamedObjectsPath(), {}};
+  check.refusal = PrivateFolderRefusal(check.folder);
+  return check;
 }
 
 NamedMutex::NamedMutex(const std::wstring& name) {
@@ -80,6 +89,12 @@ NamedMutex::NamedMutex(const std::wstring& name) {
   if (Flock(fd, LOCK_EX | LOCK_NB) == 0) {
     last_error_ = ERROR_SUCCESS;
     Flock(fd, LOCK_SH);
+    // No handle was open: no creator's lock is held either.
+    creator_fd_ = OpenLockFile(folder / (file + ".creator"));
+    if (creator_fd_ >= 0 && Flock(creator_fd_, LOCK_EX | LOCK_NB) != 0) {
+      ::close(creator_fd_);
+      creator_fd_ = -1;
+    }
   } else {
     last_error_ = ERROR_ALREADY_EXISTS;
     Flock(fd, LOCK_SH);
@@ -92,20 +107,34 @@ NamedMutex::~NamedMutex() { Close(); }
 
 NamedMutex::NamedMutex(NamedMutex&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
+      creator_fd_(std::exchange(other.creator_fd_, -1)),
       last_error_(std::exchange(other.last_error_, ERROR_INVALID_HANDLE)) {}
 
 NamedMutex& NamedMutex::operator=(NamedMutex&& other) noexcept {
   if (this != &other) {
     Close();
     fd_ = std::exchange(other.fd_, -1);
+    creator_fd_ = std::exchange(other.creator_fd_, -1);
     last_error_ = std::exchange(other.last_error_, ERROR_INVALID_HANDLE);
   }
   return *this;
 }
 
 void NamedMutex::Close() {
+  if (creator_fd_ >= 0) ::close(creator_fd_);
+  creator_fd_ = -1;
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+}
+
+bool NamedMutex::CreatorHoldsIt(const std::wstring& name) {
+  const fs::path folder = NamedObjectsFolder();
+  if (folder.empty()) return false;
+  const int fd = ::open((folder / (FileNameOf(name) + ".creator")).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  const bool held = Flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return held;
 }
 
 }  // namespace win

@@ -15,6 +15,14 @@ namespace win {
 // logged) when the folder is not the user's private one.
 std::filesystem::path NamedObjectsFolder();
 
+// The same folder, made when missing, and why it is refused: empty when it is the user's
+// private folder. Nothing is logged.
+struct NamedObjectsFolderCheck {
+  std::filesystem::path folder;
+  std::string refusal;
+};
+NamedObjectsFolderCheck CheckNamedObjectsFolder();
+
 // CreateMutexW(nullptr, FALSE, name): a handle to the named mutex, created when no handle to
 // it is open anywhere.
 class NamedMutex {
@@ -34,8 +42,13 @@ class NamedMutex {
   LONG last_error() const { return last_error_; }
   void Close();
 
+  // Whether the handle that created the named mutex is still open (in any process): it may
+  // outlive it while other handles keep the mutex.
+  static bool CreatorHoldsIt(const std::wstring& name);
+
  private:
   int fd_ = -1;
+  int creator_fd_ = -1;  // the creator's lock, held while this handle is open
   LONG last_error_ = ERROR_INVALID_HANDLE;
 };
 

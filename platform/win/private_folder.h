@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace win {
 
@@ -10,5 +11,8 @@ namespace win {
 // the user's own: a directory, not a link, owned by the effective user, with no rights for
 // group or others. False with a log line otherwise (an existing folder is left as it is).
 bool EnsurePrivateFolder(const std::filesystem::path& folder);
+// The same without the log line: why the folder (made when missing) is refused, empty when it
+// is the user's private folder.
+std::string PrivateFolderRefusal(const std::filesystem::path& folder);
 
 }  // namespace win

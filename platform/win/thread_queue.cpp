@@ -98,9 +98,41 @@ void ServeSent(const std::shared_ptr<SentMessage>& sent) {
     sent->state = SentMessage::State::kRunning;
   }
   bool delivered = false;
-  const LRESULT result =
-      CallProcedure(sent->hwnd, sent->message, sent->wparam, sent->lparam, &delivered);
+  LRESULT result = 0;
+  if (sent->task) {
+    // Only while the window is still one of this thread's.
+    auto window = Registry::Instance().FindWindowRecord(sent->hwnd);
+    delivered = window && window->owner == Registry::Instance().CurrentQueue();
+    if (delivered) result = sent->task();
+  } else {
+    result = CallProcedure(sent->hwnd, sent->message, sent->wparam, sent->lparam, &delivered);
+  }
   CompleteSent(*sent, delivered, result);
+}
+
+bool RunOnWindowThread(HWND hwnd, std::function<LRESULT()> task, bool wait, LRESULT* result) {
+  *result = 0;
+  auto& registry = Registry::Instance();
+  auto window = registry.FindWindowRecord(hwnd);
+  if (!window) return false;
+  auto self = registry.CurrentQueue();
+  if (window->owner == self) {
+    *result = task();
+    return true;
+  }
+  auto sent = std::make_shared<SentMessage>();
+  sent->hwnd = hwnd;
+  sent->task = std::move(task);
+  sent->sender = self;
+  {
+    auto& queue = *window->owner;
+    std::lock_guard lock(queue.mutex);
+    if (!window->alive) return false;
+    queue.sent.push_back(sent);
+    queue.wake.notify_all();
+  }
+  if (!wait) return true;
+  return WaitForReply(self, sent, SMTO_NORMAL, std::nullopt, result);
 }
 
 bool WaitForReply(const std::shared_ptr<ThreadQueue>& self,

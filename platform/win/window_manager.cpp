@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <utility>
 
 #include "platform/win/message_queue.h"
 #include "platform/win/remote_window.h"
@@ -29,6 +30,32 @@ void NotifyChange(HWND hwnd, WindowChange change, int value) {
 
 // WS_POPUP of the window styles.
 constexpr DWORD kPopupStyle = 0x80000000;
+
+// A live local window of another thread than the calling one.
+bool OnAnotherThread(HWND hwnd) {
+  auto& registry = Registry::Instance();
+  auto window = registry.FindWindowRecord(hwnd);
+  return window && window->owner != registry.CurrentQueue();
+}
+
+// On the window's thread: the window that had the foreground there hears that it lost it
+// (a popup closes), then the window is activated, unless the handler brought another window
+// forward (or itself back) meanwhile.
+void Activate(HWND hwnd, HWND previous) {
+  auto& registry = Registry::Instance();
+  const auto self = registry.CurrentQueue();
+  if (previous != nullptr && previous != hwnd) {
+    if (auto before = registry.FindWindowRecord(previous); before && before->owner == self) {
+      SendMessageW(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+    }
+  }
+  {
+    std::lock_guard lock(registry.mutex);
+    if (registry.foreground != hwnd) return;
+  }
+  SendMessageW(hwnd, WM_ACTIVATE, WA_ACTIVE, 0);
+  NotifyChange(hwnd, WindowChange::kForeground, 0);
+}
 
 }  // namespace
 
@@ -230,6 +257,13 @@ bool ShowWindow(HWND hwnd, int show_command) {
   if (auto remote = registry.FindRemote(hwnd)) {
     return detail::RemoteShowWindow(*remote, show_command);
   }
+  if (OnAnotherThread(hwnd)) {
+    LRESULT was_visible = 0;
+    return detail::RunOnWindowThread(
+               hwnd, [hwnd, show_command] { return LRESULT{ShowWindow(hwnd, show_command)}; },
+               /*wait=*/true, &was_visible) &&
+           was_visible != 0;
+  }
   const bool show = show_command != SW_HIDE;
   bool was_visible = false;
   {
@@ -256,6 +290,13 @@ bool ShowWindow(HWND hwnd, int show_command) {
 
 bool EnableWindow(HWND hwnd, bool enable) {
   auto& registry = Registry::Instance();
+  if (OnAnotherThread(hwnd)) {
+    LRESULT was_disabled = 0;
+    return detail::RunOnWindowThread(
+               hwnd, [hwnd, enable] { return LRESULT{EnableWindow(hwnd, enable)}; }, /*wait=*/true,
+               &was_disabled) &&
+           was_disabled != 0;
+  }
   bool was_enabled = true;
   {
     std::lock_guard lock(registry.mutex);
@@ -315,29 +356,34 @@ bool SetShowStateFromHost(HWND hwnd, bool minimized, bool maximized) {
 bool SetForegroundWindow(HWND hwnd) {
   auto& registry = Registry::Instance();
   if (auto remote = registry.FindRemote(hwnd)) return detail::RemoteSetForeground(*remote);
-  auto window = registry.FindWindowRecord(hwnd);
-  if (!window) return false;
+  if (!registry.FindWindowRecord(hwnd)) return false;
   HWND previous = nullptr;
   {
     std::lock_guard lock(registry.mutex);
-    previous = registry.foreground;
-    registry.foreground = hwnd;
+    previous = std::exchange(registry.foreground, hwnd);
   }
-  // Activation reaches another thread's window without blocking the caller.
-  if (window->owner == registry.CurrentQueue()) {
-    if (previous != nullptr && previous != hwnd) {
-      if (auto before = registry.FindWindowRecord(previous); before && before->owner == window->owner) {
-        SendMessageW(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
-        // Its handler may have brought another window forward (or itself back) instead.
-        std::lock_guard lock(registry.mutex);
-        if (registry.foreground != hwnd) return true;
-      }
-    }
-    SendMessageW(hwnd, WM_ACTIVATE, WA_ACTIVE, 0);
-    NotifyChange(hwnd, WindowChange::kForeground, 0);
-    return true;
+  // The activation runs on the window's own thread; a caller on another thread does not wait.
+  LRESULT ignored = 0;
+  return detail::RunOnWindowThread(
+      hwnd, [hwnd, previous] {
+        Activate(hwnd, previous);
+        return LRESULT{0};
+      },
+      /*wait=*/false, &ignored);
+}
+
+bool LoseForeground() {
+  auto& registry = Registry::Instance();
+  auto self = registry.CurrentQueue();
+  HWND lost = nullptr;
+  {
+    std::lock_guard lock(registry.mutex);
+    const auto it = registry.windows.find(registry.foreground);
+    if (it == registry.windows.end() || it->second->owner != self) return false;
+    lost = std::exchange(registry.foreground, nullptr);
   }
-  return PostMessageW(hwnd, WM_ACTIVATE, WA_ACTIVE, 0);
+  SendMessageW(lost, WM_KILLFOCUS, 0, 0);
+  return true;
 }
 
 HWND GetForegroundWindow() {

@@ -58,7 +58,8 @@ bool ChangeWindowMessageFilterEx(HWND hwnd, UINT message, DWORD action, void* ch
 bool SetOtherProcessMessageFilter(HWND hwnd, std::function<bool(UINT message)> allow);
 
 // Shows or hides the window and sends it WM_SHOWWINDOW (wParam 1 shown, 0 hidden) when its
-// visibility changes. Returns whether it was visible before.
+// visibility changes. Returns whether it was visible before. Called for another thread's
+// window, it is carried out on that thread while the caller waits as a sender does.
 bool ShowWindow(HWND hwnd, int show_command);
 bool IsWindowVisible(HWND hwnd);
 // True while the window is minimised (SW_MINIMIZE, SW_SHOWMINIMIZED, SW_SHOWMINNOACTIVE, until
@@ -73,7 +74,8 @@ bool IsZoomed(HWND hwnd);
 bool SetShowStateFromHost(HWND hwnd, bool minimized, bool maximized);
 
 // Enables or disables mouse and keyboard input to the window; sends WM_ENABLE (wParam 1
-// enabled, 0 disabled) when the state changes. Returns whether it was disabled before.
+// enabled, 0 disabled) when the state changes. Returns whether it was disabled before. Like
+// ShowWindow, carried out on the window's own thread.
 // Posted and sent messages still arrive: the display host drops input to a disabled window.
 bool EnableWindow(HWND hwnd, bool enable);
 // False for a disabled or invalid window.
@@ -88,8 +90,15 @@ void SetWindowChangeObserver(WindowChangeObserver observer);
 
 // Brings the window to the foreground: it receives WM_ACTIVATE (WA_ACTIVE) on its thread.
 // The window of the same thread that was in the foreground before receives WM_KILLFOCUS
-// first (wParam: the new one), as a popup menu closes when another window is used.
+// first (wParam: the new one), as a popup menu closes when another window is used. Called
+// from another thread, the window counts as the foreground at once and the rest is carried
+// out on its own thread, in turn with the messages sent to it; the caller does not wait.
 bool SetForegroundWindow(HWND hwnd);
+// The display gave the keyboard focus to another program (or the desktop): the calling
+// thread's foreground window receives WM_KILLFOCUS (wParam null) and no window is in the
+// foreground until one is brought forward again. False when the foreground window is none
+// or another thread's.
+bool LoseForeground();
 // The last local window brought to the foreground, while it lives.
 HWND GetForegroundWindow();
 

@@ -43,6 +43,8 @@ struct SentMessage {
   std::vector<unsigned char> data;  // WM_COPYDATA: the receiver's own copy of the bytes
   COPYDATASTRUCT copy;
   std::shared_ptr<ThreadQueue> sender;
+  // When set, runs on the window's thread instead of its procedure (a call carried out there).
+  std::function<LRESULT()> task;
 
   State state = State::kQueued;
   bool delivered = false;
@@ -190,6 +192,12 @@ LRESULT CallProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
 // ran; its result in `*result`. No deadline waits for as long as it takes.
 bool SendToWindow(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT flags,
                   Deadline deadline, LRESULT* result);
+
+// Runs `task` on the window's owner thread, in turn with the messages sent to it: at once on
+// that thread; from another, queued, and with `wait` the caller waits for it as a sender does
+// (serving messages sent to it meanwhile). False when the window is gone before it ran; not
+// waiting, true once it is queued.
+bool RunOnWindowThread(HWND hwnd, std::function<LRESULT()> task, bool wait, LRESULT* result);
 
 // Queues a message for a live local window; false when it is gone.
 bool PostToWindow(const std::shared_ptr<WindowRecord>& window, const MSG& msg);

@@ -26,6 +26,7 @@
 #include "foundation/single_instance.h"
 #include "foundation/skins.h"
 #include "foundation/text_conversions.h"
+#include "foundation/wait_setting.h"
 #include "foundation/url_protocol.h"
 #include "platform/ui/native_host.h"
 #include "platform/ui/paint_manager.h"
@@ -86,9 +87,17 @@ void RunFirstInstance(win::HINSTANCE instance) {
   const bool curl_ready = webservices::InitializeCurl();
 
   const std::wstring program_folder = foundation::GetProgramFolderW();
-  // The version request runs on a worker; start-up goes on once it has its answer.
-  if (!options->skipupdate && foundation::RunServingMessages<bool>(IsUpdateNeeded, false) &&
-      LaunchUpdater(program_folder)) {
+  // The version request runs on a worker, bounded; start-up goes on once it has its answer.
+  UpdateCheck update = UpdateCheck::kCurrent;
+  if (!options->skipupdate) {
+    const auto bound = foundation::ShortenedWait(std::getenv(kStartupCheckBoundVariable), kStartupCheckBound);
+    update = foundation::RunServingMessages<UpdateCheck>([bound] { return CheckForUpdate(bound); },
+                                                         UpdateCheck::kNoAnswer);
+    if (update == UpdateCheck::kNoAnswer)
+      LogNow("version check without an answer within " + std::to_string(bound.count()) +
+             " ms: an update waits for the next start");
+  }
+  if (update == UpdateCheck::kNewer && LaunchUpdater(program_folder)) {
     LogNow("the update program takes over");
     webservices::CleanupCurl();
     options.reset();
@@ -152,12 +161,20 @@ void RunFirstInstance(win::HINSTANCE instance) {
 }  // namespace
 
 int wWinMain(win::HINSTANCE instance, win::HINSTANCE, const wchar_t* command_line, int) {
+  // Without its private run folder the program can neither hold the instance lock nor be
+  // found by another start.
+  if (const win::NamedObjectsFolderCheck run = win::CheckNamedObjectsFolder(); !run.refusal.empty()) {
+    std::fprintf(stderr, "Parvolo: the run folder %s is refused: %s\n", run.folder.c_str(), run.refusal.c_str());
+    return 1;
+  }
   wchar_t mutex_name[foundation::kMutexNameCapacity];
   win::NamedMutex mutex(foundation::GetSingleInstanceMutexName(mutex_name));
   if (foundation::IsSecondInstance(mutex)) {
     const std::wstring line = command_line != nullptr ? command_line : L"";
+    // The running instance may still be starting: its window is awaited while it lives.
+    const auto running = [name = std::wstring(mutex_name)] { return win::NamedMutex::CreatorHoldsIt(name); };
     const bool handed = foundation::HandOverToRunningInstance(
-        line, foundation::MainWindowWait(std::getenv(foundation::kMainWindowWaitVariable)));
+        line, foundation::MainWindowWait(std::getenv(foundation::kMainWindowWaitVariable)), running);
     if (line.empty()) {
       std::fprintf(stderr, handed ? "Parvolo: the client already runs for this user; its window is shown\n"
                                   : "Parvolo: the client already runs for this user (its window was not found)\n");
@@ -165,7 +182,9 @@ int wWinMain(win::HINSTANCE instance, win::HINSTANCE, const wchar_t* command_lin
     }
     if (handed) return 0;
     // The running instance never took the command: whoever started this one is told.
-    std::fprintf(stderr, "Parvolo: the command line could not be handed to the running client\n");
+    std::fprintf(stderr, running() ? "Parvolo: the command line could not be handed to the running client\n"
+                                   : "Parvolo: the command line could not be handed over: the running client "
+                                     "ended before its window came\n");
     return 1;
   }
   RunFirstInstance(instance);

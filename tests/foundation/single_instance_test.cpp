@@ -43,10 +43,10 @@ TEST(MainWindowWaitTest, TheSettingOnlyShortensTheWait) {
     const char* setting;
     milliseconds wait;
   } cases[] = {
-      {nullptr, kMainWindowWait}, {"", kMainWindowWait},      {"2000", milliseconds(2000)},
-      {"1", milliseconds(1)},     {"0", kMainWindowWait},     {"29999", milliseconds(29999)},
-      {"30000", kMainWindowWait}, {"90000", kMainWindowWait}, {"99999999999999999999999", kMainWindowWait},
-      {"-5", kMainWindowWait},    {"2s", kMainWindowWait},    {" 2000", kMainWindowWait},
+      {nullptr, kMainWindowWait},  {"", kMainWindowWait},       {"2000", milliseconds(2000)},
+      {"1", milliseconds(1)},      {"0", kMainWindowWait},      {"599999", milliseconds(599999)},
+      {"600000", kMainWindowWait}, {"900000", kMainWindowWait}, {"99999999999999999999999", kMainWindowWait},
+      {"-5", kMainWindowWait},     {"2s", kMainWindowWait},     {" 2000", kMainWindowWait},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(MainWindowWait(c.setting), c.wait) << (c.setting == nullptr ? "(none)" : c.setting);
@@ -172,6 +172,28 @@ TEST_F(HandOverTest, WithoutARunningWindowNothingIsSentAndTheWaitEnds) {
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_GE(waited, std::chrono::milliseconds(300));
   EXPECT_LT(waited, std::chrono::seconds(20)) << "the given wait, not the default 30 s";
+}
+
+// A running instance that ends before its window came ends the wait at once: nothing is sent.
+TEST_F(HandOverTest, TheWaitEndsWhenTheRunningInstanceIsGone) {
+  int asked = 0;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(HandOverToRunningInstance(L"tesselclient://rungame/?id=1", std::chrono::seconds(60), [&] {
+    return ++asked < 3;  // alive at the first two looks
+  }));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_EQ(asked, 3);
+  // While it lives, its window is awaited and gets the command.
+  std::thread starting([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    StartMainWindow();
+  });
+  EXPECT_TRUE(HandOverToRunningInstance(L"tesselclient://rungame/?id=2", std::chrono::seconds(60), [] { return true; }));
+  starting.join();
+  window_->Stop();
+  const auto copies = Messages(win::WM_COPYDATA);
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(copies[0].text, L"tesselclient://rungame/?id=2");
 }
 
 // A command sent while the running instance is still starting waits for its window.

@@ -94,6 +94,48 @@ TEST_F(NamedObjects, MutexOfADeadProcessIsFree) {
   EXPECT_EQ(NamedMutex(L"Abandoned").last_error(), ERROR_SUCCESS);
 }
 
+// A second handle learns whether the one that created the mutex is still open: in this
+// process, in another, or no longer while a later handle keeps the mutex.
+TEST_F(NamedObjects, TheCreatorsHandleIsSeenWhileItIsOpen) {
+  EXPECT_FALSE(NamedMutex::CreatorHoldsIt(L"Created"));
+  NamedMutex creator(L"Created");
+  ASSERT_EQ(creator.last_error(), ERROR_SUCCESS);
+  NamedMutex second(L"Created");
+  ASSERT_EQ(second.last_error(), ERROR_ALREADY_EXISTS);
+  EXPECT_TRUE(NamedMutex::CreatorHoldsIt(L"Created"));
+  NamedMutex moved = std::move(creator);
+  EXPECT_TRUE(NamedMutex::CreatorHoldsIt(L"Created"));
+  moved.Close();
+  EXPECT_FALSE(NamedMutex::CreatorHoldsIt(L"Created")) << "the second handle is no creator";
+  second.Close();
+
+  test_support::ChildProcess child("mutex-hold");
+  ASSERT_TRUE(WaitForFile(NamedObjectsFolder() / "ready"));
+  EXPECT_TRUE(NamedMutex::CreatorHoldsIt(L"Held"));
+  std::ofstream(NamedObjectsFolder() / "release");
+  EXPECT_EQ(child.Wait(), ERROR_SUCCESS);
+  EXPECT_FALSE(NamedMutex::CreatorHoldsIt(L"Held"));
+}
+
+// The run folder is checked without a log line; a folder others may enter, or a link to a
+// private folder, is refused with its reason.
+TEST_F(NamedObjects, TheRunFolderCheckSaysWhyItIsRefused) {
+  const NamedObjectsFolderCheck fresh = CheckNamedObjectsFolder();
+  EXPECT_EQ(fresh.folder, root_.path() / "run" / "parvolo");
+  EXPECT_EQ(fresh.refusal, "");
+  fs::permissions(fresh.folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec,
+                  fs::perm_options::replace);
+  EXPECT_EQ(CheckNamedObjectsFolder().refusal, "its mode is 0755, not 0700");
+  EXPECT_TRUE(NamedObjectsFolder().empty());
+
+  fs::rename(fresh.folder, root_.path() / "elsewhere");
+  fs::permissions(root_.path() / "elsewhere", fs::perms::owner_all, fs::perm_options::replace);
+  fs::create_directory_symlink(root_.path() / "elsewhere", fresh.folder);
+  EXPECT_EQ(CheckNamedObjectsFolder().refusal, "it is a link, not a folder");
+  EXPECT_FALSE(NamedMutex(L"Linked").valid());
+}
+
 TEST_F(NamedObjects, SegmentModesAndRemoval) {
   EXPECT_EQ(SharedMemorySegment::Open("seg", Mode::kOpenOnly, 0), nullptr);
   auto created = SharedMemorySegment::Open("seg", Mode::kCreateOnly, 1024);

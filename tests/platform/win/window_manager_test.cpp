@@ -227,6 +227,112 @@ TEST(Window, TheWindowBeforeInTheForegroundHearsThatItLostTheFocus) {
   DestroyWindow(b);
 }
 
+// A second instance's hand-over brings the main window forward from another thread: the
+// popup of the main window's thread that had the foreground hears there that it lost it, and
+// the main window is activated there, in that order, with the display told on that thread.
+TEST(Window, AForegroundChangeFromAnotherThreadIsCarriedOutOnTheWindowsThread) {
+  struct Seen {
+    HWND hwnd;
+    UINT message;
+    WPARAM wparam;
+    DWORD thread;
+  };
+  static Record<Seen>* seen = nullptr;
+  Record<Seen> record;
+  seen = &record;
+  ScopedClass cls(L"HandedOver", [](HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) -> LRESULT {
+    if (message == WM_USER) {  // opens the popup on this thread, in the foreground
+      const HWND popup = CreateWindowExW(0, L"HandedOver", L"popup", 0);
+      SetForegroundWindow(popup);
+      return reinterpret_cast<LRESULT>(popup);
+    }
+    if (message == WM_KILLFOCUS || message == WM_ACTIVATE) seen->Add({hwnd, message, wparam, GetCurrentThreadId()});
+    return DefWindowProcW(hwnd, message, wparam, lparam);
+  });
+  SetWindowChangeObserver([](HWND hwnd, WindowChange change, int) {
+    if (change == WindowChange::kForeground) seen->Add({hwnd, 0, 0, GetCurrentThreadId()});
+  });
+  WindowThread owner(L"HandedOver");
+  const HWND main = owner.hwnd();
+  const auto popup = reinterpret_cast<HWND>(SendMessageW(main, WM_USER, 0, 0));
+  ASSERT_NE(popup, nullptr);
+  ASSERT_EQ(GetForegroundWindow(), popup);
+  const std::size_t before = record.Get().size();
+
+  EXPECT_TRUE(SetForegroundWindow(main));  // from this thread, not the window's
+  EXPECT_EQ(GetForegroundWindow(), main);
+  owner.Stop();  // what was sent to its thread is handled before its WM_QUIT
+  SetWindowChangeObserver(nullptr);
+  const std::vector<Seen> all = record.Get();
+  const std::vector<Seen> after(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+  ASSERT_EQ(after.size(), 3u);
+  EXPECT_EQ(after[0].hwnd, popup);
+  EXPECT_EQ(after[0].message, WM_KILLFOCUS);
+  EXPECT_EQ(after[0].wparam, reinterpret_cast<WPARAM>(main));
+  EXPECT_EQ(after[1].hwnd, main);
+  EXPECT_EQ(after[1].message, WM_ACTIVATE);
+  EXPECT_EQ(after[2].hwnd, main);
+  EXPECT_EQ(after[2].message, 0u) << "the display hears of it";
+  for (const Seen& s : after) EXPECT_EQ(s.thread, owner.thread_id());
+  seen = nullptr;
+}
+
+// Showing and enabling another thread's window happen on that thread, the display told there.
+TEST(Window, ShowAndEnableFromAnotherThreadAreCarriedOutOnTheWindowsThread) {
+  static Record<std::pair<WindowChange, DWORD>>* changes = nullptr;
+  Record<std::pair<WindowChange, DWORD>> record;
+  changes = &record;
+  Record<std::pair<UINT, DWORD>> messages;
+  ScopedClass cls(L"ShownElsewhere", [&](HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_SHOWWINDOW || message == WM_ENABLE) messages.Add({message, GetCurrentThreadId()});
+    return DefWindowProcW(hwnd, message, wparam, lparam);
+  });
+  SetWindowChangeObserver([](HWND, WindowChange change, int) { changes->Add({change, GetCurrentThreadId()}); });
+  WindowThread owner(L"ShownElsewhere");
+  EXPECT_FALSE(ShowWindow(owner.hwnd(), SW_SHOW));
+  EXPECT_TRUE(IsWindowVisible(owner.hwnd()));
+  EXPECT_FALSE(EnableWindow(owner.hwnd(), false));
+  EXPECT_FALSE(IsWindowEnabled(owner.hwnd()));
+  EXPECT_TRUE(EnableWindow(owner.hwnd(), true));
+  EXPECT_TRUE(ShowWindow(owner.hwnd(), SW_HIDE));
+  owner.Stop();
+  SetWindowChangeObserver(nullptr);
+  const DWORD thread = owner.thread_id();
+  EXPECT_EQ(messages.Get(), (std::vector<std::pair<UINT, DWORD>>{
+                                {WM_SHOWWINDOW, thread}, {WM_ENABLE, thread}, {WM_ENABLE, thread}, {WM_SHOWWINDOW, thread}}));
+  EXPECT_EQ(record.Get(), (std::vector<std::pair<WindowChange, DWORD>>{{WindowChange::kShow, thread},
+                                                                       {WindowChange::kEnable, thread},
+                                                                       {WindowChange::kEnable, thread},
+                                                                       {WindowChange::kShow, thread}}));
+  changes = nullptr;
+}
+
+// The display gave the focus to another program: the thread's foreground window hears that
+// it lost it (to no window of ours); another thread's is left alone.
+TEST(Window, LosingTheForegroundToAnotherProgramTellsTheForegroundWindow) {
+  std::vector<std::pair<HWND, WPARAM>> lost;
+  ScopedClass cls(L"LostToOthers", [&](HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_KILLFOCUS) lost.emplace_back(hwnd, wparam);
+    return DefWindowProcW(hwnd, message, wparam, lparam);
+  });
+  const HWND popup = CreateWindowExW(0, L"LostToOthers", L"popup", 0);
+  ASSERT_NE(popup, nullptr);
+  EXPECT_FALSE(LoseForeground()) << "nothing in the foreground yet";
+  ASSERT_TRUE(SetForegroundWindow(popup));
+  EXPECT_TRUE(LoseForeground());
+  EXPECT_EQ(lost, (std::vector<std::pair<HWND, WPARAM>>{{popup, 0}}));
+  EXPECT_EQ(GetForegroundWindow(), nullptr);
+  EXPECT_FALSE(LoseForeground());
+  {
+    WindowThread other(L"LostToOthers");
+    ASSERT_TRUE(SetForegroundWindow(other.hwnd()));
+    EXPECT_FALSE(LoseForeground()) << "another thread's window";
+    other.Stop();
+  }
+  EXPECT_EQ(lost.size(), 1u);
+  DestroyWindow(popup);
+}
+
 // The owner neither serves messages nor ends until told; then it destroys its window or
 // just ends. A sender queued meanwhile is released with 0.
 void CheckWaitingSenderIsReleased(bool destroy_first) {

@@ -490,6 +490,61 @@ TEST_F(MainWindowOnScreen, TheOptionMenuClosesOnAClickElsewhereOrEscapeAndASecon
   EXPECT_FALSE(first_->Wait(0ms)) << "nothing was chosen: the program goes on";
 }
 
+// Under a window manager: a second instance's URL command with ☰ open closes the menu (the
+// hand-over brings the window forward on its own thread) and its question stands above the
+// window; afterwards a click in the window, Escape, and a click on the desktop each close ☰.
+TEST_F(MainWindowOnScreen, AHandOverWithTheOptionMenuOpenClosesItAndLaterClicksAndEscapeStillDo) {
+  const auto manager = StartOpenbox("hand-over-menu");
+  ASSERT_TRUE(manager) << "openbox did not start";
+  ASSERT_TRUE(WaitUntil([] { return SiteRequested("/Html/HomePage/HomePageHtml/homepage.html"); }, 60s));
+  auto openMenu = [&]() -> std::optional<test_support::XWindowId> {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (!test_support::ClickAt(*window_, kOptionButton.x, kOptionButton.y)) return std::nullopt;
+      if (auto menu = test_support::FindWindowByClass(L"UIMenuWnd", 10s)) return menu;
+    }
+    return std::nullopt;
+  };
+  ASSERT_TRUE(openMenu()) << first_->Errors();
+
+  test_support::StartedProgram second(*program_, {"tesselclient://rungame/?id=20001"}, {},
+                                      win::ParvoloRoot() / "second");
+  const auto box = test_support::FindWindowByClass(L"CommonMsgBox", 60s);
+  ASSERT_TRUE(box) << first_->Errors();
+  EXPECT_EQ(second.Wait(90s), 0) << second.Errors();
+  EXPECT_TRUE(test_support::WaitWindowGone(L"UIMenuWnd", 10s)) << "the hand-over left the menu open";
+  std::vector<test_support::XWindowId> stacking;
+  auto boxAbove = [&] {
+    stacking = StackingOrder();
+    const auto b = std::find(stacking.begin(), stacking.end(), *box);
+    const auto w = std::find(stacking.begin(), stacking.end(), *window_);
+    return b != stacking.end() && w != stacking.end() && b > w;
+  };
+  EXPECT_TRUE(WaitUntil(boxAbove, 15s)) << "the question is not above the window";
+  test_support::ScreenshotScreen(fs::path(testing::TempDir()) / "parvolo-main-hand-over-question.png");
+  ASSERT_TRUE(test_support::PressKeys(*box, "Escape"));
+  EXPECT_TRUE(test_support::WaitWindowGone(L"CommonMsgBox", 10s));
+
+  // The window takes clicks and keys as before the hand-over.
+  ASSERT_TRUE(openMenu()) << "☰ opens no menu after the hand-over";
+  ASSERT_TRUE(test_support::ClickAt(*window_, 700, 400));  // on the home page
+  EXPECT_TRUE(test_support::WaitWindowGone(L"UIMenuWnd", 10s)) << "a click in the window left the menu open";
+  ASSERT_TRUE(openMenu());
+  ASSERT_TRUE(test_support::PressKeys(*window_, "Escape"));
+  EXPECT_TRUE(test_support::WaitWindowGone(L"UIMenuWnd", 10s)) << "Escape left the menu open";
+
+  // A click on the desktop (the root window, beside the centred window) closes it too.
+  ASSERT_TRUE(openMenu());
+  test_support::ScreenshotScreen(fs::path(testing::TempDir()) / "parvolo-main-menu-before-desktop-click.png");
+  ASSERT_EQ(test_support::RunX({"xdotool", "mousemove", "20", "20", "click", "1"}), 0);
+  EXPECT_TRUE(test_support::WaitWindowGone(L"UIMenuWnd", 10s)) << "a click on the desktop left the menu open";
+  test_support::ScreenshotScreen(fs::path(testing::TempDir()) / "parvolo-main-menu-after-desktop-click.png");
+  // Back in the window, ☰ opens again.
+  ASSERT_TRUE(openMenu());
+  ASSERT_TRUE(test_support::PressKeys(*window_, "Escape"));
+  EXPECT_TRUE(test_support::WaitWindowGone(L"UIMenuWnd", 10s));
+  EXPECT_FALSE(first_->Wait(0ms)) << "the program goes on";
+}
+
 // A right click on an installed game's tile opens the game menu beside the pointer; a click
 // elsewhere or Escape closes it; its 卸载游戏 asks whether to uninstall, and 确定 uninstalls
 // the game, whose tile leaves the recent list.

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -23,8 +25,10 @@
 #include "foundation/text_conversions.h"
 #include "foundation/utf16_text.h"
 #include "platform/win/message_queue.h"
+#include "platform/win/named_mutex.h"
 #include "platform/win/paths.h"
 #include "platform/win/window_manager.h"
+#include "programs/parvolo/update_check.h"
 #include "tests/support/script_files.h"
 #include "tests/support/wait_until.h"
 #include "tools/platform-sim/families/client_version_family.h"
@@ -298,6 +302,111 @@ TEST(FirstInstanceTest, ACommandSentWhileTheClientStartsIsHandedOver) {
   })) << LogText();
   first.Signal(SIGTERM);
   EXPECT_EQ(first.WaitForExit(20s), 0) << first.Output();
+}
+
+// The time of day in seconds of the first log line holding `text` (glog's prefix: the level
+// and date, a space, "hh:mm:ss.uuuuuu"), -1 when there is none.
+double LoggedAt(const std::string& log, const std::string& text) {
+  const std::size_t at = log.find(text);
+  if (at == std::string::npos) return -1;
+  const std::size_t newline = log.rfind('\n', at);
+  const std::size_t line = newline == std::string::npos ? 0 : newline + 1;
+  const std::size_t time = log.find(' ', line);
+  int hours = 0, minutes = 0;
+  double seconds = 0;
+  if (time == std::string::npos || time > at ||
+      std::sscanf(log.c_str() + time + 1, "%d:%d:%lf", &hours, &minutes, &seconds) != 3)
+    return -1;
+  return hours * 3600 + minutes * 60 + seconds;
+}
+
+// The version service holds its reply: the start-up check gives up at its bound (shortened
+// here by its setting), the window comes, and a command sent while the check still held the
+// start arrives once the window is up.
+TEST(FirstInstanceTest, AHeldVersionCheckHoldsTheStartOnlyForItsBoundAndACommandSentMeanwhileArrives) {
+  platform_sim::Simulator sim;
+  platform_sim::SimulatorOptions options;
+  options.settings_file = webservices::DefaultServiceEndpointsPath();
+  ASSERT_TRUE(sim.Start(options));
+  platform_sim::ScriptedReply held;
+  held.held = true;
+  held.use = platform_sim::ScriptUse::Always;
+  held.body_contains = "10010";
+  ASSERT_TRUE(sim.Script(webservices::kDataServiceUrl, held));
+  auto checking = [&sim] {
+    for (const auto& request : sim.RequestsTo(webservices::kDataServiceUrl))
+      if (request.body.find("10010") != std::string::npos) return true;
+    return false;
+  };
+
+  constexpr int kBoundMs = 3000;
+  setenv(parvolo::kStartupCheckBoundVariable, std::to_string(kBoundMs).c_str(), 1);
+  ProgramRun first({});
+  unsetenv(parvolo::kStartupCheckBoundVariable);
+  ASSERT_TRUE(WaitUntil(checking, 60s)) << first.Output();
+  ProgramRun second({"tesselclient://viewgame/?id=10001"});
+  EXPECT_EQ(second.WaitForExit(120s), 0) << second.Output() << first.Output();
+  EXPECT_TRUE(WaitUntil([] {
+    return LogText().find("command line from a second instance: tesselclient://viewgame/?id=10001") !=
+           std::string::npos;
+  })) << LogText();
+  const std::string log = LogText();
+  const double started = LoggedAt(log, "] start ");
+  const double given_up = LoggedAt(log, "version check without an answer within 3000 ms");
+  const double ready = LoggedAt(log, "main window ready");
+  ASSERT_GE(started, 0) << log;
+  ASSERT_GE(given_up, 0) << log;
+  ASSERT_GE(ready, given_up) << log;
+  EXPECT_GE(given_up - started, kBoundMs / 1000.0 - 0.1) << log;
+  EXPECT_LT(given_up - started, kBoundMs / 1000.0 + 5) << "one bounded attempt, not three of 10 s: " << log;
+  EXPECT_LT(ready, LoggedAt(log, "command line from a second instance")) << log;
+  first.Signal(SIGTERM);
+  EXPECT_EQ(first.WaitForExit(20s), 0) << first.Output();
+  sim.Stop();
+}
+
+// A run folder that others may enter, or a link, is refused: the program ends at once,
+// non-zero, with one line that names the folder and the reason.
+TEST(RunFolderTest, ARefusedRunFolderEndsTheProgramAtOnceWithOneLine) {
+  const std::filesystem::path folder = win::CheckNamedObjectsFolder().folder;
+  const std::filesystem::path aside = folder.parent_path() / "parvolo-aside";
+  const struct {
+    const char* name;
+    std::function<void()> refuse;
+    std::function<void()> restore;
+    const char* reason;
+  } cases[] = {
+      {"mode 0755",
+       [&] { std::filesystem::permissions(folder, std::filesystem::perms(0755), std::filesystem::perm_options::replace); },
+       [&] { std::filesystem::permissions(folder, std::filesystem::perms(0700), std::filesystem::perm_options::replace); },
+       "its mode is 0755, not 0700"},
+      {"link",
+       [&] {
+         std::filesystem::rename(folder, aside);
+         std::filesystem::create_directory_symlink(aside, folder);
+       },
+       [&] {
+         std::filesystem::remove(folder);
+         std::filesystem::rename(aside, folder);
+       },
+       "it is a link, not a folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.refuse();
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{}, std::vector<std::string>{"tesselclient://rungame/?id=1"}}) {
+      const auto start = Clock::now();
+      ProgramRun run(arguments);
+      const auto code = run.WaitForExit(60s);
+      ASSERT_TRUE(code.has_value());
+      EXPECT_NE(*code, 0);
+      EXPECT_LT(Clock::now() - start, 20s) << "not after a wait for a window";
+      const std::string output = run.Output();
+      EXPECT_EQ(output, "Parvolo: the run folder " + folder.string() + " is refused: " + c.reason + "\n");
+    }
+    c.restore();
+  }
 }
 
 TEST(FirstInstanceTest, AutorunLeavesAUrlArgumentUndispatched) {
