@@ -888,7 +888,9 @@ TEST_F(MainWindowTest, AnUninstallLogsTheAnswerItsStartAndThenItsEnd) {
   test_support::BoxAnswers answers("okButton");
   test_support::LogCapture log;
   win::SendMessageW(window.GetHWND(), foundation::WM_UNINSTALL_GAME, 10040, 0);
-  ASSERT_EQ(answers.texts.size(), 1u);
+  // The question, then the failure's box.
+  ASSERT_EQ(answers.texts.size(), 2u);
+  EXPECT_EQ(answers.texts[1].rfind(L"游戏10040 卸载失败", 0), 0u);
   const std::vector<std::string> lines = log.Lines();
   auto at = [&](const std::string& text) {
     const auto found = std::find_if(lines.begin(), lines.end(),
