@@ -1,6 +1,6 @@
 // Seed of the BitTorrent throughput benchmark, on a bare libtorrent session.
 //   bt_seed make <data file> <torrent file> <announce url>   writes the torrent, prints its info hash
-//   bt_seed serve <data file> <torrent file> <address> <port file>
+//   bt_seed serve <data file> <torrent file> <address> <port file> [listen port, default any]
 // "serve" checks the data, writes its listen port to <port file> once seeding, and seeds
 // until SIGTERM/SIGINT.
 #include <signal.h>
@@ -64,9 +64,9 @@ int Make(const fs::path& data, const fs::path& torrent_file, const std::string& 
 }
 
 int Serve(const fs::path& data, const fs::path& torrent_file, const std::string& address,
-          const fs::path& port_file) {
+          const fs::path& port_file, const std::string& listen_port) {
   lt::settings_pack pack;
-  pack.set_str(lt::settings_pack::listen_interfaces, address + ":0");
+  pack.set_str(lt::settings_pack::listen_interfaces, address + ":" + listen_port);
   pack.set_str(lt::settings_pack::outgoing_interfaces, address);
   pack.set_bool(lt::settings_pack::enable_dht, false);
   pack.set_bool(lt::settings_pack::enable_lsd, false);
@@ -112,12 +112,13 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   try {
     if (args.size() == 4 && args[0] == "make") return Make(args[1], args[2], args[3]);
-    if (args.size() == 5 && args[0] == "serve") return Serve(args[1], args[2], args[3], args[4]);
+    if ((args.size() == 5 || args.size() == 6) && args[0] == "serve")
+      return Serve(args[1], args[2], args[3], args[4], args.size() == 6 ? args[5] : "0");
   } catch (const std::exception& error) {
     std::cerr << "bt_seed: " << error.what() << "\n";
     return 1;
   }
   std::cerr << "usage: bt_seed make <data> <torrent> <announce url>\n"
-               "       bt_seed serve <data> <torrent> <address> <port file>\n";
+               "       bt_seed serve <data> <torrent> <address> <port file> [listen port]\n";
   return 2;
 }

@@ -495,16 +495,21 @@ void ReportListOnWorker(const Turns& turns) {
   }
   const auto [fastest, slowest] = std::minmax_element(turns.ours_rounds.begin(), turns.ours_rounds.end());
   const double rounds = static_cast<double>(turns.ours_rounds.size());
-  std::printf("GetGameList on a worker, %zu rounds: %.0f games/s median, slowest %.0f, fastest %.0f; "
-              "anchor %.0f games/s median; anchor/ours %s\n",
+  constexpr double kFloor = 150000;  // games/s every round should reach
+  const auto under = std::count_if(turns.ours_rounds.begin(), turns.ours_rounds.end(),
+                                   [](double seconds) { return kGames / seconds < kFloor; });
+  std::printf("GetGameList on a worker, %zu rounds: %.0f games/s median, slowest %.0f, fastest %.0f, "
+              "%td under %.0f; anchor %.0f games/s median; anchor/ours %s\n",
               turns.ours_rounds.size(), kGames / bench_summary::Median(turns.ours_rounds),
-              kGames / *slowest, kGames / *fastest, kGames / bench_summary::Median(turns.anchor_rounds),
+              kGames / *slowest, kGames / *fastest, under, kFloor,
+              kGames / bench_summary::Median(turns.anchor_rounds),
               bench_summary::RatioText(turns.round_ratios).c_str());
   bench_summary::AddRow(
       "GetGameList, 20,000 games, on a worker thread",
       bench_summary::Rate(kGames / bench_summary::Median(turns.ours_rounds), "games/s median") + " (" +
           bench_summary::Rate(kGames / *slowest, "slowest round,") + " " +
-          bench_summary::Rate(kGames / *fastest, "fastest)"),
+          bench_summary::Rate(kGames / *fastest, "fastest,") + " " + std::to_string(under) + " of " +
+          std::to_string(turns.ours_rounds.size()) + " rounds under 150000)",
       "request + RapidJSON reader + install states + save-data folders: " +
           bench_summary::Rate(kGames / bench_summary::Median(turns.anchor_rounds), "games/s"),
       turns.round_ratios, ">= 150000 games/s every round");

@@ -5,14 +5,15 @@
 // sqlite3_column_value call as ours does (bench/sqlite_plain_rows.c).
 //
 // Each side runs in a process of its own (this program started again for it), so that
-// neither allocates from the free lists the other just left: one process per side serves
-// the rounds (a steady heap, as in a running program), the two asked in turn, the first of a
-// pair alternating. LoadGames is set against a second anchor too, which holds the fifteen
+// neither allocates from the free lists the other just left, with the heap as the client has
+// it (glibc's defaults). The client loads its games once, at start-up, into an empty map: the
+// LoadGames figure with the target is one load in a process started for it, with the page
+// faults of its fresh memory. The steady rows beside it (one process per side serving the
+// rounds, the two asked in turn, the first of a pair alternating) show repeated loads; SaveAll
+// is measured that way. LoadGames is set against a second anchor too, which holds the fifteen
 // texts the record holds as wide text in 4-byte characters as the record does: the part of
-// the gap those texts explain. LoadGames at start-up: one load in a process started for it,
-// with the page faults of its fresh memory.
+// the gap those texts explain.
 #include <fcntl.h>
-#include <malloc.h>
 #include <spawn.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -231,12 +232,6 @@ std::unique_ptr<Side> MakeSide(const std::string& kind) {
 // The child: opens its side, then runs it once for each "go" line on standard input (or once,
 // with --once), printing "<wall> <cpu> <faults>" for each run.
 int ServeSide(const std::string& kind, bool once) {
-  // A steady heap, the same on both sides: what a run frees stays for the next, as in a
-  // running program, instead of going back to the system and being faulted in again.
-  if (!once) {
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  }
   const std::unique_ptr<Side> side = MakeSide(kind);
   if (!side || !side->Open()) return 1;
   char line[16];
@@ -401,19 +396,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot make the database files\n");
     status = 1;
   } else {
-    const std::vector<Rounds> loads = SteadyRounds("ours-load", {"plain-load", "wide-load"});
-    Summarize("LoadGames, 20,000 games, each side in its own process", loads[0], "plain C + sqlite3",
-              ">= 0.95 (median)");
-    Summarize("LoadGames against an anchor holding the 15 wide texts as 4-byte characters", loads[1],
-              "plain C + sqlite3, wide texts", "(the part of the gap the wide texts explain)");
     const std::vector<Rounds> start_up = StartUpRounds({"plain-load", "wide-load"});
-    Summarize("LoadGames at start-up, a process started for each load", start_up[0], "plain C + sqlite3",
-              "(shown beside the rounds above)");
+    Summarize("LoadGames at start-up, 20,000 games, a process started for each load", start_up[0],
+              "plain C + sqlite3", ">= 0.95 (median)");
     Summarize("LoadGames at start-up against the anchor with 4-byte wide texts", start_up[1],
               "plain C + sqlite3, wide texts", "(the part of the gap the wide texts explain)");
     if (!start_up[0].failed && !start_up[1].failed)
       std::printf("page faults of one load at start-up: ours %ld, plain C %ld, plain C with wide texts %ld\n",
                   start_up[0].ours_faults, start_up[0].anchor_faults, start_up[1].anchor_faults);
+    const std::vector<Rounds> loads = SteadyRounds("ours-load", {"plain-load", "wide-load"});
+    Summarize("LoadGames repeated, each side in a steady process (default heap)", loads[0],
+              "plain C + sqlite3", "(beside the start-up row)");
+    Summarize("LoadGames repeated against the anchor with 4-byte wide texts", loads[1],
+              "plain C + sqlite3, wide texts", "(the part of the gap the wide texts explain)");
     // The saves last: the files the loads read are as one save wrote them.
     Summarize("SaveAll, 20,000 games, each side in its own process",
               SteadyRounds("ours-save", {"plain-save"})[0], "plain C + sqlite3", ">= 0.95 (median)");

@@ -1,11 +1,12 @@
 // Unpacking a 1 GiB RAR 5 game package of mixed files (one large file, medium and small
 // ones in nested folders; stored entries, as the archive writer of this build makes them):
 // Caskel's pre-scan and extraction against bsdtar extracting the same archive, in
-// interleaved rounds, both as processes timed from their start to their exit: ours is this
-// program started again for the unpacking alone (what Caskel's window runs on its worker,
-// without the window), bsdtar the tool. Before each run, outside the timing, the output
-// folder is emptied and the disk is synced, so that neither side pays for the other's dirty
-// pages.
+// interleaved rounds, both as processes timed from their start to their exit: ours is
+// bench/rar_unpack_caskel beside this program (Caskel's pre-scan and extraction, what its
+// window runs on its worker, without the window), bsdtar the tool. Everything lies on tmpfs (/dev/shm, where there is
+// one), so that the disk's spread does not drown the unpackers' difference. Before each run,
+// outside the timing, the output folder is emptied and the disk is synced, so that neither
+// side pays for the other's dirty pages.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <unistd.h>
@@ -21,9 +22,6 @@
 #include <vector>
 
 #include "bench/bench_summary.h"
-#include "foundation/text_conversions.h"
-#include "installers/rar/extraction_state.h"
-#include "platform/win/paths.h"
 #include "tools/store-rar/store_rar.h"
 
 extern char** environ;
@@ -33,7 +31,9 @@ namespace fs = std::filesystem;
 
 fs::path WorkFolder() {
   static const fs::path folder = [] {
-    std::string pattern = (fs::temp_directory_path() / "parvolo-rar-bench-XXXXXX").string();
+    std::error_code error;
+    const fs::path base = fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm") : fs::temp_directory_path();
+    std::string pattern = (base / "parvolo-rar-bench-XXXXXX").string();
     const char* made = mkdtemp(pattern.data());
     return fs::path(made == nullptr ? "/tmp/parvolo-rar-bench" : made);
   }();
@@ -84,16 +84,6 @@ std::uint64_t UnpackedBytes(const fs::path& folder) {
   return total;
 }
 
-bool RunCaskel(const fs::path& archive, const fs::path& out, std::string& error) {
-  installers::rar::ExtractionState extraction(nullptr);
-  const std::string archive_path = foundation::WideToAnsi(win::ToWindowsPath(archive));
-  const int scanned = extraction.ScanArchive(archive_path);
-  extraction.SetPaths(archive_path, foundation::WideToAnsi(win::ToWindowsPath(out)) + "\\");
-  const int unpacked = extraction.ExtractArchive(archive_path);
-  if (scanned != 0 || unpacked != 0) error = extraction.error();
-  return scanned == 0 && unpacked == 0;
-}
-
 // Runs a program and waits for its exit; true when it exited with 0.
 bool RunProcess(std::vector<std::string> argv) {
   std::vector<char*> args;
@@ -110,7 +100,8 @@ bool RunBsdtar(const fs::path& archive, const fs::path& out) {
 }
 
 bool RunCaskelProcess(const fs::path& archive, const fs::path& out) {
-  return RunProcess({"/proc/self/exe", "--unpack", archive.string(), out.string()});
+  static const fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / "rar_unpack_caskel";
+  return RunProcess({program.string(), archive.string(), out.string()});
 }
 
 // Seconds of one unpacking into an emptied folder, the disk synced before the clock starts.
@@ -165,22 +156,16 @@ void BM_Rar5Stored_1GiB_CaskelThenBsdtar(benchmark::State& state) {
   state.counters["median_round_ratio"] = bench_summary::Median(ratios);
   std::printf("Caskel / bsdtar (1 GiB, median rounds): %.1f / %.1f MB/s, ratios %s\n", ours_rate,
               anchor_rate, bench_summary::RatioText(ratios).c_str());
-  bench_summary::AddRow("RAR 5 unpack, 1 GiB stored, both as processes",
+  bench_summary::AddRow("RAR 5 unpack, 1 GiB stored, both as processes, on tmpfs",
                         bench_summary::Rate(ours_rate, "MB/s"),
                         "bsdtar -xf: " + bench_summary::Rate(anchor_rate, "MB/s"), ratios,
-                        ">= 0.90 (median)");
+                        ">= 1.00 (median)");
 }
 BENCHMARK(BM_Rar5Stored_1GiB_CaskelThenBsdtar)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::string(argv[1]) == "--unpack") {
-    std::string error;
-    if (RunCaskel(argv[2], argv[3], error)) return 0;
-    std::fprintf(stderr, "unpacking failed: %s\n", error.c_str());
-    return 1;
-  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

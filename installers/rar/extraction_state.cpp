@@ -76,7 +76,7 @@ int ExtractionState::OnUnrarProgress(unsigned message, std::intptr_t user_data, 
 int ExtractionState::ScanArchive(const std::string& archive_path) {
   unrar::OpenArchiveData data;
   data.archive_name = archive_path;
-  data.open_mode = unrar::RAR_OM_EXTRACT;
+  data.open_mode = unrar::RAR_OM_LIST;  // the headers only: the data is read once, when unpacked
   data.comment_buffer_size = 16384;
   data.callback = OnUnrarProgress;
   data.user_data = 0;

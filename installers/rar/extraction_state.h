@@ -31,7 +31,8 @@ class ExtractionState {
 
   // Reads every header, adds up the unpacked sizes and posts INSTALLER_EVENT_SCANNED with
   // the total to the owner. Returns the result code (0 success); `error` gets the cause.
-  // Runs on a thread of its own (it reads the whole archive).
+  // Runs on a thread of its own (it walks every header of every volume; the data between
+  // them is seeked over, not read).
   int ScanArchive(const std::string& archive_path);
 
   // Unpacks every entry into target_folder(), posting INSTALLER_EVENT_PERCENT after each.

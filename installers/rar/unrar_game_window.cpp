@@ -30,7 +30,7 @@ void UnRarGameWindow::StopInstall() {
 void UnRarGameWindow::InitWindow() {
   InitCommonControls();
   state_ = std::make_unique<ExtractionState>(GetHWND());
-  // The pre-scan reads the whole archive: on a thread of its own, not the window's.
+  // The pre-scan walks every header of the archive: on a thread of its own, not the window's.
   thread_ = std::thread([state = state_.get(), archive = slots_[1]] {
     const int code = state->ScanArchive(archive);
     if (code != 0) {

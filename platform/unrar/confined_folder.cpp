@@ -10,19 +10,6 @@
 namespace unrar {
 namespace {
 
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() { if (fd_ >= 0) ::close(fd_); }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release() { const int fd = fd_; fd_ = -1; return fd; }
-  void reset(int fd) { if (fd_ >= 0) ::close(fd_); fd_ = fd; }
- private:
-  int fd_;
-};
-
 std::string Join(const std::vector<std::string>& parts, std::size_t count) {
   std::string text;
   for (std::size_t i = 0; i < count && i < parts.size(); ++i) {
@@ -33,6 +20,11 @@ std::string Join(const std::vector<std::string>& parts, std::size_t count) {
 }
 
 }  // namespace
+
+void ConfinedFolder::Fd::reset(int fd) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = fd;
+}
 
 std::optional<std::vector<std::string>> SafeEntryParts(const std::string& name) {
   if (name.empty() || name[0] == '/' || name[0] == '\\') return std::nullopt;
@@ -61,13 +53,8 @@ std::optional<std::vector<std::string>> SafeEntryParts(const std::string& name) 
 ConfinedFolder::ConfinedFolder(const std::filesystem::path& root) : root_(root) {
   std::error_code ignored;
   std::filesystem::create_directories(root_, ignored);
-  root_fd_ = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (root_fd_ < 0) error_ = "cannot open the folder " + root_.string() + ": " + std::strerror(errno);
-}
-
-ConfinedFolder::~ConfinedFolder() {
-  ForgetOpenFolders();
-  if (root_fd_ >= 0) ::close(root_fd_);
+  root_fd_.reset(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!ok()) error_ = "cannot open the folder " + root_.string() + ": " + std::strerror(errno);
 }
 
 bool ConfinedFolder::Fail(const std::string& what, const std::vector<std::string>& parts,
@@ -81,46 +68,48 @@ void ConfinedFolder::Remember(const std::vector<std::string>& parts, bool folder
   created_.push_back({Join(parts, parts.size()), folder});
 }
 
-void ConfinedFolder::ForgetOpenFolders() {
-  for (const OpenFolder& folder : open_) ::close(folder.fd);
-  open_.clear();
-  if (deeper_ >= 0) ::close(deeper_);
-  deeper_ = -1;
-}
-
 int ConfinedFolder::OpenParent(const std::vector<std::string>& parts, bool create) {
   const std::size_t depth = parts.empty() ? 0 : parts.size() - 1;
   // The folders this path shares with the last one are still open.
   std::size_t kept = 0;
   while (kept < open_.size() && kept < depth && open_[kept].name == parts[kept]) ++kept;
-  while (open_.size() > kept) {
-    ::close(open_.back().fd);
-    open_.pop_back();
-  }
-  if (deeper_ >= 0) ::close(deeper_);
-  deeper_ = -1;
-  int current = kept == 0 ? root_fd_ : open_[kept - 1].fd;
+  open_.resize(kept);
+  deeper_.reset();
+  int current = kept == 0 ? root_fd_.get() : open_[kept - 1].fd.get();
   for (std::size_t i = kept; i < depth; ++i) {
     const auto walked = [&] { return std::vector<std::string>(parts.begin(), parts.begin() + static_cast<long>(i) + 1); };
     constexpr int kEnter = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    int next = ::openat(current, parts[i].c_str(), kEnter);
-    if (next < 0 && errno == ENOENT && create) {
+    Fd next(::openat(current, parts[i].c_str(), kEnter));
+    if (next.get() < 0 && errno == ENOENT && create) {
       if (::mkdirat(current, parts[i].c_str(), 0755) == 0)
         Remember(walked(), true);
       else if (errno != EEXIST)
         return Fail("cannot create the folder", walked(), errno), -1;
-      next = ::openat(current, parts[i].c_str(), kEnter);
+      next.reset(::openat(current, parts[i].c_str(), kEnter));
     }
-    if (next < 0) return Fail("cannot enter the folder", walked(), errno), -1;
-    if (open_.size() < kMaxOpenFolders) {
-      open_.push_back({parts[i], next});
-    } else {
-      if (deeper_ >= 0) ::close(deeper_);
-      deeper_ = next;
-    }
-    current = next;
+    if (next.get() < 0) return Fail("cannot enter the folder", walked(), errno), -1;
+    current = next.get();
+    if (open_.size() < kMaxOpenFolders)
+      open_.push_back({parts[i], std::move(next)});
+    else
+      deeper_ = std::move(next);
   }
   return current;
+}
+
+ConfinedFolder::Fd ConfinedFolder::TakeParent(const std::vector<std::string>& parts) {
+  const int parent = OpenParent(parts, false);
+  if (parent < 0) return Fd();
+  if (deeper_.get() == parent) return std::move(deeper_);
+  if (!open_.empty() && open_.back().fd.get() == parent) {
+    Fd taken = std::move(open_.back().fd);
+    open_.pop_back();
+    return taken;
+  }
+  // The root stays this object's: the caller gets a descriptor of its own.
+  Fd root(::fcntl(parent, F_DUPFD_CLOEXEC, 0));
+  if (root.get() < 0) Fail("cannot enter the folder of", parts, errno);
+  return root;
 }
 
 bool ConfinedFolder::MakeFolder(const std::vector<std::string>& parts) {
@@ -191,11 +180,9 @@ bool ConfinedFolder::MakeSymlink(const std::vector<std::string>& parts, const st
 
 bool ConfinedFolder::MakeHardlink(const std::vector<std::string>& parts,
                                   const std::vector<std::string>& target) {
-  // A descriptor of its own: the walk of the link's path below may close the first.
-  const int walked = OpenParent(target, false);
-  if (walked < 0) return false;
-  Fd target_parent(::fcntl(walked, F_DUPFD_CLOEXEC, 0));
-  if (target_parent.get() < 0) return Fail("cannot enter the folder of", target, errno);
+  // Held apart from the open folders: the walk of the link's path below may leave it.
+  const Fd target_parent = TakeParent(target);
+  if (target_parent.get() < 0) return false;
   struct stat st {};
   if (::fstatat(target_parent.get(), target.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
       !S_ISREG(st.st_mode))
@@ -234,9 +221,10 @@ void ConfinedFolder::RemoveFile(const std::vector<std::string>& parts) {
 }
 
 void ConfinedFolder::RemoveCreated() {
-  ForgetOpenFolders();
+  open_.clear();
+  deeper_.reset();
   for (auto it = created_.rbegin(); it != created_.rend(); ++it)
-    ::unlinkat(root_fd_, it->relative.c_str(), it->folder ? AT_REMOVEDIR : 0);
+    ::unlinkat(root_fd_.get(), it->relative.c_str(), it->folder ? AT_REMOVEDIR : 0);
   created_.clear();
 }
 

@@ -3,7 +3,7 @@
 // Everything created is remembered so that a failed unpacking can be taken back. The folders
 // of the last path walked stay open, so that the entries of one folder are not each walked
 // from the root again (a folder this object entered stays a folder: nothing here replaces
-// one).
+// one). Every descriptor is owned by a holder and closed with it.
 #pragma once
 
 #include <sys/types.h>
@@ -24,11 +24,10 @@ class ConfinedFolder {
  public:
   // The root folder (created with its parents when missing). ok() false when it cannot be.
   explicit ConfinedFolder(const std::filesystem::path& root);
-  ~ConfinedFolder();
   ConfinedFolder(const ConfinedFolder&) = delete;
   ConfinedFolder& operator=(const ConfinedFolder&) = delete;
 
-  bool ok() const { return root_fd_ >= 0; }
+  bool ok() const { return root_fd_.get() >= 0; }
   const std::filesystem::path& root() const { return root_; }
   const std::string& error() const { return error_; }
 
@@ -47,15 +46,41 @@ class ConfinedFolder {
   void RemoveCreated();
 
  private:
-  // The folder holding the last part, created as needed; -1 with error_ set. The descriptor
-  // stays this object's, valid until the next call.
+  // Owns a descriptor.
+  class Fd {
+   public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(Fd&& other) noexcept : fd_(other.release()) {}
+    Fd& operator=(Fd&& other) noexcept {
+      if (this != &other) reset(other.release());
+      return *this;
+    }
+    ~Fd() { reset(); }
+    int get() const { return fd_; }
+    int release() {
+      const int fd = fd_;
+      fd_ = -1;
+      return fd;
+    }
+    void reset(int fd = -1);
+
+   private:
+    int fd_ = -1;
+  };
+
+  // The folder holding the last part, created as needed; -1 with error_ set. Borrowed: the
+  // descriptor stays among the open folders of this walk and is valid until the next walk
+  // (any call below that takes parts); TakeParent gives one to keep.
   int OpenParent(const std::vector<std::string>& parts, bool create);
-  void ForgetOpenFolders();
+  // The same folder, owned by the caller: it leaves the open folders (the next walk that
+  // needs it opens it again). Holds -1 with error_ set on failure.
+  Fd TakeParent(const std::vector<std::string>& parts);
   bool Fail(const std::string& what, const std::vector<std::string>& parts, int error_number);
   void Remember(const std::vector<std::string>& parts, bool folder);
 
   std::filesystem::path root_;
-  int root_fd_ = -1;
+  Fd root_fd_;
   std::string error_;
   struct Created {
     std::string relative;
@@ -66,11 +91,11 @@ class ConfinedFolder {
   // from the root), at most kMaxOpenFolders deep; a deeper folder is held in deeper_.
   struct OpenFolder {
     std::string name;
-    int fd;
+    Fd fd;
   };
   static constexpr std::size_t kMaxOpenFolders = 64;
   std::vector<OpenFolder> open_;
-  int deeper_ = -1;
+  Fd deeper_;
 };
 
 }  // namespace unrar

@@ -15,6 +15,7 @@
 
 #include "platform/unrar/confined_folder.h"
 #include "platform/unrar/volume_names.h"
+#include "platform/unrar/volume_reader.h"
 #include "platform/win/code_page.h"
 #include "platform/win/host_folder_index.h"
 #include "platform/win/paths.h"
@@ -24,6 +25,7 @@ namespace fs = std::filesystem;
 
 class Archive {
  public:
+  std::unique_ptr<VolumeReader> volumes;  // outlives the reader
   struct archive* reader = nullptr;
   struct archive_entry* entry = nullptr;  // the entry whose header was read last
   bool entry_pending = false;             // the first header, read by the open
@@ -48,7 +50,10 @@ class Archive {
 
 namespace {
 
-constexpr std::size_t kBlockSize = 10240;
+// Listing reads little more than the headers (the data between them is passed over by
+// seeking); unpacking reads the data in large blocks.
+constexpr std::size_t kListBlockSize = 1024;
+constexpr std::size_t kUnpackBlockSize = 256 * 1024;
 
 // libarchive converts names through the thread's locale: UTF-8 while it works for us, so that
 // names and link targets in any script come through whatever the program's locale is.
@@ -303,11 +308,9 @@ Archive* RAROpenArchiveEx(OpenArchiveData& data) {
   }
   archive_read_support_format_rar(archive->reader);
   archive_read_support_format_rar5(archive->reader);
-  const std::vector<fs::path> volumes = VolumeNames(*path);
-  std::vector<const char*> names;
-  for (const fs::path& volume : volumes) names.push_back(volume.c_str());
-  names.push_back(nullptr);
-  if (archive_read_open_filenames(archive->reader, names.data(), kBlockSize) != ARCHIVE_OK) {
+  archive->volumes = std::make_unique<VolumeReader>(
+      VolumeNames(*path), data.open_mode == RAR_OM_LIST ? kListBlockSize : kUnpackBlockSize);
+  if (archive->volumes->Open(archive->reader) != ARCHIVE_OK) {
     // The format is recognised while opening: an existing file that is no RAR archive fails here.
     data.open_result = archive_errno(archive->reader) == EILSEQ ||
                                 LibraryError(archive->reader).find("Unrecognized") != std::string::npos

@@ -41,7 +41,9 @@ inline constexpr int ERAR_SMALL_BUF = 20;
 inline constexpr int ERAR_UNKNOWN = 21;
 inline constexpr int ERAR_MISSING_PASSWORD = 22;
 
-// Open modes and operations.
+// Open modes and operations. Both modes allow every operation; RAR_OM_LIST reads in small
+// blocks, for walking the headers (skipped data is seeked over, not read), RAR_OM_EXTRACT in
+// large ones, for unpacking.
 inline constexpr unsigned RAR_OM_LIST = 0;
 inline constexpr unsigned RAR_OM_EXTRACT = 1;
 inline constexpr int RAR_SKIP = 0;

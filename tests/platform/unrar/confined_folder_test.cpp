@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/unrar/unrar.h"
@@ -145,6 +146,35 @@ TEST(ConfinedOpenFolders, EntriesLandWhereTheirNamesSayWhateverTheOrder) {
       {"d0/d1/c.txt", "c"},  {deep + "d70/e.txt", "deep e"}, {"4.txt", "4"},
       {"x/sub/5.txt", "x5"}};
   for (const auto& [name, contents] : expected) EXPECT_EQ(ReadFile(game / name), contents) << name;
+}
+
+// A hard link holds its target's folder apart from the folders its own path walks: links
+// beside their target, in another folder, to the root and below the folders kept open.
+TEST(ConfinedOpenFolders, HardLinksWhereverTheirTargetsLie) {
+  TestFolder outer(L"hardlinks");
+  const fs::path archive = outer.host / "a.rar";
+  std::string deep;
+  for (int i = 0; i < 70; ++i) deep += "d" + std::to_string(i) + "/";
+  const std::vector<std::pair<std::string, std::string>> links = {
+      {"x/beside", "x/t.txt"},   {"y/z/other", "x/t.txt"},  {"x/from-root", "r.txt"},
+      {"top", "x/t.txt"},        {deep + "link", "x/t.txt"}, {deep + "e/down", "r.txt"}};
+  std::vector<store_rar::Entry> entries = {{"r.txt", EntryKind::kFile, "root", "", 0},
+                                           {"x/t.txt", EntryKind::kFile, "x", "", 0},
+                                           {deep + "t.txt", EntryKind::kFile, "deep", "", 0}};
+  for (const auto& [name, target] : links) entries.push_back({name, EntryKind::kHardlink, "", target, 0});
+  ASSERT_TRUE(store_rar::WriteArchive(archive, entries));
+  const std::size_t descriptors = OpenDescriptors();
+  const std::vector<int> results = UnpackEach(archive, outer.host / "game");
+  EXPECT_EQ(OpenDescriptors(), descriptors) << "every folder kept open is closed with the archive";
+  EXPECT_EQ(results, std::vector<int>(entries.size(), 0));
+  const fs::path game = outer.host / "game";
+  for (const auto& [name, target] : links) {
+    struct stat link_stat {};
+    struct stat target_stat {};
+    ASSERT_EQ(::lstat((game / name).c_str(), &link_stat), 0) << name;
+    ASSERT_EQ(::lstat((game / target).c_str(), &target_stat), 0) << target;
+    EXPECT_EQ(link_stat.st_ino, target_stat.st_ino) << name << " -> " << target;
+  }
 }
 
 TEST(ConfinedOpenFolders, EachEntryLandsInTheDestinationGivenForIt) {

@@ -45,11 +45,12 @@ int CountBlocks(unsigned message, std::intptr_t user, std::intptr_t, std::intptr
   return 0;
 }
 
-Outcome RunArchive(const std::string& archive_path, int operation, const std::string& dest) {
+Outcome RunArchive(const std::string& archive_path, int operation, const std::string& dest,
+                   unsigned open_mode = unrar::RAR_OM_EXTRACT) {
   Outcome outcome;
   unrar::OpenArchiveData data;
   data.archive_name = archive_path;
-  data.open_mode = unrar::RAR_OM_EXTRACT;
+  data.open_mode = open_mode;
   data.callback = CountBlocks;
   data.user_data = reinterpret_cast<std::intptr_t>(&outcome.reported_bytes);
   unrar::Archive* archive = unrar::RAROpenArchiveEx(data);
@@ -110,6 +111,18 @@ TEST_P(GoodArchives, UnpackWholeWithTheScannedTotal) {
     ASSERT_TRUE(listing.count(name)) << name;
     EXPECT_EQ(listing.at(name), what) << name;
   }
+}
+
+// Listing (small reads, the data seeked over) walks the same headers with the same sizes.
+TEST_P(GoodArchives, ListingWalksTheSameHeaders) {
+  const GoodCase& c = GetParam();
+  TestFolder target(L"listed");
+  const Outcome unpacked = RunArchive(TestData(c.archive), unrar::RAR_EXTRACT, Ansi(target.windows) + "\\");
+  const Outcome listed = RunArchive(TestData(c.archive), unrar::RAR_SKIP, "", unrar::RAR_OM_LIST);
+  ASSERT_EQ(listed.open_result, 0);
+  ASSERT_EQ(listed.result, 0) << listed.error;
+  EXPECT_EQ(listed.scanned_bytes, c.total);
+  EXPECT_EQ(listed.headers, unpacked.headers);
 }
 
 INSTANTIATE_TEST_SUITE_P(
