@@ -53,7 +53,7 @@ std::string FolderOutcome(const std::wstring& folder) {
 
 }  // namespace
 
-std::wstring ProductInfo::ReadGameGuid() const {
+std::wstring ProductInfo::RecordedProductCode() const {
   // The package writes the "GUID" value of the game's key itself, so it could name another
   // game's product: the product code comes from what the installation recorded.
   return ::msi::InstalledProductOfGame(std::to_wstring(id));
@@ -159,19 +159,19 @@ UninstallOutcome ProductInfo::UninstallRarPackage() {
 
 UninstallOutcome ProductInfo::UninstallMsiPackage(win::HWND owner) {
   auto lock = LockRecords();
-  const std::wstring guid = ReadGameGuid();
-  if (guid.empty()) {
+  const std::wstring product_code = RecordedProductCode();
+  if (product_code.empty()) {
     LOG(ERROR) << "uninstall failed: game " << id << ": no installed product is recorded for it";
     return {UninstallOutcome::kFailed, kNoInstallRecordText};
   }
   status = kStatusNotInstalled;
   // The installer layer removes what the product's installation recorded (disk work: on a
   // thread of its own).
-  foundation::StartDetached("MSI product removal", [this, owner, guid, game_id = id] {
-    const unsigned result = ::msi::MsiConfigureProductW(guid.c_str(), ::msi::INSTALLLEVEL_DEFAULT,
+  foundation::StartDetached("MSI product removal", [this, owner, product_code, game_id = id] {
+    const unsigned result = ::msi::MsiConfigureProductW(product_code.c_str(), ::msi::INSTALLLEVEL_DEFAULT,
                                                         ::msi::INSTALLSTATE_ABSENT);
     if (result != ::msi::ERROR_SUCCESS) {
-      LOG(ERROR) << "uninstall: game " << game_id << ": the product " << foundation::WideToUtf8(guid)
+      LOG(ERROR) << "uninstall: game " << game_id << ": the product " << foundation::WideToUtf8(product_code)
                  << " could not be removed (" << result << ")";
       UninstallerExitCallback(this, owner);
       return;
@@ -183,7 +183,7 @@ UninstallOutcome ProductInfo::UninstallMsiPackage(win::HWND owner) {
       installpath.clear();
       status = kStatusNotInstalled;
     }
-    LOG(INFO) << "uninstall ended: game " << game_id << ": product " << foundation::WideToUtf8(guid) << " removed; "
+    LOG(INFO) << "uninstall ended: game " << game_id << ": product " << foundation::WideToUtf8(product_code) << " removed; "
               << FolderOutcome(folder);
     foundation::RemoveGameLaunchers(game_id);
     win::SendMessageW(owner, WM_UNINSTALL_FINISHED, static_cast<win::WPARAM>(game_id), 0);

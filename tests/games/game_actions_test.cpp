@@ -836,7 +836,7 @@ TEST_F(GameActions, MsiUninstallRemovesTheProductItsInstallRecordedNotTheOneTheP
   second.installType = kInstallMsi;
   second.installpath = second_target;
   second.status = kStatusInstalled;
-  EXPECT_EQ(second.ReadGameGuid(), L"{6A0B2C1D-0000-4000-8000-000000010012}");
+  EXPECT_EQ(second.RecordedProductCode(), L"{6A0B2C1D-0000-4000-8000-000000010012}");
   ASSERT_TRUE(second.Uninstall(main_.hwnd));
   ASSERT_TRUE(main_.PumpUntilMessage(WM_UNINSTALL_FINISHED));
   EXPECT_EQ(main_.Find(WM_UNINSTALL_FINISHED)->lparam, 0);
