@@ -15,7 +15,7 @@
 #include "foundation/setting_store.h"
 #include "foundation/text_conversions.h"
 #include "games/game_actions.h"
-#include "games/install_marker.h"
+#include "games/install_started_mark.h"
 #include "games/main_window_messages.h"
 #include "games/product_info.h"
 #include "games/task_keys.h"

@@ -11,7 +11,7 @@
 #include "foundation/detached_thread.h"
 #include "foundation/file_helpers.h"
 #include "foundation/game_launchers.h"
-#include "foundation/install_marker.h"
+#include "foundation/installer_record.h"
 #include "foundation/program_paths.h"
 #include "foundation/registry_helpers.h"
 #include "foundation/relative_path_check.h"
