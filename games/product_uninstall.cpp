@@ -10,7 +10,6 @@
 
 #include "foundation/detached_thread.h"
 #include "foundation/file_helpers.h"
-#include "foundation/game_launchers.h"
 #include "foundation/installer_record.h"
 #include "foundation/program_paths.h"
 #include "foundation/registry_helpers.h"
@@ -19,6 +18,7 @@
 #include "foundation/safe_sprintf.h"
 #include "foundation/text_conversions.h"
 #include "games/game_actions.h"
+#include "games/game_launchers.h"
 #include "games/main_window_messages.h"
 #include "games/product_info.h"
 #include "games/uninstall_removal.h"
@@ -148,7 +148,7 @@ UninstallOutcome ProductInfo::UninstallRarPackage() {
     if (!CarryOutRemoval(plan, recorded))
       LOG(WARNING) << "uninstall: game " << id << ": not everything could be removed";
     LOG(INFO) << "uninstall ended: game " << id << ": " << FolderOutcome(installpath);
-    foundation::RemoveGameLaunchers(id);
+    RemoveGameLaunchers(id);
     installpath.clear();
     status = kStatusNotInstalled;
     return {UninstallOutcome::kRemoved, L""};
@@ -185,7 +185,7 @@ UninstallOutcome ProductInfo::UninstallMsiPackage(win::HWND owner) {
     }
     LOG(INFO) << "uninstall ended: game " << game_id << ": product " << foundation::WideToUtf8(product_code) << " removed; "
               << FolderOutcome(folder);
-    foundation::RemoveGameLaunchers(game_id);
+    RemoveGameLaunchers(game_id);
     win::SendMessageW(owner, WM_UNINSTALL_FINISHED, static_cast<win::WPARAM>(game_id), 0);
   });
   return {UninstallOutcome::kStarted, L""};
@@ -212,7 +212,7 @@ bool ProductInfo::OnUninstallerExited(win::HWND owner, std::optional<int> exit_c
   else
     LOG(INFO) << "uninstall ended: game " << self.id << ": the uninstaller ended with " << exit << "; " << left;
   // The launchers go with the folder they start the game from.
-  if (removed) foundation::RemoveGameLaunchers(self.id);
+  if (removed) RemoveGameLaunchers(self.id);
   {
     auto lock = LockRecords();
     installpath = removed ? std::wstring() : known;
