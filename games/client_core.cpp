@@ -6,7 +6,6 @@
 #include <thread>
 
 #include "foundation/app_folders.h"
-#include "foundation/game_launchers.h"
 #include "foundation/file_helpers.h"
 #include "foundation/program_paths.h"
 #include "foundation/query_helpers.h"
@@ -22,6 +21,7 @@
 #include "games/downloader_registry.h"
 #include "games/game_actions.h"
 #include "games/game_key_rebuild.h"
+#include "games/game_launchers.h"
 #include "games/game_update.h"
 #include "games/local_game_database.h"
 #include "games/main_window_messages.h"
@@ -731,7 +731,7 @@ void ClientCore::RefreshInstalledGames() {
 }
 
 void ClientCore::PutMissingLaunchersLater() {
-  std::vector<foundation::InstalledGame> games;
+  std::vector<InstalledGame> games;
   {
     auto lock = registry_.Lock();
     for (const int id : InstalledIds())
@@ -741,7 +741,7 @@ void ClientCore::PutMissingLaunchersLater() {
       win::ToHostPath(foundation::GetUserDataFolder() + L"\\game_launchers.done");
   if (!marker) return;
   // Disk work: on the request worker, off the start.
-  requests_->Post([games = std::move(games), marker = *marker] { foundation::PutMissingGameLaunchers(games, marker); });
+  requests_->Post([games = std::move(games), marker = *marker] { PutMissingGameLaunchers(games, marker); });
 }
 
 std::vector<int> ClientCore::InstalledIds() const {

@@ -14,7 +14,7 @@
 #include "foundation/text_conversions.h"
 #include "games/bit_torrent_downloader.h"
 #include "games/downloader_registry.h"
-#include "games/install_marker.h"
+#include "games/install_started_mark.h"
 #include "games/local_game_database.h"
 #include "games/status_folder.h"
 #include "games/task_keys.h"

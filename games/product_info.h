@@ -124,8 +124,9 @@ struct ProductInfo {
   // installed. Logs the outcome: the uninstaller's exit code (a failure when not 0) and what is
   // left of the folder.
   bool OnUninstallerExited(win::HWND owner, std::optional<int> exit_code = std::nullopt);
-  // The product code that Tarrow's installation of this game recorded from its package.
-  std::wstring ReadGameGuid() const;
+  // The product code that Tarrow's installation of this game recorded from its package
+  // (empty when none is recorded); not the "GUID" value of the game's key.
+  std::wstring RecordedProductCode() const;
 };
 
 struct GameInfo : ProductInfo {

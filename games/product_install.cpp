@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "foundation/file_helpers.h"
-#include "foundation/game_launchers.h"
 #include "foundation/installer_exit_codes.h"
 #include "foundation/program_paths.h"
 #include "foundation/relative_path_check.h"
@@ -15,7 +14,8 @@
 #include "foundation/setting_store.h"
 #include "foundation/text_conversions.h"
 #include "games/game_actions.h"
-#include "games/install_marker.h"
+#include "games/game_launchers.h"
+#include "games/install_started_mark.h"
 #include "games/main_window_messages.h"
 #include "games/product_info.h"
 #include "games/task_keys.h"
@@ -140,7 +140,7 @@ bool ProductInfo::OnInstallerExited(win::HWND owner, std::optional<int> exit_cod
   // not completed at the next start.
   if (const std::string task_key = TaskKeyOf(self); installed && !task_key.empty()) MarkInstallEnded(task_key);
   // The launchers are written first: the status change and the owner's message stay together.
-  if (installed) foundation::PutGameLaunchers(self.id, self.gameName, self.icon.filePath);
+  if (installed) PutGameLaunchers(self.id, self.gameName, self.icon.filePath);
   {
     auto lock = LockRecords();
     if (installed || !own_installer) installpath = folder;

@@ -10,8 +10,7 @@
 
 #include "foundation/detached_thread.h"
 #include "foundation/file_helpers.h"
-#include "foundation/game_launchers.h"
-#include "foundation/install_marker.h"
+#include "foundation/installer_record.h"
 #include "foundation/program_paths.h"
 #include "foundation/registry_helpers.h"
 #include "foundation/relative_path_check.h"
@@ -19,6 +18,7 @@
 #include "foundation/safe_sprintf.h"
 #include "foundation/text_conversions.h"
 #include "games/game_actions.h"
+#include "games/game_launchers.h"
 #include "games/main_window_messages.h"
 #include "games/product_info.h"
 #include "games/uninstall_removal.h"
@@ -53,7 +53,7 @@ std::string FolderOutcome(const std::wstring& folder) {
 
 }  // namespace
 
-std::wstring ProductInfo::ReadGameGuid() const {
+std::wstring ProductInfo::RecordedProductCode() const {
   // The package writes the "GUID" value of the game's key itself, so it could name another
   // game's product: the product code comes from what the installation recorded.
   return ::msi::InstalledProductOfGame(std::to_wstring(id));
@@ -148,7 +148,7 @@ UninstallOutcome ProductInfo::UninstallRarPackage() {
     if (!CarryOutRemoval(plan, recorded))
       LOG(WARNING) << "uninstall: game " << id << ": not everything could be removed";
     LOG(INFO) << "uninstall ended: game " << id << ": " << FolderOutcome(installpath);
-    foundation::RemoveGameLaunchers(id);
+    RemoveGameLaunchers(id);
     installpath.clear();
     status = kStatusNotInstalled;
     return {UninstallOutcome::kRemoved, L""};
@@ -159,19 +159,19 @@ UninstallOutcome ProductInfo::UninstallRarPackage() {
 
 UninstallOutcome ProductInfo::UninstallMsiPackage(win::HWND owner) {
   auto lock = LockRecords();
-  const std::wstring guid = ReadGameGuid();
-  if (guid.empty()) {
+  const std::wstring product_code = RecordedProductCode();
+  if (product_code.empty()) {
     LOG(ERROR) << "uninstall failed: game " << id << ": no installed product is recorded for it";
     return {UninstallOutcome::kFailed, kNoInstallRecordText};
   }
   status = kStatusNotInstalled;
   // The installer layer removes what the product's installation recorded (disk work: on a
   // thread of its own).
-  foundation::StartDetached("MSI product removal", [this, owner, guid, game_id = id] {
-    const unsigned result = ::msi::MsiConfigureProductW(guid.c_str(), ::msi::INSTALLLEVEL_DEFAULT,
+  foundation::StartDetached("MSI product removal", [this, owner, product_code, game_id = id] {
+    const unsigned result = ::msi::MsiConfigureProductW(product_code.c_str(), ::msi::INSTALLLEVEL_DEFAULT,
                                                         ::msi::INSTALLSTATE_ABSENT);
     if (result != ::msi::ERROR_SUCCESS) {
-      LOG(ERROR) << "uninstall: game " << game_id << ": the product " << foundation::WideToUtf8(guid)
+      LOG(ERROR) << "uninstall: game " << game_id << ": the product " << foundation::WideToUtf8(product_code)
                  << " could not be removed (" << result << ")";
       UninstallerExitCallback(this, owner);
       return;
@@ -183,9 +183,9 @@ UninstallOutcome ProductInfo::UninstallMsiPackage(win::HWND owner) {
       installpath.clear();
       status = kStatusNotInstalled;
     }
-    LOG(INFO) << "uninstall ended: game " << game_id << ": product " << foundation::WideToUtf8(guid) << " removed; "
+    LOG(INFO) << "uninstall ended: game " << game_id << ": product " << foundation::WideToUtf8(product_code) << " removed; "
               << FolderOutcome(folder);
-    foundation::RemoveGameLaunchers(game_id);
+    RemoveGameLaunchers(game_id);
     win::SendMessageW(owner, WM_UNINSTALL_FINISHED, static_cast<win::WPARAM>(game_id), 0);
   });
   return {UninstallOutcome::kStarted, L""};
@@ -212,7 +212,7 @@ bool ProductInfo::OnUninstallerExited(win::HWND owner, std::optional<int> exit_c
   else
     LOG(INFO) << "uninstall ended: game " << self.id << ": the uninstaller ended with " << exit << "; " << left;
   // The launchers go with the folder they start the game from.
-  if (removed) foundation::RemoveGameLaunchers(self.id);
+  if (removed) RemoveGameLaunchers(self.id);
   {
     auto lock = LockRecords();
     installpath = removed ? std::wstring() : known;

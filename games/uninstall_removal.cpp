@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "foundation/app_folders.h"
-#include "foundation/install_marker.h"
+#include "foundation/installer_record.h"
 #include "foundation/program_paths.h"
 #include "foundation/registry_helpers.h"
 #include "foundation/relative_path_check.h"

@@ -1,5 +1,5 @@
 // What uninstalling a package game may remove from the disk. The installer keeps its own
-// record of the install (foundation/install_marker.h: the folder, the files it unpacked and,
+// record of the install (foundation/installer_record.h: the folder, the files it unpacked and,
 // for a folder it made, the token of the marker it left there), where no package can write.
 // A folder is deleted with its contents only when the game still points at it, it is no
 // protected folder and holds no other game, and its marker file agrees with that record.

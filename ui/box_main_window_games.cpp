@@ -7,12 +7,12 @@
 
 #include "foundation/main_window_messages.h"
 #include "foundation/file_helpers.h"
-#include "foundation/game_launchers.h"
 #include "foundation/program_paths.h"
 #include "foundation/safe_sprintf.h"
 #include "foundation/text_conversions.h"
 #include "foundation/thread_guard.h"
 #include "games/game_actions.h"
+#include "games/game_launchers.h"
 #include "platform/win/file_system.h"
 #include "platform/win/message_queue.h"
 #include "ui/box_main_window.h"
@@ -250,7 +250,7 @@ bool CBoxMainWindow::CreateGameShortcut(int id) {
   const bool saved = foundation::WriteStringToFile(foundation::WideToAnsi(link), entry);
   if (!saved) LOG(WARNING) << "shortcut: the link of game " << id << " could not be written";
   // And what the Linux desktop shows.
-  const bool launchers = foundation::PutGameLaunchers(id, name, icon);
+  const bool launchers = games::PutGameLaunchers(id, name, icon);
   if (saved)
     LOG(INFO) << "shortcut: game " << id << ": " << foundation::WideToUtf8(link) << " written"
               << (launchers ? ", with the desktop's launcher" : ", the desktop's launcher not made");

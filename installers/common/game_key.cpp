@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "foundation/install_marker.h"
+#include "foundation/installer_record.h"
 #include "foundation/registry_helpers.h"
 #include "foundation/text_conversions.h"
 #include "platform/win/paths.h"

@@ -16,7 +16,7 @@ bool WriteGamePath(const std::string& game_folder, const std::string& game_id);
 // relative to the folder, divided by "|".
 bool WriteInstallRecord(const std::string& game_id, bool created_folder, const std::vector<std::string>& files);
 
-// The installers' own record of the install (foundation/install_marker.h): the folder and the
+// The installers' own record of the install (foundation/installer_record.h): the folder and the
 // unpacked files, and for a folder it made (`created_folder`) the marker it leaves inside.
 // False when the record or the marker cannot be written (the record then has no token).
 bool WriteOwnInstallRecord(const std::string& game_folder, const std::string& game_id, bool created_folder,

@@ -4,7 +4,7 @@
 
 #include "foundation/app_folders.h"
 #include "foundation/file_helpers.h"
-#include "foundation/install_marker.h"
+#include "foundation/installer_record.h"
 #include "foundation/text_conversions.h"
 #include "installers/common/desktop_shortcut.h"
 #include "installers/common/finish_notice.h"

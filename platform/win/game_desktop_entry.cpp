@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <system_error>
 
@@ -45,14 +44,9 @@ std::string DesktopOfUserDirs(const std::string& home) {
 }
 
 bool WriteEntry(const fs::path& file, const std::string& text) {
-  // A link or anything else under the name is replaced, never followed.
-  std::error_code ignored;
-  fs::remove(file, ignored);
-  {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.flush()) return false;
-  }
+  // Renamed over the name: a link or anything else under it is replaced, never followed. A
+  // launcher is executable whatever the mode of the file it replaces.
+  if (!WriteFileAtomically(file, text, 0755)) return false;
   ::chmod(file.c_str(), 0755);
   return true;
 }

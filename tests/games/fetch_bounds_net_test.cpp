@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "games/picture_cache.h"
 #include "games/torrent_cache.h"
 #include "platform/httpdl/transfer_limits.h"
+#include "tests/support/http_serving.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/scoped_root.h"
 
@@ -46,9 +48,7 @@ class FetchBounds : public testing::Test {
                                               return !stopping_ && sink.write(block.data(), block.size());
                                             });
     });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(1ms);
+    serving_.emplace(server_);
 
     httpdl::TransferLimits limits = before_;
     limits.stall_bytes_per_second = 100;
@@ -60,16 +60,14 @@ class FetchBounds : public testing::Test {
   void TearDown() override {
     httpdl::SetTransferLimits(before_);
     stopping_ = true;
-    server_.stop();
-    thread_.join();
+    serving_.reset();
   }
-  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::string Url(const std::string& path) const { return serving_->Url(path); }
 
   const httpdl::TransferLimits before_ = httpdl::CurrentTransferLimits();
   test_support::ScopedRoot root_;
   httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
+  std::optional<test_support::HttpServing> serving_;
   std::atomic<bool> stopping_{false};
 };
 

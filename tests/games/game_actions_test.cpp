@@ -15,13 +15,13 @@
 #include <thread>
 #include <vector>
 
-#include "foundation/game_launchers.h"
 #include "foundation/program_paths.h"
 #include "foundation/registry_helpers.h"
 #include "foundation/setting_store.h"
 #include "foundation/system_helpers.h"
 #include "foundation/text_conversions.h"
 #include "games/game_executable_chooser.h"
+#include "games/game_launchers.h"
 #include "games/main_window_messages.h"
 #include "games/product_info.h"
 #include "platform/msi/msi.h"
@@ -247,7 +247,7 @@ TEST_F(GameActions, AnInstallerThatCouldNotWorkIsReported) {
 // (a refused reinstall): the game is not reported installed and gets no launcher.
 TEST_F(GameActions, AnInstallerThatEndedBadlyInstallsNothingOverAnOldFolder) {
   const fs::path launcher = fs::path(std::getenv("XDG_DATA_HOME")) / "applications" / "parvolo-game-10001.desktop";
-  foundation::RemoveGameLaunchers(10001);  // an earlier test's
+  RemoveGameLaunchers(10001);  // an earlier test's
   TestFolder old(L"old game folder");
   SetRegistryString(win::HKEY_CURRENT_USER, L"SOFTWARE\\TesselClient\\Games\\10001", L"Path", old.windows + L"\\");
   for (const int type : {kInstallMsi, kInstallRar}) {
@@ -270,7 +270,7 @@ TEST_F(GameActions, AnInstallerThatEndedBadlyInstallsNothingOverAnOldFolder) {
   ASSERT_TRUE(main_.PumpUntilMessage(WM_INSTALL_FINISHED));
   EXPECT_EQ(main_.Find(WM_INSTALL_FINISHED)->lparam, 1);
   EXPECT_TRUE(fs::exists(launcher));
-  foundation::RemoveGameLaunchers(10001);
+  RemoveGameLaunchers(10001);
 }
 
 TEST_F(GameActions, UnsafeOrMissingPackagesStartNothing) {
@@ -693,7 +693,7 @@ TEST_F(SetupUninstall, TheOutcomeIsLoggedWithTheExitCodeAndWhatIsLeft) {
     game.searchString = L"{ZORK}";
     game.installpath = install_.windows + L"\\";
     game.status = kStatusInstalled;
-    ASSERT_TRUE(foundation::PutGameLaunchers(10004, L"Zork Four", L""));
+    ASSERT_TRUE(PutGameLaunchers(10004, L"Zork Four", L""));
     const fs::path launcher = fs::path(std::getenv("XDG_DATA_HOME")) / "applications" / "parvolo-game-10004.desktop";
     test_support::LogCapture log;
     ASSERT_TRUE(game.Uninstall(main_.hwnd));
@@ -836,7 +836,7 @@ TEST_F(GameActions, MsiUninstallRemovesTheProductItsInstallRecordedNotTheOneTheP
   second.installType = kInstallMsi;
   second.installpath = second_target;
   second.status = kStatusInstalled;
-  EXPECT_EQ(second.ReadGameGuid(), L"{6A0B2C1D-0000-4000-8000-000000010012}");
+  EXPECT_EQ(second.RecordedProductCode(), L"{6A0B2C1D-0000-4000-8000-000000010012}");
   ASSERT_TRUE(second.Uninstall(main_.hwnd));
   ASSERT_TRUE(main_.PumpUntilMessage(WM_UNINSTALL_FINISHED));
   EXPECT_EQ(main_.Find(WM_UNINSTALL_FINISHED)->lparam, 0);

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "foundation/app_folders.h"
-#include "foundation/game_launchers.h"
 #include "games/client_core.h"
+#include "games/game_launchers.h"
 #include "games/local_game_database.h"
 #include "tests/games/client_core_support.h"
 #include "tests/support/download_fixtures.h"
@@ -77,9 +77,9 @@ TEST_F(MissingLaunchers, AreMadeAtTheStartForInstalledGamesThatHaveNoneAndOnlyOn
 // A game whose launcher cannot be made (no name yet) leaves the work to the next start.
 TEST_F(MissingLaunchers, AGameWhoseLauncherCouldNotBeMadeIsTriedAgain) {
   const fs::path marker = fs::path(std::getenv("XDG_DATA_HOME")).parent_path() / "launchers.done";
-  EXPECT_EQ(foundation::PutMissingGameLaunchers({{10054, L"", L""}}, marker), 0);
+  EXPECT_EQ(PutMissingGameLaunchers({{10054, L"", L""}}, marker), 0);
   EXPECT_FALSE(fs::exists(marker));
-  EXPECT_EQ(foundation::PutMissingGameLaunchers({{10054, L"有名字了", L""}}, marker), 1);
+  EXPECT_EQ(PutMissingGameLaunchers({{10054, L"有名字了", L""}}, marker), 1);
   EXPECT_TRUE(fs::exists(Launcher(10054)));
   EXPECT_TRUE(fs::exists(marker));
 }

@@ -11,13 +11,13 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "games/picture_cache.h"
 #include "games/torrent_cache.h"
 #include "platform/httpdl/downloader.h"
 #include "tests/support/download_fixtures.h"
 #include "tests/support/http_download_fixtures.h"
+#include "tests/support/http_serving.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/scoped_root.h"
 #include "tools/platform-sim/tls_identity.h"
@@ -26,26 +26,6 @@
 
 namespace {
 namespace fs = std::filesystem;
-
-// Serves `server` on 127.0.0.1 on a thread of its own while it lives.
-class Serving {
- public:
-  explicit Serving(httplib::Server& server) : server_(server) {
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ~Serving() {
-    server_.stop();
-    thread_.join();
-  }
-  int port() const { return port_; }
-
- private:
-  httplib::Server& server_;
-  std::thread thread_;
-  int port_ = 0;
-};
 
 class RedirectDowngrade : public testing::Test {
  protected:
@@ -71,17 +51,17 @@ class RedirectDowngrade : public testing::Test {
       server->Get(R"(/(http|https)/(.+))", [this, secure](const httplib::Request& request, httplib::Response& response) {
         ++(secure ? https_requests_ : http_requests_);
         const std::string scheme = request.matches[1];
-        const int port = scheme == "https" ? https_serving_->port() : http_serving_->port();
+        const int port = scheme == "https" ? https_serving_->Port() : http_serving_->Port();
         response.set_redirect(scheme + "://127.0.0.1:" + std::to_string(port) + "/files/" + std::string(request.matches[2]));
       });
     }
-    https_serving_ = std::make_unique<Serving>(https_);
-    http_serving_ = std::make_unique<Serving>(http_);
+    https_serving_ = std::make_unique<test_support::HttpServing>(https_);
+    http_serving_ = std::make_unique<test_support::HttpServing>(http_);
   }
   void TearDown() override { webservices::SetTransferSettings(before_); }
 
   std::string Url(const std::string& scheme, const std::string& path) const {
-    const int port = scheme == "https" ? https_serving_->port() : http_serving_->port();
+    const int port = scheme == "https" ? https_serving_->Port() : http_serving_->Port();
     return scheme + "://127.0.0.1:" + std::to_string(port) + path;
   }
 
@@ -91,8 +71,8 @@ class RedirectDowngrade : public testing::Test {
   std::unique_ptr<platform_sim::TlsIdentity> identity_ = platform_sim::TlsIdentity::Generate();
   httplib::SSLServer https_{identity_ ? identity_->certificate() : nullptr, identity_ ? identity_->key() : nullptr};
   httplib::Server http_;
-  std::unique_ptr<Serving> https_serving_;
-  std::unique_ptr<Serving> http_serving_;
+  std::unique_ptr<test_support::HttpServing> https_serving_;
+  std::unique_ptr<test_support::HttpServing> http_serving_;
   std::string torrent_;
   std::atomic<int> https_requests_{0};
   std::atomic<int> http_requests_{0};

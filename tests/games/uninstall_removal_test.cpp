@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/install_marker.h"
+#include "foundation/installer_record.h"
 #include "foundation/registry_helpers.h"
 #include "foundation/setting_store.h"
 #include "foundation/text_conversions.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "foundation/install_marker.h"
+#include "foundation/installer_record.h"
 #include "foundation/program_paths.h"
 #include "foundation/registry_helpers.h"
 #include "foundation/text_conversions.h"

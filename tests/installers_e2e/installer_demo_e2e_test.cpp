@@ -15,13 +15,13 @@
 #include <string>
 
 #include "foundation/app_folders.h"
-#include "foundation/game_launchers.h"
 #include "foundation/program_paths.h"
 #include "foundation/setting_store.h"
 #include "foundation/text_conversions.h"
 #include "games/bit_torrent_downloader.h"
 #include "games/bit_torrent_engine.h"
 #include "games/downloader_registry.h"
+#include "games/game_launchers.h"
 #include "games/main_window_messages.h"
 #include "games/product_info.h"
 #include "games/status_folder.h"
@@ -165,7 +165,7 @@ TEST_F(InstallerDemo, ARefusedReinstallIsNotTakenForAnInstall) {
   const std::wstring folder = downloads_.windows + L"\\Games\\" + foundation::Utf8ToWide(package.game.product_name) + L"\\";
   test_support::WriteFile(*win::ToHostPath(folder + L"old.txt"), "left from before");
   const std::wstring id = std::to_wstring(game.id);
-  foundation::RemoveGameLaunchers(game.id);  // an earlier test's
+  games::RemoveGameLaunchers(game.id);  // an earlier test's
   test_support::SetRegistryString(win::HKEY_CURRENT_USER, L"SOFTWARE\\TesselClient\\Games\\" + id, L"Path", folder);
   wchar_t code[40];
   std::swprintf(code, 40, L"{5D3E7A10-0000-4000-8000-%012d}", game.id);

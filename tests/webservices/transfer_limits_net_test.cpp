@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -15,6 +16,7 @@
 #include "platform/httpdl/downloader.h"
 #include "platform/httpdl/transfer_limits.h"
 #include "platform/win/paths.h"
+#include "tests/support/http_serving.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/wait_until.h"
 #include "webservices/http_client.h"
@@ -98,9 +100,7 @@ class TransferLimitsTest : public testing::Test {
     server_.Post(R"(/big/.*)", big);
     server_.Get(R"(/small/.*)", small);
     server_.Post(R"(/small/.*)", small);
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(1ms);
+    serving_.emplace(server_);
 
     httpdl::TransferLimits limits;
     limits.connect_timeout = 2s;
@@ -114,17 +114,13 @@ class TransferLimitsTest : public testing::Test {
   void TearDown() override {
     httpdl::SetTransferLimits(before_);
     stopping_ = true;
-    server_.stop();
-    thread_.join();
+    serving_.reset();
   }
-  std::string Url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-  }
+  std::string Url(const std::string& path) const { return serving_->Url(path); }
 
   const httpdl::TransferLimits before_ = httpdl::CurrentTransferLimits();
   httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
+  std::optional<test_support::HttpServing> serving_;
   std::atomic<bool> stopping_{false};
   const TransferKind kinds_[3] = {{"request layer", ThroughTheRequestLayer},
                                   {"file into a folder", IntoAFolder},

@@ -166,6 +166,36 @@ TEST_F(GameDesktopEntry, WithoutTheClientTheDesktopOpensTheGamesAddressAndNoDesk
   EXPECT_EQ(win::RemoveGameDesktopEntries(20004), 1);
 }
 
+// What stands under a launcher's name is replaced: a link is not followed, a file that was
+// not executable becomes a launcher that is.
+TEST_F(GameDesktopEntry, WhatStandsUnderTheNameIsReplacedNotFollowed) {
+  const fs::path menu = folder_ / "data" / "applications";
+  const fs::path desktop = home_() / "Desktop";
+  fs::create_directories(menu);
+  fs::create_directories(desktop);
+  const fs::path outside = folder_ / "outside.txt";
+  test_support::WriteFile(outside, "not a launcher");
+  fs::create_symlink(outside, menu / "parvolo-game-20006.desktop");
+  test_support::WriteFile(desktop / "parvolo-game-20006.desktop", "old");
+  fs::permissions(desktop / "parvolo-game-20006.desktop", fs::perms(0644));
+
+  win::GameLauncher launcher;
+  launcher.game_id = 20006;
+  launcher.name = "Tidewater";
+  std::string failure;
+  ASSERT_TRUE(win::WriteGameDesktopEntries(launcher, &failure)) << failure;
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(ReadFile(outside), "not a launcher");
+  for (const fs::path& entry : {menu / "parvolo-game-20006.desktop", desktop / "parvolo-game-20006.desktop"}) {
+    SCOPED_TRACE(entry.string());
+    EXPECT_EQ(ReadFile(entry), *win::GameDesktopEntry(launcher));
+    struct stat mode {};
+    ASSERT_EQ(::lstat(entry.c_str(), &mode), 0);
+    EXPECT_TRUE(S_ISREG(mode.st_mode));
+    EXPECT_EQ(mode.st_mode & 07777, 0755u);
+  }
+}
+
 TEST_F(GameDesktopEntry, ANameWithALineBreakMakesNoEntry) {
   for (const char* name : {"", "Game\nExec=/bin/sh", "Game\r"}) {
     win::GameLauncher launcher;

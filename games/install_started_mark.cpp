@@ -1,4 +1,4 @@
-#include "games/install_marker.h"
+#include "games/install_started_mark.h"
 
 #include <filesystem>
 #include <fstream>

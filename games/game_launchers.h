@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace foundation {
+namespace games {
 
 // Makes the game's launchers; false (with a log line) when none could be made.
 bool PutGameLaunchers(int game_id, const std::wstring& game_name, const std::wstring& icon_file);
@@ -28,4 +28,4 @@ struct InstalledGame {
 // missing one got it. The number of games whose launchers were made.
 int PutMissingGameLaunchers(const std::vector<InstalledGame>& games, const std::filesystem::path& marker_file);
 
-}  // namespace foundation
+}  // namespace games

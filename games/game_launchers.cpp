@@ -1,4 +1,4 @@
-#include "foundation/game_launchers.h"
+#include "games/game_launchers.h"
 
 #include <glog/logging.h>
 
@@ -11,13 +11,13 @@
 #include "platform/win/game_desktop_entry.h"
 #include "platform/win/paths.h"
 
-namespace foundation {
+namespace games {
 
 bool PutGameLaunchers(int game_id, const std::wstring& game_name, const std::wstring& icon_file) {
   win::GameLauncher launcher;
   launcher.game_id = game_id;
-  launcher.name = WideToUtf8(game_name);
-  launcher.client = ResolveModuleFile(GetProgramFolderW() + L"Parvolo.exe");
+  launcher.name = foundation::WideToUtf8(game_name);
+  launcher.client = foundation::ResolveModuleFile(foundation::GetProgramFolderW() + L"Parvolo.exe");
   std::error_code error;
   if (const auto icon = icon_file.empty() ? std::nullopt : win::ToHostPath(icon_file);
       icon && std::filesystem::is_regular_file(*icon, error))
@@ -54,4 +54,4 @@ int PutMissingGameLaunchers(const std::vector<InstalledGame>& games, const std::
   return made;
 }
 
-}  // namespace foundation
+}  // namespace games

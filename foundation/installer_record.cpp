@@ -1,4 +1,4 @@
-#include "foundation/install_marker.h"
+#include "foundation/installer_record.h"
 
 #include <fcntl.h>
 #include <sys/random.h>
