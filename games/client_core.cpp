@@ -29,6 +29,7 @@
 #include "games/task_keys.h"
 #include "games/task_recovery.h"
 #include "games/uninstall_removal.h"
+#include "games/uninstalled_download.h"
 #include "platform/bt/engine.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/paths.h"
@@ -776,6 +777,13 @@ void ClientCore::RemoveFromRecentGames(int id) {
   if (!management_) return;
   auto lock = management_->Lock();
   management_->RemoveRecentGame(id);
+}
+
+void ClientCore::OnUninstallEnded(int id, bool removed) {
+  if (!removed || !management_) return;
+  RemoveFromRecentGames(id);
+  const std::string key = MakeTaskKey(kProductGame, id);
+  taskStarts_->Post(key, [management = management_, key] { ForgetDownloadOfUninstalled(*management, key); });
 }
 
 void ClientCore::ApplyDownloadSpeedLimit() {

@@ -148,6 +148,11 @@ class ClientCore {
   int RecentGameIdAt(std::size_t n) const;
   GameInfo* RecentGameAt(std::size_t n);
   void RemoveFromRecentGames(int id);
+  // Main thread, after an uninstall ended. When it removed the game (the RAR files removed, the
+  // uninstaller ended with the game gone, the MSI product removed): off the recent list, and
+  // its finished download task and the task's status folder go on the task-start worker, before
+  // any later start of the game. A game still installed keeps everything.
+  void OnUninstallEnded(int id, bool removed);
   // The engine's download limit from the settings: speedLimit x 1024 bytes per second when
   // the limit is on, none when it is off. A change is logged; the same limit again does nothing.
   void ApplyDownloadSpeedLimit();
