@@ -77,8 +77,8 @@ TEST_F(DownloadStartsTest, AskingAgainForAPausedDownloadResumesIt) {
     SCOPED_TRACE(c.id);
     AddGame(c.id);  // no torrent URL: a torrent that cannot be read cannot be had
     ScriptedDownloader scripted;
-    const auto task = c.running ? AddRunningTask(c.id, scripted)
-                                : AddPausedTask(c.id, c.torrentReadable ? readable : downloads_.windows + L"\\none.torrent");
+    const std::wstring torrent = c.torrentReadable ? readable : downloads_.windows + L"\\none.torrent";
+    const auto task = c.running ? AddRunningTask(c.id, scripted) : AddPausedTask(c.id, torrent);
     EXPECT_EQ(core.Centre()->GetTaskState(task->taskID), kTaskStateDownloading);
     test_support::LogCapture log;
     {
