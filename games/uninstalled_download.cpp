@@ -3,11 +3,9 @@
 #include <glog/logging.h>
 
 #include <filesystem>
-#include <memory>
 #include <system_error>
 
 #include "foundation/text_conversions.h"
-#include "games/download_task_info.h"
 #include "games/game_management.h"
 #include "games/status_folder.h"
 
@@ -15,18 +13,11 @@ namespace games {
 
 void ForgetDownloadOfUninstalled(GameManagement& management, const std::string& taskKey) {
   if (taskKey.empty()) return;
-  if (const std::shared_ptr<DownloadTaskInfo> task = management.FindTask(taskKey)) {
-    bool finished = false;
-    {
-      auto lock = management.Lock();
-      finished = task->taskStatus == kTaskFinished;
-    }
-    if (!finished) {
-      LOG(INFO) << "uninstall: the download " << taskKey << " is not finished and stays";
-      return;
-    }
-    // Its files and status go with it (the download centre's removal).
-    management.RemoveTask(task);
+  // A task in the download centre keeps its folder: a finished one's package may be
+  // installed again, one still going is the person's current download.
+  if (management.FindTask(taskKey)) {
+    LOG(INFO) << "uninstall: the download " << taskKey << " stays in the download centre with its files";
+    return;
   }
   const std::wstring folder = StatusFolderOf(taskKey);
   const auto host = HostPathOf(folder);

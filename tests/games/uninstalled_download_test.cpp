@@ -75,14 +75,25 @@ class UninstalledDownload : public ClientCoreTest {
   fs::path status_;
 };
 
-TEST_F(UninstalledDownload, ARarUninstallTakesTheFinishedTaskAndItsStatusFolder) {
+// A RAR uninstall with no task left in the download centre takes the status folder.
+TEST_F(UninstalledDownload, ARarUninstallTakesAStatusFolderNoTaskHolds) {
   GameInfo& game = InstalledRarGame();
-  AddTask(kTaskFinished);
   ASSERT_EQ(game.Uninstall(main_.hwnd).kind, UninstallOutcome::kRemoved);
   core_->OnUninstallEnded(kId, true);
   EXPECT_TRUE(WaitUntil([&] { return !fs::exists(status_); }));
-  EXPECT_EQ(core_->FindTaskOfGame(kId), nullptr);
-  EXPECT_EQ(downloader_.releaseMode, 2);  // its files go too
+}
+
+// A finished task stays under 已完成 with its package and folder: it may be installed again.
+TEST_F(UninstalledDownload, AFinishedTaskKeepsItsPackageAndFolder) {
+  test_support::LogCapture log;
+  GameInfo& game = InstalledRarGame();
+  const auto task = AddTask(kTaskFinished);
+  ASSERT_EQ(game.Uninstall(main_.hwnd).kind, UninstallOutcome::kRemoved);
+  core_->OnUninstallEnded(kId, true);
+  ASSERT_TRUE(WaitUntil([&] { return log.Count("stays in the download centre") == 1; })) << log.Text();
+  EXPECT_EQ(core_->FindTaskOfGame(kId), task);
+  EXPECT_TRUE(fs::exists(status_ / "resume.dat"));
+  EXPECT_EQ(downloader_.releaseMode, -1);
 }
 
 TEST_F(UninstalledDownload, AnUninstallerThatEndedWithTheGameGoneTakesTheStatusFolder) {
@@ -118,7 +129,7 @@ TEST_F(UninstalledDownload, ADownloadStillGoingKeepsItsTaskAndFolder) {
   InstalledRarGame();
   const auto task = AddTask(kTaskPaused);
   core_->OnUninstallEnded(kId, true);
-  ASSERT_TRUE(WaitUntil([&] { return log.Count("is not finished and stays") == 1; })) << log.Text();
+  ASSERT_TRUE(WaitUntil([&] { return log.Count("stays in the download centre") == 1; })) << log.Text();
   EXPECT_EQ(core_->FindTaskOfGame(kId), task);
   EXPECT_TRUE(fs::exists(status_ / "resume.dat"));
   EXPECT_EQ(downloader_.releaseMode, -1);
