@@ -49,15 +49,6 @@ constexpr int kMaxDownloadTipsClosed = 3;
 
 win::WPARAM IdParam(int id) { return static_cast<win::WPARAM>(id); }
 
-// The starts of queued tasks (at Init and after a finished or failed one) keep their order
-// under this key; each download asked for has its task key.
-constexpr char kQueuedTasksKey[] = "queued tasks";
-
-// WM_DOWNLOAD_NOT_STARTED's lParam: the product type and the AddDownload result.
-win::LPARAM DownloadNotStartedParam(int type, int result) {
-  return static_cast<win::LPARAM>((type << 16) | (result & 0xFFFF));
-}
-
 // The record as the registry holds it now: no request, no picture download.
 ProductInfo* KnownRecord(GameRegistry& registry, int id, int type) {
   auto lock = registry.Lock();
@@ -143,6 +134,7 @@ ClientCore::ClientCore(std::shared_ptr<foundation::PlinthorOptions> options, Cli
   if (!engine_.setDownloadSpeedLimit) engine_.setDownloadSpeedLimit = defaults.setDownloadSpeedLimit;
   if (!engine_.shutdown) engine_.shutdown = defaults.shutdown;
   if (!systemInformation_) systemInformation_ = win::CurrentSystemInformation();
+  starts_ = std::make_unique<DownloadStarts>(management_, engine_.setDownloadSpeedLimit);
 
   management_->SetReportQueue(reports_);
   // Called under the management lock: the report itself goes to the report queue.
@@ -162,12 +154,14 @@ ClientCore::~ClientCore() {
   start_->stopping = true;
   requests_->Drain(kExitWait);
   pictures_->Drain(kExitWait);
-  taskStarts_->Drain(kExitWait);
+  if (starts_) starts_->Drain(kExitWait);
   prerequisites_->Drain(kExitWait);
   // The watcher's callbacks use the registry and the IPC sender: it stops first.
   processMonitor_->Stop();
   supervisor_.Stop();
   if (management_) management_->SetRecentGameCallback(nullptr);
+  // The starts hold the management too.
+  starts_.reset();
   // Observers detach before the management goes.
   launcher_.reset();
   downloadCentre_.reset();
@@ -200,7 +194,7 @@ void ClientCore::Init() {
   downloadCentre_ = std::make_shared<DownloadCentre>(*management_, centreWindows_);
   // Each resumed task may fetch its torrent: the task-start worker does it, before any start
   // posted later.
-  taskStarts_->Post(kQueuedTasksKey, [management = management_] { management->ResumeQueuedTasks(); });
+  starts_->ResumeQueuedTasks();
 
   foundation::SystemInfoCollector(systemInformation_).CollectInto(systemInfo_);
 
@@ -276,11 +270,12 @@ void ClientCore::Shutdown() {
   // A download being started or an update check gets a bounded time to end.
   requests_->Drain(kExitWait);
   pictures_->Drain(kExitWait);
-  taskStarts_->Drain(kExitWait);
+  if (starts_) starts_->Drain(kExitWait);
   prerequisites_->Drain(kExitWait);
   supervisor_.Stop();
   if (management_) {
     management_->SetRecentGameCallback(nullptr);
+    starts_.reset();
     // The observers detach first; the management's destructor stores the recent list and
     // the tasks.
     launcher_.reset();
@@ -301,6 +296,7 @@ void ClientCore::Shutdown() {
 
 void ClientCore::AttachMainWindow(win::HWND window) {
   mainWindow_ = window;
+  starts_->SetMainWindow(window);
   if (ipc_) ipc_->SetOwnWindow(window);
   if (launcher_) launcher_->SetMainWindow(window);
   SetStartPage();
@@ -507,13 +503,7 @@ void ClientCore::OnDownloadRecordReady(int id, int type) {
   const int state = downloadCentre_ ? downloadCentre_->GetTaskState(key) : kTaskStateNone;
   if (state == kTaskStateDownloading) {
     // A paused task is asked for now: it starts as a queued one would.
-    const auto task = management_->FindTask(key);
-    bool paused = false;
-    if (task) {
-      auto lock = management_->Lock();
-      paused = task->taskStatus == kTaskPaused;
-    }
-    if (paused) taskStarts_->Post(key, [management = management_, task] { management->ResumePausedTask(task); });
+    starts_->AskAgain(key);
     CloseDownloadTips();
     client_ui::ShowInfoBox(L"该游戏已添加到下载中心", mainWindow_);
     return;
@@ -523,32 +513,13 @@ void ClientCore::OnDownloadRecordReady(int id, int type) {
     if (task && record->Install(task->downloadFolder, mainWindow_)) return;
     // The package is no longer in the download folder: download it again, after the old
     // task and its files are gone (the same key, in order).
-    if (task) taskStarts_->Post(key, [management = management_, task] { management->RemoveTask(task); });
+    if (task) starts_->RemoveFinished(task);
   }
   StartGameDownload(downloadFolder, copy);
 }
 
 void ClientCore::StartGameDownload(const std::wstring& downloadFolder, const ProductInfo& record) {
-  if (!management_) return;
-  const std::string key = TaskKeyOf(record);
-  taskStarts_->Post(key, [management = management_, downloadFolder, record, key, window = mainWindow_] {
-    const int result = management->AddDownload(downloadFolder, record);
-    if (result == kAddDownloadStarted || result == kAddDownloadTaskExists) return;
-    const char* cause = result == kAddDownloadNoTorrent  ? "the torrent could not be fetched from "
-                        : result == kAddDownloadNoSpace  ? "not enough free space in "
-                        : result == kAddDownloadNoFolder ? "the cache folder cannot be written, "
-                                                         : "the downloader did not start, ";
-    const std::string where =
-        result == kAddDownloadNoTorrent ? record.torrentUrl : foundation::WideToUtf8(downloadFolder);
-    LOG(WARNING) << "download of " << key << " not started: " << cause << where;
-    if (window == nullptr) return;
-    if (result == kAddDownloadNoSpace) {
-      win::PostMessageW(window, WM_DOWNLOAD_NO_SPACE, IdParam(record.id), 0);
-    } else {
-      win::PostMessageW(window, WM_DOWNLOAD_NOT_STARTED, IdParam(record.id),
-                        DownloadNotStartedParam(record.productType, result));
-    }
-  });
+  if (management_ && starts_) starts_->Start(downloadFolder, record);
 }
 
 void ClientCore::OnDownloadNoSpace() {
@@ -558,17 +529,14 @@ void ClientCore::OnDownloadNoSpace() {
 
 void ClientCore::OnDownloadNotStarted(int id, win::LPARAM cause) {
   CloseDownloadTips();
-  const int type = static_cast<int>(cause >> 16);
-  const int result = static_cast<int>(cause & 0xFFFF);
+  const int type = NotStartedProductType(cause);
   std::wstring name;
   {
     auto lock = registry_.Lock();
     if (const ProductInfo* record = KnownRecord(registry_, id, type)) name = record->gameName;
   }
-  const wchar_t* reason = result == kAddDownloadNoTorrent  ? kDownloadNoTorrentText
-                          : result == kAddDownloadNoFolder ? kDownloadNoFolderText
-                                                           : kDownloadNoDownloaderText;
-  client_ui::ShowErrorBox(foundation::SafeSprintf(kDownloadNotStartedText, name, std::wstring(reason)), mainWindow_);
+  client_ui::ShowErrorBox(
+      foundation::SafeSprintf(kDownloadNotStartedText, name, std::wstring(NotStartedReason(cause))), mainWindow_);
 }
 
 void ClientCore::OnInstallerNotStarted(int id) {
@@ -586,7 +554,7 @@ void ClientCore::OnInstallerNotStarted(int id) {
 }
 
 void ClientCore::StartNextQueuedTaskLater() {
-  taskStarts_->Post(kQueuedTasksKey, [management = management_] { management->StartNextQueuedTask(false); });
+  if (starts_) starts_->StartNextQueuedTaskLater();
 }
 
 int ClientCore::PollTask(const std::string& key, std::shared_ptr<DownloadTaskInfo>& task, bool& startNext) {
@@ -778,18 +746,14 @@ void ClientCore::RemoveFromRecentGames(int id) {
   management_->RemoveRecentGame(id);
 }
 
+void ClientCore::OnUninstallEnded(int id, bool removed) {
+  if (!removed || !management_) return;
+  RemoveFromRecentGames(id);
+  if (starts_) starts_->ForgetUninstalled(MakeTaskKey(kProductGame, id));
+}
+
 void ClientCore::ApplyDownloadSpeedLimit() {
-  const foundation::DownloadSetting download = foundation::SettingStore::Instance().Download();
-  // Off is a limit too (0, none): the running transfers and the next ones take it at once.
-  const std::int64_t bytes = foundation::DownloadSpeedLimitBytes(download);
-  if (appliedSpeedLimit_ && *appliedSpeedLimit_ == bytes) return;
-  engine_.setDownloadSpeedLimit(bytes);
-  appliedSpeedLimit_ = bytes;
-  if (bytes == 0) {
-    LOG(INFO) << "download speed limit off";
-  } else {
-    LOG(INFO) << "download speed limit " << bytes / 1024 << " KB/s";
-  }
+  if (starts_) starts_->ApplySpeedLimit();
 }
 
 // User.

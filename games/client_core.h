@@ -22,6 +22,7 @@
 #include "foundation/tessel_ipc.h"
 #include "games/download_centre.h"
 #include "games/download_progress_log.h"
+#include "games/download_starts.h"
 #include "games/download_stall_watch.h"
 #include "games/game_launcher.h"
 #include "games/game_management.h"
@@ -32,7 +33,6 @@
 #include "games/orvandel_supervisor.h"
 #include "games/process_monitor.h"
 #include "games/report_queue.h"
-#include "games/task_start_queue.h"
 #include "games/user_game.h"
 #include "platform/win/window_types.h"
 #include "webservices/named_stopwatch.h"
@@ -49,14 +49,9 @@ inline constexpr win::UINT kIpcUserLoggedIn = WM_USER_LOGGED_IN;
 inline constexpr wchar_t kOrvandelWindowClass[] = L"Orvandel_CA0A8CEA-115D-45FB-AE5B-1A14C3A3669B";
 inline constexpr char kHomePagePath[] = "/Html/HomePage/HomePageHtml/homepage.html";
 inline constexpr char kLauncherPagePath[] = "launcherhtml/launcher_%s.html";
-// The notice after a damaged local data file was moved aside and made again.
-// The box of a download that did not start: the game's name and the cause.
-inline constexpr wchar_t kDownloadNotStartedText[] = L"%s 下载未能开始|%s";
-inline constexpr wchar_t kDownloadNoTorrentText[] = L"无法获取下载文件，请检查网络后重试";
-inline constexpr wchar_t kDownloadNoFolderText[] = L"无法写入缓存文件夹，请检查磁盘后重试";
-inline constexpr wchar_t kDownloadNoDownloaderText[] = L"下载程序未能启动，请稍后重试";
 // The box of an installer program that could not start or work: the product's name.
 inline constexpr wchar_t kInstallerNotStartedText[] = L"%s 安装程序无法启动，请稍后重试";
+// The notice after a damaged local data file was moved aside and made again.
 inline constexpr wchar_t kDatabaseRepairedText[] = L"本地数据文件已损坏，已重新建立。|损坏的文件已保留：%s";
 
 // The download engine calls of the core: the process's BitTorrent engine by default.
@@ -148,6 +143,11 @@ class ClientCore {
   int RecentGameIdAt(std::size_t n) const;
   GameInfo* RecentGameAt(std::size_t n);
   void RemoveFromRecentGames(int id);
+  // Main thread, after an uninstall ended. When it removed the game (the RAR files removed, the
+  // uninstaller ended with the game gone, the MSI product removed): off the recent list, and
+  // its finished download task and the task's status folder go on the task-start worker, before
+  // any later start of the game. A game still installed keeps everything.
+  void OnUninstallEnded(int id, bool removed);
   // The engine's download limit from the settings: speedLimit x 1024 bytes per second when
   // the limit is on, none when it is off. A change is logged; the same limit again does nothing.
   void ApplyDownloadSpeedLimit();
@@ -216,7 +216,7 @@ class ClientCore {
   // kPollNotStarted for a task without a downloader or no longer in the management.
   // startNext is set when a failed transfer freed the download slot.
   int PollTask(const std::string& key, std::shared_ptr<DownloadTaskInfo>& task, bool& startNext);
-  // StartNextQueuedTask on the task-start worker: the tick never fetches a torrent.
+  // StartNextQueuedTask on a start thread: the tick never fetches a torrent.
   void StartNextQueuedTaskLater();
   // Under the management lock: marks (and logs once) a running task that got no data for the
   // stall bound as waiting for its source, and clears the mark when data comes again.
@@ -251,7 +251,6 @@ class ClientCore {
   int startGameId_ = 0;
 
   DownloadEngineCalls engine_;
-  std::optional<std::int64_t> appliedSpeedLimit_;  // main thread; unknown until first applied
   std::shared_ptr<win::SystemInformation> systemInformation_;
   std::chrono::milliseconds startWaitPeriod_;
   webservices::NamedStopwatch stopwatch_;
@@ -265,13 +264,13 @@ class ClientCore {
   std::string signedInPassword_;
   // Work whose answer comes back to the main window (record look-ups, update checks) and
   // reports nobody waits for (recent games, download logs): each in order on its own thread.
-  // The download tasks' starts (each may fetch a torrent from a slow server): a few at once,
-  // in order per task.
   std::shared_ptr<ReportQueue> requests_ = std::make_shared<ReportQueue>();
   // The icons of the products added to the download centre, beside their starts.
   std::shared_ptr<ReportQueue> pictures_ = std::make_shared<ReportQueue>();
   std::chrono::milliseconds iconFetchBound_;
-  std::shared_ptr<TaskStartQueue> taskStarts_ = std::make_shared<TaskStartQueue>();
+  // The download tasks' starts, their failures, resuming and the speed limit; dropped (with
+  // its hold on the management) when the core shuts down.
+  std::unique_ptr<DownloadStarts> starts_;
   std::shared_ptr<ReportQueue> reports_ = std::make_shared<ReportQueue>();
   // The prerequisite records, fetched once the main window is attached.
   std::shared_ptr<ReportQueue> prerequisites_ = std::make_shared<ReportQueue>();

@@ -194,7 +194,7 @@ void CBoxMainWindow::UninstallGame(int id) {
       ShowErrorBox(foundation::SafeSprintf(kUninstallFailedText, copy.gameName, outcome.reason), hwnd_);
       return;
     case games::UninstallOutcome::kRemoved:
-      clientCore->RemoveFromRecentGames(id);
+      clientCore->OnUninstallEnded(id, true);
       break;
     case games::UninstallOutcome::kStarted:
       // Off the recent list once the uninstaller has removed it.
@@ -205,10 +205,8 @@ void CBoxMainWindow::UninstallGame(int id) {
 }
 
 void CBoxMainWindow::OnUninstallEnded(int id, bool stillInstalled) {
-  if (!stillInstalled) {
-    clientCore->RemoveFromRecentGames(id);
-    return;
-  }
+  clientCore->OnUninstallEnded(id, !stillInstalled);
+  if (!stillInstalled) return;
   std::wstring name;
   {
     auto lock = clientCore->Registry().Lock();
