@@ -14,6 +14,7 @@
 #include "platform/ui/display_loss.h"
 #include "platform/ui/native_window.h"
 #include "platform/ui/window_base.h"
+#include "platform/ui/window_stack.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/window_manager.h"
 
@@ -27,6 +28,8 @@ struct HostState {
   int wake_fd = -1;
   std::mutex clipboard_mutex;
   std::wstring local_clipboard;  // without the host
+  // Every on-screen window registers here: it lives as long as the host, past every window.
+  WindowStack stack;
 };
 
 HostState& State() {
@@ -159,6 +162,8 @@ bool StartNativeHost() {
 bool HasNativeHost() { return State().active; }
 
 bool IsNativeHostThread() { return OnHostThread(); }
+
+WindowStack& HostWindowStack() { return State().stack; }
 
 bool ScreenComposited() {
   if (!State().active || DisplayLost()) return false;

@@ -34,24 +34,6 @@ std::string Utf8(const std::wstring& text) {
   return out;
 }
 
-// The windows of the host thread in a modal run, innermost last.
-std::vector<NativeWindow*>& ModalRuns() {
-  static std::vector<NativeWindow*> runs;
-  return runs;
-}
-
-// The topmost windows of the host thread.
-std::vector<NativeWindow*>& KeptAbove() {
-  static std::vector<NativeWindow*> windows;
-  return windows;
-}
-
-// Every window of the host thread, oldest first.
-std::vector<NativeWindow*>& AllWindows() {
-  static std::vector<NativeWindow*> windows;
-  return windows;
-}
-
 Point ClientPoint(double x, double y) {
   return {static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y))};
 }
@@ -218,19 +200,21 @@ struct NativeWindow::Signals {
   // says where it went: to another program or the desktop, the foreground window loses the
   // foreground as on a click elsewhere (an open menu closes); to a window of ours, nothing.
   static gboolean ToplevelFocusOut(GtkWidget*, GdkEventFocus*, gpointer) {
-    static bool pending = false;
-    if (pending) return FALSE;
-    pending = true;
+    WindowStack& stack = HostWindowStack();
+    if (!stack.BeginFocusCheck()) return FALSE;
     g_idle_add(
-        [](gpointer) -> gboolean {
-          pending = false;
+        [](gpointer data) -> gboolean {
+          auto& stack = *static_cast<WindowStack*>(data);
+          stack.EndFocusCheck();
           if (DisplayLost()) return G_SOURCE_REMOVE;
           std::vector<GtkWidget*> toplevels;
-          for (const NativeWindow* window : AllWindows()) toplevels.push_back(window->toplevel_);
+          for (const StackedWindow* window : stack.Windows()) {
+            toplevels.push_back(static_cast<const NativeWindow*>(window)->toplevel_);
+          }
           if (CurrentDisplayFocus(toplevels) == DisplayFocus::kElsewhere) win::LoseForeground();
           return G_SOURCE_REMOVE;
         },
-        nullptr);
+        &stack);
     return FALSE;
   }
 
@@ -265,16 +249,11 @@ struct NativeWindow::Signals {
 };
 
 NativeWindow::NativeWindow(WindowBase& window, PaintManager& paint) : window_(window), paint_(paint) {
-  static const bool press_hook = [] {
-    g_signal_add_emission_hook(g_signal_lookup("button-press-event", GTK_TYPE_WIDGET), 0, &Signals::AnyPress,
-                               nullptr, nullptr);
-    return true;
-  }();
-  (void)press_hook;
+  HostWindowStack().InstallPressHook(&Signals::AnyPress);
   toplevel_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   g_object_ref_sink(toplevel_);
   g_object_set_data(G_OBJECT(toplevel_), kSelfKey, this);
-  AllWindows().push_back(this);
+  HostWindowStack().Add(this);
   gtk_window_set_decorated(GTK_WINDOW(toplevel_), FALSE);
   gtk_widget_set_app_paintable(toplevel_, TRUE);
   // Per-pixel alpha where the screen has it (round corners, shadows).
@@ -340,9 +319,7 @@ NativeWindow::NativeWindow(WindowBase& window, PaintManager& paint) : window_(wi
 
 NativeWindow::~NativeWindow() {
   g_object_set_data(G_OBJECT(toplevel_), kSelfKey, nullptr);
-  std::erase(AllWindows(), this);
-  std::erase(ModalRuns(), this);
-  std::erase(KeptAbove(), this);
+  HostWindowStack().Remove(this);
   g_signal_handlers_disconnect_by_data(im_, this);
   gtk_im_context_set_client_window(im_, nullptr);
   g_object_unref(im_);
@@ -364,17 +341,23 @@ void NativeWindow::Post(unsigned message, win::WPARAM wparam, win::LPARAM lparam
 bool NativeWindow::TakesInput() const { return Handle() != nullptr && win::IsWindowEnabled(Handle()); }
 
 win::HWND NativeWindow::KeyTarget() const {
-  // Keys go to the active window: a popup of this window's own (a menu, a combo's list) in
-  // the foreground takes them also while the screen's keyboard focus stays here (a window
-  // manager need not give a popup the focus, and without one nothing moves it).
   const win::HWND foreground = win::GetForegroundWindow();
   if (foreground == nullptr || foreground == Handle()) return Handle();
   const WindowBase* popup = WindowBase::FromHandle(foreground);
-  if (popup == nullptr || popup->native_ == nullptr || (popup->GetExStyle() & WS_EX_TOOLWINDOW) == 0 ||
-      !win::IsWindowVisible(foreground) || !win::IsWindowEnabled(foreground))
-    return Handle();
-  return popup->native_->OwnedBy(this) ? foreground : Handle();
+  if (popup == nullptr || popup->native_ == nullptr) return Handle();
+  return HostWindowStack().KeyTarget(*this, popup->native_.get()) == this ? Handle() : foreground;
 }
+
+bool NativeWindow::IsKeyPopup() const {
+  return (window_.GetExStyle() & WS_EX_TOOLWINDOW) != 0 && win::IsWindowVisible(Handle()) &&
+         win::IsWindowEnabled(Handle());
+}
+
+bool NativeWindow::OnScreen() const {
+  return gtk_widget_get_visible(toplevel_) && gtk_widget_get_realized(toplevel_);
+}
+
+void NativeWindow::RaiseOnScreen() { gdk_window_raise(gtk_widget_get_window(toplevel_)); }
 
 void NativeWindow::Invalidate() { gtk_widget_queue_draw(area_); }
 
@@ -409,30 +392,7 @@ void NativeWindow::PrepareFirstFrame() {
   cairo_surface_destroy(frame);
 }
 
-void NativeWindow::KeepModalRunAbove() {
-  // A window shown or brought forward while another runs modally (a delayed first show) does
-  // not cover it.
-  const auto& runs = ModalRuns();
-  if (runs.empty() || runs.back() == this || std::find(runs.begin(), runs.end(), this) != runs.end()) return;
-  // A window of the modal window's own (its child or owned window) stays above it.
-  if (OwnedBy(runs.back())) return;
-  runs.back()->Raise();
-}
-
-void NativeWindow::KeepTopmostAbove() {
-  // A window manager keeps topmost windows above the others by itself; without one a window
-  // shown or brought forward after a topmost window (a delayed first show) covered it and
-  // took the clicks meant for it. A window of the topmost window's own stays above it.
-  const auto& topmost = KeptAbove();
-  if (std::find(topmost.begin(), topmost.end(), this) != topmost.end()) return;
-  for (NativeWindow* above : topmost) {
-    if (!gtk_widget_get_visible(above->toplevel_) || !gtk_widget_get_realized(above->toplevel_)) continue;
-    if (OwnedBy(above)) continue;
-    gdk_window_raise(gtk_widget_get_window(above->toplevel_));
-  }
-}
-
-bool NativeWindow::OwnedBy(const NativeWindow* other) const {
+bool NativeWindow::OwnedBy(const StackedWindow* other) const {
   for (WindowBase* owner = WindowBase::FromHandle(window_.GetOwner()); owner != nullptr;
        owner = WindowBase::FromHandle(owner->GetOwner())) {
     if (owner->native_.get() == other) return true;
@@ -445,13 +405,7 @@ void NativeWindow::OnShowCommand(int command) {
   if (command != win::SW_HIDE) PrepareFirstFrame();
   ShowOnScreen(command);
   if (command == win::SW_HIDE) return;
-  // A window of a topmost window's own is topmost with it, above it.
-  auto& topmost = KeptAbove();
-  const bool owned_by_topmost =
-      std::any_of(topmost.begin(), topmost.end(), [this](const NativeWindow* above) { return OwnedBy(above); });
-  if (owned_by_topmost && std::find(topmost.begin(), topmost.end(), this) == topmost.end()) topmost.push_back(this);
-  KeepModalRunAbove();
-  KeepTopmostAbove();
+  HostWindowStack().Shown(this);
 }
 
 void NativeWindow::ShowOnScreen(int command) {
@@ -497,34 +451,18 @@ void NativeWindow::Raise() {
   gtk_window_present_with_time(GTK_WINDOW(toplevel_), GDK_CURRENT_TIME);
   gtk_widget_grab_focus(area_);
   // Also without a window manager, which would keep owned windows above their owner.
-  KeepOwnedAbove();
-  KeepModalRunAbove();
-  KeepTopmostAbove();
-}
-
-void NativeWindow::KeepOwnedAbove() {
-  // A window brought forward (a click in it makes it the foreground window) stays under the
-  // windows it owns.
-  for (NativeWindow* owned : AllWindows()) {
-    if (owned == this || !owned->OwnedBy(this)) continue;
-    if (!gtk_widget_get_visible(owned->toplevel_) || !gtk_widget_get_realized(owned->toplevel_)) continue;
-    gdk_window_raise(gtk_widget_get_window(owned->toplevel_));
-  }
+  HostWindowStack().BroughtForward(this);
 }
 
 void NativeWindow::SetModal(bool modal) {
-  auto& runs = ModalRuns();
-  std::erase(runs, this);
-  // The window whose run this one interrupts (a question from outside over an open dialog).
-  NativeWindow* interrupted = modal && !runs.empty() ? runs.back() : nullptr;
-  if (modal) runs.push_back(this);
+  const auto* interrupted = static_cast<const NativeWindow*>(HostWindowStack().SetModal(this, modal));
   if (DisplayLost()) return;  // nothing more goes to a display that is gone
   GtkWindow* window = GTK_WINDOW(toplevel_);
   gtk_window_set_modal(window, modal ? TRUE : FALSE);
   gtk_window_set_type_hint(window, modal ? GDK_WINDOW_TYPE_HINT_DIALOG : GDK_WINDOW_TYPE_HINT_NORMAL);
   // The newest modal window stays above the one it interrupts (a window manager keeps a
   // window above the one it is transient for); back above its owner when the run ends.
-  GtkWidget* above = interrupted != nullptr && !interrupted->OwnedBy(this) ? interrupted->toplevel_ : nullptr;
+  GtkWidget* above = interrupted != nullptr ? interrupted->toplevel_ : nullptr;
   if (above == nullptr) {
     const WindowBase* owner = WindowBase::FromHandle(window_.GetOwner());
     above = owner != nullptr && owner->native_ != nullptr ? owner->native_->toplevel_ : nullptr;
@@ -533,8 +471,7 @@ void NativeWindow::SetModal(bool modal) {
 }
 
 void NativeWindow::SetKeepAbove(bool above) {
-  std::erase(KeptAbove(), this);
-  if (above) KeptAbove().push_back(this);
+  HostWindowStack().SetKeptAbove(this, above);
   gtk_window_set_keep_above(GTK_WINDOW(toplevel_), above ? TRUE : FALSE);
   // Without a window manager nothing restacks it: raised here.
   if (above && gtk_widget_get_realized(toplevel_)) gdk_window_raise(gtk_widget_get_window(toplevel_));

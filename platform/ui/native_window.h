@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/ui/geometry.h"
+#include "platform/ui/window_stack.h"
 #include "platform/win/window_types.h"
 
 typedef struct _GtkWidget GtkWidget;
@@ -21,8 +22,10 @@ class WindowBase;
 bool IsNativeHostThread();
 // A change made on another thread (WM_UI_NATIVE_CHANGE) reaches the window's counterpart.
 void ApplyNativeChange(WindowBase& window, win::WPARAM change, win::LPARAM value);
+// The stacking of the host thread's windows; the host owns it.
+WindowStack& HostWindowStack();
 
-class NativeWindow {
+class NativeWindow final : public StackedWindow {
  public:
   NativeWindow(WindowBase& window, PaintManager& paint);
   ~NativeWindow();
@@ -38,7 +41,7 @@ class NativeWindow {
   void SetTitle(const std::wstring& title);
   void OnShowCommand(int command);
   void OnEnable(bool enabled);
-  void Raise();
+  void Raise() override;
   // While a modal run of the window lasts.
   void SetModal(bool modal);
   void SetKeepAbove(bool above);
@@ -65,14 +68,10 @@ class NativeWindow {
   // Paints the first frame off screen once, before the window is first shown.
   void PrepareFirstFrame();
   void ShowOnScreen(int command);
-  // Raises the windows this one owns over it, just brought forward.
-  void KeepOwnedAbove();
-  // Raises the innermost modal window of the thread over this one, just shown.
-  void KeepModalRunAbove();
-  // Raises the thread's topmost windows over this one, just shown or brought forward.
-  void KeepTopmostAbove();
-  // Whether `other` owns this window (directly or through its owners).
-  bool OwnedBy(const NativeWindow* other) const;
+  bool OwnedBy(const StackedWindow* other) const override;
+  bool OnScreen() const override;
+  void RaiseOnScreen() override;
+  bool IsKeyPopup() const override;
 
   WindowBase& window_;
   PaintManager& paint_;
