@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/app_folders.h"
+#include "foundation/installer_exit_codes.h"
 #include "foundation/text_conversions.h"
 #include "platform/win/paths.h"
 #include "tests/installers/msi_packages.h"
@@ -57,7 +58,8 @@ TEST_F(InstallerWindows, CaskelShowsItsWindowUntilThePersonClosesIt) {
   EXPECT_GT(test_support::PaintedPixels(*window, Shot("caskel"), 20, 60, 400, 150, 0xFFFFFFFF, 10s, 200), 200);
   EXPECT_FALSE(caskel.Wait(0ms));
   ASSERT_TRUE(ClickUntilGone(*window, L"Caskel", 416, 20));  // "closebtn"
-  EXPECT_EQ(caskel.Wait(20s), 0) << caskel.Errors();
+  // Nothing installed, and the person was told.
+  EXPECT_EQ(caskel.Wait(20s), foundation::kInstallerExitNotInstalled) << caskel.Errors();
 }
 
 // A refused package: the error box stands over the installer's window until it is answered,
@@ -78,8 +80,8 @@ TEST_F(InstallerWindows, TarrowShowsARefusalInABoxThatThePersonAnswers) {
   EXPECT_GT(test_support::PaintedPixels(*box, Shot("tarrow-refusal"), 88, 60, 270, 80, 0xFFFFFFFF, 10s, 200), 200);
   EXPECT_FALSE(tarrow.Wait(0ms));
   ASSERT_TRUE(ClickUntilGone(*box, L"CommonMsgBox", 336, 20));  // "closeButton"
-  EXPECT_EQ(tarrow.Wait(20s), 0) << tarrow.Errors();
-  EXPECT_EQ(tarrow.Errors().find("message box"), std::string::npos) << "answered in the log";
+  EXPECT_EQ(tarrow.Wait(20s), foundation::kInstallerExitNotInstalled) << tarrow.Errors();
+  EXPECT_EQ(tarrow.Errors().find("Tarrow: message box"), std::string::npos) << "answered in the log";
   EXPECT_FALSE(fs::exists(folder.host / "Game" / "game.exe"));
 }
 
