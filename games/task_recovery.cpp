@@ -6,7 +6,7 @@
 
 #include "games/download_task_info.h"
 #include "games/game_management.h"
-#include "games/install_marker.h"
+#include "games/install_started_mark.h"
 #include "games/status_folder.h"
 #include "games/task_keys.h"
 #include "games/torrent_cache.h"

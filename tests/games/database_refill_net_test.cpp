@@ -16,7 +16,7 @@
 #include "foundation/text_conversions.h"
 #include "games/client_core.h"
 #include "games/downloader_registry.h"
-#include "games/install_marker.h"
+#include "games/install_started_mark.h"
 #include "games/local_game_database.h"
 #include "games/product_types.h"
 #include "games/uninstall_removal.h"
