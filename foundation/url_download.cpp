@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <filesystem>
 #include <memory>
 
@@ -97,14 +98,16 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
 }
 
 // Which of the bounds ended a timed-out transfer: the connection, the stall or the whole time.
-std::string TimeoutCause(CURL* curl, const httpdl::TransferLimits& limits) {
+// libcurl's own text tells a stall ("Operation too slow") from the total time; the clock does
+// not, since both end near the same moment on a slow machine.
+std::string TimeoutCause(CURL* curl, const httpdl::TransferLimits& limits, std::string_view error) {
   curl_off_t connected = 0;
   curl_off_t total = 0;
   curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connected);
   curl_easy_getinfo(curl, CURLINFO_TOTAL_TIME_T, &total);
   const std::int64_t elapsedMs = total / 1000;
   if (connected == 0) return "no connection within " + std::to_string(limits.connect_timeout.count()) + " ms";
-  if (elapsedMs < limits.file_total_time.count()) {
+  if (error.rfind("Operation too slow", 0) == 0) {
     return "stalled: less than " + std::to_string(limits.stall_bytes_per_second) + " bytes/s for " +
            std::to_string((limits.stall_time.count() + 999) / 1000) + " s (after " +
            std::to_string(elapsedMs / 1000) + " s)";
@@ -153,13 +156,15 @@ std::wstring DownloadUrlToFile(const std::wstring& url, const std::wstring& fold
   if (!trusted_ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, trusted_ca_file.c_str());
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &WriteBody);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &temp);
+  char error[CURL_ERROR_SIZE] = {};
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
   const CURLcode result = curl_easy_perform(c);
   if (result != CURLE_OK) {
     const bool too_large = temp.too_large() || result == CURLE_FILESIZE_EXCEEDED;
     const std::string refused = httpdl::RefusedRedirect(c, result, utf8_url);
     LOG(WARNING) << "download of " << utf8_url << " failed: "
                  << (too_large ? "larger than " + std::to_string(limits.max_file_bytes) + " bytes"
-                     : result == CURLE_OPERATION_TIMEDOUT ? TimeoutCause(c, limits)
+                     : result == CURLE_OPERATION_TIMEDOUT ? TimeoutCause(c, limits, error)
                      : !refused.empty()                    ? refused
                                                            : std::string(curl_easy_strerror(result)));
     return L"";
