@@ -12,6 +12,7 @@
 #include "platform/ui/window_constants.h"
 #include "platform/ui/window_impl_base.h"
 #include "platform/win/message_queue.h"
+#include "tests/support/red_pixels.h"
 
 namespace ui {
 namespace {
@@ -66,20 +67,7 @@ class OneLineEdit : public testing::Test {
     surface_ = window_.GetPaintManager().RenderSurface();
   }
   // Pixels of the text's red inside `r` (or outside it).
-  int RedPixels(const Rect& r, bool inside = true) const {
-    const auto* data = cairo_image_surface_get_data(surface_);
-    const int stride = cairo_image_surface_get_stride(surface_);
-    int n = 0;
-    for (int y = 0; y < cairo_image_surface_get_height(surface_); ++y) {
-      for (int x = 0; x < cairo_image_surface_get_width(surface_); ++x) {
-        if (r.Contains({x, y}) != inside) continue;
-        const std::uint32_t p = *reinterpret_cast<const std::uint32_t*>(data + y * stride + x * 4);
-        const int red = (p >> 16) & 0xFF, green = (p >> 8) & 0xFF, blue = p & 0xFF;
-        if (red > 160 && green < 120 && blue < 120) ++n;
-      }
-    }
-    return n;
-  }
+  int RedPixels(const Rect& r, bool inside = true) const { return test_support::RedPixels(surface_, r, inside); }
   static Rect Area(const Edit* edit) { return edit->GetPos().Deflate(edit->GetTextPadding()); }
   bool CaretInView(const Edit* edit) const {
     const Rect caret = edit->GetCaretRect();

@@ -13,6 +13,7 @@
 #include "platform/ui/window_constants.h"
 #include "platform/ui/window_impl_base.h"
 #include "platform/win/message_queue.h"
+#include "tests/support/red_pixels.h"
 
 namespace ui {
 namespace {
@@ -88,21 +89,8 @@ class MultiLineEdit : public testing::Test {
     if (surface_ != nullptr) cairo_surface_destroy(surface_);
     surface_ = window_.GetPaintManager().RenderSurface();
   }
-  // Pixels of the text's red, inside `r` (or outside it).
-  int RedPixels(const Rect& r, bool inside = true) const {
-    const auto* data = cairo_image_surface_get_data(surface_);
-    const int stride = cairo_image_surface_get_stride(surface_);
-    int n = 0;
-    for (int y = 0; y < cairo_image_surface_get_height(surface_); ++y) {
-      for (int x = 0; x < cairo_image_surface_get_width(surface_); ++x) {
-        if (r.Contains({x, y}) != inside) continue;
-        const std::uint32_t p = *reinterpret_cast<const std::uint32_t*>(data + y * stride + x * 4);
-        const int red = (p >> 16) & 0xFF, green = (p >> 8) & 0xFF, blue = p & 0xFF;
-        if (red > 160 && green < 120 && blue < 120) ++n;
-      }
-    }
-    return n;
-  }
+  // Pixels of the text's red inside `r` (or outside it).
+  int RedPixels(const Rect& r, bool inside = true) const { return test_support::RedPixels(surface_, r, inside); }
   Rect TextArea() const { return box_->GetPos().Deflate(box_->GetTextPadding()); }
   bool CaretInView() const {
     const Rect caret = box_->GetCaretRect();
