@@ -27,6 +27,7 @@
 #include "foundation/main_window_messages.h"
 #include "platform/web/page_view.h"
 #include "tests/browser/gui/engine_harness.h"
+#include "tests/browser/gui/engine_processes.h"
 #include "tests/browser/gui/page_server.h"
 #include "tests/browser/gui/placed_view.h"
 #include "tests/browser/gui/skinned_main_window.h"
@@ -45,47 +46,10 @@ const auto kSharedCode = std::make_shared<int>(0);
 
 constexpr char kErrorTitle[] = "页面无法打开";
 
-// A port on 127.0.0.1 where nothing listens.
-int ClosedPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
-
-// The engine's web processes below this one (names are cut at 15 characters).
+// The engine's web processes below this one.
 std::vector<pid_t> WebProcesses() {
-  std::map<pid_t, std::pair<pid_t, std::string>> parents;  // pid: parent, name
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "stat");
-    std::string stat;
-    std::getline(in, stat);
-    const std::size_t open = stat.find('('), close = stat.rfind(')');
-    if (open == std::string::npos || close == std::string::npos || close + 4 >= stat.size()) continue;
-    const pid_t parent = std::atoi(stat.c_str() + stat.find(' ', close + 2) + 1);
-    parents[std::stoi(name)] = {parent, stat.substr(open + 1, close - open - 1)};
-  }
   std::vector<pid_t> found;
-  for (const auto& [pid, info] : parents) {
-    if (info.second != "WebKitWebProces") continue;
-    for (pid_t up = info.first; up > 1;) {
-      if (up == getpid()) {
-        found.push_back(pid);
-        break;
-      }
-      const auto parent = parents.find(up);
-      if (parent == parents.end()) break;
-      up = parent->second.first;
-    }
-  }
+  for (const auto& [pid, name] : ProcessesBelowThis("WebKitWebProces")) found.push_back(pid);
   return found;
 }
 

@@ -27,6 +27,7 @@
 #include "platform/web/page_view.h"
 #include "platform/win/paths.h"
 #include "tests/browser/gui/engine_harness.h"
+#include "tests/browser/gui/engine_processes.h"
 #include "tests/browser/gui/page_server.h"
 #include "tests/browser/gui/placed_view.h"
 #include "tests/browser/gui/skinned_main_window.h"
@@ -75,19 +76,6 @@ std::filesystem::path Screenshot(const SkinnedMainWindow& window, const std::str
 }
 
 // The main page view below the caption band of the skinned stand-in.
-// A port on 127.0.0.1 where nothing listens.
-int ClosedPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
-
 class PageViewGuiTest : public testing::Test {
  protected:
   // Before the fixture's window is made.

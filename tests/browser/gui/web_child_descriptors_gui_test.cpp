@@ -13,40 +13,19 @@
 #include "platform/web/engine.h"
 #include "platform/web/page_view.h"
 #include "tests/browser/gui/engine_harness.h"
+#include "tests/browser/gui/engine_processes.h"
 #include "tests/support/gui_session.h"
 #include "tests/support/running_download.h"
 #include "tests/support/scoped_root.h"
 
 namespace {
 
+using browser_test::ProcessesBelowThis;
+
 // The processes below this one whose name starts with "WebKit", by name.
 std::map<std::string, pid_t> EngineProcesses() {
-  std::map<pid_t, std::pair<pid_t, std::string>> parents;  // pid: parent, name
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "stat");
-    std::string stat;
-    std::getline(in, stat);
-    const std::size_t open = stat.find('('), close = stat.rfind(')');
-    if (open == std::string::npos || close == std::string::npos || close + 4 >= stat.size()) continue;
-    const pid_t parent = std::atoi(stat.c_str() + stat.find(' ', close + 2) + 1);
-    parents[std::stoi(name)] = {parent, stat.substr(open + 1, close - open - 1)};
-  }
   std::map<std::string, pid_t> found;
-  for (const auto& [pid, info] : parents) {
-    if (info.second.rfind("WebKit", 0) != 0) continue;
-    for (pid_t up = info.first; up > 1;) {
-      if (up == getpid()) {
-        found[info.second] = pid;
-        break;
-      }
-      const auto parent = parents.find(up);
-      if (parent == parents.end()) break;
-      up = parent->second.first;
-    }
-  }
+  for (const auto& [pid, name] : ProcessesBelowThis("WebKit")) found[name] = pid;
   return found;
 }
 
