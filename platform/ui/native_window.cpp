@@ -196,13 +196,16 @@ struct NativeWindow::Signals {
     return FALSE;
   }
 
-  // The toplevel lost the display's focus. Once the events at hand are handled, the display
+  // The toplevel lost the display's focus. Once the event at hand is handled, the display
   // says where it went: to another program or the desktop, the foreground window loses the
   // foreground as on a click elsewhere (an open menu closes); to a window of ours, nothing.
+  // The check runs at the events' own priority: a loop that never goes idle (a page that
+  // keeps painting) would hold an idle-time check back for as long as it stays busy.
   static gboolean ToplevelFocusOut(GtkWidget*, GdkEventFocus*, gpointer) {
     WindowStack& stack = HostWindowStack();
     if (!stack.BeginFocusCheck()) return FALSE;
-    g_idle_add(
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
           auto& stack = *static_cast<WindowStack*>(data);
           stack.EndFocusCheck();
@@ -214,7 +217,7 @@ struct NativeWindow::Signals {
           if (CurrentDisplayFocus(toplevels) == DisplayFocus::kElsewhere) win::LoseForeground();
           return G_SOURCE_REMOVE;
         },
-        &stack);
+        &stack, nullptr);
     return FALSE;
   }
 

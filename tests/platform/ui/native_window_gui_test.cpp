@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include <X11/Xlib.h>
 #include <gdk/gdk.h>
 
 #include "platform/ui/combo_drop_down.h"
@@ -132,6 +133,37 @@ class UiRunner {
     return win::DefWindowProcW(hwnd, message, wparam, lparam);
   }
   win::HWND hwnd_ = nullptr;
+};
+
+// A window of another program (a connection of its own to the display) that takes the focus.
+class OtherProgramWindow {
+ public:
+  OtherProgramWindow() : display_(XOpenDisplay(nullptr)) {
+    if (display_ == nullptr) return;
+    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 700, 500, 100, 100, 0, 0, 0);
+    XSelectInput(display_, window_, StructureNotifyMask);
+    XMapWindow(display_, window_);
+    XEvent event;
+    do XWindowEvent(display_, window_, StructureNotifyMask, &event); while (event.type != MapNotify);
+  }
+  ~OtherProgramWindow() {
+    if (display_ == nullptr) return;
+    XDestroyWindow(display_, window_);
+    XCloseDisplay(display_);
+  }
+  OtherProgramWindow(const OtherProgramWindow&) = delete;
+  OtherProgramWindow& operator=(const OtherProgramWindow&) = delete;
+
+  bool TakeFocus() {
+    if (display_ == nullptr) return false;
+    XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+    XSync(display_, False);
+    return true;
+  }
+
+ private:
+  Display* display_;
+  Window window_ = 0;
 };
 
 Point Centre(const Control* c) {
@@ -430,6 +462,38 @@ TEST_F(NativeWindowOnScreen, AComboOpensItsListBelowItAndAClickedItemIsChosen) {
   EXPECT_TRUE(closed_by_click_outside);
   EXPECT_TRUE(closed_by_escape);
   EXPECT_EQ(chosen_after, 1);
+}
+
+// A list left open when the person moves to another program closes, also while the loop
+// never goes idle (work that is always ready, as a page that keeps painting).
+TEST_F(NativeWindowOnScreen, AnOpenListClosesWhenAnotherProgramTakesTheFocusWhileTheLoopIsBusy) {
+  UiRunner runner;
+  ScreenWindow window(L"BusyComboWindow", kComboSkin);
+  ASSERT_NE(window.Create(nullptr, L"组合框", WS_POPUP, 0, 300, 200, 0, 0), nullptr);
+  window.GetPaintManager().UpdateLayout();
+  auto* combo = window.GetPaintManager().FindControlAs<Combo>(L"kind");
+  ASSERT_NE(combo, nullptr);
+  const Point centre = Centre(combo);
+  guint busy = 0;
+  bool opened = false, focused_elsewhere = false, closed = false;
+  RunShownWith(window, [&](XWindowId id) {
+    if (!test_support::ClickAt(id, centre.x, centre.y)) return;
+    opened = test_support::FindWindowByClass(ComboDropDown::kClassName).has_value();
+    if (!opened) return;
+    runner.Run([&] {
+      busy = g_idle_add_full(G_PRIORITY_HIGH_IDLE, [](gpointer) -> gboolean {
+        g_usleep(2000);
+        return G_SOURCE_CONTINUE;
+      }, nullptr, nullptr);
+    });
+    OtherProgramWindow other;
+    focused_elsewhere = other.TakeFocus();
+    closed = test_support::WaitWindowGone(ComboDropDown::kClassName);
+    runner.Run([&] { g_source_remove(busy); });
+  }, L"BusyComboWindow");
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(focused_elsewhere);
+  EXPECT_TRUE(closed) << "the list stayed open over another program's window";
 }
 
 // Without a window manager (as here) nothing but the program keeps a topmost window above
