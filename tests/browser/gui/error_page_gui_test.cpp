@@ -29,6 +29,7 @@
 #include "tests/browser/gui/engine_harness.h"
 #include "tests/browser/gui/engine_processes.h"
 #include "tests/browser/gui/page_server.h"
+#include "tests/browser/gui/page_view_fixture.h"
 #include "tests/browser/gui/placed_view.h"
 #include "tests/browser/gui/skinned_main_window.h"
 #include "tests/support/gui_session.h"
@@ -60,19 +61,14 @@ bool KillWebProcesses() {
   return !pids.empty();
 }
 
-class ErrorPageGuiTest : public testing::Test {
+class ErrorPageGuiTest : public PlacedViewTest {
  protected:
-  static void SetUpTestSuite() { test_support::StartGuiSession(); }
-
   void SetUp() override {
-    ASSERT_TRUE(ui::HasNativeHost());
-    ASSERT_TRUE(StartTestEngine(root_.path() / "engine"));
-    ASSERT_TRUE(TrustOrigins({platform_.Url("/")}));
-    ASSERT_NE(main_window_.Xid(), 0u);
+    PlacedViewTest::SetUp();
+    if (HasFatalFailure()) return;
     main_window_.is_login = true;
   }
 
-  std::string Evaluate(PlacedMainFrameBrowser& view, const std::string& script) { return EvaluateIn(view, script); }
   std::string Uri(PlacedMainFrameBrowser& view) { return view.holder->Handler()->View()->Uri(); }
   bool ShowsErrorPage(PlacedMainFrameBrowser& view) {
     return view.loaded && IsLocalErrorPage(Uri(view)) && view.holder->Handler()->View()->Title() == kErrorTitle;
@@ -93,10 +89,6 @@ class ErrorPageGuiTest : public testing::Test {
     PumpFor(200ms);
     ASSERT_TRUE(test_support::ClickAt(main_window_.Xid(), kViewLeft + x, kViewTop + y));
   }
-
-  test_support::ScopedRoot root_;
-  PageServer platform_;
-  SkinnedMainWindow main_window_;
 };
 
 TEST_F(ErrorPageGuiTest, APageWhoseServerIsGoneShowsTheLocalErrorPageAndItsButtonLoadsThePageOnceTheServerIsBack) {

@@ -20,6 +20,7 @@
 #include "platform/win/paths.h"
 #include "tests/browser/gui/engine_harness.h"
 #include "tests/browser/gui/page_server.h"
+#include "tests/browser/gui/page_view_fixture.h"
 #include "tests/browser/gui/placed_view.h"
 #include "tests/browser/gui/skinned_main_window.h"
 #include "tests/support/box_answers.h"
@@ -113,15 +114,11 @@ unsigned long XidOf(GtkWidget* window) {
   return native ? gdk_x11_window_get_xid(native) : 0;
 }
 
-class ForeignFrameGuiTest : public testing::Test {
+class ForeignFrameGuiTest : public PlacedViewTest {
  protected:
-  static void SetUpTestSuite() { test_support::StartGuiSession(); }
-
   void SetUp() override {
-    ASSERT_TRUE(ui::HasNativeHost());
-    ASSERT_TRUE(StartTestEngine(root_.path() / "engine"));
-    ASSERT_TRUE(TrustOrigins({platform_.Url("/")}));
-    ASSERT_NE(main_window_.Xid(), 0u);
+    PlacedViewTest::SetUp();
+    if (HasFatalFailure()) return;
     main_window_.game_names = {{10001, L"星海远航"}, {10002, L"雾港谜案"}};
     main_window_.game_installed[10002] = true;
     platform_.Serve("/popup.html", "<html><head><title>登录</title></head><body style='margin:0;background:#20A040'>"
@@ -132,20 +129,13 @@ class ForeignFrameGuiTest : public testing::Test {
     for (GtkWidget* popup : Popups()) gtk_widget_destroy(popup);
   }
 
-  void Open(PlacedMainFrameBrowser& view, const std::string& url) { OpenPlacedView(view, main_window_.hwnd, url); }
-
-  std::string Evaluate(PlacedMainFrameBrowser& view, const std::string& script) { return EvaluateIn(view, script); }
-
   // The page's record of the frame's words holds `mark`.
   bool Marked(PlacedMainFrameBrowser& view, const std::string& mark) {
     return Evaluate(view, "window.marks.indexOf('" + mark + "') >= 0") == "true";
   }
 
-  test_support::ScopedRoot root_;
   test_support::LogCapture log_;
-  PageServer platform_;
   PageServer foreign_{"127.0.0.2"};
-  SkinnedMainWindow main_window_;
 };
 
 TEST_F(ForeignFrameGuiTest, AFrameOfAnotherOriginReachesNoHookPopupCloseOrAttachmentWithOrWithoutAClick) {

@@ -22,6 +22,7 @@
 #include "platform/win/paths.h"
 #include "tests/browser/gui/engine_harness.h"
 #include "tests/browser/gui/page_server.h"
+#include "tests/browser/gui/page_view_fixture.h"
 #include "tests/browser/gui/placed_view.h"
 #include "tests/browser/gui/skinned_main_window.h"
 #include "tests/support/box_answers.h"
@@ -64,26 +65,15 @@ constexpr char kForeignFrame[] = R"(<html><body>
   location.href = 'client://install?type=game&id=20008';
 </script></body></html>)";
 
-class PageRightsGuiTest : public testing::Test {
+class PageRightsGuiTest : public PlacedViewTest {
  protected:
-  static void SetUpTestSuite() { test_support::StartGuiSession(); }
-
   void SetUp() override {
-    ASSERT_TRUE(ui::HasNativeHost());
-    ASSERT_TRUE(StartTestEngine(root_.path() / "engine"));
-    ASSERT_TRUE(TrustOrigins({platform_.Url("/")}));
-    ASSERT_NE(main_window_.Xid(), 0u);
+    PlacedViewTest::SetUp();
+    if (HasFatalFailure()) return;
     main_window_.game_names = {{10001, L"星海远航"}, {10002, L"雾港谜案"}};
   }
 
-  void Open(PlacedMainFrameBrowser& view, const std::string& url) { OpenPlacedView(view, main_window_.hwnd, url); }
-
-  std::string Evaluate(PlacedMainFrameBrowser& view, const std::string& script) { return EvaluateIn(view, script); }
-
-  test_support::ScopedRoot root_;
-  PageServer platform_;
   PageServer foreign_{"127.0.0.2"};
-  SkinnedMainWindow main_window_;
 };
 
 TEST_F(PageRightsGuiTest, AFrameOfAnotherOriginGetsNoHookWhileItsPlatformPageAsksWithTheQuestion) {

@@ -29,6 +29,7 @@
 #include "tests/browser/gui/engine_harness.h"
 #include "tests/browser/gui/engine_processes.h"
 #include "tests/browser/gui/page_server.h"
+#include "tests/browser/gui/page_view_fixture.h"
 #include "tests/browser/gui/placed_view.h"
 #include "tests/browser/gui/skinned_main_window.h"
 #include "tests/support/box_answers.h"
@@ -76,16 +77,11 @@ std::filesystem::path Screenshot(const SkinnedMainWindow& window, const std::str
 }
 
 // The main page view below the caption band of the skinned stand-in.
-class PageViewGuiTest : public testing::Test {
+class PageViewGuiTest : public PlacedViewTest {
  protected:
-  // Before the fixture's window is made.
-  static void SetUpTestSuite() { test_support::StartGuiSession(); }
-
   void SetUp() override {
-    ASSERT_TRUE(ui::HasNativeHost());
-    ASSERT_TRUE(StartTestEngine(root_.path() / "engine"));
-    ASSERT_TRUE(TrustOrigins({platform_.Url("/")}));
-    ASSERT_NE(main_window_.Xid(), 0u);
+    PlacedViewTest::SetUp();
+    if (HasFatalFailure()) return;
     main_window_.game_status = 3;
     main_window_.installed = {10001, 10002};
     main_window_.is_login = true;
@@ -93,14 +89,6 @@ class PageViewGuiTest : public testing::Test {
     main_window_.game_names = {{10001, L"星海远航"}, {10002, L"雾港谜案"}};
   }
 
-  // Creates the main page view on `url` and waits for its first load end.
-  void Open(PlacedMainFrameBrowser& view, const std::string& url) { OpenPlacedView(view, main_window_.hwnd, url); }
-
-  std::string Evaluate(PlacedMainFrameBrowser& view, const std::string& script) { return EvaluateIn(view, script); }
-
-  test_support::ScopedRoot root_;
-  PageServer platform_;
-  SkinnedMainWindow main_window_;
   // A game a page asks for is installed or started once the person says yes.
   test_support::BoxAnswers answers_{"okButton"};
 };
