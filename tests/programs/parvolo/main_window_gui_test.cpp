@@ -104,6 +104,39 @@ std::unique_ptr<test_support::StartedProgram> StartOpenbox(const std::string& na
   return manager;
 }
 
+// Clicks `at` in `window` until a menu opens (a click that comes before the window takes input
+// on a loaded machine is lost: the person clicks again). The menu, or nothing after three tries.
+std::optional<test_support::XWindowId> OpenMenuAt(test_support::XWindowId window, Point at, int button = 1) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (!test_support::ClickAt(window, at.x, at.y, button)) return std::nullopt;
+    if (auto menu = test_support::FindWindowByClass(L"UIMenuWnd", std::chrono::seconds(10))) return menu;
+  }
+  return std::nullopt;
+}
+
+// The download centre a download opened, if it comes within `appear`, goes by its close button
+// (clicked again when a click is lost). False when it stays.
+bool CloseDownloadCentre(std::chrono::milliseconds appear) {
+  if (!test_support::FindWindowByClass(L"DownloadCenterFrame", appear)) return true;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const auto centre = test_support::FindWindowByClass(L"DownloadCenterFrame", std::chrono::seconds(1));
+    if (!centre) return true;
+    if (!test_support::ClickAt(*centre, 495, 20)) return false;
+    if (test_support::WaitWindowGone(L"DownloadCenterFrame", std::chrono::seconds(5))) return true;
+  }
+  return false;
+}
+
+// True once the simulator's sites listener has served a page whose path ends with `path`.
+bool Served(platform_sim::Simulator& sim, const std::string& path) {
+  for (const auto& request : sim.Requests()) {
+    const std::string_view at = request.Path();
+    if (request.service == "sites" && at.size() >= path.size() && at.substr(at.size() - path.size()) == path)
+      return true;
+  }
+  return false;
+}
+
 // The windows of the class on screen now.
 std::vector<test_support::XWindowId> WindowsOfClass(const std::string& class_name) {
   std::string out;
@@ -459,13 +492,7 @@ TEST_F(MainWindowOnScreen, TheOptionMenuClosesOnAClickElsewhereOrEscapeAndASecon
   ASSERT_TRUE(WaitUntil([] { return SiteRequested("/Html/HomePage/HomePageHtml/homepage.html"); }, 60s));
   // A click that comes before the window takes input (a loaded machine) is lost: the person
   // clicks again.
-  auto openMenu = [&]() -> std::optional<test_support::XWindowId> {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      if (!test_support::ClickAt(*window_, kOptionButton.x, kOptionButton.y)) return std::nullopt;
-      if (auto menu = test_support::FindWindowByClass(L"UIMenuWnd", 10s)) return menu;
-    }
-    return std::nullopt;
-  };
+  auto openMenu = [&] { return OpenMenuAt(*window_, kOptionButton); };
   ASSERT_TRUE(openMenu()) << first_->Errors();
   test_support::ScreenshotScreen(fs::path(testing::TempDir()) / "parvolo-main-option-menu.png");
   ASSERT_TRUE(test_support::ClickAt(*window_, 700, 400));  // on the home page
@@ -497,13 +524,7 @@ TEST_F(MainWindowOnScreen, AHandOverWithTheOptionMenuOpenClosesItAndLaterClicksA
   const auto manager = StartOpenbox("hand-over-menu");
   ASSERT_TRUE(manager) << "openbox did not start";
   ASSERT_TRUE(WaitUntil([] { return SiteRequested("/Html/HomePage/HomePageHtml/homepage.html"); }, 60s));
-  auto openMenu = [&]() -> std::optional<test_support::XWindowId> {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      if (!test_support::ClickAt(*window_, kOptionButton.x, kOptionButton.y)) return std::nullopt;
-      if (auto menu = test_support::FindWindowByClass(L"UIMenuWnd", 10s)) return menu;
-    }
-    return std::nullopt;
-  };
+  auto openMenu = [&] { return OpenMenuAt(*window_, kOptionButton); };
   ASSERT_TRUE(openMenu()) << first_->Errors();
 
   test_support::StartedProgram second(*program_, {"tesselclient://rungame/?id=20001"}, {},
@@ -562,24 +583,9 @@ TEST_F(MainWindowOnScreen, ARightClickOnAnInstalledGamesTileOpensItsMenuWhoseUni
   ASSERT_TRUE(WaitUntil([&] { return first_->Errors().find("installed: game 20003") != std::string::npos; }, 120s))
       << first_->Errors();
   // The download centre the download opened goes by its close button.
-  if (test_support::FindWindowByClass(L"DownloadCenterFrame", 5s)) {
-    bool closed = false;
-    for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
-      const auto centre = test_support::FindWindowByClass(L"DownloadCenterFrame", 1s);
-      if (!centre) break;
-      ASSERT_TRUE(test_support::ClickAt(*centre, 495, 20));
-      closed = test_support::WaitWindowGone(L"DownloadCenterFrame", 5s);
-    }
-    ASSERT_TRUE(closed);
-  }
+  ASSERT_TRUE(CloseDownloadCentre(5s));
 
-  auto openMenu = [&]() -> std::optional<test_support::XWindowId> {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      if (!test_support::ClickAt(*window_, kFirstTile.x, kFirstTile.y, 3)) return std::nullopt;
-      if (auto menu = test_support::FindWindowByClass(L"UIMenuWnd", 10s)) return menu;
-    }
-    return std::nullopt;
-  };
+  auto openMenu = [&] { return OpenMenuAt(*window_, kFirstTile, 3); };
   auto menu = openMenu();
   ASSERT_TRUE(menu) << "a right click on the tile opened no menu: " << first_->Errors();
   const auto window = test_support::WindowGeometry(*window_);
@@ -709,14 +715,6 @@ TEST(SignedInOnScreen, TheFirstGameInstalledAfterTheSignInShowsItsTileOnMyGames)
   platform_sim::Simulator sim;
   StartSimulator(sim);
   if (testing::Test::HasFatalFailure()) return;
-  auto served = [&sim](const std::string& path) {
-    for (const auto& request : sim.Requests()) {
-      const std::string_view at = request.Path();
-      if (request.service == "sites" && at.size() >= path.size() && at.substr(at.size() - path.size()) == path)
-        return true;
-    }
-    return false;
-  };
   const fs::path program = test_support::CopyProgram(PARVOLO_PROGRAM, PARVOLO_WEB_EXTENSION_FILE);
   test_support::StartedProgram parvolo(program, {}, {}, win::ParvoloRoot() / "signed-in");
   const auto window = test_support::FindWindowByClass(kMainClass, 120s);
@@ -741,19 +739,12 @@ TEST(SignedInOnScreen, TheFirstGameInstalledAfterTheSignInShowsItsTileOnMyGames)
   ASSERT_TRUE(gone);
   ASSERT_TRUE(WaitUntil([&] { return parvolo.Errors().find("installed: game 20001") != std::string::npos; }, 120s))
       << parvolo.Errors();
-  if (const auto centre = test_support::FindWindowByClass(L"DownloadCenterFrame", 5s)) {
-    bool closed = false;
-    for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
-      ASSERT_TRUE(test_support::ClickAt(*centre, 495, 20));
-      closed = test_support::WaitWindowGone(L"DownloadCenterFrame", 5s);
-    }
-    ASSERT_TRUE(closed);
-  }
+  ASSERT_TRUE(CloseDownloadCentre(5s));
 
   sim.ClearRequests();
   ASSERT_TRUE(test_support::ClickAt(*window, kTabCentres[0].x, kTabCentres[0].y));
-  EXPECT_TRUE(WaitUntil([&] { return served("launcher_20001.html"); }, 30s)) << parvolo.Errors();
-  EXPECT_FALSE(served("/MyGame/NoGame"));
+  EXPECT_TRUE(WaitUntil([&] { return Served(sim, "launcher_20001.html"); }, 30s)) << parvolo.Errors();
+  EXPECT_FALSE(Served(sim, "/MyGame/NoGame"));
   ASSERT_TRUE(test_support::MoveMouseTo(*window, 300, 20));  // off the tiles: no hover frame
   const fs::path png = fs::path(testing::TempDir()) / "parvolo-main-signed-in-first-game.png";
   EXPECT_TRUE(WaitUntil(
@@ -765,16 +756,6 @@ TEST(SignedInOnScreen, TheFirstGameInstalledAfterTheSignInShowsItsTileOnMyGames)
       15s, 300ms))
       << png;
   sim.Stop();
-}
-
-// True once the simulator's sites listener has served a page whose path ends with `path`.
-bool Served(platform_sim::Simulator& sim, const std::string& path) {
-  for (const auto& request : sim.Requests()) {
-    const std::string_view at = request.Path();
-    if (request.service == "sites" && at.size() >= path.size() && at.substr(at.size() - path.size()) == path)
-      return true;
-  }
-  return false;
 }
 
 // Signed in, on 我的游戏 with a game's page: 注销 leaves the home page and the signed-out
