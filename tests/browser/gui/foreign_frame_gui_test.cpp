@@ -129,6 +129,24 @@ class ForeignFrameGuiTest : public PlacedViewTest {
     for (GtkWidget* popup : Popups()) gtk_widget_destroy(popup);
   }
 
+  // The host page's own hook, asked after all of the frames' tries, is the one that arrives:
+  // no question, sign-in, close or popup came, the page stays, and Documents holds no file of
+  // the other origin's.
+  void ExpectOnlyThePagesOwnHook(PlacedMainFrameBrowser& view, const std::filesystem::path& documents,
+                                 const test_support::BoxAnswers& answers) {
+    Evaluate(view, "location.href = 'client://rungame?id=10002'; 1");
+    ASSERT_TRUE(PumpUntil([&] { return main_window_.Count(foundation::WM_RUN_OR_INSTALL_GAME) == 1; }));
+    EXPECT_EQ(main_window_.Last(foundation::WM_RUN_OR_INSTALL_GAME)->wparam, 10002u);
+    EXPECT_TRUE(answers.texts.empty());
+    EXPECT_EQ(main_window_.Count(foundation::WM_SHOW_LOGIN), 0);
+    EXPECT_EQ(main_window_.Count(win::WM_CLOSE), 0);
+    EXPECT_TRUE(Popups().empty());
+    EXPECT_EQ(Evaluate(view, "location.pathname"), "\"/host.html\"");
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(documents, error))
+      EXPECT_EQ(entry.path().filename().string().rfind("byB", 0), std::string::npos) << entry.path();
+  }
+
   // The page's record of the frame's words holds `mark`.
   bool Marked(PlacedMainFrameBrowser& view, const std::string& mark) {
     return Evaluate(view, "window.marks.indexOf('" + mark + "') >= 0") == "true";
@@ -170,18 +188,8 @@ TEST_F(ForeignFrameGuiTest, AFrameOfAnotherOriginReachesNoHookPopupCloseOrAttach
   // Where the object's link and popup would be.
   ASSERT_TRUE(test_support::ClickAt(main_window_.Xid(), kViewLeft + 100, kViewTop + 400));
   ASSERT_TRUE(test_support::ClickAt(main_window_.Xid(), kViewLeft + 400, kViewTop + 400));
-  // The platform page's own hook, asked after all of the frames' tries, is the one that arrives.
-  Evaluate(view, "location.href = 'client://rungame?id=10002'; 1");
-  ASSERT_TRUE(PumpUntil([&] { return main_window_.Count(foundation::WM_RUN_OR_INSTALL_GAME) == 1; }));
-  EXPECT_EQ(main_window_.Last(foundation::WM_RUN_OR_INSTALL_GAME)->wparam, 10002u);
-  EXPECT_TRUE(answers.texts.empty());
-  EXPECT_EQ(main_window_.Count(foundation::WM_SHOW_LOGIN), 0);
-  EXPECT_EQ(main_window_.Count(win::WM_CLOSE), 0);
-  EXPECT_TRUE(Popups().empty());
-  EXPECT_EQ(Evaluate(view, "location.pathname"), "\"/host.html\"");
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(*documents, error))
-    EXPECT_EQ(entry.path().filename().string().rfind("byB", 0), std::string::npos) << entry.path();
+  ExpectOnlyThePagesOwnHook(view, *documents, answers);
+  if (HasFatalFailure()) return;
   EXPECT_EQ(foreign_.Requests("/object.html"), 0);
   // The engine refused them all before the program was asked.
   EXPECT_EQ(log_.Count("refused, not on a click or key of the person's"), 0) << log_.Text();
@@ -276,17 +284,8 @@ TEST_P(SentOnFrameGuiTest, APageOfAnotherOriginSentOnInAFrameReachesNoHookPopupO
   Evaluate(view, "var own = document.createElement('iframe'); own.src = '/own.bin';"
                  "(document.body || document.documentElement).appendChild(own); 1");
   ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(*documents / "own.bin"); }));
-  Evaluate(view, "location.href = 'client://rungame?id=10002'; 1");
-  ASSERT_TRUE(PumpUntil([&] { return main_window_.Count(foundation::WM_RUN_OR_INSTALL_GAME) == 1; }));
-  EXPECT_EQ(main_window_.Last(foundation::WM_RUN_OR_INSTALL_GAME)->wparam, 10002u);
-  EXPECT_TRUE(answers.texts.empty());
-  EXPECT_EQ(main_window_.Count(foundation::WM_SHOW_LOGIN), 0);
-  EXPECT_EQ(main_window_.Count(win::WM_CLOSE), 0);
-  EXPECT_TRUE(Popups().empty());
-  EXPECT_EQ(Evaluate(view, "location.pathname"), "\"/host.html\"");
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(*documents, error))
-    EXPECT_EQ(entry.path().filename().string().rfind("byB", 0), std::string::npos) << entry.path();
+  ExpectOnlyThePagesOwnHook(view, *documents, answers);
+  if (HasFatalFailure()) return;
   EXPECT_EQ(log_.Count("page view: a download refused"), 0);
 }
 
