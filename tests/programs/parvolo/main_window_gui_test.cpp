@@ -22,6 +22,7 @@
 #include "platform/win/paths.h"
 #include "tests/programs/parvolo/program_copy.h"
 #include "tests/support/gui_session.h"
+#include "tests/support/logged_at.h"
 #include "tests/support/openbox_config.h"
 #include "tests/support/program_run.h"
 #include "tests/support/script_files.h"
@@ -214,21 +215,7 @@ platform_sim::Simulator* MainWindowOnScreen::sim_ = nullptr;
 fs::path* MainWindowOnScreen::program_ = nullptr;
 test_support::StartedProgram* MainWindowOnScreen::first_ = nullptr;
 
-// The time of day in seconds of the first log line holding `text` (glog's prefix: the level
-// and date, a space, "hh:mm:ss.uuuuuu"), -1 when there is none.
-double LoggedAt(const std::string& log, const std::string& text) {
-  const std::size_t at = log.find(text);
-  if (at == std::string::npos) return -1;
-  const std::size_t newline = log.rfind('\n', at);
-  const std::size_t line = newline == std::string::npos ? 0 : newline + 1;
-  const std::size_t time = log.find(' ', line);
-  int hours = 0, minutes = 0;
-  double seconds = 0;
-  if (time == std::string::npos || time > at ||
-      std::sscanf(log.c_str() + time + 1, "%d:%d:%lf", &hours, &minutes, &seconds) != 3)
-    return -1;
-  return hours * 3600 + minutes * 60 + seconds;
-}
+using test_support::LoggedAt;
 
 TEST_F(MainWindowOnScreen, AppearsWithTheHomePage) {
   // No splash window on this desktop: the window is shown as soon as it is ready, not after

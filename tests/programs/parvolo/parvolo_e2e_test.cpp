@@ -29,6 +29,7 @@
 #include "platform/win/paths.h"
 #include "platform/win/window_manager.h"
 #include "programs/parvolo/update_check.h"
+#include "tests/support/logged_at.h"
 #include "tests/support/script_files.h"
 #include "tests/support/wait_until.h"
 #include "tools/platform-sim/families/client_version_family.h"
@@ -304,21 +305,7 @@ TEST(FirstInstanceTest, ACommandSentWhileTheClientStartsIsHandedOver) {
   EXPECT_EQ(first.WaitForExit(20s), 0) << first.Output();
 }
 
-// The time of day in seconds of the first log line holding `text` (glog's prefix: the level
-// and date, a space, "hh:mm:ss.uuuuuu"), -1 when there is none.
-double LoggedAt(const std::string& log, const std::string& text) {
-  const std::size_t at = log.find(text);
-  if (at == std::string::npos) return -1;
-  const std::size_t newline = log.rfind('\n', at);
-  const std::size_t line = newline == std::string::npos ? 0 : newline + 1;
-  const std::size_t time = log.find(' ', line);
-  int hours = 0, minutes = 0;
-  double seconds = 0;
-  if (time == std::string::npos || time > at ||
-      std::sscanf(log.c_str() + time + 1, "%d:%d:%lf", &hours, &minutes, &seconds) != 3)
-    return -1;
-  return hours * 3600 + minutes * 60 + seconds;
-}
+using test_support::LoggedAt;
 
 // The version service holds its reply: the start-up check gives up at its bound (shortened
 // here by its setting), the window comes, and a command sent while the check still held the
