@@ -694,82 +694,79 @@ void SignIn(test_support::XWindowId window, test_support::StartedProgram& parvol
       << parvolo.Errors();
 }
 
+// The program on a simulator of its own, signed in with the demo account through its login
+// window once its start page has loaded (the sign-in ends on that page again).
+class SignedInOnScreen : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(test_support::StartGuiSession());
+    StartSimulator(sim_);
+    if (HasFatalFailure()) return;
+    program_ = test_support::CopyProgram(PARVOLO_PROGRAM, PARVOLO_WEB_EXTENSION_FILE);
+    parvolo_ = std::make_unique<test_support::StartedProgram>(program_, std::vector<std::string>{}, fs::path(),
+                                                              win::ParvoloRoot() / "signed-in");
+    window_ = test_support::FindWindowByClass(kMainClass, 120s);
+    ASSERT_TRUE(window_) << parvolo_->Errors();
+    ASSERT_TRUE(WaitUntil([&] { return parvolo_->Errors().find("page loaded: ") != std::string::npos; }, 90s))
+        << parvolo_->Errors();
+    SignIn(*window_, *parvolo_);
+  }
+
+  platform_sim::Simulator sim_;
+  fs::path program_;
+  std::unique_ptr<test_support::StartedProgram> parvolo_;
+  std::optional<test_support::XWindowId> window_;
+};
+
 // The person signs in through the login window on the game library's page, then installs
 // the first game: 我的游戏 shows its tile, selected, and its launcher page (not the no-games
 // page) without a restart.
-TEST(SignedInOnScreen, TheFirstGameInstalledAfterTheSignInShowsItsTileOnMyGames) {
-  ASSERT_TRUE(test_support::StartGuiSession());
-  platform_sim::Simulator sim;
-  StartSimulator(sim);
-  if (testing::Test::HasFatalFailure()) return;
-  const fs::path program = test_support::CopyProgram(PARVOLO_PROGRAM, PARVOLO_WEB_EXTENSION_FILE);
-  test_support::StartedProgram parvolo(program, {}, {}, win::ParvoloRoot() / "signed-in");
-  const auto window = test_support::FindWindowByClass(kMainClass, 120s);
-  ASSERT_TRUE(window) << parvolo.Errors();
-  // The start page is recorded before the sign-in: the sign-in ends on it again.
-  ASSERT_TRUE(WaitUntil([&] { return parvolo.Errors().find("page loaded: ") != std::string::npos; }, 90s))
-      << parvolo.Errors();
-
-  SignIn(*window, parvolo);
-  if (testing::Test::HasFatalFailure()) return;
-
+TEST_F(SignedInOnScreen, TheFirstGameInstalledAfterTheSignInShowsItsTileOnMyGames) {
   // The first game by an install command, answered 下载 (left of 取消).
-  test_support::StartedProgram installer(program, {"tesselclient://install/?type=game&id=20001"}, {},
+  test_support::StartedProgram installer(program_, {"tesselclient://install/?type=game&id=20001"}, {},
                                          win::ParvoloRoot() / "installer");
   const auto box = test_support::FindWindowByClass(L"CommonMsgBox", 60s);
-  ASSERT_TRUE(box) << parvolo.Errors();
+  ASSERT_TRUE(box) << parvolo_->Errors();
   bool gone = false;
   for (int attempt = 0; attempt < 3 && !gone; ++attempt) {
     ASSERT_TRUE(test_support::ClickAt(*box, 210, 175));
     gone = test_support::WaitWindowGone(L"CommonMsgBox", 5s);
   }
   ASSERT_TRUE(gone);
-  ASSERT_TRUE(WaitUntil([&] { return parvolo.Errors().find("installed: game 20001") != std::string::npos; }, 120s))
-      << parvolo.Errors();
+  ASSERT_TRUE(WaitUntil([&] { return parvolo_->Errors().find("installed: game 20001") != std::string::npos; }, 120s))
+      << parvolo_->Errors();
   ASSERT_TRUE(CloseDownloadCentre(5s));
 
-  sim.ClearRequests();
-  ASSERT_TRUE(test_support::ClickAt(*window, kTabCentres[0].x, kTabCentres[0].y));
-  EXPECT_TRUE(WaitUntil([&] { return Served(sim, "launcher_20001.html"); }, 30s)) << parvolo.Errors();
-  EXPECT_FALSE(Served(sim, "/MyGame/NoGame"));
-  ASSERT_TRUE(test_support::MoveMouseTo(*window, 300, 20));  // off the tiles: no hover frame
+  sim_.ClearRequests();
+  ASSERT_TRUE(test_support::ClickAt(*window_, kTabCentres[0].x, kTabCentres[0].y));
+  EXPECT_TRUE(WaitUntil([&] { return Served(sim_, "launcher_20001.html"); }, 30s)) << parvolo_->Errors();
+  EXPECT_FALSE(Served(sim_, "/MyGame/NoGame"));
+  ASSERT_TRUE(test_support::MoveMouseTo(*window_, 300, 20));  // off the tiles: no hover frame
   const fs::path png = fs::path(testing::TempDir()) / "parvolo-main-signed-in-first-game.png";
   EXPECT_TRUE(WaitUntil(
       [&] {
-        if (!test_support::ScreenshotWindow(*window, png)) return false;
+        if (!test_support::ScreenshotWindow(*window_, png)) return false;
         return test_support::CountPixelsUnlike(png, kFirstTile.x - 40, kFirstTile.y - 40, 80, 80, kListColour) > 400 &&
                TileSelected(png, kFirstTile);
       },
       15s, 300ms))
       << png;
-  sim.Stop();
+  sim_.Stop();
 }
 
 // Signed in, on 我的游戏 with a game's page: 注销 leaves the home page and the signed-out
 // header, and no game page of the last user over it.
-TEST(SignedInOnScreen, SigningOutFromMyGamesLeavesNoGamePage) {
-  ASSERT_TRUE(test_support::StartGuiSession());
-  platform_sim::Simulator sim;
-  StartSimulator(sim);
-  if (testing::Test::HasFatalFailure()) return;
-  const fs::path program = test_support::CopyProgram(PARVOLO_PROGRAM, PARVOLO_WEB_EXTENSION_FILE);
-  test_support::StartedProgram parvolo(program, {}, {}, win::ParvoloRoot() / "signed-out");
-  const auto window = test_support::FindWindowByClass(kMainClass, 120s);
-  ASSERT_TRUE(window) << parvolo.Errors();
-  ASSERT_TRUE(WaitUntil([&] { return parvolo.Errors().find("page loaded: ") != std::string::npos; }, 90s))
-      << parvolo.Errors();
-  SignIn(*window, parvolo);
-  if (testing::Test::HasFatalFailure()) return;
-  test_support::StartedProgram viewer(program, {"tesselclient://viewgame/?id=20003"}, {},
+TEST_F(SignedInOnScreen, SigningOutFromMyGamesLeavesNoGamePage) {
+  test_support::StartedProgram viewer(program_, {"tesselclient://viewgame/?id=20003"}, {},
                                       win::ParvoloRoot() / "viewer");
   EXPECT_EQ(viewer.Wait(90s), 0) << viewer.Errors();
-  sim.ClearRequests();
-  ASSERT_TRUE(test_support::ClickAt(*window, kTabCentres[0].x, kTabCentres[0].y));
-  ASSERT_TRUE(WaitUntil([&] { return Served(sim, "launcher_20003.html"); }, 30s)) << parvolo.Errors();
-  ASSERT_TRUE(test_support::MoveMouseTo(*window, 300, 20));
+  sim_.ClearRequests();
+  ASSERT_TRUE(test_support::ClickAt(*window_, kTabCentres[0].x, kTabCentres[0].y));
+  ASSERT_TRUE(WaitUntil([&] { return Served(sim_, "launcher_20003.html"); }, 30s)) << parvolo_->Errors();
+  ASSERT_TRUE(test_support::MoveMouseTo(*window_, 300, 20));
   auto shot = [&](const std::string& name) {
     const fs::path png = fs::path(testing::TempDir()) / ("parvolo-main-" + name + ".png");
-    EXPECT_TRUE(test_support::ScreenshotWindow(*window, png));
+    EXPECT_TRUE(test_support::ScreenshotWindow(*window_, png));
     return png;
   };
   // The game page right of the list, its header line written where the home page's has ended.
@@ -780,11 +777,11 @@ TEST(SignedInOnScreen, SigningOutFromMyGamesLeavesNoGamePage) {
   };
   ASSERT_TRUE(WaitUntil([&] { return gamePageShown(shot("signed-in-game-page")); }, 30s, 300ms));
 
-  sim.ClearRequests();
-  ASSERT_TRUE(test_support::ClickAt(*window, kLogoutButton.x, kLogoutButton.y));
-  ASSERT_TRUE(WaitUntil([&] { return parvolo.Errors().find("signed out: user") != std::string::npos; }, 30s))
-      << parvolo.Errors();
-  EXPECT_TRUE(WaitUntil([&] { return Served(sim, "/Html/HomePage/HomePageHtml/homepage.html"); }, 30s));
+  sim_.ClearRequests();
+  ASSERT_TRUE(test_support::ClickAt(*window_, kLogoutButton.x, kLogoutButton.y));
+  ASSERT_TRUE(WaitUntil([&] { return parvolo_->Errors().find("signed out: user") != std::string::npos; }, 30s))
+      << parvolo_->Errors();
+  EXPECT_TRUE(WaitUntil([&] { return Served(sim_, "/Html/HomePage/HomePageHtml/homepage.html"); }, 30s));
   // The home page across the page area (its header band painted at the left), the blue 登录
   // of the signed-out header, and no game page.
   fs::path png;
@@ -800,7 +797,7 @@ TEST(SignedInOnScreen, SigningOutFromMyGamesLeavesNoGamePage) {
     else wrong.clear();
     return wrong.empty();
   }, 30s, 300ms)) << wrong << ": " << png;
-  sim.Stop();
+  sim_.Stop();
 }
 
 // At 1920x1080 the game bar of 我的游戏 spans the window and keeps its buttons at its right
