@@ -508,11 +508,17 @@ TEST_F(NativeWindowOnScreen, ATopmostWindowStaysAboveWindowsShownOrRaisedAfterIt
   ASSERT_NE(normal.Create(nullptr, L"普通", WS_POPUP, 0, 200, 200, 0, 0), nullptr);
   ScreenWindow owned(L"OwnedWindow", kGreenSkin);
   const std::filesystem::path screen = std::filesystem::path(testing::TempDir()) / "topmost-screen.png";
-  // The colour on screen at (x, y) once the X server has carried out every request so far.
+  // The colour on screen at (x, y) once the X server has carried out every request so far
+  // and a window's paint has reached the spot: a window mapped but not yet painted shows the
+  // white of the screen behind it, which none of these windows is.
   auto colour_at = [&](int x, int y) -> std::uint32_t {
-    runner.Run([] { gdk_display_sync(gdk_display_get_default()); });
-    if (!test_support::ScreenshotScreen(screen)) return 0;
-    return test_support::PngPixel(screen, x, y) & 0xFFFFFF;
+    std::uint32_t colour = 0;
+    test_support::WaitUntil([&] {
+      runner.Run([] { gdk_display_sync(gdk_display_get_default()); });
+      colour = test_support::ScreenshotScreen(screen) ? test_support::PngPixel(screen, x, y) & 0xFFFFFF : 0;
+      return colour != 0 && colour != 0xFFFFFF;
+    }, std::chrono::seconds(10), std::chrono::milliseconds(100));
+    return colour;
   };
   std::uint32_t shown_after = 0, raised_after = 0, own_window = 0, own_window_topmost_part = 0;
   RunWith(normal, [&](XWindowId) {
